@@ -1,0 +1,51 @@
+#include "BenchDatabases.h"
+
+#include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
+#include "data/DemoData.h"
+
+#include <QDir>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace BenchDatabases {
+
+QString folderFor(int years)
+{
+    static QTemporaryDir root;
+    static QMap<int, QString> made;
+    if (made.contains(years))
+        return made.value(years);
+    const QString folder = QDir(root.path()).filePath(QStringLiteral("years_%1").arg(years));
+    QDir().mkpath(folder);
+    QString error;
+    const QString trips = QDir(folder).filePath(QStringLiteral("trips.db"));
+    const QString locations = QDir(folder).filePath(QStringLiteral("locations.db"));
+    bool ok = DatabaseSchema::createDatabaseFileIfMissing(trips, true, nullptr, error) &&
+              DatabaseSchema::createDatabaseFileIfMissing(locations, false, nullptr, error);
+    if (ok) {
+        QSqlDatabase db;
+        DemoData::Counts counts;
+        DemoData::Options options;
+        options.years = years;
+        ok = DatabaseLocator::openNamedConnection(db, QStringLiteral("bench_fill"), trips, error) &&
+             DemoData::fillTrips(db, options, counts, error) &&
+             DatabaseLocator::openNamedConnection(db, QStringLiteral("bench_fill"), locations, error) &&
+             DemoData::fillLocations(db, counts, error);
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("bench_fill"));
+        std::fprintf(stderr, "demo data, %d year(s): %d trips, %d stops, %d fuel rows\n", years, counts.trips,
+                     counts.stops, counts.fuelRows);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "could not build the %d-year demo files: %s\n", years, qPrintable(error));
+        std::exit(1);
+    }
+    made.insert(years, folder);
+    return folder;
+}
+
+} // namespace BenchDatabases

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Demo databases of 1, 5 and 20 years, built once per run in a temporary folder.
+namespace BenchDatabases {
+
+// folder holding trips.db and locations.db with the given number of years (1, 5 or 20)
+QString folderFor(int years);
+
+} // namespace BenchDatabases

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QLabel;
+class QListWidget;
+class QStackedWidget;
+class StartScreen;
+class TripsPage;
+class LocationsPage;
+class EditSettlementPage;
+class ViewPayweekPage;
+class PayTotalsPage;
+class ReportsPage;
+class ImportPdfPage;
+class ImportHistoryPage;
+class SettingsPage;
+
+// The main window: navigation list, page stack, status bar, Help menu, and the one place where
+// the pages' requests to each other meet.
+class QuillmereDesk : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit QuillmereDesk(QWidget* parent = nullptr);
+
+    void showStatus(const QString& text);
+    void applyUiScale(int percent);
+    void openDatabasesAtStart();
+    void onNavigationRowChanged(int row);
+    void updateViewPayweekTitle(const QString& payweek);
+
+    QListWidget* navigationList() const { return m_navigation; }
+    QStackedWidget* pageStack() const { return m_stack; }
+    QLabel* statusLabel() const { return m_statusLabel; }
+    StartScreen* startScreen() const { return m_startScreen; }
+    TripsPage* tripsPage() const { return m_tripsPage; }
+    LocationsPage* locationsPage() const { return m_locationsPage; }
+    EditSettlementPage* editSettlementPage() const { return m_editSettlementPage; }
+    ViewPayweekPage* viewPayweekPage() const { return m_viewPayweekPage; }
+    PayTotalsPage* payTotalsPage() const { return m_payTotalsPage; }
+    ReportsPage* reportsPage() const { return m_reportsPage; }
+    ImportPdfPage* importPdfPage() const { return m_importPdfPage; }
+    ImportHistoryPage* importHistoryPage() const { return m_importHistoryPage; }
+    SettingsPage* settingsPage() const { return m_settingsPage; }
+
+private:
+    void buildUi();
+    void openTripRequested(int tripId, const QString& tripLabel);
+    void openPayweekRequested(const QString& payweek);
+    void payweekShown(const QString& payweek);
+    void uiScaleChanged(int percent);
+    void showAboutDialog();
+
+    QListWidget* m_navigation = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    StartScreen* m_startScreen = nullptr;
+    TripsPage* m_tripsPage = nullptr;
+    LocationsPage* m_locationsPage = nullptr;
+    EditSettlementPage* m_editSettlementPage = nullptr;
+    ViewPayweekPage* m_viewPayweekPage = nullptr;
+    PayTotalsPage* m_payTotalsPage = nullptr;
+    ReportsPage* m_reportsPage = nullptr;
+    ImportPdfPage* m_importPdfPage = nullptr;
+    ImportHistoryPage* m_importHistoryPage = nullptr;
+    SettingsPage* m_settingsPage = nullptr;
+};

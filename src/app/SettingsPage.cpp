@@ -1,0 +1,3 @@
+#include "app/SettingsPage.h"
+
+SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {}

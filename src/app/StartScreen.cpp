@@ -1,0 +1,3 @@
+#include "app/StartScreen.h"
+
+StartScreen::StartScreen(QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// The one way pages show message boxes and file dialogs. The program shows the real box; tests
+// install a handler that records each prompt and answers it from a script.
+namespace UserPrompts {
+
+enum class Kind { Critical, Warning, Information, Question, OpenFile, SaveFile };
+
+struct Prompt
+{
+    Kind kind = Kind::Information;
+    QString title;   // box title or dialog caption
+    QString text;    // box text; for file dialogs the start directory
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    QString filter;  // file dialogs only
+};
+
+struct Answer
+{
+    QMessageBox::StandardButton button = QMessageBox::NoButton;
+    QString fileName;  // empty: the dialog was cancelled
+};
+
+using Handler = std::function<Answer(const Prompt&)>;
+
+// Installs a handler in place of the real boxes; an empty handler restores them.
+void setHandler(Handler handler);
+
+QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text);
+QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text);
+QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text);
+QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::StandardButton defaultButton = QMessageBox::No);
+QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+
+} // namespace UserPrompts

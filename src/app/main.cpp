@@ -1,0 +1,29 @@
+#include "app/AppSettings.h"
+#include "app/QuillmereDesk.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Tarnwick LLC"));
+    QApplication::setApplicationName(QStringLiteral("Quillmere Trip Organizer"));
+
+    const int percent = AppSettings::loadUiScalePercent();
+    QFont font = QApplication::font();
+    font.setPointSize(AppSettings::uiFontPointSize(percent));
+    QApplication::setFont(font);
+
+    const QIcon icon(QStringLiteral(":/QuillmereDesk/QuillmereTripOrganizer.ico"));
+    QApplication::setWindowIcon(icon);
+
+    int exitCode = 0;
+    {
+        QuillmereDesk window;
+        window.setWindowIcon(icon);
+        window.show();
+        exitCode = QApplication::exec();
+    }
+    return exitCode;
+}

@@ -1,0 +1,12 @@
+# Files of this subsystem: core (no widgets) and ui.
+list(APPEND QM_CORE_SOURCES
+    app/AppSettings.h app/AppSettings.cpp
+)
+list(APPEND QM_UI_SOURCES
+    app/PageCallbacks.h
+    app/UserPrompts.h app/UserPrompts.cpp
+    app/QuillmereDesk.h app/QuillmereDesk.cpp
+    app/StartScreen.h app/StartScreen.cpp
+    app/SettingsPage.h app/SettingsPage.cpp
+)
+set(QM_UI_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/resources/QuillmereDesk.qrc)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// Finds trips.db and locations.db near the application and owns the registry of named
+// SQLite connections: it is the only code that adds or removes connection names.
+namespace DatabaseLocator {
+
+inline const QString kTripsFileName = QStringLiteral("trips.db");
+inline const QString kLocationsFileName = QStringLiteral("locations.db");
+
+// The folders searched, in order: working folder, application folder and up to three above it.
+QStringList candidateDirectories(const QString& workingDir, const QString& applicationDir);
+QString findDatabaseFileIn(const QString& fileName, const QString& workingDir, const QString& applicationDir);
+
+QString findDatabaseFile(const QString& fileName);
+QString findOrDefaultDatabaseFile(const QString& fileName);
+
+bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const QString& path,
+                         QString& errorText);
+void closeNamedConnection(QSqlDatabase& db, const QString& connectionName);
+void closeAllSqliteConnections();
+
+QString currentTripsDatabasePath();
+QString currentLocationsDatabasePath();
+QSqlDatabase openCurrentTripsConnection(const QString& connectionName, QString& errorText);
+
+// Short-lived connections: open a file under an operation's own name, and drop it again.
+QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path, QString& errorText);
+void removeShortLivedConnection(QSqlDatabase& db, const QString& connectionName);
+
+} // namespace DatabaseLocator

@@ -1,0 +1,8 @@
+# Files of this subsystem: core (no widgets) and ui.
+list(APPEND QM_CORE_SOURCES
+    data/DatabaseLocator.h data/DatabaseLocator.cpp
+    data/DatabaseSchema.h data/DatabaseSchema.cpp
+    data/DemoData.h data/DemoData.cpp
+)
+list(APPEND QM_UI_SOURCES
+)

@@ -1,0 +1,3 @@
+#include "pdfimport/ImportHistoryPage.h"
+
+ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent) {}

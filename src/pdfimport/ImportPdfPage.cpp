@@ -1,0 +1,3 @@
+#include "pdfimport/ImportPdfPage.h"
+
+ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,7 @@
+# Files of this subsystem: core (no widgets) and ui.
+list(APPEND QM_CORE_SOURCES
+)
+list(APPEND QM_UI_SOURCES
+    pdfimport/ImportPdfPage.h pdfimport/ImportPdfPage.cpp
+    pdfimport/ImportHistoryPage.h pdfimport/ImportHistoryPage.cpp
+)

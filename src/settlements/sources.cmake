@@ -1,0 +1,7 @@
+# Files of this subsystem: core (no widgets) and ui.
+list(APPEND QM_CORE_SOURCES
+)
+list(APPEND QM_UI_SOURCES
+    settlements/EditSettlementPage.h settlements/EditSettlementPage.cpp
+    settlements/ViewPayweekPage.h settlements/ViewPayweekPage.cpp
+)

@@ -1,0 +1,6 @@
+# Files of this subsystem: core (no widgets) and ui.
+list(APPEND QM_CORE_SOURCES
+)
+list(APPEND QM_UI_SOURCES
+    totals/PayTotalsPage.h totals/PayTotalsPage.cpp
+)

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// The economics of a trip, its hours from the stops, fuel totals, and the one home of the money and
+// number text forms and of the rounding rule (halves away from zero).
+
+struct TripFigures
+{
+    double totalMiles = 0.0;
+    double carrierMake = 0.0;
+    double totalRevenue = 0.0;
+    double totalCost = 0.0;
+    double netRevenue = 0.0;
+    double cpm = 0.0;  // net cents per mile
+};
+
+struct StopTiming
+{
+    QString stopType;
+    QDateTime earliest;
+    bool hasWindow = false;
+    QDateTime latest;
+};
+
+struct TripHours
+{
+    double hours = 0.0;
+    double netPerHour = 0.0;
+    bool isRange = false;
+    double minHours = 0.0;
+    double maxHours = 0.0;
+    double netPerHourLow = 0.0;
+    double netPerHourHigh = 0.0;
+};
+
+struct FuelRow
+{
+    QString itemType;
+    double cost = 0.0;
+    double discount = 0.0;
+    double gallons = 0.0;
+};
+
+struct FuelSummary
+{
+    int rowCount = 0;
+    double totalCost = 0.0;
+    double totalDiscount = 0.0;
+    double netCost = 0.0;
+    double truckNet = 0.0;
+    double reeferNet = 0.0;
+    double totalGallons = 0.0;
+    double truckGallons = 0.0;
+    double reeferGallons = 0.0;
+    double truckPricePerGallon = 0.0;
+    double reeferPricePerGallon = 0.0;
+};
+
+// Every caller adds three hours to a computed trip duration.
+inline constexpr double kTripBufferHours = 3.0;
+
+// Rounding: multiply by 10^decimals, round halves away from zero, divide.
+double roundTo(double value, int decimals);
+double roundCents(double value);
+
+TripFigures computeTripFigures(double emptyMiles, double loadedMiles, double linehaul, double fuelSurcharge,
+                               double carrierPct, double payItemsTotal, double costItemsTotal);
+TripHours computeTripHours(const QList<StopTiming>& stops, double netRevenue, double bufferHours);
+
+QDateTime parseAppointment(const QString& text);
+double parseDisplayNumber(const QString& text);
+double parseNumberField(const QString& text);
+double parseMoneyField(const QString& text);
+
+// "$" + fixed two decimals, "." as decimal point, no grouping, whatever the locale: $-12.50.
+QString formatMoney(double value);
+// "-$" or "$" + the absolute value in the system locale with two decimals and digit grouping.
+QString formatSignedMoney(double value);
+// Fixed notation, "." as decimal point, no grouping (miles, CPM, hours: 2; gallons: 3; prices: 4).
+QString formatFixed(double value, int decimals);
+inline QString formatNumber2(double value) { return formatFixed(value, 2); }
+// Price per gallon "$1.2345"; in the fuel summary with "/gal".
+QString formatPricePerGallon(double value);
+
+QString formatHoursText(const TripHours& hours);
+QString formatNetPerHourText(const TripHours& hours);
+
+bool isFuelPerGallonType(const QString& type);
+FuelSummary summarizeFuelRows(const QList<FuelRow>& rows);

@@ -1,0 +1,189 @@
+#include "app/QuillmereDesk.h"
+
+#include "app/AppSettings.h"
+#include "reports/ReportsPage.h"
+#include "settlements/ViewPayweekPage.h"
+#include "trips/TripsPage.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabases.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QSqlDatabase>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTest>
+
+class TestQuillmereDesk : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { AppSettings::saveUiScalePercent(100); }
+
+    void startsWithoutDatabases()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer"));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Reports refreshed."));
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Reports refreshed."));
+        QCOMPARE(window.pageStack()->currentIndex(), 0);
+        QCOMPARE(window.reportsPage()->statusLabel()->text(), QStringLiteral("Reports refreshed."));
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+
+        const QStringList expected{QStringLiteral("Start Screen"), QStringLiteral("Trips"),
+                                   QStringLiteral("Locations"), QStringLiteral("Edit Settlement"),
+                                   QStringLiteral("View Payweek"), QStringLiteral("Totals"),
+                                   QStringLiteral("Reports"), QStringLiteral("Database Activity History"),
+                                   QStringLiteral("Settings")};
+        QCOMPARE(window.navigationList()->count(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(window.navigationList()->item(i)->text(), expected.at(i));
+        QCOMPARE(window.pageStack()->count(), 9);
+        QCOMPARE(window.menuBar()->actions().first()->text(), QStringLiteral("&Help"));
+    }
+
+    void navigationTitleAndStatus_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("status");
+        const QString prefix = QStringLiteral("Quillmere Trip Organizer - ");
+        QTest::newRow("trips") << 1 << prefix + "Trips" << "Current Page: Trips";
+        QTest::newRow("locations") << 2 << prefix + "Locations" << "Current Page: Locations";
+        QTest::newRow("edit settlement") << 3 << prefix + "Edit Settlement" << "Current Page: Edit Settlement";
+        QTest::newRow("view payweek with empty selector") << 4 << prefix + "View Payweek"
+                                                          << "Current Page: View Payweek";
+        QTest::newRow("totals") << 5 << prefix + "Totals" << "Current Page: Totals";
+        QTest::newRow("reports") << 6 << prefix + "Reports" << "Current Page: Reports";
+        QTest::newRow("activity history") << 7 << prefix + "Database Activity History"
+                                          << "Current Page: Database Activity History";
+        QTest::newRow("settings") << 8 << prefix + "Settings" << "Current Page: Settings";
+    }
+    void navigationTitleAndStatus()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, title);
+        QFETCH(QString, status);
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        window.navigationList()->setCurrentRow(row);
+        QCOMPARE(window.pageStack()->currentIndex(), row);
+        QCOMPARE(window.windowTitle(), title);
+        QCOMPARE(window.statusLabel()->text(), status);
+
+        window.navigationList()->setCurrentRow(0);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer"));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Current Page: Start Screen"));
+        // rows outside the stack are ignored
+        window.onNavigationRowChanged(42);
+        window.onNavigationRowChanged(-1);
+        QCOMPARE(window.pageStack()->currentIndex(), 0);
+    }
+
+    void callbacks()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+
+        // open-trip request from View Payweek lands on Trips with its own status
+        QVERIFY(window.viewPayweekPage()->openTripCallback);
+        window.viewPayweekPage()->openTripCallback(7, QStringLiteral("1234"));
+        QCOMPARE(window.pageStack()->currentWidget(), window.tripsPage());
+        QCOMPARE(window.navigationList()->currentRow(), 1);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - Trips"));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Opened trip 1234 from View Payweek"));
+
+        // a blank label leaves the page-switch status
+        window.navigationList()->setCurrentRow(0);
+        window.viewPayweekPage()->openTripCallback(7, QStringLiteral("  "));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Current Page: Trips"));
+
+        // payweek shown only changes the title while View Payweek is the current page
+        window.viewPayweekPage()->payweekShownCallback(QStringLiteral("01/05/2024"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - Trips"));
+        QVERIFY(window.tripsPage()->openPayweekCallback);
+        window.tripsPage()->openPayweekCallback(QStringLiteral("01/05/2024"));
+        QCOMPARE(window.pageStack()->currentWidget(), window.viewPayweekPage());
+        window.viewPayweekPage()->payweekShownCallback(QStringLiteral(" 01/05/2024 "));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - View Payweek - 01/05/2024"));
+
+        window.updateViewPayweekTitle(QStringLiteral("   "));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - View Payweek"));
+    }
+
+    void pageStatusCallbacksReachTheStatusBar()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        window.tripsPage()->statusCallback(QStringLiteral("Inserted new trip: 77"));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Inserted new trip: 77"));
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Inserted new trip: 77"));
+    }
+
+    void uiScaleApplied()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        QCOMPARE(QApplication::font().pointSize(), 10);
+        window.applyUiScale(150);
+        QCOMPARE(QApplication::font().pointSize(), 15);
+        QCOMPARE(window.navigationList()->font().pointSize(), 15);
+        window.applyUiScale(20);
+        QCOMPARE(QApplication::font().pointSize(), 8);
+        QMetaObject::invokeMethod(reinterpret_cast<QObject*>(window.settingsPage()), "uiScaleChanged",
+                                  Q_ARG(int, 125));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("UI scale set to 125%"));
+        QCOMPARE(QApplication::font().pointSize(), 12);
+    }
+
+    void badTripsFileLeavesTheProgramRunning_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("mustStayUnchanged");
+        QTest::newRow("text file named trips.db") << QByteArray("this is not a database\n") << true;
+        // an empty file is an SQLite database without tables; pages may add their own tables to it
+        QTest::newRow("database without tables") << QByteArray() << false;
+    }
+    void badTripsFileLeavesTheProgramRunning()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, mustStayUnchanged);
+        TestDatabases folder(false);
+        QVERIFY(Fixture::writeTextFile(folder.filePath(QStringLiteral("trips.db")), content));
+        QVERIFY(Fixture::writeTextFile(folder.filePath(QStringLiteral("locations.db")), content));
+        WorkingDirectory cwd(folder.dir());
+        ScriptedPrompts prompts;  // pages may explain the failure in OK boxes
+        {
+            QuillmereDesk window;
+            QCOMPARE(window.statusLabel()->text(), QStringLiteral("Reports refreshed."));
+            for (int row = 0; row < window.navigationList()->count(); ++row)
+                window.navigationList()->setCurrentRow(row);
+            QCOMPARE(window.pageStack()->currentIndex(), 8);
+        }
+        for (const UserPrompts::Prompt& prompt : prompts.prompts())
+            QVERIFY2(prompt.kind == UserPrompts::Kind::Critical || prompt.kind == UserPrompts::Kind::Warning,
+                     qPrintable(prompts.describe()));
+        if (!mustStayUnchanged)
+            return;
+        QFile file(folder.filePath(QStringLiteral("trips.db")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+};
+
+QTEST_MAIN(TestQuillmereDesk)
+#include "tst_quillmeredesk.moc"

@@ -1,0 +1,193 @@
+#include "data/DatabaseLocator.h"
+
+#include "support/TestDatabases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+void touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QVERIFY(Fixture::writeTextFile(path, QByteArray()));
+}
+} // namespace
+
+class TestDatabaseLocator : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void searchOrder_data()
+    {
+        // folders: root/work (working folder), root/a/b/c/app (application folder)
+        QTest::addColumn<QStringList>("present");   // where trips.db exists, relative to root
+        QTest::addColumn<QString>("expected");      // relative to root, empty for none
+        QTest::newRow("working folder before application folder")
+            << QStringList{"work/trips.db", "a/b/c/app/trips.db"} << "work/trips.db";
+        QTest::newRow("application folder") << QStringList{"a/b/c/app/trips.db"} << "a/b/c/app/trips.db";
+        QTest::newRow("one folder up") << QStringList{"a/b/c/trips.db", "a/b/trips.db"} << "a/b/c/trips.db";
+        QTest::newRow("two folders up found and cleaned") << QStringList{"a/b/trips.db"} << "a/b/trips.db";
+        QTest::newRow("three folders up") << QStringList{"a/trips.db"} << "a/trips.db";
+        QTest::newRow("four folders up is too far") << QStringList{"trips.db"} << "";
+        QTest::newRow("nothing anywhere") << QStringList{} << "";
+    }
+    void searchOrder()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, expected);
+        TestDatabases root(false);
+        QDir(root.dir()).mkpath(QStringLiteral("work"));
+        QDir(root.dir()).mkpath(QStringLiteral("a/b/c/app"));
+        for (const QString& file : present)
+            touch(root.filePath(file));
+        const QString found = DatabaseLocator::findDatabaseFileIn(
+            QStringLiteral("trips.db"), root.filePath(QStringLiteral("work")), root.filePath(QStringLiteral("a/b/c/app")));
+        QCOMPARE(found, expected.isEmpty() ? QString() : QDir::cleanPath(root.filePath(expected)));
+        QVERIFY(!found.contains(QStringLiteral("..")));
+    }
+
+    void candidatesAreNotDeduplicated()
+    {
+        const QStringList dirs = DatabaseLocator::candidateDirectories(QStringLiteral("/x"), QStringLiteral("/x"));
+        QCOMPARE(dirs.size(), 5);
+        QCOMPARE(dirs.at(0), dirs.at(1));
+    }
+
+    void unreadableFolderIsSkipped()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads every folder, so an unreadable folder cannot be made here");
+        TestDatabases root(false);
+        QDir(root.dir()).mkpath(QStringLiteral("locked"));
+        QDir(root.dir()).mkpath(QStringLiteral("a/b/c/app"));
+        touch(root.filePath(QStringLiteral("locked/trips.db")));
+        touch(root.filePath(QStringLiteral("a/b/c/app/trips.db")));
+        QFile::setPermissions(root.filePath(QStringLiteral("locked")), QFileDevice::Permissions());
+        const QString found = DatabaseLocator::findDatabaseFileIn(
+            QStringLiteral("trips.db"), root.filePath(QStringLiteral("locked")), root.filePath(QStringLiteral("a/b/c/app")));
+        QFile::setPermissions(root.filePath(QStringLiteral("locked")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(found, root.filePath(QStringLiteral("a/b/c/app/trips.db")));
+    }
+
+    void missingWorkingFolderIsSkipped()
+    {
+        TestDatabases root(false);
+        touch(root.filePath(QStringLiteral("app/trips.db")));
+        QCOMPARE(DatabaseLocator::findDatabaseFileIn(QStringLiteral("trips.db"), root.filePath(QStringLiteral("gone")),
+                                                     root.filePath(QStringLiteral("app"))),
+                 root.filePath(QStringLiteral("app/trips.db")));
+    }
+
+    void defaultPathWhenNothingFound()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        const QString name = QStringLiteral("no_such_file_anywhere_4711.db");
+        QCOMPARE(DatabaseLocator::findDatabaseFile(name), QString());
+        QCOMPARE(DatabaseLocator::findOrDefaultDatabaseFile(name),
+                 QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(name));
+        touch(empty.filePath(name));
+        QCOMPARE(DatabaseLocator::findOrDefaultDatabaseFile(name), empty.filePath(name));
+    }
+
+    void openNamedConnectionTwiceKeepsOneOnTheSecondFile()
+    {
+        TestDatabases first;
+        TestDatabases second;
+        QSqlDatabase db;
+        QString error;
+        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("t_conn"), first.tripsPath(), error));
+        QVERIFY(error.isEmpty());
+        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("t_conn"), second.tripsPath(), error));
+        QCOMPARE(QSqlDatabase::connectionNames().count(QStringLiteral("t_conn")), 1);
+        QCOMPARE(db.databaseName(), second.tripsPath());
+        QCOMPARE(QSqlDatabase::database(QStringLiteral("t_conn"), false).databaseName(), second.tripsPath());
+
+        // a blank path is refused and the open connection stays
+        QVERIFY(!DatabaseLocator::openNamedConnection(db, QStringLiteral("t_conn"), QStringLiteral("   "), error));
+        QCOMPARE(error, QStringLiteral("Database path is blank."));
+        QVERIFY(db.isOpen());
+        QCOMPARE(db.databaseName(), second.tripsPath());
+
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("t_conn"));
+        QVERIFY(!db.isValid());
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("t_conn")));
+    }
+
+    void openFailureReportsTheDriverText()
+    {
+        TestDatabases root(false);
+        QSqlDatabase db;
+        QString error;
+        QVERIFY(!DatabaseLocator::openNamedConnection(db, QStringLiteral("t_fail"),
+                                                      root.filePath(QStringLiteral("no/such/folder/trips.db")), error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(QSqlDatabase::contains(QStringLiteral("t_fail")));
+        // the next use of the name removes the failed connection
+        TestDatabases files;
+        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("t_fail"), files.tripsPath(), error));
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("t_fail"));
+    }
+
+    void closeAllKeepsNamesRegistered()
+    {
+        TestDatabases files;
+        QSqlDatabase a, b;
+        QString error;
+        QVERIFY(DatabaseLocator::openNamedConnection(a, QStringLiteral("c_a"), files.tripsPath(), error));
+        QVERIFY(DatabaseLocator::openNamedConnection(b, QStringLiteral("c_b"), files.locationsPath(), error));
+        DatabaseLocator::closeAllSqliteConnections();
+        QVERIFY(!a.isOpen());
+        QVERIFY(!b.isOpen());
+        QVERIFY(QSqlDatabase::contains(QStringLiteral("c_a")));
+        QVERIFY(QSqlDatabase::contains(QStringLiteral("c_b")));
+        QVERIFY(DatabaseLocator::openNamedConnection(a, QStringLiteral("c_a"), files.tripsPath(), error));
+        QSqlQuery query(a);
+        QVERIFY(query.exec(QStringLiteral("SELECT COUNT(*) FROM trips")));
+        query.finish();
+        DatabaseLocator::closeNamedConnection(a, QStringLiteral("c_a"));
+        DatabaseLocator::closeNamedConnection(b, QStringLiteral("c_b"));
+    }
+
+    void currentPathPrefersAnOpenFileIgnoringCase()
+    {
+        TestDatabases nearby;
+        WorkingDirectory cwd(nearby.dir());
+        QCOMPARE(DatabaseLocator::currentTripsDatabasePath(), nearby.tripsPath());
+
+        TestDatabases other(false);
+        const QString otherPath = other.filePath(QStringLiteral("Trips.DB"));
+        QVERIFY(QFile::copy(nearby.tripsPath(), otherPath));
+        QSqlDatabase db;
+        QString error;
+        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("trips_connection"), otherPath, error));
+        QCOMPARE(DatabaseLocator::currentTripsDatabasePath(), otherPath);
+        QCOMPARE(DatabaseLocator::currentLocationsDatabasePath(), nearby.locationsPath());
+
+        QSqlDatabase borrowed = DatabaseLocator::openCurrentTripsConnection(QStringLiteral("short_conn"), error);
+        QVERIFY2(borrowed.isOpen(), qPrintable(error));
+        QCOMPARE(borrowed.databaseName(), otherPath);
+        DatabaseLocator::closeNamedConnection(borrowed, QStringLiteral("short_conn"));
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("trips_connection"));
+    }
+
+    void openCurrentTripsWithoutAnyFile()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        QString error;
+        const QSqlDatabase db = DatabaseLocator::openCurrentTripsConnection(QStringLiteral("none_conn"), error);
+        QVERIFY(!db.isValid());
+        QCOMPARE(error, QStringLiteral("trips.db is not open or could not be found."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseLocator)
+#include "tst_databaselocator.moc"
