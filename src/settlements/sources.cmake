@@ -1,5 +1,6 @@
 # Files of this subsystem: core (no widgets) and ui.
 list(APPEND QM_CORE_SOURCES
+    settlements/SettlementCategories.h settlements/SettlementCategories.cpp
 )
 list(APPEND QM_UI_SOURCES
     settlements/EditSettlementPage.h settlements/EditSettlementPage.cpp

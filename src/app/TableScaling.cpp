@@ -1,0 +1,175 @@
+#include "app/TableScaling.h"
+
+#include "app/AppSettings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <cmath>
+
+namespace TableScaling {
+namespace {
+
+const char* const kBaseHeaders = "uiScaleHelperBaseHeaders";
+const char* const kSortColumn = "uiScaleHelperSortColumn";
+const char* const kHasSortColumn = "uiScaleHelperHasSortColumn";
+const char* const kSortAscending = "uiScaleHelperSortAscending";
+const char* const kConnected = "uiScaleHelperSortArrowConnected";
+
+int scaledRounded(int percent, int base)
+{
+    return static_cast<int>(std::round(percent * base / 100.0));
+}
+
+void sortByHeaderClick(QTableWidget* table, int column)
+{
+    const bool again = table->property(kHasSortColumn).toBool() && table->property(kSortColumn).toInt() == column &&
+                       table->property(kSortAscending).toBool();
+    table->setProperty(kHasSortColumn, true);
+    table->setProperty(kSortColumn, column);
+    table->setProperty(kSortAscending, !again);
+    table->sortItems(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+    refreshSortArrows(table);
+}
+
+} // namespace
+
+int rowHeight(int percent)
+{
+    return std::max(22, AppSettings::clampUiScalePercent(percent) * 24 / 100);
+}
+
+int headerMinimumHeight(int percent)
+{
+    return std::max(24, AppSettings::clampUiScalePercent(percent) * 26 / 100);
+}
+
+QFont scaledFont(const QWidget* widget, int percent, int basePointSize)
+{
+    percent = AppSettings::clampUiScalePercent(percent);
+    QFont font = widget ? widget->font() : QApplication::font();
+    int base = basePointSize;
+    if (base < 1)
+        base = font.pointSize() >= 1 ? font.pointSize() : 10;
+    font.setPointSize(std::max(8, base * percent / 100));
+    return font;
+}
+
+void scaleTable(QTableWidget* table, const QFont& font, int percent)
+{
+    if (!table)
+        return;
+    percent = AppSettings::clampUiScalePercent(percent);
+    const int height = rowHeight(percent);
+    table->setFont(font);
+    table->verticalHeader()->setFont(font);
+    table->horizontalHeader()->setFont(font);
+    table->verticalHeader()->setDefaultSectionSize(height);
+    table->horizontalHeader()->setMinimumHeight(headerMinimumHeight(percent));
+    for (int row = 0; row < table->rowCount(); ++row) {
+        table->setRowHeight(row, height);
+        for (int column = 0; column < table->columnCount(); ++column)
+            if (QTableWidgetItem* item = table->item(row, column))
+                item->setFont(font);
+    }
+}
+
+void scaleChildWidgets(QWidget* root, const QFont& font, int percent, const QString& highlight)
+{
+    if (!root)
+        return;
+    percent = AppSettings::clampUiScalePercent(percent);
+    const QList<QWidget*> children = root->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (auto* group = qobject_cast<QGroupBox*>(child)) {
+            group->setFont(font);
+        } else if (auto* label = qobject_cast<QLabel*>(child)) {
+            if (!highlight.isEmpty() && label->text().contains(highlight)) {
+                QFont bold = font;
+                bold.setPointSize(std::max(10, font.pointSize() + percent / 25));
+                bold.setBold(true);
+                label->setFont(bold);
+            } else {
+                label->setFont(font);
+            }
+        } else if (auto* edit = qobject_cast<QLineEdit*>(child)) {
+            edit->setFont(font);
+            edit->setMinimumHeight(std::max(26, percent * 30 / 100));
+        } else if (qobject_cast<QPushButton*>(child) || qobject_cast<QComboBox*>(child)) {
+            child->setFont(font);
+            child->setMinimumHeight(std::max(28, percent * 32 / 100));
+        } else if (auto* text = qobject_cast<QTextEdit*>(child)) {
+            text->setFont(font);
+        }
+    }
+}
+
+void applyColumnWidths(QTableWidget* table, const QList<int>& widths, int percent)
+{
+    if (!table)
+        return;
+    percent = AppSettings::clampUiScalePercent(percent);
+    QHeaderView* header = table->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(std::max(60, scaledRounded(percent, 48)));
+    for (int column = 0; column < table->columnCount(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        if (column < widths.size())
+            table->setColumnWidth(column, std::max(60, scaledRounded(percent, widths.at(column))));
+    }
+}
+
+void installSortableHeaders(QTableWidget* table, const QStringList& labels)
+{
+    if (!table)
+        return;
+    table->setSortingEnabled(false);
+    table->setProperty(kBaseHeaders, labels);
+    table->setHorizontalHeaderLabels(labels);
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    if (!table->property(kConnected).toBool()) {
+        QObject::connect(header, &QHeaderView::sectionClicked, table,
+                         [table](int column) { sortByHeaderClick(table, column); });
+        table->setProperty(kConnected, true);
+    }
+    refreshSortArrows(table);
+}
+
+void refreshSortArrows(QTableWidget* table)
+{
+    if (!table)
+        return;
+    QStringList base = table->property(kBaseHeaders).toStringList();
+    if (base.isEmpty()) {
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* item = table->horizontalHeaderItem(column);
+            base << (item ? item->text() : QString());
+        }
+        table->setProperty(kBaseHeaders, base);
+    }
+    const bool sorted = table->property(kHasSortColumn).toBool();
+    const int sortColumn = table->property(kSortColumn).toInt();
+    const bool ascending = table->property(kSortAscending).toBool();
+    for (int column = 0; column < table->columnCount() && column < base.size(); ++column) {
+        QString mark = kArrowUnsorted;
+        if (sorted && column == sortColumn)
+            mark = ascending ? kArrowAscending : kArrowDescending;
+        QTableWidgetItem* item = table->horizontalHeaderItem(column);
+        if (!item) {
+            item = new QTableWidgetItem();
+            table->setHorizontalHeaderItem(column, item);
+        }
+        item->setText(base.at(column).trimmed() + mark);
+    }
+}
+
+} // namespace TableScaling

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QTableWidget;
+class QWidget;
+
+// Makes tables and form widgets follow the UI scale, and turns any table header into a
+// click-to-sort header with arrow marks. The sort state lives on the table as dynamic properties.
+namespace TableScaling {
+
+inline const QString kArrowAscending = QStringLiteral(" \u25B2");
+inline const QString kArrowDescending = QStringLiteral(" \u25BC");
+inline const QString kArrowUnsorted = QStringLiteral(" \u2195");
+
+QFont scaledFont(const QWidget* widget, int percent, int basePointSize);
+void scaleTable(QTableWidget* table, const QFont& font, int percent);
+void scaleChildWidgets(QWidget* root, const QFont& font, int percent, const QString& highlight = QString());
+void applyColumnWidths(QTableWidget* table, const QList<int>& widths, int percent);
+void installSortableHeaders(QTableWidget* table, const QStringList& labels);
+void refreshSortArrows(QTableWidget* table);
+
+// the row height and header height scaleTable uses
+int rowHeight(int percent);
+int headerMinimumHeight(int percent);
+
+} // namespace TableScaling

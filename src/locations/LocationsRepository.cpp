@@ -1,0 +1,149 @@
+#include "locations/LocationsRepository.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace LocationsRepository {
+namespace {
+
+const QString kNotOpen = QStringLiteral("Locations database is not open.");
+
+bool isOpen(const QSqlDatabase& db, QString& errorText)
+{
+    if (db.isValid() && db.isOpen())
+        return true;
+    errorText = kNotOpen;
+    return false;
+}
+
+// blank gives NULL; text that is not a number is stored as 0.0
+QVariant coordinate(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QVariant(QMetaType(QMetaType::Double));
+    return trimmed.toDouble();
+}
+
+QString valueText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    if (value.typeId() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    return value.toString();
+}
+
+bool listQuery(QSqlDatabase& db, const QString& sql, QSqlQuery& query, QString& errorText)
+{
+    query = QSqlQuery(db);
+    if (!query.exec(sql)) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool listLocations(QSqlDatabase& db, QList<QStringList>& rows, QString& errorText)
+{
+    rows.clear();
+    errorText.clear();
+    if (!isOpen(db, errorText))
+        return false;
+    QSqlQuery query;
+    if (!listQuery(db,
+                   QStringLiteral("SELECT code, name, street, city, state, zip, lat, lon, notes FROM locations "
+                                  "ORDER BY code COLLATE NOCASE"),
+                   query, errorText))
+        return false;
+    while (query.next()) {
+        QStringList row;
+        for (int i = 0; i < 9; ++i)
+            row << valueText(query.value(i));
+        rows << row;
+    }
+    return true;
+}
+
+bool listLocationCodes(QSqlDatabase& db, QStringList& codes, QString& errorText)
+{
+    codes.clear();
+    errorText.clear();
+    if (!isOpen(db, errorText))
+        return false;
+    QSqlQuery query;
+    if (!listQuery(db,
+                   QStringLiteral("SELECT code FROM locations WHERE TRIM(COALESCE(code, '')) <> '' ORDER BY code "
+                                  "COLLATE NOCASE"),
+                   query, errorText))
+        return false;
+    while (query.next()) {
+        const QString code = query.value(0).toString().trimmed();
+        if (!code.isEmpty())
+            codes << code;
+    }
+    return true;
+}
+
+bool upsertLocation(QSqlDatabase& db, const QString& code, const QString& name, const QString& street,
+                    const QString& city, const QString& state, const QString& zip, const QString& lat,
+                    const QString& lon, const QString& notes, QString& errorText)
+{
+    errorText.clear();
+    if (!isOpen(db, errorText))
+        return false;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral(
+        "INSERT INTO locations (code, name, street, city, state, zip, lat, lon, notes) VALUES (?, ?, ?, ?, ?, ?, "
+        "?, ?, ?) ON CONFLICT(code) DO UPDATE SET name = excluded.name, street = excluded.street, city = "
+        "excluded.city, state = excluded.state, zip = excluded.zip, lat = excluded.lat, lon = excluded.lon, "
+        "notes = excluded.notes"));
+    const QVariantList values{code.trimmed(), name.trimmed(), street.trimmed(), city.trimmed(), state.trimmed(),
+                              zip.trimmed(), coordinate(lat), coordinate(lon), notes.trimmed()};
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec()) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool updateLocation(QSqlDatabase& db, const QString& oldCode, const QString& newCode, const QString& name,
+                    const QString& street, const QString& city, const QString& state, const QString& zip,
+                    const QString& lat, const QString& lon, const QString& notes, QString& errorText)
+{
+    errorText.clear();
+    if (!isOpen(db, errorText))
+        return false;
+    const QString from = oldCode.trimmed();
+    const QString to = newCode.trimmed();
+    if (from.isEmpty())
+        return upsertLocation(db, to, name, street, city, state, zip, lat, lon, notes, errorText);
+    if (to.isEmpty()) {
+        errorText = QStringLiteral("Location code is required.");
+        return false;
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE locations SET code = ?, name = ?, street = ?, city = ?, state = ?, zip = "
+                                 "?, lat = ?, lon = ?, notes = ? WHERE code = ?"));
+    const QVariantList values{to,           name.trimmed(),   street.trimmed(), city.trimmed(),
+                              state.trimmed(), zip.trimmed(), coordinate(lat),  coordinate(lon),
+                              notes.trimmed(), from};
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec()) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    if (query.numRowsAffected() == 0) {
+        // the old code was removed meanwhile: store the location under its new code
+        return upsertLocation(db, to, name, street, city, state, zip, lat, lon, notes, errorText);
+    }
+    return true;
+}
+
+} // namespace LocationsRepository

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "pdfimport/PdfTextExtractor.h"
+
+class QWidget;
+
+// Runs the extraction while the window shows which step and page it is on and offers Cancel.
+PdfExtractionResult extractWithProgress(QWidget* parent, const QString& pdfPath);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One proposed fuel/DEF row of a settlement statement.
+struct ReviewRow
+{
+    int id = 0;
+    bool enabled = true;
+    QString dataset;
+    QString trip_no;
+    QString description;
+    QString route;
+    double amount = 0.0;
+    double cost = 0.0;
+    double discount = 0.0;
+    double gallons = 0.0;
+    QString source_line;
+};
+
+// The state of one review of a statement.
+struct SettlementParseResult
+{
+    QString pdfPath;
+    QString truckNumber;
+    QString payweek;
+    QString rawText;
+    QStringList pages;
+    QStringList log;
+    QList<ReviewRow> rows;
+    int nextRowId = 1;
+
+    void addRow(ReviewRow row);
+    void clear();
+};
+
+namespace SettlementParser {
+
+SettlementParseResult parseFuelDefOnly(const QString& pdfPath, const QString& text, const QStringList& pages);
+QList<ReviewRow> scanTripFuel(const QString& tripNumber, const QString& text);
+QString findTruckNumber(const QString& text);
+QString findSettlementDate(const QString& text);
+QList<ReviewRow> parseFuelDefRows(const QString& text);
+
+} // namespace SettlementParser
