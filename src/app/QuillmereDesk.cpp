@@ -59,7 +59,9 @@ void QuillmereDesk::buildUi()
     m_navigation->addItems({QStringLiteral("Start Screen"), QStringLiteral("Trips"), QStringLiteral("Locations"),
                             QStringLiteral("Edit Settlement"), QStringLiteral("View Payweek"),
                             QStringLiteral("Totals"), QStringLiteral("Reports"),
-                            QStringLiteral("Database Activity History"), QStringLiteral("Settings")});
+                            QStringLiteral("Database Activity History"), QStringLiteral("Settings"),
+                            // appended last so that every other row keeps its place
+                            QStringLiteral("Import Settlement PDF")});
 
     m_stack = new QStackedWidget(central);
     m_stack->setObjectName(QStringLiteral("pageStack"));
@@ -73,7 +75,6 @@ void QuillmereDesk::buildUi()
     m_payTotalsPage = new PayTotalsPage(central);
     m_reportsPage = new ReportsPage(central);
     m_importPdfPage = new ImportPdfPage(central);
-    m_importPdfPage->hide();
     m_importHistoryPage = new ImportHistoryPage(central);
     m_settingsPage = new SettingsPage(central);
 
@@ -104,6 +105,7 @@ void QuillmereDesk::buildUi()
     m_stack->addWidget(m_reportsPage);
     m_stack->addWidget(m_importHistoryPage);
     m_stack->addWidget(m_settingsPage);
+    m_stack->addWidget(m_importPdfPage);
 
     auto* splitter = new QSplitter(Qt::Horizontal, central);
     splitter->addWidget(m_navigation);

@@ -40,12 +40,13 @@ private Q_SLOTS:
                                    QStringLiteral("Locations"), QStringLiteral("Edit Settlement"),
                                    QStringLiteral("View Payweek"), QStringLiteral("Totals"),
                                    QStringLiteral("Reports"), QStringLiteral("Database Activity History"),
-                                   QStringLiteral("Settings")};
+                                   QStringLiteral("Settings"), QStringLiteral("Import Settlement PDF")};
         QCOMPARE(window.navigationList()->count(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(window.navigationList()->item(i)->text(), expected.at(i));
-        QCOMPARE(window.pageStack()->count(), 9);
-        QCOMPARE(window.menuBar()->actions().first()->text(), QStringLiteral("&Help"));
+        QCOMPARE(window.pageStack()->count(), 10);
+        QCOMPARE(window.pageStack()->widget(9), window.importPdfPage());
+        QCOMPARE(window.menuBar()->actions().last()->text(), QStringLiteral("&Help"));
     }
 
     void navigationTitleAndStatus_data()
@@ -64,6 +65,8 @@ private Q_SLOTS:
         QTest::newRow("activity history") << 7 << prefix + "Database Activity History"
                                           << "Current Page: Database Activity History";
         QTest::newRow("settings") << 8 << prefix + "Settings" << "Current Page: Settings";
+        QTest::newRow("import settlement pdf") << 9 << prefix + "Import Settlement PDF"
+                                               << "Current Page: Import Settlement PDF";
     }
     void navigationTitleAndStatus()
     {
@@ -172,7 +175,7 @@ private Q_SLOTS:
             QCOMPARE(window.statusLabel()->text(), QStringLiteral("Reports refreshed."));
             for (int row = 0; row < window.navigationList()->count(); ++row)
                 window.navigationList()->setCurrentRow(row);
-            QCOMPARE(window.pageStack()->currentIndex(), 8);
+            QCOMPARE(window.pageStack()->currentIndex(), 9);
         }
         for (const UserPrompts::Prompt& prompt : prompts.prompts())
             QVERIFY2(prompt.kind == UserPrompts::Kind::Critical || prompt.kind == UserPrompts::Kind::Warning,
