@@ -1,6 +1,7 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AppSettings.h"
+#include "pdfimport/ImportPdfPage.h"
 #include "reports/ReportsPage.h"
 #include "settlements/ViewPayweekPage.h"
 #include "trips/TripsPage.h"
