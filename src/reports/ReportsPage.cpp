@@ -97,6 +97,8 @@ ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent)
     m_chartView = new QGraphicsView(m_scene, chartBox);
     m_chartView->setObjectName(QStringLiteral("reportChartView"));
     m_chartView->setMinimumHeight(620);
+    // without a frame the smallest chart image fits the smallest view, with no scroll bar
+    m_chartView->setFrameShape(QFrame::NoFrame);
     m_chartView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_chartView->setRenderHint(QPainter::Antialiasing, true);
     m_chartView->setMouseTracking(true);

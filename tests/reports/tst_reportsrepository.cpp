@@ -23,7 +23,8 @@ private Q_SLOTS:
         QList<std::shared_ptr<BorrowedConnection>> connections;
         for (int i = 0; i < names.size(); ++i) {
             auto fx = std::make_shared<TestDatabases>();
-            Fixture::insertTrip(fx->trips(), QStringLiteral("T%1").arg(i), QStringLiteral("01/05/%1").arg(2020 + i));
+            Fixture::insertTrip(fx->trips(), QStringLiteral("T%1").arg(i),
+                                QStringLiteral("01/05/%1").arg(2020 + i));
             fx->closeConnections();
             files << fx;
         }
@@ -39,7 +40,8 @@ private Q_SLOTS:
         }
         QVERIFY(!ReportsRepository::findReportConnection().isValid());
         QVERIFY(ReportsRepository::listReportYears().isEmpty());
-        const ReportData report = ReportsRepository::weeklyReport(QStringLiteral("2020"), QStringLiteral("cpms"));
+        const ReportData report =
+            ReportsRepository::weeklyReport(QStringLiteral("2020"), QStringLiteral("cpms"));
         QCOMPARE(report.title, QStringLiteral("Reports"));
         QVERIFY(report.payweeks.isEmpty());
         QVERIFY(report.series.isEmpty());
@@ -64,13 +66,15 @@ private Q_SLOTS:
     {
         TestDatabases fx;
         QSqlDatabase& db = fx.trips();
-        for (const QString& payweek : {QStringLiteral("01/03/2025"), QStringLiteral(" 1/10/2025 "),
-                                       QStringLiteral("12/27/2024"), QStringLiteral(""), QStringLiteral("   "),
-                                       QStringLiteral("12/28/2024")})
+        for (const QString& payweek :
+             {QStringLiteral("01/03/2025"), QStringLiteral(" 1/10/2025 "), QStringLiteral("12/27/2024"),
+              QStringLiteral(""), QStringLiteral("   "), QStringLiteral("12/28/2024")})
             Fixture::insertTrip(db, QStringLiteral("T"), payweek);
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
-        QCOMPARE(ReportsRepository::listReportYears(), (QStringList{QStringLiteral("2024"), QStringLiteral("2025")}));
-        const ReportData report = ReportsRepository::weeklyReport(QStringLiteral(" 2025 "), QStringLiteral("miles"));
+        QCOMPARE(ReportsRepository::listReportYears(),
+                 (QStringList{QStringLiteral("2024"), QStringLiteral("2025")}));
+        const ReportData report =
+            ReportsRepository::weeklyReport(QStringLiteral(" 2025 "), QStringLiteral("miles"));
         QCOMPARE(report.payweeks, (QStringList{QStringLiteral("01/03/2025"), QStringLiteral("1/10/2025")}));
         for (const QList<double>& values : report.series)
             QCOMPARE(values.size(), report.payweeks.size());
@@ -82,21 +86,25 @@ private Q_SLOTS:
         QSqlDatabase& db = fx.trips();
         // week 1: two trips, 800 miles, 1900 total revenue, trip revenue (linehaul + fusu) 1500, net 700
         addReportTrip(db, QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000,
-                      {{QStringLiteral("linehaul"), 700.0}, {QStringLiteral("fusu"), 100.0},
+                      {{QStringLiteral("linehaul"), 700.0},
+                       {QStringLiteral("fusu"), 100.0},
                        {QStringLiteral("net_revenue"), 400.0}});
         addReportTrip(db, QStringLiteral("B"), QStringLiteral("01/03/2025"), 300, 900,
-                      {{QStringLiteral("linehaul"), 600.0}, {QStringLiteral("fusu"), 100.0},
+                      {{QStringLiteral("linehaul"), 600.0},
+                       {QStringLiteral("fusu"), 100.0},
                        {QStringLiteral("net_revenue"), 300.0}});
         // week 2: no total stored, loaded 400 + empty 50 stand in
         addReportTrip(db, QStringLiteral("C"), QStringLiteral("01/10/2025"), 0, 900,
-                      {{QStringLiteral("loaded_miles"), 400.0}, {QStringLiteral("empty_miles"), 50.0},
+                      {{QStringLiteral("loaded_miles"), 400.0},
+                       {QStringLiteral("empty_miles"), 50.0},
                        {QStringLiteral("net_revenue"), 450.0}});
         // week 3: no miles at all
         addReportTrip(db, QStringLiteral("D"), QStringLiteral("01/17/2025"), 0, 250,
                       {{QStringLiteral("net_revenue"), 100.0}});
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
 
-        const ReportData cpm = ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("cpms"));
+        const ReportData cpm =
+            ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("cpms"));
         QCOMPARE(cpm.payweeks.size(), 3);
         const QList<double> total = cpm.series.value(QStringLiteral("Total Revenue CPM"));
         QCOMPARE(total, (QList<double>{2.375, 2.0, 0.0}));
@@ -109,12 +117,14 @@ private Q_SLOTS:
         for (const QString& name : cpm.series.keys())
             QCOMPARE(cpm.weightedDenominators.value(name), 1250.0);
 
-        const ReportData miles = ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("miles"));
+        const ReportData miles =
+            ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("miles"));
         QCOMPARE(miles.series.value(QStringLiteral("Total Miles")), (QList<double>{800.0, 450.0, 0.0}));
         QCOMPARE(miles.series.value(QStringLiteral("Loaded Miles")), (QList<double>{0.0, 400.0, 0.0}));
         QVERIFY(miles.weightedNumerators.isEmpty());
 
-        const ReportData money = ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("other"));
+        const ReportData money =
+            ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("other"));
         // the stored net is reported as it is, not recomputed from revenue and cost
         QCOMPARE(money.series.value(QStringLiteral("Net Revenue")), (QList<double>{700.0, 450.0, 100.0}));
         QCOMPARE(money.series.value(QStringLiteral("Total Revenue")), (QList<double>{1900.0, 900.0, 250.0}));
@@ -139,7 +149,8 @@ private Q_SLOTS:
         QTest::newRow("cpm") << "cpm" << cpms << cpmSeries << true << false;
         QTest::newRow("padded capitals") << "  CPMS " << cpms << cpmSeries << true << false;
         QTest::newRow("miles") << "miles" << milesTitle << milesSeries << false << true;
-        QTest::newRow("revenue_vs_miles in capitals") << "REVENUE_VS_MILES" << rvm << rvmSeries << false << false;
+        QTest::newRow("revenue_vs_miles in capitals")
+            << "REVENUE_VS_MILES" << rvm << rvmSeries << false << false;
         QTest::newRow("revenue miles") << "Revenue Miles" << rvm << rvmSeries << false << false;
         QTest::newRow("rev_cost_net") << "rev_cost_net" << rcn << rcnSeries << true << false;
         QTest::newRow("unknown kind") << "fuel" << rcn << rcnSeries << true << false;
@@ -167,8 +178,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("year");
         QTest::addColumn<QString>("title");
-        QTest::newRow("blank year") << "   " << "Reports";
-        QTest::newRow("year without trips keeps the kind's title") << "2031" << "Compare CPMs";
+        QTest::newRow("blank year") << "   "
+                                    << "Reports";
+        QTest::newRow("year without trips keeps the kind's title") << "2031"
+                                                                   << "Compare CPMs";
     }
     void noData()
     {
@@ -190,7 +203,8 @@ private Q_SLOTS:
         TestDatabases fx;
         BorrowedConnection locations(QStringLiteral("locations_connection"), fx.locationsPath());
         QVERIFY(ReportsRepository::listReportYears().isEmpty());
-        const ReportData report = ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("miles"));
+        const ReportData report =
+            ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("miles"));
         QCOMPARE(report.title, QStringLiteral("Reports"));
         QVERIFY(report.series.isEmpty());
         QVERIFY(locations.db().isOpen());
