@@ -119,7 +119,6 @@ ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent)
     m_detailsTable->verticalHeader()->setVisible(false);
     m_detailsTable->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_detailsTable->horizontalHeader()->setStretchLastSection(false);
-    m_detailsTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     detailsLayout->addWidget(m_detailsTable);
 
     splitter->addWidget(chartBox);
