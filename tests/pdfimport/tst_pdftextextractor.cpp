@@ -64,6 +64,7 @@ private Q_SLOTS:
     void notAPdfFailsInRendering();
     void standInTools_data();
     void standInTools();
+    void toolThatCannotStart();
     void cancelledExtractionLeavesNothingBehind_data();
     void cancelledExtractionLeavesNothingBehind();
     void fiftyPageTextPdf();
@@ -369,6 +370,30 @@ void TestPdfTextExtractor::standInTools()
     if (tesseract.contains("sleep"))
         QVERIFY(result.log.contains(QStringLiteral("tesseract page 1 stderr: ") + timedOut +
                                     tools.toolPath(QStringLiteral("tesseract"), QStringLiteral("tesseract"))));
+}
+
+void TestPdfTextExtractor::toolThatCannotStart()
+{
+    ToolsFolder tools;
+    QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftotext"), "exit 0"));
+    const QString pdftotext = tools.toolPath(QStringLiteral("poppler"), QStringLiteral("pdftotext"));
+    QVERIFY(QFile::setPermissions(pdftotext, QFile::ReadOwner | QFile::WriteOwner));
+    WorkingDirectory cwd(tools.path());
+
+    const PdfExtractionResult result = PdfTextExtractor::extract(m_textPdf);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.log.value(2), QStringLiteral("pdftotext stderr: Could not start process: ") + pdftotext);
+    QCOMPARE(result.log.value(3),
+             QStringLiteral("pdftotext failed with exit code -1. OCR fallback will be attempted."));
+    QCOMPARE(result.errorText, kVerifyText);
+
+    QString out = QStringLiteral("untouched");
+    QString error;
+    int exitCode = 0;
+    QVERIFY(!PdfTextExtractor::runTool(pdftotext, {}, QString(), 1000, &out, &error, &exitCode));
+    QCOMPARE(error, QStringLiteral("Could not start process: ") + pdftotext);
+    QCOMPARE(exitCode, -1);
+    QCOMPARE(out, QStringLiteral("untouched"));
 }
 
 void TestPdfTextExtractor::cancelledExtractionLeavesNothingBehind_data()
