@@ -80,6 +80,7 @@ LocationsPage::LocationsPage(QWidget* parent) : QWidget(parent)
     m_table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     m_table->verticalHeader()->setDefaultSectionSize(32);
     m_table->verticalHeader()->setMinimumSectionSize(28);
+    m_table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_table);
 
     auto* details = new QGroupBox(QStringLiteral("Location Details"), content);
