@@ -38,9 +38,9 @@ private Q_SLOTS:
         const QString workDir = folder.filePath(QStringLiteral("work"));
         QVERIFY(QDir().mkpath(appDir));
         QVERIFY(QDir().mkpath(workDir));
-        for (const QString& spec : files) {
-            const QString location = spec.section(QLatin1Char('='), 0, 0);
-            const QString content = spec.section(QLatin1Char('='), 1);
+        for (const QString& entry : files) {
+            const QString location = entry.section(QLatin1Char('='), 0, 0);
+            const QString content = entry.section(QLatin1Char('='), 1);
             QString path = location;
             path.replace(QRegularExpression(QStringLiteral("^app/")), appDir + QLatin1Char('/'));
             path.replace(QRegularExpression(QStringLiteral("^work/")), workDir + QLatin1Char('/'));
