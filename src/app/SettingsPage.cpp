@@ -264,9 +264,8 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
                                 QStringLiteral("\n\nA safety backup of the existing database will be created before "
                                                "replacement.\n\nSource:\n") +
                                 source + QStringLiteral("\n\nContinue?");
-    // a warning-styled question: the import replaces the user's data
-    if (UserPrompts::question(this, texts.confirmTitle, confirmText, QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) != QMessageBox::Yes)
+    if (UserPrompts::warning(this, texts.confirmTitle, confirmText, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::No) != QMessageBox::Yes)
         return;
     const QString target = DatabaseLocator::findOrDefaultDatabaseFile(texts.fileName);
     if (target.trimmed().isEmpty()) {

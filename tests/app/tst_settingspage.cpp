@@ -209,6 +209,8 @@ private Q_SLOTS:
                                               "application.\n\nA safety backup of the existing database will be "
                                               "created before replacement.\n\nSource:\n") +
                                    incoming.tripsPath() + QStringLiteral("\n\nContinue?"));
+        QCOMPARE(confirm.kind, UserPrompts::Kind::Warning);
+        QCOMPARE(confirm.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(confirm.defaultButton, QMessageBox::No);
         QCOMPARE(prompts.last().title, QStringLiteral("Trips Database Imported"));
         QCOMPARE(prompts.last().text, QStringLiteral("Trips database imported successfully. Restart the application "
