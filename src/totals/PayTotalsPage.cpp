@@ -42,6 +42,8 @@ void configureTable(QTableWidget* table, const QStringList& headers)
 void fitColumns(QTableWidget* table)
 {
     table->resizeColumnsToContents();
+    // switched off and on, so the last column takes the free width again after the resize
+    table->horizontalHeader()->setStretchLastSection(false);
     table->horizontalHeader()->setStretchLastSection(true);
 }
 
@@ -74,6 +76,8 @@ QLabel* infoLabel(const QString& text, const QString& name, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
+    // the full text, never squeezed by the tables below it
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return label;
 }
 
@@ -140,6 +144,7 @@ PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
     m_payweekCombo = new QComboBox(container);
     m_payweekCombo->setObjectName(QStringLiteral("payweekCombo"));
     m_payweekCombo->setMinimumWidth(150);
+    m_payweekCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     controls->addWidget(m_payweekCombo);
     controls->addStretch();
     layout->addLayout(controls);
@@ -209,6 +214,8 @@ PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
                                  QStringLiteral("Avg Net $/Gal")});
     fuelLayout->addWidget(m_fuelTable, 1);
     layout->addWidget(fuelGroup, 2);
+
+    fitTableHeights();
 
     connect(openButton, &QPushButton::clicked, this, [this] { chooseDatabaseFile(); });
     connect(refreshButton, &QPushButton::clicked, this, [this] { refreshTotals(); });
@@ -604,10 +611,29 @@ void PayTotalsPage::applyUiScale(int percent)
     scaled.setPointSize(AppSettings::uiFontPointSize(m_uiScalePercent));
     setFont(scaled);
     TableScaling::scaleChildWidgets(this, scaled, m_uiScalePercent, QStringLiteral("Pay Totals"));
+    // only the title takes the title font, not the explanations that mention the page by name
+    for (QLabel* label : {m_coreInfoLabel, m_nonTripInfoLabel, m_fuelInfoLabel})
+        label->setFont(scaled);
     for (QTableWidget* table : findChildren<QTableWidget*>()) {
         TableScaling::scaleTable(table, scaled, m_uiScalePercent);
         TableScaling::refreshSortArrows(table);
     }
+    // the scale changed fonts and header labels: fit the columns and the table heights again
+    for (QTableWidget* table : {m_coreTable, m_nonTripTable, m_fuelTable})
+        fitColumns(table);
+    fitTableHeights();
     updateGeometry();
     update();
+}
+
+void PayTotalsPage::fitTableHeights()
+{
+    // the page scrolls as a whole, so each table is tall enough for its usual rows
+    const auto fit = [this](QTableWidget* table, int rows) {
+        table->setMinimumHeight(TableScaling::headerMinimumHeight(m_uiScalePercent) +
+                                rows * TableScaling::rowHeight(m_uiScalePercent) + 2 * table->frameWidth() + 4);
+    };
+    fit(m_coreTable, 19);
+    fit(m_nonTripTable, 6);
+    fit(m_fuelTable, 4);
 }

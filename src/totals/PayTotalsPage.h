@@ -48,6 +48,7 @@ private:
     void openFuelBreakdown(const QString& typeFilter);
     void openNonTripBreakdown(int row);
     void runDialog(QDialog& dialog);
+    void fitTableHeights();
     bool isOpen() const;
 
     QSqlDatabase m_db;
