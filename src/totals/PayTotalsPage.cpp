@@ -480,7 +480,7 @@ void PayTotalsPage::openWeeklyBreakdown(const QString& label, const QString& key
         return;
     }
     BreakdownDialog dialog(label + QStringLiteral(" \u2014 Weekly Breakdown \u2014 ") + year, series,
-                           weeklyBreakdownText(m_db, year, key), this);
+                           weeklyBreakdownText(year, key, series), this);
     runDialog(dialog);
 }
 

@@ -235,19 +235,41 @@ QList<ChartPoint> zeroSeries(const QStringList& payweeks)
 
 const QString kYearTripWhere = QStringLiteral("SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4) = ?");
 
+// "?,?,?" for n bound values. The series compare trimmed keys against the year's payweek list, which
+// selects the same rows as the year filter but lets SQLite use the trimmed-key indexes.
+QString placeholders(qsizetype count)
+{
+    QString text;
+    text.reserve(count * 2);
+    for (qsizetype i = 0; i < count; ++i)
+        text += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return text;
+}
+
+QVariantList bindList(const QStringList& values)
+{
+    QVariantList binds;
+    binds.reserve(values.size());
+    for (const QString& value : values)
+        binds.append(value);
+    return binds;
+}
+
 // The trip sums of every payweek of a year in one grouped statement; nullopt when it cannot run, so the
 // caller can fall back to the single statements and keep their one-value-at-a-time failure rule.
-std::optional<QHash<QString, PayTotals>> groupedTripTotals(QSqlDatabase& db, const QString& year)
+std::optional<QHash<QString, PayTotals>> groupedTripTotals(QSqlDatabase& db, const QStringList& payweeks)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("SELECT TRIM(COALESCE(payweek,'')) AS payweek_value, COUNT(*), "
                                       "SUM(CAST(COALESCE(total_revenue,0) AS REAL)), "
                                       "SUM(CAST(COALESCE(total_cost,0) AS REAL)), "
-                                      "SUM(CAST(COALESCE(total_miles,0) AS REAL)) FROM trips WHERE ") +
-                       kYearTripWhere + QStringLiteral(" GROUP BY payweek_value")))
+                                      "SUM(CAST(COALESCE(total_miles,0) AS REAL)) FROM trips WHERE "
+                                      "TRIM(COALESCE(payweek,'')) IN (") +
+                       placeholders(payweeks.size()) + QStringLiteral(") GROUP BY payweek_value")))
         return std::nullopt;
-    query.addBindValue(year);
+    for (const QString& payweek : payweeks)
+        query.addBindValue(payweek);
     if (!query.exec())
         return std::nullopt;
     QHash<QString, PayTotals> weeks;
@@ -263,7 +285,7 @@ std::optional<QHash<QString, PayTotals>> groupedTripTotals(QSqlDatabase& db, con
 
 // Adds the settlement revenue and expense sums of every settlement date of the year; false when the
 // statement cannot run.
-bool addGroupedSettlementSums(QSqlDatabase& db, const QString& year, QHash<QString, PayTotals>& weeks)
+bool addGroupedSettlementSums(QSqlDatabase& db, const QStringList& payweeks, QHash<QString, PayTotals>& weeks)
 {
     if (!tableExists(db, QStringLiteral("settlement_non_trip_items")))
         return true;
@@ -273,10 +295,11 @@ bool addGroupedSettlementSums(QSqlDatabase& db, const QString& year, QHash<QStri
             "SELECT TRIM(COALESCE(settlement_date,'')) AS date_value, "
             "SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'revenue' THEN CAST(COALESCE(amount,0) AS REAL) END), "
             "SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'expense' THEN CAST(COALESCE(amount,0) AS REAL) END) "
-            "FROM settlement_non_trip_items WHERE SUBSTR(TRIM(COALESCE(settlement_date,'')), 7, 4) = ? "
-            "GROUP BY date_value")))
+            "FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) IN (") +
+                       placeholders(payweeks.size()) + QStringLiteral(") GROUP BY date_value")))
         return false;
-    query.addBindValue(year);
+    for (const QString& payweek : payweeks)
+        query.addBindValue(payweek);
     if (!query.exec())
         return false;
     while (query.next()) {
@@ -471,8 +494,8 @@ QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QStr
 
     switch (metric->source) {
     case Source::Trips: {
-        std::optional<QHash<QString, PayTotals>> weeks = groupedTripTotals(db, trimmedYear);
-        if (!weeks || !addGroupedSettlementSums(db, trimmedYear, *weeks))
+        std::optional<QHash<QString, PayTotals>> weeks = groupedTripTotals(db, payweeks);
+        if (!weeks || !addGroupedSettlementSums(db, payweeks, *weeks))
             return weeklySeriesByPayweek(db, trimmedYear, key);
         for (ChartPoint& point : series) {
             PayTotals week = weeks->value(point.label);
@@ -484,7 +507,11 @@ QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QStr
     case Source::NonTrip: {
         // the year's rows in query order, split by date: each week sums its rows in the same order
         QHash<QString, NonTripTotals> weeks;
-        for (const NonTripRow& row : yearNonTripTotals(db, trimmedYear).rows)
+        const NonTripTotals yearItems = nonTripTotals(
+            db, QStringLiteral("AND TRIM(COALESCE(settlement_date,'')) IN (") + placeholders(payweeks.size()) +
+                    QStringLiteral(")"),
+            bindList(payweeks));
+        for (const NonTripRow& row : yearItems.rows)
             addNonTripRow(weeks[row.settlementDate], row);
         for (ChartPoint& point : series)
             point.value = nonTripMetricValue(key, weeks.value(point.label));
@@ -492,7 +519,11 @@ QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QStr
     }
     case Source::Fuel: {
         QHash<QString, FuelAnalytics> weeks;
-        for (const FuelDetailRow& row : yearFuelAnalytics(db, trimmedYear).rows) {
+        const FuelAnalytics yearFuel = fuelAnalytics(
+            db, QStringLiteral("AND TRIM(COALESCE(t.payweek,'')) IN (") + placeholders(payweeks.size()) +
+                    QStringLiteral(")"),
+            bindList(payweeks));
+        for (const FuelDetailRow& row : yearFuel.rows) {
             FuelAnalytics& week = weeks[row.payweek];
             addFuelRow(week.allFuel, row);
             if (row.itemType == QLatin1String("Truck Fuel"))
@@ -515,9 +546,13 @@ QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QStr
 
 QString weeklyBreakdownText(QSqlDatabase& db, const QString& year, const QString& metricKey)
 {
+    return weeklyBreakdownText(year, metricKey, weeklySeries(db, year, metricKey));
+}
+
+QString weeklyBreakdownText(const QString& year, const QString& metricKey, const QList<ChartPoint>& series)
+{
     QString text = metricLabel(metricKey) + QStringLiteral(" weekly breakdown\n") + QStringLiteral("Year: ") +
                    year.trimmed() + QStringLiteral("\n\n");
-    const QList<ChartPoint> series = weeklySeries(db, year, metricKey);
     if (series.isEmpty())
         return text + QStringLiteral("(no data)\n");
     double total = 0.0;

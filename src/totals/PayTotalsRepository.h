@@ -84,12 +84,14 @@ NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QV
 const QList<MetricDefinition>& metricDefinitions();
 QString metricLabel(const QString& key);
 
-// One point per payweek of the year, also for weeks whose value is 0. Computes the whole year in a
-// few grouped queries.
+// One point per payweek of the year, also for weeks whose value is 0. Computes the whole year in one
+// or two grouped queries.
 QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QString& metricKey);
 // The same series computed one payweek at a time through the payweek totals; the reference the
 // grouped form must agree with.
 QList<ChartPoint> weeklySeriesByPayweek(QSqlDatabase& db, const QString& year, const QString& metricKey);
 QString weeklyBreakdownText(QSqlDatabase& db, const QString& year, const QString& metricKey);
+// The same report of a series already computed, so a popup that shows both need not compute it twice.
+QString weeklyBreakdownText(const QString& year, const QString& metricKey, const QList<ChartPoint>& series);
 
 } // namespace PayTotalsRepository
