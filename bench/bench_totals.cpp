@@ -38,18 +38,23 @@ template <bool Grouped> void weeklyBreakdown(benchmark::State& state, const QStr
     const QString name = QStringLiteral("bench_totals");
     DatabaseLocator::openNamedConnection(db, name, tripsFile(int(state.range(0))), error);
     for (auto _ : state) {
-        const QList<ChartPoint> series = Grouped ? PayTotalsRepository::weeklySeries(db, kLatestYear, key)
-                                                 : PayTotalsRepository::weeklySeriesByPayweek(db, kLatestYear, key);
+        const QList<ChartPoint> series =
+            Grouped ? PayTotalsRepository::weeklySeries(db, kLatestYear, key)
+                    : PayTotalsRepository::weeklySeriesByPayweek(db, kLatestYear, key);
         benchmark::DoNotOptimize(series.size());
         if (Grouped)
-            benchmark::DoNotOptimize(PayTotalsRepository::weeklyBreakdownText(kLatestYear, key, series).size());
+            benchmark::DoNotOptimize(
+                PayTotalsRepository::weeklyBreakdownText(kLatestYear, key, series).size());
         else
             benchmark::DoNotOptimize(PayTotalsRepository::weeklySeriesByPayweek(db, kLatestYear, key).size());
     }
     DatabaseLocator::closeNamedConnection(db, name);
 }
 
-void BM_WeeklyBreakdownCore(benchmark::State& state) { weeklyBreakdown<true>(state, QStringLiteral("net_revenue")); }
+void BM_WeeklyBreakdownCore(benchmark::State& state)
+{
+    weeklyBreakdown<true>(state, QStringLiteral("net_revenue"));
+}
 void BM_WeeklyBreakdownCoreByPayweek(benchmark::State& state)
 {
     weeklyBreakdown<false>(state, QStringLiteral("net_revenue"));

@@ -99,11 +99,12 @@ FuelAnalytics fuelAnalytics(QSqlDatabase& db, const QString& filterSql, const QV
         return result;
 
     const QString sql =
-        QStringLiteral("SELECT   TRIM(COALESCE(t.payweek,'')) AS payweek,   TRIM(COALESCE(t.trip_no,'')) AS trip_no, "
-                       "  TRIM(COALESCE(tdi.item_type,'')) AS item_type,   CAST(COALESCE(tdi.cost,0) AS REAL) AS "
-                       "cost,   CAST(COALESCE(tdi.discount,0) AS REAL) AS discount,   "
-                       "CAST(COALESCE(tdi.gallons,0) AS REAL) AS gallons FROM trip_detail_items tdi JOIN trips t "
-                       "ON t.id = tdi.trip_id WHERE LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' ") +
+        QStringLiteral(
+            "SELECT   TRIM(COALESCE(t.payweek,'')) AS payweek,   TRIM(COALESCE(t.trip_no,'')) AS trip_no, "
+            "  TRIM(COALESCE(tdi.item_type,'')) AS item_type,   CAST(COALESCE(tdi.cost,0) AS REAL) AS "
+            "cost,   CAST(COALESCE(tdi.discount,0) AS REAL) AS discount,   "
+            "CAST(COALESCE(tdi.gallons,0) AS REAL) AS gallons FROM trip_detail_items tdi JOIN trips t "
+            "ON t.id = tdi.trip_id WHERE LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' ") +
         filterSql + QStringLiteral(" ORDER BY t.payweek ASC, t.trip_no ASC, tdi.id ASC");
     QSqlQuery query(db);
     query.setForwardOnly(true);

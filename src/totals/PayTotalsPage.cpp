@@ -55,7 +55,8 @@ void setRow(QTableWidget* table, int row, const QStringList& cells)
 
 QString perGallonText(double price)
 {
-    return price > 0 ? QStringLiteral("$") + formatFixed(price, 4) + QStringLiteral("/gal") : QStringLiteral("n/a");
+    return price > 0 ? QStringLiteral("$") + formatFixed(price, 4) + QStringLiteral("/gal")
+                     : QStringLiteral("n/a");
 }
 
 QString perMileText(double value)
@@ -130,10 +131,10 @@ PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_titleLabel);
 
     auto* controls = new QHBoxLayout();
-    QPushButton* openButton = addButton(QStringLiteral("Open trips.db"), QStringLiteral("openTripsButton"),
-                                        container, controls);
-    QPushButton* refreshButton = addButton(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), container,
-                                           controls);
+    QPushButton* openButton =
+        addButton(QStringLiteral("Open trips.db"), QStringLiteral("openTripsButton"), container, controls);
+    QPushButton* refreshButton =
+        addButton(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), container, controls);
     controls->addSpacing(12);
     controls->addWidget(new QLabel(QStringLiteral("Year:"), container));
     m_yearCombo = new QComboBox(container);
@@ -172,10 +173,10 @@ PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
     auto* nonTripGroup = new QGroupBox(QStringLiteral("Non-Trip Settlement Totals"), container);
     nonTripGroup->setObjectName(QStringLiteral("nonTripGroup"));
     auto* nonTripLayout = new QVBoxLayout(nonTripGroup);
-    m_nonTripInfoLabel =
-        infoLabel(QStringLiteral("Non-trip settlement totals will appear after opening trips.db and selecting a "
-                                 "scope."),
-                  QStringLiteral("nonTripInfoLabel"), nonTripGroup);
+    m_nonTripInfoLabel = infoLabel(
+        QStringLiteral("Non-trip settlement totals will appear after opening trips.db and selecting a "
+                       "scope."),
+        QStringLiteral("nonTripInfoLabel"), nonTripGroup);
     nonTripLayout->addWidget(m_nonTripInfoLabel);
     auto* nonTripButtons = new QHBoxLayout();
     QPushButton* nonTripButton =
@@ -185,8 +186,9 @@ PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
     nonTripLayout->addLayout(nonTripButtons);
     m_nonTripTable = new QTableWidget(nonTripGroup);
     m_nonTripTable->setObjectName(QStringLiteral("nonTripTable"));
-    configureTable(m_nonTripTable, {QStringLiteral("Category"), QStringLiteral("Kind"), QStringLiteral("Item Name"),
-                                    QStringLiteral("Rows"), QStringLiteral("Total"), QStringLiteral("Net Impact")});
+    configureTable(m_nonTripTable,
+                   {QStringLiteral("Category"), QStringLiteral("Kind"), QStringLiteral("Item Name"),
+                    QStringLiteral("Rows"), QStringLiteral("Total"), QStringLiteral("Net Impact")});
     nonTripLayout->addWidget(m_nonTripTable, 1);
     layout->addWidget(nonTripGroup, 2);
 
@@ -204,14 +206,15 @@ PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
         addButton(QStringLiteral("Truck Fuel"), QStringLiteral("truckFuelButton"), fuelGroup, fuelButtons);
     QPushButton* reeferButton =
         addButton(QStringLiteral("Reefer Fuel"), QStringLiteral("reeferFuelButton"), fuelGroup, fuelButtons);
-    QPushButton* defButton = addButton(QStringLiteral("DEF"), QStringLiteral("defButton"), fuelGroup, fuelButtons);
+    QPushButton* defButton =
+        addButton(QStringLiteral("DEF"), QStringLiteral("defButton"), fuelGroup, fuelButtons);
     fuelButtons->addStretch();
     fuelLayout->addLayout(fuelButtons);
     m_fuelTable = new QTableWidget(fuelGroup);
     m_fuelTable->setObjectName(QStringLiteral("fuelTable"));
     configureTable(m_fuelTable, {QStringLiteral("Type"), QStringLiteral("Rows"), QStringLiteral("Cost"),
-                                 QStringLiteral("Discount"), QStringLiteral("Net Cost"), QStringLiteral("Gallons"),
-                                 QStringLiteral("Avg Net $/Gal")});
+                                 QStringLiteral("Discount"), QStringLiteral("Net Cost"),
+                                 QStringLiteral("Gallons"), QStringLiteral("Avg Net $/Gal")});
     fuelLayout->addWidget(m_fuelTable, 1);
     layout->addWidget(fuelGroup, 2);
 
@@ -220,8 +223,10 @@ PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
     connect(openButton, &QPushButton::clicked, this, [this] { chooseDatabaseFile(); });
     connect(refreshButton, &QPushButton::clicked, this, [this] { refreshTotals(); });
     connect(m_coreTable, &QTableWidget::cellClicked, this, [this](int row, int) { openCoreBreakdown(row); });
-    connect(m_nonTripTable, &QTableWidget::cellClicked, this, [this](int row, int) { openNonTripBreakdown(row); });
-    connect(m_fuelTable, &QTableWidget::cellClicked, this, [this](int row, int) { openFuelWeeklyBreakdown(row); });
+    connect(m_nonTripTable, &QTableWidget::cellClicked, this,
+            [this](int row, int) { openNonTripBreakdown(row); });
+    connect(m_fuelTable, &QTableWidget::cellClicked, this,
+            [this](int row, int) { openFuelWeeklyBreakdown(row); });
     connect(nonTripButton, &QPushButton::clicked, this, [this] { openNonTripBreakdown(-1); });
     connect(fuelButton, &QPushButton::clicked, this, [this] { openFuelBreakdown(QString()); });
     for (QPushButton* typeButton : {truckButton, reeferButton, defButton})
@@ -276,8 +281,9 @@ bool PayTotalsPage::openTripsDatabase(const QString& path)
     m_databaseLabel->setText(QStringLiteral("Database: ") + path);
     setStatus(QStringLiteral("Pay Totals opened trips DB: ") + path);
 
-    const QSignalBlocker yearBlocker(m_yearCombo);
     {
+        // refilled in silence: the reload and refresh below run once, not per item
+        const QSignalBlocker yearBlocker(m_yearCombo);
         const QSignalBlocker payweekBlocker(m_payweekCombo);
         m_yearCombo->clear();
         m_payweekCombo->clear();
@@ -352,8 +358,10 @@ void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, 
 {
     const bool byPayweek = !payweek.isEmpty();
     const PayTotals totals = byPayweek ? payweekTotals(m_db, payweek) : yearTotals(m_db, year);
-    const NonTripTotals nonTrip = byPayweek ? payweekNonTripTotals(m_db, payweek) : yearNonTripTotals(m_db, year);
-    m_coreInfoLabel->setText(QStringLiteral("Repository-backed Pay Totals are active.\n\nCurrent scope: ") + scope);
+    const NonTripTotals nonTrip =
+        byPayweek ? payweekNonTripTotals(m_db, payweek) : yearNonTripTotals(m_db, year);
+    m_coreInfoLabel->setText(QStringLiteral("Repository-backed Pay Totals are active.\n\nCurrent scope: ") +
+                             scope);
 
     const QList<QStringList> rows{
         {QStringLiteral("Trip Count"), QString::number(totals.tripCount)},
@@ -388,13 +396,15 @@ void PayTotalsPage::showNonTripTotals(const QString& year, const QString& paywee
     m_nonTripTotals = payweek.isEmpty() ? yearNonTripTotals(m_db, year) : payweekNonTripTotals(m_db, payweek);
     const NonTripTotals& t = m_nonTripTotals;
     m_nonTripInfoLabel->setText(
-        QStringLiteral("Non-trip settlement totals for ") + scope + QStringLiteral("\n\nTotal Non-Trip Revenue: ") +
-        formatMoney(t.settlementRevenue) + QStringLiteral("\nTotal Non-Trip Expenses: ") +
-        formatMoney(t.settlementExpenses) + QStringLiteral("\nNet Non-Trip Settlement Impact: ") +
-        formatMoney(t.netImpact) + QStringLiteral("\n\nEmergency Fund net: ") + formatMoney(t.emergencyFundNet) +
-        QStringLiteral("\nTire Fund net: ") + formatMoney(t.tireFundNet) + QStringLiteral("\nPerformance Bond net: ") +
-        formatMoney(t.performanceBondNet) + QStringLiteral("\nOther non-trip revenue: ") +
-        formatMoney(t.otherRevenue) + QStringLiteral("\nOther non-trip expense: ") + formatMoney(t.otherExpense));
+        QStringLiteral("Non-trip settlement totals for ") + scope +
+        QStringLiteral("\n\nTotal Non-Trip Revenue: ") + formatMoney(t.settlementRevenue) +
+        QStringLiteral("\nTotal Non-Trip Expenses: ") + formatMoney(t.settlementExpenses) +
+        QStringLiteral("\nNet Non-Trip Settlement Impact: ") + formatMoney(t.netImpact) +
+        QStringLiteral("\n\nEmergency Fund net: ") + formatMoney(t.emergencyFundNet) +
+        QStringLiteral("\nTire Fund net: ") + formatMoney(t.tireFundNet) +
+        QStringLiteral("\nPerformance Bond net: ") + formatMoney(t.performanceBondNet) +
+        QStringLiteral("\nOther non-trip revenue: ") + formatMoney(t.otherRevenue) +
+        QStringLiteral("\nOther non-trip expense: ") + formatMoney(t.otherExpense));
 
     m_nonTripTable->clearContents();
     m_nonTripTable->setRowCount(int(t.groups.size()));
@@ -411,10 +421,11 @@ void PayTotalsPage::showFuelAnalytics(const QString& year, const QString& paywee
 {
     m_fuelAnalytics = payweek.isEmpty() ? yearFuelAnalytics(m_db, year) : payweekFuelAnalytics(m_db, payweek);
     const FuelAnalytics& f = m_fuelAnalytics;
-    m_fuelInfoLabel->setText(QStringLiteral("Fuel analytics for ") + scope + QStringLiteral("\n\nNet fuel / DEF cost: ") +
-                             formatMoney(f.allFuel.netCost) + QStringLiteral("\nTotal gallons: ") +
-                             formatFixed(f.allFuel.gallons, 3) + QStringLiteral("\nTotal discounts: ") +
-                             formatMoney(f.allFuel.discount) + QStringLiteral("\nWeighted avg net $/gal: ") +
+    m_fuelInfoLabel->setText(QStringLiteral("Fuel analytics for ") + scope +
+                             QStringLiteral("\n\nNet fuel / DEF cost: ") + formatMoney(f.allFuel.netCost) +
+                             QStringLiteral("\nTotal gallons: ") + formatFixed(f.allFuel.gallons, 3) +
+                             QStringLiteral("\nTotal discounts: ") + formatMoney(f.allFuel.discount) +
+                             QStringLiteral("\nWeighted avg net $/gal: ") +
                              perGallonText(f.allFuel.avgNetPerGallon));
 
     const QList<const FuelTypeTotals*> blocks{&f.allFuel, &f.truckFuel, &f.reeferFuel, &f.def};
@@ -443,7 +454,8 @@ void PayTotalsPage::openCoreBreakdown(int row)
     const QString key = metricKeyForLabel(label);
     if (key.isEmpty())
         return;
-    openWeeklyBreakdown(label, key, title, QStringLiteral("No weekly data found for ") + label + QStringLiteral("."));
+    openWeeklyBreakdown(label, key, title,
+                        QStringLiteral("No weekly data found for ") + label + QStringLiteral("."));
 }
 
 void PayTotalsPage::openFuelWeeklyBreakdown(int row)
@@ -488,7 +500,8 @@ void PayTotalsPage::openFuelBreakdown(const QString& typeFilter)
 {
     const QString boxTitle = QStringLiteral("Fuel Breakdown");
     if (m_fuelAnalytics.rows.isEmpty()) {
-        UserPrompts::information(this, boxTitle, QStringLiteral("No fuel detail rows found for the current scope."));
+        UserPrompts::information(this, boxTitle,
+                                 QStringLiteral("No fuel detail rows found for the current scope."));
         return;
     }
     QDialog dialog(this);
@@ -537,7 +550,8 @@ void PayTotalsPage::openNonTripBreakdown(int row)
     QString category;
     QString kind;
     QString name;
-    if (row >= 0 && m_nonTripTable->item(row, 0) && m_nonTripTable->item(row, 1) && m_nonTripTable->item(row, 2)) {
+    if (row >= 0 && m_nonTripTable->item(row, 0) && m_nonTripTable->item(row, 1) &&
+        m_nonTripTable->item(row, 2)) {
         filtered = true;
         category = m_nonTripTable->item(row, 0)->text().trimmed();
         kind = m_nonTripTable->item(row, 1)->text().trimmed().toLower();
@@ -551,8 +565,9 @@ void PayTotalsPage::openNonTripBreakdown(int row)
 
     auto* table = new QTableWidget(&dialog);
     table->setObjectName(QStringLiteral("nonTripBreakdownTable"));
-    configureTable(table, {QStringLiteral("Date"), QStringLiteral("Category"), QStringLiteral("Kind"),
-                           QStringLiteral("Item Name"), QStringLiteral("Amount"), QStringLiteral("Net Impact")});
+    configureTable(table,
+                   {QStringLiteral("Date"), QStringLiteral("Category"), QStringLiteral("Kind"),
+                    QStringLiteral("Item Name"), QStringLiteral("Amount"), QStringLiteral("Net Impact")});
     QList<ChartPoint> series;
     double amountSum = 0.0;
     double netSum = 0.0;
@@ -576,7 +591,8 @@ void PayTotalsPage::openNonTripBreakdown(int row)
             series.append(ChartPoint{item.settlementDate, item.netImpact});
     }
     if (table->rowCount() == 0) {
-        UserPrompts::information(this, boxTitle, QStringLiteral("No matching non-trip settlement rows found."));
+        UserPrompts::information(this, boxTitle,
+                                 QStringLiteral("No matching non-trip settlement rows found."));
         return;
     }
     fitColumns(table);
@@ -631,7 +647,8 @@ void PayTotalsPage::fitTableHeights()
     // the page scrolls as a whole, so each table is tall enough for its usual rows
     const auto fit = [this](QTableWidget* table, int rows) {
         table->setMinimumHeight(TableScaling::headerMinimumHeight(m_uiScalePercent) +
-                                rows * TableScaling::rowHeight(m_uiScalePercent) + 2 * table->frameWidth() + 4);
+                                rows * TableScaling::rowHeight(m_uiScalePercent) + 2 * table->frameWidth() +
+                                4);
     };
     fit(m_coreTable, 19);
     fit(m_nonTripTable, 6);

@@ -27,23 +27,31 @@ const QList<Metric>& metrics()
         {{QStringLiteral("trip_count"), QStringLiteral("Trip Count")}, Source::Trips},
         {{QStringLiteral("trip_revenue"), QStringLiteral("Trip Revenue")}, Source::Trips},
         {{QStringLiteral("settlement_revenue"), QStringLiteral("Settlement Revenue")}, Source::Trips},
-        {{QStringLiteral("total_non_trip_revenue"), QStringLiteral("Total Non-Trip Revenue")}, Source::NonTrip},
+        {{QStringLiteral("total_non_trip_revenue"), QStringLiteral("Total Non-Trip Revenue")},
+         Source::NonTrip},
         {{QStringLiteral("total_revenue"), QStringLiteral("Total Revenue")}, Source::Trips},
         {{QStringLiteral("trip_expenses"), QStringLiteral("Trip Expenses")}, Source::Trips},
         {{QStringLiteral("settlement_expenses"), QStringLiteral("Settlement Expenses")}, Source::Trips},
-        {{QStringLiteral("total_non_trip_expenses"), QStringLiteral("Total Non-Trip Expenses")}, Source::NonTrip},
+        {{QStringLiteral("total_non_trip_expenses"), QStringLiteral("Total Non-Trip Expenses")},
+         Source::NonTrip},
         {{QStringLiteral("total_expenses"), QStringLiteral("Total Expenses")}, Source::Trips},
         {{QStringLiteral("net_revenue"), QStringLiteral("Net Revenue")}, Source::Trips},
         {{QStringLiteral("net_non_trip_settlement_impact"), QStringLiteral("Net Non-Trip Settlement Impact")},
          Source::NonTrip},
-        {{QStringLiteral("emergency_fund_net"), QStringLiteral("Emergency Fund Net Impact")}, Source::NonTrip},
+        {{QStringLiteral("emergency_fund_net"), QStringLiteral("Emergency Fund Net Impact")},
+         Source::NonTrip},
         {{QStringLiteral("tire_fund_net"), QStringLiteral("Tire Fund Net Impact")}, Source::NonTrip},
-        {{QStringLiteral("performance_bond_net"), QStringLiteral("Performance Bond Net Impact")}, Source::NonTrip},
-        {{QStringLiteral("other_non_trip_revenue"), QStringLiteral("Other Non-Trip Revenue")}, Source::NonTrip},
-        {{QStringLiteral("other_non_trip_expense"), QStringLiteral("Other Non-Trip Expense")}, Source::NonTrip},
+        {{QStringLiteral("performance_bond_net"), QStringLiteral("Performance Bond Net Impact")},
+         Source::NonTrip},
+        {{QStringLiteral("other_non_trip_revenue"), QStringLiteral("Other Non-Trip Revenue")},
+         Source::NonTrip},
+        {{QStringLiteral("other_non_trip_expense"), QStringLiteral("Other Non-Trip Expense")},
+         Source::NonTrip},
         {{QStringLiteral("total_miles"), QStringLiteral("Total Miles")}, Source::Trips},
-        {{QStringLiteral("cpm_total_revenue"), QStringLiteral("CPM (Total Revenue / Total Miles)")}, Source::Trips},
-        {{QStringLiteral("cpm_net_revenue"), QStringLiteral("CPM (Net Revenue / Total Miles)")}, Source::Trips},
+        {{QStringLiteral("cpm_total_revenue"), QStringLiteral("CPM (Total Revenue / Total Miles)")},
+         Source::Trips},
+        {{QStringLiteral("cpm_net_revenue"), QStringLiteral("CPM (Net Revenue / Total Miles)")},
+         Source::Trips},
         {{QStringLiteral("all_fuel_net"), QStringLiteral("All Fuel / DEF Net Cost")}, Source::Fuel},
         {{QStringLiteral("truck_fuel_net"), QStringLiteral("Truck Fuel Net Cost")}, Source::Fuel},
         {{QStringLiteral("reefer_fuel_net"), QStringLiteral("Reefer Fuel Net Cost")}, Source::Fuel},
@@ -90,7 +98,8 @@ QString tripSum(const char* column, const QString& where)
 
 QString settlementSum(const char* kind, const QString& where)
 {
-    return QStringLiteral("SELECT SUM(CAST(COALESCE(amount,0) AS REAL)) FROM settlement_non_trip_items WHERE ") +
+    return QStringLiteral(
+               "SELECT SUM(CAST(COALESCE(amount,0) AS REAL)) FROM settlement_non_trip_items WHERE ") +
            where + QStringLiteral("   AND LOWER(TRIM(COALESCE(kind,''))) = '") + QLatin1String(kind) +
            QStringLiteral("'");
 }
@@ -117,13 +126,16 @@ PayTotals scopedTotals(QSqlDatabase& db, const QString& value, const QString& tr
     if (!usable(db) || trimmed.isEmpty())
         return totals;
     const QVariantList binds{trimmed};
-    totals.tripCount = scalarValue(db, QStringLiteral("SELECT COUNT(*) FROM trips WHERE ") + tripWhere, binds).toInt();
+    totals.tripCount =
+        scalarValue(db, QStringLiteral("SELECT COUNT(*) FROM trips WHERE ") + tripWhere, binds).toInt();
     totals.tripRevenue = scalarValue(db, tripSum("total_revenue", tripWhere), binds).toDouble();
     totals.tripExpenses = scalarValue(db, tripSum("total_cost", tripWhere), binds).toDouble();
     totals.totalMiles = scalarValue(db, tripSum("total_miles", tripWhere), binds).toDouble();
     if (tableExists(db, QStringLiteral("settlement_non_trip_items"))) {
-        totals.settlementRevenue = scalarValue(db, settlementSum("revenue", settlementWhere), binds).toDouble();
-        totals.settlementExpenses = scalarValue(db, settlementSum("expense", settlementWhere), binds).toDouble();
+        totals.settlementRevenue =
+            scalarValue(db, settlementSum("revenue", settlementWhere), binds).toDouble();
+        totals.settlementExpenses =
+            scalarValue(db, settlementSum("expense", settlementWhere), binds).toDouble();
     }
     finishTotals(totals);
     return totals;
@@ -291,12 +303,14 @@ bool addGroupedSettlementSums(QSqlDatabase& db, const QStringList& payweeks, QHa
         return true;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral(
-            "SELECT TRIM(COALESCE(settlement_date,'')) AS date_value, "
-            "SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'revenue' THEN CAST(COALESCE(amount,0) AS REAL) END), "
-            "SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'expense' THEN CAST(COALESCE(amount,0) AS REAL) END) "
-            "FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) IN (") +
-                       placeholders(payweeks.size()) + QStringLiteral(") GROUP BY date_value")))
+    if (!query.prepare(
+            QStringLiteral("SELECT TRIM(COALESCE(settlement_date,'')) AS date_value, "
+                           "SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'revenue' THEN "
+                           "CAST(COALESCE(amount,0) AS REAL) END), "
+                           "SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'expense' THEN "
+                           "CAST(COALESCE(amount,0) AS REAL) END) "
+                           "FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) IN (") +
+            placeholders(payweeks.size()) + QStringLiteral(") GROUP BY date_value")))
         return false;
     for (const QString& payweek : payweeks)
         query.addBindValue(payweek);
@@ -372,7 +386,8 @@ PayTotals payweekTotals(QSqlDatabase& db, const QString& payweek)
 
 NonTripTotals yearNonTripTotals(QSqlDatabase& db, const QString& year)
 {
-    return scopedNonTrip(db, year, QStringLiteral("AND SUBSTR(TRIM(COALESCE(settlement_date,'')), 7, 4) = ?"));
+    return scopedNonTrip(db, year,
+                         QStringLiteral("AND SUBSTR(TRIM(COALESCE(settlement_date,'')), 7, 4) = ?"));
 }
 
 NonTripTotals payweekNonTripTotals(QSqlDatabase& db, const QString& payweek)
@@ -386,9 +401,10 @@ NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QV
     if (!usable(db) || !tableExists(db, QStringLiteral("settlement_non_trip_items")))
         return totals;
     const QString sql =
-        QStringLiteral("SELECT   TRIM(COALESCE(settlement_date,'')) AS settlement_date,   "
-                       "LOWER(TRIM(COALESCE(kind,''))) AS kind,   TRIM(COALESCE(name,'')) AS name,   "
-                       "CAST(COALESCE(amount,0) AS REAL) AS amount FROM settlement_non_trip_items WHERE 1=1 ") +
+        QStringLiteral(
+            "SELECT   TRIM(COALESCE(settlement_date,'')) AS settlement_date,   "
+            "LOWER(TRIM(COALESCE(kind,''))) AS kind,   TRIM(COALESCE(name,'')) AS name,   "
+            "CAST(COALESCE(amount,0) AS REAL) AS amount FROM settlement_non_trip_items WHERE 1=1 ") +
         filterSql + QStringLiteral(" ORDER BY settlement_date ASC, kind ASC, name ASC, id ASC");
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -414,7 +430,8 @@ NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QV
         row.itemName = query.value(nameColumn).toString().trimmed();
         row.amount = query.value(amountColumn).toDouble();
         row.category = SettlementCategories::classifyNonTripItem(row.kind, row.itemName);
-        row.netImpact = row.kind == QLatin1String("expense") ? roundCents(-row.amount) : roundCents(row.amount);
+        row.netImpact =
+            row.kind == QLatin1String("expense") ? roundCents(-row.amount) : roundCents(row.amount);
         addNonTripRow(totals, row);
         totals.rows.append(row);
 
@@ -507,10 +524,11 @@ QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QStr
     case Source::NonTrip: {
         // the year's rows in query order, split by date: each week sums its rows in the same order
         QHash<QString, NonTripTotals> weeks;
-        const NonTripTotals yearItems = nonTripTotals(
-            db, QStringLiteral("AND TRIM(COALESCE(settlement_date,'')) IN (") + placeholders(payweeks.size()) +
-                    QStringLiteral(")"),
-            bindList(payweeks));
+        const NonTripTotals yearItems =
+            nonTripTotals(db,
+                          QStringLiteral("AND TRIM(COALESCE(settlement_date,'')) IN (") +
+                              placeholders(payweeks.size()) + QStringLiteral(")"),
+                          bindList(payweeks));
         for (const NonTripRow& row : yearItems.rows)
             addNonTripRow(weeks[row.settlementDate], row);
         for (ChartPoint& point : series)
@@ -519,10 +537,10 @@ QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QStr
     }
     case Source::Fuel: {
         QHash<QString, FuelAnalytics> weeks;
-        const FuelAnalytics yearFuel = fuelAnalytics(
-            db, QStringLiteral("AND TRIM(COALESCE(t.payweek,'')) IN (") + placeholders(payweeks.size()) +
-                    QStringLiteral(")"),
-            bindList(payweeks));
+        const FuelAnalytics yearFuel = fuelAnalytics(db,
+                                                     QStringLiteral("AND TRIM(COALESCE(t.payweek,'')) IN (") +
+                                                         placeholders(payweeks.size()) + QStringLiteral(")"),
+                                                     bindList(payweeks));
         for (const FuelDetailRow& row : yearFuel.rows) {
             FuelAnalytics& week = weeks[row.payweek];
             addFuelRow(week.allFuel, row);
@@ -557,8 +575,8 @@ QString weeklyBreakdownText(const QString& year, const QString& metricKey, const
         return text + QStringLiteral("(no data)\n");
     double total = 0.0;
     for (const ChartPoint& point : series) {
-        text += point.label + QStringLiteral("  \u2014  ") + formatFixed(point.value, 4) +
-                QStringLiteral("\n");
+        text +=
+            point.label + QStringLiteral("  \u2014  ") + formatFixed(point.value, 4) + QStringLiteral("\n");
         total += point.value;
     }
     return text + QStringLiteral("\nTotal: ") + formatFixed(total, 4) + QStringLiteral("\n");

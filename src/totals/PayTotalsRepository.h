@@ -42,7 +42,7 @@ struct NonTripGroup
 {
     QString category;
     QString kind;
-    QString itemName;  // "(blank)" for an empty name
+    QString itemName; // "(blank)" for an empty name
     int rowCount = 0;
     double total = 0.0;
     double netImpact = 0.0;

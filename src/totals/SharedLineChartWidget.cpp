@@ -42,9 +42,9 @@ void SharedLineChartWidget::mouseMoveEvent(QMouseEvent* event)
         }
     }
     if (candidate)
-        QToolTip::showText(event->globalPosition().toPoint(),
-                           candidate->label + QStringLiteral("\n") + QLocale().toCurrencyString(candidate->value),
-                           this);
+        QToolTip::showText(
+            event->globalPosition().toPoint(),
+            candidate->label + QStringLiteral("\n") + QLocale().toCurrencyString(candidate->value), this);
     else
         QToolTip::hideText();
     QWidget::mouseMoveEvent(event);

@@ -7,8 +7,8 @@
 using namespace PayTotalsRepository;
 
 namespace {
-qint64 addFuel(QSqlDatabase& db, qint64 tripId, const QString& type, double cost, double discount, double gallons,
-               const QString& group = QStringLiteral("fuel"))
+qint64 addFuel(QSqlDatabase& db, qint64 tripId, const QString& type, double cost, double discount,
+               double gallons, const QString& group = QStringLiteral("fuel"))
 {
     return Fixture::insertRow(db, QStringLiteral("trip_detail_items"),
                               {{QStringLiteral("trip_id"), tripId},
@@ -29,26 +29,46 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("Truck Fuel") << "Truck Fuel" << "Truck Fuel";
-        QTest::newRow("truck_fuel") << "truck_fuel" << "Truck Fuel";
-        QTest::newRow("TRACTOR-FUEL") << "TRACTOR-FUEL" << "Truck Fuel";
-        QTest::newRow("fuel truck") << "fuel truck" << "Truck Fuel";
-        QTest::newRow("Reefer Truck Fuel is truck first") << "Reefer Truck Fuel" << "Truck Fuel";
-        QTest::newRow("Fuel alone") << "Fuel" << "Truck Fuel";
-        QTest::newRow("FUEL with blanks") << "  FUEL  " << "Truck Fuel";
-        QTest::newRow("Reefer Fuel") << "Reefer Fuel" << "Reefer Fuel";
-        QTest::newRow("reefer_fuel") << "reefer_fuel" << "Reefer Fuel";
-        QTest::newRow("Fuel - Reefer") << "Fuel - Reefer" << "Reefer Fuel";
-        QTest::newRow("DEF") << "DEF" << "DEF";
-        QTest::newRow("def") << "def" << "DEF";
-        QTest::newRow("Diesel-Exhaust-Fluid") << "Diesel-Exhaust-Fluid" << "DEF";
-        QTest::newRow("DEF fluid") << "DEF fluid" << "DEF";
-        QTest::newRow("Truck without fuel kept") << "Truck" << "Truck";
-        QTest::newRow("Oil kept") << " Oil " << "Oil";
-        QTest::newRow("DEF Fuel kept") << "DEF Fuel" << "DEF Fuel";
-        QTest::newRow("Def of the trip editor is DEF") << "Def" << "DEF";
-        QTest::newRow("empty") << "" << "Unknown";
-        QTest::newRow("only spaces") << "   " << "Unknown";
+        QTest::newRow("Truck Fuel") << "Truck Fuel"
+                                    << "Truck Fuel";
+        QTest::newRow("truck_fuel") << "truck_fuel"
+                                    << "Truck Fuel";
+        QTest::newRow("TRACTOR-FUEL") << "TRACTOR-FUEL"
+                                      << "Truck Fuel";
+        QTest::newRow("fuel truck") << "fuel truck"
+                                    << "Truck Fuel";
+        QTest::newRow("Reefer Truck Fuel is truck first") << "Reefer Truck Fuel"
+                                                          << "Truck Fuel";
+        QTest::newRow("Fuel alone") << "Fuel"
+                                    << "Truck Fuel";
+        QTest::newRow("FUEL with blanks") << "  FUEL  "
+                                          << "Truck Fuel";
+        QTest::newRow("Reefer Fuel") << "Reefer Fuel"
+                                     << "Reefer Fuel";
+        QTest::newRow("reefer_fuel") << "reefer_fuel"
+                                     << "Reefer Fuel";
+        QTest::newRow("Fuel - Reefer") << "Fuel - Reefer"
+                                       << "Reefer Fuel";
+        QTest::newRow("DEF") << "DEF"
+                             << "DEF";
+        QTest::newRow("def") << "def"
+                             << "DEF";
+        QTest::newRow("Diesel-Exhaust-Fluid") << "Diesel-Exhaust-Fluid"
+                                              << "DEF";
+        QTest::newRow("DEF fluid") << "DEF fluid"
+                                   << "DEF";
+        QTest::newRow("Truck without fuel kept") << "Truck"
+                                                 << "Truck";
+        QTest::newRow("Oil kept") << " Oil "
+                                  << "Oil";
+        QTest::newRow("DEF Fuel kept") << "DEF Fuel"
+                                       << "DEF Fuel";
+        QTest::newRow("Def of the trip editor is DEF") << "Def"
+                                                       << "DEF";
+        QTest::newRow("empty") << ""
+                               << "Unknown";
+        QTest::newRow("only spaces") << "   "
+                                     << "Unknown";
     }
     void itemType()
     {
@@ -84,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(f.allFuel.cost, 650.25);
         QCOMPARE(f.allFuel.netCost, 630.13);
         QCOMPARE(f.allFuel.gallons, 152.5);
-        QCOMPARE(f.allFuel.avgNetPerGallon, 4.1320);  // 630.13 / 152.5, not the mean of the row prices
+        QCOMPARE(f.allFuel.avgNetPerGallon, 4.1320); // 630.13 / 152.5, not the mean of the row prices
 
         // calendar order of payweeks, then trip number, then row id
         QCOMPARE(f.rows.size(), 4);
@@ -121,7 +141,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setup");
         QTest::newRow("trip_detail_items missing") << "DROP TABLE trip_detail_items";
         QTest::newRow("trips missing") << "DROP TABLE trips";
-        QTest::newRow("statement fails on a missing column") << "ALTER TABLE trip_detail_items DROP COLUMN discount";
+        QTest::newRow("statement fails on a missing column")
+            << "ALTER TABLE trip_detail_items DROP COLUMN discount";
         QTest::newRow("connection closed") << "";
     }
     void failuresGiveLabelledZeros()

@@ -22,7 +22,8 @@
 
 namespace {
 
-void addFuel(QSqlDatabase& db, qint64 tripId, const QString& type, double cost, double discount, double gallons)
+void addFuel(QSqlDatabase& db, qint64 tripId, const QString& type, double cost, double discount,
+             double gallons)
 {
     Fixture::insertRow(db, QStringLiteral("trip_detail_items"),
                        {{QStringLiteral("trip_id"), tripId},
@@ -90,7 +91,8 @@ void clickCell(QTableWidget* table, int row, int col)
     QTableWidgetItem* item = table->item(row, col);
     QVERIFY(item);
     table->scrollToItem(item);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualItemRect(item).center());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualItemRect(item).center());
 }
 
 QString hoverText(QWidget* widget, QPointF pos)
@@ -135,12 +137,14 @@ public:
             if (auto* summary = dialog.findChild<QLabel*>(QStringLiteral("nonTripSummaryLabel")))
                 seen.summary = summary->text();
             if (auto* chart = dialog.findChild<SharedLineChartWidget*>()) {
-                chart->grab();  // painting places the points
-                const double left = 86, top = 22, width = chart->width() - 160, height = chart->height() - 110;
+                chart->grab(); // painting places the points
+                const double left = 86, top = 22, width = chart->width() - 160,
+                             height = chart->height() - 110;
                 if (seen.rows.size() > 0 && seen.className == QLatin1String("QDialog")) {
                     // net impact chart of two dates: -60 at the bottom left, -10 at 5/6 of the height right
                     seen.tooltips << hoverText(chart, QPointF(left, top + height));
-                    seen.tooltips << hoverText(chart, QPointF(left + width, top + height - height * 50.0 / 60.0));
+                    seen.tooltips << hoverText(chart,
+                                               QPointF(left + width, top + height - height * 50.0 / 60.0));
                 }
             }
             dialogs << seen;
@@ -249,27 +253,29 @@ private Q_SLOTS:
 
         QTableWidget* fuel = p.table("fuelTable");
         QCOMPARE(fuel->rowCount(), 4);
-        QCOMPARE(rowCells(fuel, 0), (QStringList{"All Fuel / DEF", "4", "$760.00", "$20.00", "$740.00", "180.000",
-                                                 "$4.1111/gal"}));
-        QCOMPARE(rowCells(fuel, 1), (QStringList{"Truck Fuel", "2", "$610.00", "$20.00", "$590.00", "150.000",
-                                                 "$3.9333/gal"}));
-        QCOMPARE(rowCells(fuel, 2), (QStringList{"Reefer Fuel", "1", "$120.00", "$0.00", "$120.00", "30.000",
-                                                 "$4.0000/gal"}));
+        QCOMPARE(rowCells(fuel, 0), (QStringList{"All Fuel / DEF", "4", "$760.00", "$20.00", "$740.00",
+                                                 "180.000", "$4.1111/gal"}));
+        QCOMPARE(rowCells(fuel, 1),
+                 (QStringList{"Truck Fuel", "2", "$610.00", "$20.00", "$590.00", "150.000", "$3.9333/gal"}));
+        QCOMPARE(rowCells(fuel, 2),
+                 (QStringList{"Reefer Fuel", "1", "$120.00", "$0.00", "$120.00", "30.000", "$4.0000/gal"}));
         QCOMPARE(rowCells(fuel, 3), (QStringList{"DEF", "0", "$0.00", "$0.00", "$0.00", "0.000", "n/a"}));
-        QCOMPARE(p.label("fuelInfoLabel"),
-                 QStringLiteral("Fuel analytics for Year 2025\n\nNet fuel / DEF cost: $740.00\nTotal gallons: "
-                                "180.000\nTotal discounts: $20.00\nWeighted avg net $/gal: $4.1111/gal"));
+        QCOMPARE(
+            p.label("fuelInfoLabel"),
+            QStringLiteral("Fuel analytics for Year 2025\n\nNet fuel / DEF cost: $740.00\nTotal gallons: "
+                           "180.000\nTotal discounts: $20.00\nWeighted avg net $/gal: $4.1111/gal"));
 
         QTableWidget* nonTrip = p.table("nonTripTable");
         QCOMPARE(nonTrip->rowCount(), 2);
-        QCOMPARE(rowCells(nonTrip, 0), (QStringList{"Other Non-Trip Expense", "expense", "(blank)", "2", "$110.00",
-                                                    "$-110.00"}));
-        QCOMPARE(rowCells(nonTrip, 1), (QStringList{"Other Non-Trip Revenue", "revenue", "Fuel Rebate", "1",
-                                                    "$40.00", "$40.00"}));
+        QCOMPARE(rowCells(nonTrip, 0),
+                 (QStringList{"Other Non-Trip Expense", "expense", "(blank)", "2", "$110.00", "$-110.00"}));
+        QCOMPARE(rowCells(nonTrip, 1),
+                 (QStringList{"Other Non-Trip Revenue", "revenue", "Fuel Rebate", "1", "$40.00", "$40.00"}));
         QVERIFY(p.label("nonTripInfoLabel")
-                    .startsWith(QStringLiteral("Non-trip settlement totals for Year 2025\n\nTotal Non-Trip Revenue: "
-                                               "$40.00\nTotal Non-Trip Expenses: $110.00\nNet Non-Trip Settlement "
-                                               "Impact: $-70.00\n\nEmergency Fund net: $0.00\n")));
+                    .startsWith(
+                        QStringLiteral("Non-trip settlement totals for Year 2025\n\nTotal Non-Trip Revenue: "
+                                       "$40.00\nTotal Non-Trip Expenses: $110.00\nNet Non-Trip Settlement "
+                                       "Impact: $-70.00\n\nEmergency Fund net: $0.00\n")));
         QVERIFY(p.label("nonTripInfoLabel").endsWith(QStringLiteral("\nOther non-trip expense: $110.00")));
     }
 
@@ -327,7 +333,7 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         Page p;
         QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
-        clickCell(p.table("fuelTable"), 1, 5);  // the Gallons cell of Truck Fuel
+        clickCell(p.table("fuelTable"), 1, 5); // the Gallons cell of Truck Fuel
         QCOMPARE(p.dialogs.size(), 1);
         const SeenDialog& seen = p.dialogs.first();
         QCOMPARE(seen.title, QStringLiteral("Truck Fuel \u2014 Weekly Breakdown \u2014 2025"));
@@ -353,10 +359,10 @@ private Q_SLOTS:
         QCOMPARE(p.dialogs.size(), 1);
         QCOMPARE(p.dialogs.last().title, QStringLiteral("Truck Fuel Breakdown"));
         QCOMPARE(p.dialogs.last().size, QSize(900, 520));
-        QCOMPARE(p.dialogs.last().rows,
-                 (QList<QStringList>{
-                     {"01/03/2025", "T1", "Truck Fuel", "$400.00", "$20.00", "$380.00", "100.000", "$3.8000/gal"},
-                     {"01/03/2025", "T2", "Truck Fuel", "$210.00", "$0.00", "$210.00", "50.000", "$4.2000/gal"}}));
+        QCOMPARE(p.dialogs.last().rows, (QList<QStringList>{{"01/03/2025", "T1", "Truck Fuel", "$400.00",
+                                                             "$20.00", "$380.00", "100.000", "$3.8000/gal"},
+                                                            {"01/03/2025", "T2", "Truck Fuel", "$210.00",
+                                                             "$0.00", "$210.00", "50.000", "$4.2000/gal"}}));
 
         QTest::mouseClick(p.child<QPushButton>("openFuelBreakdownButton"), Qt::LeftButton);
         QCOMPARE(p.dialogs.size(), 2);
@@ -398,8 +404,9 @@ private Q_SLOTS:
         QCOMPARE(seen.title, QStringLiteral("Non-Trip Settlement Breakdown"));
         QCOMPARE(seen.rows.size(), 3);
         QCOMPARE(seen.summary, QStringLiteral("Rows: 3    Total: $150.00    Net impact: $-70.00"));
-        QCOMPARE(seen.tooltips, (QStringList{QStringLiteral("01/03/2025\n") + QLocale().toCurrencyString(-60.0),
-                                             QStringLiteral("01/10/2025\n") + QLocale().toCurrencyString(-10.0)}));
+        QCOMPARE(seen.tooltips,
+                 (QStringList{QStringLiteral("01/03/2025\n") + QLocale().toCurrencyString(-60.0),
+                              QStringLiteral("01/10/2025\n") + QLocale().toCurrencyString(-10.0)}));
     }
 
     void emptyScopeAndClosedDatabaseExplain()
@@ -421,7 +428,8 @@ private Q_SLOTS:
         QCOMPARE(prompts.last().text, QStringLiteral("No fuel detail rows found for the current scope."));
         QTest::mouseClick(p.child<QPushButton>("openNonTripBreakdownButton"), Qt::LeftButton);
         QCOMPARE(prompts.last().title, QStringLiteral("Non-Trip Settlement Breakdown"));
-        QCOMPARE(prompts.last().text, QStringLiteral("No non-trip settlement rows found for the current scope."));
+        QCOMPARE(prompts.last().text,
+                 QStringLiteral("No non-trip settlement rows found for the current scope."));
 
         // a failed open closes the connection; the table stays until the next refresh
         QVERIFY(!p.page.openTripsDatabase(dbs.dir() + QStringLiteral("/missing/folder/trips.db")));
@@ -438,7 +446,8 @@ private Q_SLOTS:
         QTest::mouseClick(p.child<QPushButton>("refreshButton"), Qt::LeftButton);
         QCOMPARE(p.table("coreTable")->rowCount(), 0);
         QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: none selected"));
-        QCOMPARE(p.label("nonTripInfoLabel"), QStringLiteral("Open trips.db to calculate non-trip settlement totals."));
+        QCOMPARE(p.label("nonTripInfoLabel"),
+                 QStringLiteral("Open trips.db to calculate non-trip settlement totals."));
         QVERIFY(p.dialogs.isEmpty());
     }
 

@@ -70,7 +70,8 @@ private Q_SLOTS:
         addTrip(db, QStringLiteral("A"), QStringLiteral("01/03/2025"), 1000.004, 300, 400);
         addTrip(db, QStringLiteral("B"), QStringLiteral("01/10/2025"), 500, 200.5, 100);
         addTrip(db, QStringLiteral("C"), QStringLiteral("01/10/2024"), 9999, 0, 1);
-        addItem(db, QStringLiteral("01/03/2025"), QStringLiteral("Revenue "), QStringLiteral("Fuel Rebate"), 20);
+        addItem(db, QStringLiteral("01/03/2025"), QStringLiteral("Revenue "), QStringLiteral("Fuel Rebate"),
+                20);
         addItem(db, QStringLiteral("01/10/2025"), QStringLiteral("expense"), QStringLiteral("Tire Fund"), 50);
         addItem(db, QStringLiteral("01/10/2025"), QStringLiteral("deduction"), QStringLiteral("Odd"), 7);
 
@@ -130,8 +131,10 @@ private Q_SLOTS:
         QCOMPARE(nonTrip.netImpact, 0.0);
         QVERIFY(nonTrip.rows.isEmpty());
         QVERIFY(nonTrip.groups.isEmpty());
-        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("net_revenue"))), QList<double>{600});
-        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("tire_fund_net"))), QList<double>{0});
+        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("net_revenue"))),
+                 QList<double>{600});
+        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("tire_fund_net"))),
+                 QList<double>{0});
     }
 
     void nonTripCategoriesAndGroups()
@@ -146,7 +149,8 @@ private Q_SLOTS:
         addItem(db, date, QStringLiteral("expense"), QString(), 1);
         addItem(db, date, QStringLiteral("revenue"), QStringLiteral("Emergency Fund Withdrawal"), 30);
         addItem(db, date, QStringLiteral("expense"), QStringLiteral("performance bond"), 25);
-        addItem(db, QStringLiteral("05/09/2025"), QStringLiteral("revenue"), QStringLiteral("Fuel Rebate"), 12.5);
+        addItem(db, QStringLiteral("05/09/2025"), QStringLiteral("revenue"), QStringLiteral("Fuel Rebate"),
+                12.5);
 
         const NonTripTotals t = payweekNonTripTotals(db, date);
         QCOMPARE(t.tireFundNet, -50.0);
@@ -162,8 +166,9 @@ private Q_SLOTS:
 
         QStringList groups;
         for (const NonTripGroup& g : t.groups)
-            groups << g.category + QLatin1Char('|') + g.kind + QLatin1Char('|') + g.itemName + QLatin1Char('|') +
-                          QString::number(g.rowCount) + QLatin1Char('|') + QString::number(g.netImpact, 'f', 2);
+            groups << g.category + QLatin1Char('|') + g.kind + QLatin1Char('|') + g.itemName +
+                          QLatin1Char('|') + QString::number(g.rowCount) + QLatin1Char('|') +
+                          QString::number(g.netImpact, 'f', 2);
         const QStringList expected{
             QStringLiteral("Emergency Fund|revenue|Emergency Fund Withdrawal|1|30.00"),
             QStringLiteral("Other Non-Trip Expense|expense|(blank)|2|-11.00"),
@@ -179,11 +184,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("label");
-        QTest::newRow("capitals and spaces") << "  Total_Miles " << "Total Miles";
-        QTest::newRow("first") << "trip_count" << "Trip Count";
-        QTest::newRow("cpm") << "cpm_net_revenue" << "CPM (Net Revenue / Total Miles)";
-        QTest::newRow("fuel") << "FUEL_AVG_NET_PPG" << "Fuel Avg Net $/Gal";
-        QTest::newRow("unknown comes back unchanged") << " No_Such " << " No_Such ";
+        QTest::newRow("capitals and spaces") << "  Total_Miles "
+                                             << "Total Miles";
+        QTest::newRow("first") << "trip_count"
+                               << "Trip Count";
+        QTest::newRow("cpm") << "cpm_net_revenue"
+                             << "CPM (Net Revenue / Total Miles)";
+        QTest::newRow("fuel") << "FUEL_AVG_NET_PPG"
+                              << "Fuel Avg Net $/Gal";
+        QTest::newRow("unknown comes back unchanged") << " No_Such "
+                                                      << " No_Such ";
     }
     void metricLabels()
     {
@@ -202,7 +212,8 @@ private Q_SLOTS:
         addTrip(db, QStringLiteral("D"), QStringLiteral("01/10/2024"), 100, 0, 10);
         addItem(db, QStringLiteral("01/10/2025"), QStringLiteral("expense"), QStringLiteral("Tire Fund"), 40);
 
-        const QList<ChartPoint> miles = weeklySeries(db, QStringLiteral("2025"), QStringLiteral("Total_Miles"));
+        const QList<ChartPoint> miles =
+            weeklySeries(db, QStringLiteral("2025"), QStringLiteral("Total_Miles"));
         QCOMPARE(miles.size(), 2);
         QCOMPARE(miles.at(0).label, QStringLiteral("01/03/2025"));
         QCOMPARE(values(miles), (QList<double>{1200.5, 10}));
@@ -266,8 +277,9 @@ private Q_SLOTS:
                 for (int i = 0; i < grouped.size(); ++i) {
                     QCOMPARE(grouped.at(i).label, reference.at(i).label);
                     QVERIFY2(grouped.at(i).value == reference.at(i).value,
-                             qPrintable(metric.key + QLatin1Char(' ') + grouped.at(i).label + QLatin1Char(' ') +
-                                        QString::number(grouped.at(i).value, 'g', 17) + QStringLiteral(" vs ") +
+                             qPrintable(metric.key + QLatin1Char(' ') + grouped.at(i).label +
+                                        QLatin1Char(' ') + QString::number(grouped.at(i).value, 'g', 17) +
+                                        QStringLiteral(" vs ") +
                                         QString::number(reference.at(i).value, 'g', 17)));
                     if (grouped.at(i).value != 0)
                         ++nonZero;

@@ -70,7 +70,8 @@ QList<ChartPoint> series(const QList<double>& values)
 }
 
 // 760 x 400 at 100 % gives the plot left 86, top 22, width 600, height 290
-std::unique_ptr<SharedLineChartWidget> makeChart(const QList<ChartPoint>& points, QSize size = QSize(760, 400))
+std::unique_ptr<SharedLineChartWidget> makeChart(const QList<ChartPoint>& points,
+                                                 QSize size = QSize(760, 400))
 {
     auto chart = std::make_unique<SharedLineChartWidget>(points);
     usePlainPalette(*chart);
@@ -113,7 +114,8 @@ private Q_SLOTS:
         const QRect text = inkBounds(image, image.rect(), Ink::Text);
         QVERIFY(!text.isEmpty());
         QVERIFY2(qAbs(text.center().x() - 380) <= 3 && qAbs(text.center().y() - 200) <= 3,
-                 qPrintable(QStringLiteral("text centred at %1,%2").arg(text.center().x()).arg(text.center().y())));
+                 qPrintable(
+                     QStringLiteral("text centred at %1,%2").arg(text.center().x()).arg(text.center().y())));
         QVERIFY(countInk(image, QRect(85, 100, 2, 1), Ink::Frame) > 0);
         QVERIFY(countInk(image, QRect(685, 100, 2, 1), Ink::Frame) > 0);
         QCOMPARE(countInk(image, image.rect(), Ink::Line), 0);
@@ -215,7 +217,8 @@ private Q_SLOTS:
 
     void tooltipPicksNearestAndHidesOnLeave()
     {
-        auto chart = makeChart({ChartPoint{QStringLiteral("first"), 0}, ChartPoint{QStringLiteral("second"), 0}});
+        auto chart =
+            makeChart({ChartPoint{QStringLiteral("first"), 0}, ChartPoint{QStringLiteral("second"), 0}});
         render(*chart);
         moveMouse(*chart, QPoint(686 - 4, 167));
         QCOMPARE(QToolTip::text(), QStringLiteral("second\n") + QLocale().toCurrencyString(0.0));
