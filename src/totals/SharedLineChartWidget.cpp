@@ -140,7 +140,8 @@ void SharedLineChartWidget::paintEvent(QPaintEvent* event)
     painter.setPen(QPen(palette().text().color(), 1, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
     QFont labelFont = painter.font();
-    labelFont.setPointSizeF(labelFont.pointSizeF() * 0.95);
+    if (labelFont.pointSizeF() > 0)  // a pixel-sized font has no point size to shrink
+        labelFont.setPointSizeF(labelFont.pointSizeF() * 0.95);
     painter.setFont(labelFont);
 
     const int slot = scaled(92);
