@@ -34,6 +34,12 @@ QString shownAppointment(const QString& stored)
     return parsed.isValid() ? parsed.toString(QStringLiteral("MM/dd/yyyy HH:mm")) : stored.trimmed();
 }
 
+// empty text is stored as '', never as NULL
+QString storedText(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 void sortCodes(QStringList& codes)
 {
     std::sort(codes.begin(), codes.end(),
@@ -436,12 +442,12 @@ bool StopsEditor::saveStops(int tripId)
             latestIso = parsed.toString(kIsoFormat);
         }
         insert.bindValue(0, tripId);
-        insert.bindValue(1, type);
-        insert.bindValue(2, code);
-        insert.bindValue(3, earliestIso);
+        insert.bindValue(1, storedText(type));
+        insert.bindValue(2, storedText(code));
+        insert.bindValue(3, storedText(earliestIso));
         insert.bindValue(4, order);
         insert.bindValue(5, window ? 1 : 0);
-        insert.bindValue(6, latestIso);
+        insert.bindValue(6, storedText(latestIso));
         if (!insert.exec())
             return fail(insert.lastError().text());
     }
