@@ -134,6 +134,16 @@ void QuillmereDesk::showStatus(const QString& text)
     statusBar()->showMessage(text);
 }
 
+void QuillmereDesk::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // a message set before the window was visible does not yet cover the label; set it again so
+    // the status bar shows the text once, not twice on top of each other
+    const QString message = statusBar()->currentMessage();
+    statusBar()->clearMessage();
+    statusBar()->showMessage(message);
+}
+
 void QuillmereDesk::applyUiScale(int percent)
 {
     percent = AppSettings::clampUiScalePercent(percent);

@@ -44,6 +44,9 @@ public:
     ImportHistoryPage* importHistoryPage() const { return m_importHistoryPage; }
     SettingsPage* settingsPage() const { return m_settingsPage; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildUi();
     void openTripRequested(int tripId, const QString& tripLabel);
