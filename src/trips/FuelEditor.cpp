@@ -4,6 +4,7 @@
 #include "app/UserPrompts.h"
 #include "data/DatabaseSchema.h"
 #include "trips/ItemsEditor.h"
+#include "trips/TripFuelScan.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -131,6 +132,7 @@ FuelEditor::FuelEditor(const TripEditorContext& context, ItemsEditor* costItems,
     connect(m_addButton, &QPushButton::clicked, this, &FuelEditor::addRowClicked);
     connect(m_deleteButton, &QPushButton::clicked, this, &FuelEditor::deleteSelectedRow);
     connect(m_saveButton, &QPushButton::clicked, this, &FuelEditor::saveFuelRowsClicked);
+    connect(m_scanButton, &QPushButton::clicked, this, [this] { TripFuelScan::run(this, m_context); });
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!m_writingPriceCell)
             onItemChanged(item->row(), item->column());

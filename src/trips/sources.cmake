@@ -10,5 +10,6 @@ list(APPEND QM_UI_SOURCES
     trips/StopsEditor.h trips/StopsEditor.cpp
     trips/ItemsEditor.h trips/ItemsEditor.cpp
     trips/FuelEditor.h trips/FuelEditor.cpp
+    trips/TripFuelScan.h trips/TripFuelScan.cpp
     trips/TripsPage.h trips/TripsPage.cpp
 )
