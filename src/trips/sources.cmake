@@ -1,7 +1,15 @@
 # Files of this subsystem: core (no widgets) and ui.
 list(APPEND QM_CORE_SOURCES
     trips/TripFigures.h trips/TripFigures.cpp
+    trips/TripsRepository.h trips/TripsRepository.cpp
 )
 list(APPEND QM_UI_SOURCES
+    trips/TripEditorContext.h
+    trips/TripsTableItem.h trips/TripsTableItem.cpp
+    trips/EditableHistoryComboDelegate.h trips/EditableHistoryComboDelegate.cpp
+    trips/StopsEditor.h trips/StopsEditor.cpp
+    trips/ItemsEditor.h trips/ItemsEditor.cpp
+    trips/FuelEditor.h trips/FuelEditor.cpp
+    trips/TripFuelScan.h trips/TripFuelScan.cpp
     trips/TripsPage.h trips/TripsPage.cpp
 )

@@ -111,10 +111,10 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - Trips"));
         QCOMPARE(window.statusLabel()->text(), QStringLiteral("Opened trip 1234 from View Payweek"));
 
-        // a blank label leaves the page-switch status
+        // a blank label leaves the Trips page's own status (here: no trips.db to open the trip from)
         window.navigationList()->setCurrentRow(0);
         window.viewPayweekPage()->openTripCallback(7, QStringLiteral("  "));
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Current Page: Trips"));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Unable to open trip 7 because trips.db is not open"));
 
         // payweek shown only changes the title while View Payweek is the current page
         window.viewPayweekPage()->payweekShownCallback(QStringLiteral("01/05/2024"));

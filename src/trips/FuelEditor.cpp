@@ -1,0 +1,499 @@
+#include "trips/FuelEditor.h"
+
+#include "app/TableScaling.h"
+#include "app/UserPrompts.h"
+#include "data/DatabaseSchema.h"
+#include "trips/ItemsEditor.h"
+#include "trips/TripFuelScan.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMap>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString typeKey(const QString& text)
+{
+    QString key = text.trimmed().toLower();
+    key.replace(QLatin1Char('_'), QLatin1Char(' '));
+    key.replace(QLatin1Char('-'), QLatin1Char(' '));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    key.replace(spaces, QStringLiteral(" "));
+    return key.trimmed();
+}
+
+bool isOneOf(const QString& key, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (key == QLatin1String(name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+const QStringList& FuelEditor::fuelItemTypes()
+{
+    static const QStringList types{QStringLiteral("Truck Fuel"), QStringLiteral("Reefer Fuel"), QStringLiteral("Def")};
+    return types;
+}
+
+QString FuelEditor::normalizeFuelItemType(const QString& text)
+{
+    const QString key = typeKey(text);
+    if (isOneOf(key, {"truck fuel", "truckfuel", "tractor fuel", "fuel truck"}))
+        return QStringLiteral("Truck Fuel");
+    if (isOneOf(key, {"reefer fuel", "reeferfuel", "fuel reefer"}))
+        return QStringLiteral("Reefer Fuel");
+    if (isOneOf(key, {"def", "diesel exhaust fluid", "def fluid"}))
+        return QStringLiteral("Def");
+    return text.trimmed();
+}
+
+QString FuelEditor::costItemNameForFuelType(const QString& text)
+{
+    const QString key = typeKey(text);
+    if (key.isEmpty())
+        return QString();
+    if (isOneOf(key, {"truck fuel", "truckfuel", "tractor fuel", "fuel truck"}))
+        return QStringLiteral("Truck Fuel");
+    if (isOneOf(key, {"reefer fuel", "reeferfuel", "fuel reefer"}))
+        return QStringLiteral("Reefer Fuel");
+    if (isOneOf(key, {"def", "diesel exhaust fluid", "def fluid"}))
+        return QStringLiteral("DEF");
+    if (isOneOf(key, {"truck wash", "truckwash"}))
+        return QStringLiteral("Truck Wash");
+    const auto has = [&key](const char* part) { return key.contains(QLatin1String(part)); };
+    if (has("reefer") && has("fuel"))
+        return QStringLiteral("Reefer Fuel");
+    if ((has("truck") && has("fuel")) || (has("tractor") && has("fuel")))
+        return QStringLiteral("Truck Fuel");
+    if (key == QLatin1String("fuel"))
+        return QStringLiteral("Truck Fuel");
+    if (has("def") || has("diesel exhaust fluid"))
+        return QStringLiteral("DEF");
+    if (has("wash"))
+        return QStringLiteral("Truck Wash");
+    return text.trimmed();
+}
+
+bool FuelEditor::isFuelItemType(const QString& type)
+{
+    const QString normalized = normalizeFuelItemType(type);
+    for (const QString& known : fuelItemTypes())
+        if (normalized.compare(known, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+FuelEditor::FuelEditor(const TripEditorContext& context, ItemsEditor* costItems, QWidget* parent)
+    : QGroupBox(QStringLiteral("Fuel / DEF Details"), parent), m_context(context), m_costItems(costItems)
+{
+    setObjectName(QStringLiteral("fuelGroup"));
+    auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout();
+    auto button = [this, buttons](const QString& text, const char* name) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        buttons->addWidget(b);
+        return b;
+    };
+    m_editButton = button(QStringLiteral("Edit Fuel Rows"), "editFuelButton");
+    m_addButton = button(QStringLiteral("Add Row"), "addFuelRowButton");
+    m_deleteButton = button(QStringLiteral("Delete Selected Row"), "deleteFuelRowButton");
+    m_saveButton = button(QStringLiteral("Save Fuel Rows"), "saveFuelButton");
+    m_scanButton = button(QStringLiteral("Scan Fuel From Settlement PDF"), "scanFuelButton");
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    m_table = new QTableWidget(0, 5, this);
+    m_table->setObjectName(QStringLiteral("fuelTable"));
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Item Type"), QStringLiteral("Cost"),
+                                        QStringLiteral("Discount"), QStringLiteral("Gallons"),
+                                        QStringLiteral("$/Gal")});
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setMinimumHeight(100);
+    layout->addWidget(m_table);
+
+    m_summary = new QLabel(QStringLiteral("Fuel totals: no rows"), this);
+    m_summary->setObjectName(QStringLiteral("fuelSummaryLabel"));
+    m_summary->setWordWrap(true);
+    layout->addWidget(m_summary);
+
+    connect(m_editButton, &QPushButton::clicked, this, [this] { setFuelEditing(true); });
+    connect(m_addButton, &QPushButton::clicked, this, &FuelEditor::addRowClicked);
+    connect(m_deleteButton, &QPushButton::clicked, this, &FuelEditor::deleteSelectedRow);
+    connect(m_saveButton, &QPushButton::clicked, this, &FuelEditor::saveFuelRowsClicked);
+    connect(m_scanButton, &QPushButton::clicked, this, [this] { TripFuelScan::run(this, m_context); });
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (!m_writingPriceCell)
+            onItemChanged(item->row(), item->column());
+    });
+    setFuelEditing(false);
+}
+
+void FuelEditor::setFuelEditing(bool on)
+{
+    m_editing = on;
+    m_table->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                      QAbstractItemView::AnyKeyPressed
+                                : QAbstractItemView::NoEditTriggers);
+    {
+        const QSignalBlocker blocker(m_table);
+        for (int row = 0; row < m_table->rowCount(); ++row)
+            applyItemFlags(row);
+    }
+    m_editButton->setEnabled(!on);
+    m_addButton->setEnabled(on);
+    m_deleteButton->setEnabled(on);
+    m_saveButton->setEnabled(on);
+    m_scanButton->setEnabled(true);
+}
+
+void FuelEditor::applyItemFlags(int row)
+{
+    for (int column = 0; column < m_table->columnCount(); ++column) {
+        QTableWidgetItem* item = m_table->item(row, column);
+        if (!item)
+            continue;
+        Qt::ItemFlags flags = item->flags();
+        flags.setFlag(Qt::ItemIsEditable, m_editing && column <= GallonsColumn);
+        item->setFlags(flags);
+    }
+    if (QWidget* combo = m_table->cellWidget(row, TypeColumn))
+        combo->setEnabled(m_editing);
+}
+
+QString FuelEditor::rowType(int row) const
+{
+    if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, TypeColumn)))
+        return normalizeFuelItemType(combo->currentText());
+    const QTableWidgetItem* item = m_table->item(row, TypeColumn);
+    if (!item)
+        return QString();
+    const QString stored = item->data(Qt::UserRole).toString();
+    return normalizeFuelItemType(stored.isEmpty() ? item->text() : stored);
+}
+
+double FuelEditor::cellNumber(int row, int column) const
+{
+    const QTableWidgetItem* item = m_table->item(row, column);
+    QString text = item ? item->text().trimmed() : QString();
+    text.remove(QLatin1Char('$'));
+    text.remove(QLatin1Char(','));
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+void FuelEditor::setMoneyCell(int row, int column, double value)
+{
+    QTableWidgetItem* item = m_table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem();
+        m_table->setItem(row, column, item);
+    }
+    item->setText(formatMoney(value));
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    item->setData(Qt::UserRole, value);
+}
+
+void FuelEditor::addFuelRow(const QString& type, double cost, double discount, const QString& gallonsText)
+{
+    {
+        const QSignalBlocker blocker(m_table);
+        const int row = m_table->rowCount();
+        m_table->insertRow(row);
+        const QString normalized = normalizeFuelItemType(type);
+        auto* combo = new QComboBox();
+        combo->addItems(fuelItemTypes());
+        combo->setMinimumContentsLength(12);
+        combo->setMinimumWidth(150);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        const int index = combo->findText(normalized, Qt::MatchFixedString);
+        combo->setCurrentIndex(index >= 0 ? index : 0);
+        auto* typeItem = new QTableWidgetItem();
+        typeItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        typeItem->setData(Qt::UserRole, combo->currentText());
+        m_table->setItem(row, TypeColumn, typeItem);
+        m_table->setCellWidget(row, TypeColumn, combo);
+        connect(combo, &QComboBox::currentTextChanged, this, [this, combo](const QString& text) {
+            int at = -1;
+            for (int r = 0; r < m_table->rowCount(); ++r)
+                if (m_table->cellWidget(r, TypeColumn) == combo)
+                    at = r;
+            if (at < 0)
+                return;
+            if (QTableWidgetItem* item = m_table->item(at, TypeColumn)) {
+                const QSignalBlocker block(m_table);
+                item->setData(Qt::UserRole, normalizeFuelItemType(text));
+            }
+            updateRowPricePerGallon(at);
+            refreshFuelSummary();
+        });
+        setMoneyCell(row, CostColumn, cost);
+        setMoneyCell(row, DiscountColumn, discount);
+        m_table->setItem(row, GallonsColumn, new QTableWidgetItem(gallonsText));
+        auto* price = new QTableWidgetItem();
+        price->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_table->setItem(row, PricePerGallonColumn, price);
+        applyItemFlags(row);
+    }
+    updateRowPricePerGallon(m_table->rowCount() - 1);
+}
+
+int FuelEditor::rowCount() const
+{
+    return m_table->rowCount();
+}
+
+void FuelEditor::updateRowPricePerGallon(int row)
+{
+    QTableWidgetItem* item = m_table->item(row, PricePerGallonColumn);
+    if (!item) {
+        item = new QTableWidgetItem();
+        const QSignalBlocker blocker(m_table);
+        m_table->setItem(row, PricePerGallonColumn, item);
+    }
+    const QString type = rowType(row);
+    const double gallons = cellNumber(row, GallonsColumn);
+    QString text;
+    if (isFuelPerGallonType(type) && gallons > 0) {
+        const double price = roundTo((cellNumber(row, CostColumn) - cellNumber(row, DiscountColumn)) / gallons, 4);
+        text = formatPricePerGallon(price);
+    }
+    m_writingPriceCell = true;
+    item->setText(text);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    m_writingPriceCell = false;
+}
+
+QList<FuelRow> FuelEditor::fuelRows() const
+{
+    QList<FuelRow> rows;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        FuelRow fuel;
+        fuel.itemType = rowType(row);
+        fuel.cost = cellNumber(row, CostColumn);
+        fuel.discount = cellNumber(row, DiscountColumn);
+        fuel.gallons = cellNumber(row, GallonsColumn);
+        rows << fuel;
+    }
+    return rows;
+}
+
+void FuelEditor::refreshFuelSummary()
+{
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        updateRowPricePerGallon(row);
+    const FuelSummary summary = summarizeFuelRows(fuelRows());
+    const auto average = [](double gallons, double price) {
+        return gallons > 0 ? formatPricePerGallon(price) + QStringLiteral("/gal") : QStringLiteral("n/a");
+    };
+    m_summary->setText(
+        QStringLiteral("Fuel totals: Rows %1 | Cost %2 | Discount %3 | Net %4 | Gallons %5 | Truck avg %6 | Reefer avg %7")
+            .arg(summary.rowCount)
+            .arg(formatMoney(summary.totalCost), formatMoney(summary.totalDiscount), formatMoney(summary.netCost),
+                 formatFixed(summary.totalGallons, 3), average(summary.truckGallons, summary.truckPricePerGallon),
+                 average(summary.reeferGallons, summary.reeferPricePerGallon)));
+}
+
+void FuelEditor::onItemChanged(int row, int column)
+{
+    if (column == CostColumn || column == DiscountColumn) {
+        const QSignalBlocker blocker(m_table);
+        if (QTableWidgetItem* item = m_table->item(row, column))
+            setMoneyCell(row, column, parseDisplayNumber(item->text()));
+    }
+    if (column <= GallonsColumn)
+        updateRowPricePerGallon(row);
+    refreshFuelSummary();
+}
+
+void FuelEditor::clearFuelRows()
+{
+    m_table->setRowCount(0);
+    refreshFuelSummary();
+}
+
+void FuelEditor::addRowClicked()
+{
+    addFuelRow(QStringLiteral("Truck Fuel"), 0.0, 0.0, QStringLiteral("0.000"));
+    m_context.report(QStringLiteral("Added fuel/detail row."));
+    refreshFuelSummary();
+}
+
+void FuelEditor::deleteSelectedRow()
+{
+    const int current = m_table->currentRow();
+    if (current < 0) {
+        UserPrompts::information(this, QStringLiteral("Remove Fuel Detail"),
+                                 QStringLiteral("Select a fuel/detail row first."));
+        return;
+    }
+    {
+        const QSignalBlocker blocker(m_table);
+        m_table->removeRow(current);
+    }
+    m_context.report(QStringLiteral("Removed selected fuel/detail row."));
+    refreshFuelSummary();
+}
+
+void FuelEditor::loadFuelRows(int tripId)
+{
+    clearFuelRows();
+    if (!m_context.tripsOpen() || tripId <= 0)
+        return;
+    QString error;
+    if (!DatabaseSchema::ensureTripDetailItems(*m_context.tripsDb, error)) {
+        UserPrompts::critical(this, QStringLiteral("Trip Detail Setup Error"), error);
+        return;
+    }
+    QSqlQuery query(*m_context.tripsDb);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = ? "
+                                 "AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"));
+    query.addBindValue(tripId);
+    if (!query.exec()) {
+        UserPrompts::critical(this, QStringLiteral("Load Fuel Details Failed"), query.lastError().text());
+        return;
+    }
+    while (query.next())
+        addFuelRow(query.value(0).toString(), query.value(1).toDouble(), query.value(2).toDouble(),
+                   query.value(3).toString());
+    applyColumnWidths();
+    refreshFuelSummary();
+}
+
+bool FuelEditor::saveFuelRows(int tripId)
+{
+    if (!m_context.tripsOpen() || tripId <= 0)
+        return false;
+    QSqlDatabase& db = *m_context.tripsDb;
+    QString error;
+    if (!DatabaseSchema::ensureTripDetailItems(db, error)) {
+        UserPrompts::critical(this, QStringLiteral("Trip Detail Setup Error"), error);
+        return false;
+    }
+    const QList<FuelRow> rows = fuelRows();
+    QList<FuelRow> counted;
+    for (const FuelRow& row : rows) {
+        const bool counts = !row.itemType.trimmed().isEmpty() || row.cost != 0.0 || row.discount != 0.0 ||
+                            row.gallons != 0.0;
+        if (!counts)
+            continue;
+        if (row.itemType.trimmed().isEmpty()) {
+            UserPrompts::warning(this, QStringLiteral("Fuel Detail Missing Type"),
+                                 QStringLiteral("A fuel/detail row has values but no item type. Add an item type or "
+                                                "remove the row."));
+            return false;
+        }
+        if (!isFuelItemType(row.itemType)) {
+            UserPrompts::warning(this, QStringLiteral("Fuel Detail Invalid Type"),
+                                 QStringLiteral("Fuel/detail item type must be Truck Fuel, Reefer Fuel, or Def."));
+            return false;
+        }
+        counted << row;
+    }
+    const QString title = QStringLiteral("Save Fuel Details Failed");
+    // a failed insert must not leave the trip's stored fuel rows half replaced
+    if (!db.transaction()) {
+        UserPrompts::critical(this, title, db.lastError().text());
+        return false;
+    }
+    auto fail = [&](const QString& text) {
+        db.rollback();
+        UserPrompts::critical(this, title, text);
+        return false;
+    };
+    {
+        QSqlQuery remove(db);
+        remove.prepare(QStringLiteral(
+            "DELETE FROM trip_detail_items WHERE trip_id = ? AND LOWER(COALESCE(group_name,'')) = 'fuel'"));
+        remove.addBindValue(tripId);
+        if (!remove.exec())
+            return fail(remove.lastError().text());
+    }
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, "
+                                  "gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, datetime('now'))"));
+    for (const FuelRow& row : counted) {
+        insert.bindValue(0, tripId);
+        insert.bindValue(1, row.itemType);
+        insert.bindValue(2, row.cost);
+        insert.bindValue(3, row.discount);
+        insert.bindValue(4, row.gallons);
+        if (!insert.exec())
+            return fail(insert.lastError().text());
+    }
+    insert.finish();
+    if (!db.commit())
+        return fail(db.lastError().text());
+    return true;
+}
+
+void FuelEditor::syncFuelIntoCostItems()
+{
+    if (!m_costItems)
+        return;
+    QMap<QString, double> totals;  // QString order is by character code: DEF, Reefer Fuel, Truck Fuel
+    for (const FuelRow& row : fuelRows()) {
+        const QString category = costItemNameForFuelType(row.itemType);
+        if (category.isEmpty())
+            continue;
+        const double net = roundCents(row.cost - row.discount);
+        if (net != 0.0)
+            totals[category] += net;
+    }
+    for (int row = m_costItems->rowCount() - 1; row >= 0; --row) {
+        const QString name = m_costItems->rowName(row);
+        for (const char* fuelName : {"Truck Fuel", "Reefer Fuel", "DEF", "Truck Wash"}) {
+            if (name.compare(QLatin1String(fuelName), Qt::CaseInsensitive) == 0) {
+                m_costItems->removeItemRow(row);
+                break;
+            }
+        }
+    }
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
+        const double total = roundCents(it.value());
+        if (total != 0.0)
+            m_costItems->appendItem(it.key(), total);
+    }
+    m_costItems->applyColumnWidths();
+    m_costItems->refreshItemsSummary();
+}
+
+void FuelEditor::saveFuelRowsClicked()
+{
+    const int tripId = m_context.tripId();
+    if (tripId <= 0) {
+        UserPrompts::information(this, QStringLiteral("Save Fuel Rows"),
+                                 QStringLiteral("Load or save a trip before saving fuel rows."));
+        return;
+    }
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        updateRowPricePerGallon(row);
+    syncFuelIntoCostItems();
+    // a refused or failed save keeps editing on and reports no success
+    if (!m_costItems || !m_costItems->saveItems(tripId))
+        return;
+    if (!saveFuelRows(tripId))
+        return;
+    refreshFuelSummary();
+    setFuelEditing(false);
+    m_context.report(QStringLiteral("Saved fuel/detail rows."));
+}
+
+void FuelEditor::applyColumnWidths()
+{
+    TableScaling::applyColumnWidths(m_table, {150, 120, 120, 120, 120}, m_uiPercent);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "trips/TripEditorContext.h"
+#include "trips/TripFigures.h"
+
+#include <QGroupBox>
+
+class ItemsEditor;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+// The "Fuel / DEF Details" group: the fuel purchases of the loaded trip, read-only until "Edit Fuel Rows",
+// mirrored into the cost items by category.
+class FuelEditor : public QGroupBox
+{
+    Q_OBJECT
+public:
+    enum Column { TypeColumn, CostColumn, DiscountColumn, GallonsColumn, PricePerGallonColumn };
+    static const QStringList& fuelItemTypes();
+
+    FuelEditor(const TripEditorContext& context, ItemsEditor* costItems, QWidget* parent = nullptr);
+
+    static QString normalizeFuelItemType(const QString& text);
+    static QString costItemNameForFuelType(const QString& text);
+    static bool isFuelItemType(const QString& type);
+
+    void setFuelEditing(bool on);
+    bool fuelEditing() const { return m_editing; }
+    void loadFuelRows(int tripId);
+    // Checks every row, then replaces the stored fuel rows, all or nothing.
+    bool saveFuelRows(int tripId);
+    void syncFuelIntoCostItems();
+    void updateRowPricePerGallon(int row);
+    void refreshFuelSummary();
+    void addFuelRow(const QString& type, double cost, double discount, const QString& gallonsText);
+    void clearFuelRows();
+    int rowCount() const;
+    QList<FuelRow> fuelRows() const;
+
+    void addRowClicked();
+    void deleteSelectedRow();
+    void saveFuelRowsClicked();
+
+    void setUiPercent(int percent) { m_uiPercent = percent; }
+    void applyColumnWidths();
+    QTableWidget* table() const { return m_table; }
+    QPushButton* scanButton() const { return m_scanButton; }
+
+private:
+    QString rowType(int row) const;
+    double cellNumber(int row, int column) const;
+    void setMoneyCell(int row, int column, double value);
+    void onItemChanged(int row, int column);
+    void applyItemFlags(int row);
+
+    TripEditorContext m_context;
+    ItemsEditor* m_costItems = nullptr;
+    QTableWidget* m_table = nullptr;
+    QLabel* m_summary = nullptr;
+    QPushButton* m_editButton = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_scanButton = nullptr;
+    bool m_editing = false;
+    bool m_writingPriceCell = false;
+    int m_uiPercent = 100;
+};

@@ -1,0 +1,348 @@
+#include "trips/ItemsEditor.h"
+
+#include "app/TableScaling.h"
+#include "app/UserPrompts.h"
+#include "trips/EditableHistoryComboDelegate.h"
+#include "trips/TripFigures.h"
+#include "trips/TripsRepository.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+ItemsEditorTexts ItemsEditorTexts::payItems()
+{
+    ItemsEditorTexts t;
+    t.objectPrefix = QStringLiteral("payItems");
+    t.groupTitle = QStringLiteral("Pay Items");
+    t.addButton = QStringLiteral("Add Pay Item Row");
+    t.removeButton = QStringLiteral("Remove Selected Pay Item");
+    t.saveButton = QStringLiteral("Save Pay Items");
+    t.initialSummary = QStringLiteral("Pay totals: no rows");
+    t.summaryFormat = QStringLiteral("Pay totals: Rows %1 | Total Pay %2");
+    t.sqlTable = QStringLiteral("trip_pay_items");
+    t.loadFailedTitle = QStringLiteral("Load Pay Items Failed");
+    t.saveFailedTitle = QStringLiteral("Save Pay Items Failed");
+    t.missingNameTitle = QStringLiteral("Pay Item Missing Name");
+    t.missingNameText =
+        QStringLiteral("A pay item row has an amount but no name. Add a name or remove the row.");
+    t.nameQueryErrorTitle = QStringLiteral("Pay Item Name Query Error");
+    t.addedStatus = QStringLiteral("Added pay item row.");
+    t.removedStatus = QStringLiteral("Removed selected pay item row.");
+    t.noSelectionTitle = QStringLiteral("Remove Pay Item");
+    t.noSelectionText = QStringLiteral("Select a pay item row first.");
+    t.saveWithoutTripTitle = QStringLiteral("Save Pay Items");
+    t.saveWithoutTripText = QStringLiteral("Load or save a trip before saving pay items.");
+    t.savedStatus = QStringLiteral("Saved pay items for current trip.");
+    return t;
+}
+
+ItemsEditorTexts ItemsEditorTexts::costItems()
+{
+    ItemsEditorTexts t;
+    t.objectPrefix = QStringLiteral("costItems");
+    t.groupTitle = QStringLiteral("Cost Items");
+    t.addButton = QStringLiteral("Add Cost Item Row");
+    t.removeButton = QStringLiteral("Remove Selected Cost Item");
+    t.saveButton = QStringLiteral("Save Cost Items");
+    t.initialSummary = QStringLiteral("Cost totals: no rows");
+    t.summaryFormat = QStringLiteral("Cost totals: Rows %1 | Total Cost %2");
+    t.sqlTable = QStringLiteral("trip_cost_items");
+    t.loadFailedTitle = QStringLiteral("Load Cost Items Failed");
+    t.saveFailedTitle = QStringLiteral("Save Cost Items Failed");
+    t.missingNameTitle = QStringLiteral("Cost Item Missing Name");
+    t.missingNameText =
+        QStringLiteral("A cost item row has an amount but no name. Add a name or remove the row.");
+    t.nameQueryErrorTitle = QStringLiteral("Cost Item Name Query Error");
+    t.addedStatus = QStringLiteral("Added cost item row.");
+    t.removedStatus = QStringLiteral("Removed selected cost item row.");
+    t.noSelectionTitle = QStringLiteral("Remove Cost Item");
+    t.noSelectionText = QStringLiteral("Select a cost item row first.");
+    t.saveWithoutTripTitle = QStringLiteral("Save Cost Items");
+    t.saveWithoutTripText = QStringLiteral("Load or save a trip before saving cost items.");
+    t.savedStatus = QStringLiteral("Saved cost items for current trip.");
+    return t;
+}
+
+ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, const TripEditorContext& context, QWidget* parent)
+    : QGroupBox(texts.groupTitle, parent), m_texts(texts), m_context(context)
+{
+    setObjectName(texts.objectPrefix + QStringLiteral("Group"));
+    auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout();
+    auto* add = new QPushButton(texts.addButton, this);
+    add->setObjectName(texts.objectPrefix + QStringLiteral("AddButton"));
+    auto* remove = new QPushButton(texts.removeButton, this);
+    remove->setObjectName(texts.objectPrefix + QStringLiteral("RemoveButton"));
+    auto* save = new QPushButton(texts.saveButton, this);
+    save->setObjectName(texts.objectPrefix + QStringLiteral("SaveButton"));
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addWidget(save);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    m_table = new QTableWidget(0, 2, this);
+    m_table->setObjectName(texts.objectPrefix + QStringLiteral("Table"));
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Amount")});
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setMinimumHeight(90);
+    layout->addWidget(m_table);
+
+    m_summary = new QLabel(texts.initialSummary, this);
+    m_summary->setObjectName(texts.objectPrefix + QStringLiteral("SummaryLabel"));
+    m_summary->setWordWrap(true);
+    layout->addWidget(m_summary);
+
+    connect(add, &QPushButton::clicked, this, &ItemsEditor::addItemRow);
+    connect(remove, &QPushButton::clicked, this, &ItemsEditor::removeSelectedItem);
+    connect(save, &QPushButton::clicked, this, &ItemsEditor::saveItemsClicked);
+    connect(m_table, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem* item) { onItemChanged(item->row(), item->column()); });
+    setNameHistory({});
+}
+
+void ItemsEditor::onItemChanged(int row, int column)
+{
+    if (column == AmountColumn) {
+        const QSignalBlocker blocker(m_table);
+        if (QTableWidgetItem* item = m_table->item(row, column)) {
+            const double amount = parseDisplayNumber(item->text());
+            item->setText(formatMoney(amount));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            item->setData(Qt::UserRole, amount);
+        }
+    }
+    refreshItemsSummary();
+}
+
+void ItemsEditor::setNameCell(int row, const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    auto* item = m_table->item(row, NameColumn);
+    if (!item) {
+        item = new QTableWidgetItem();
+        m_table->setItem(row, NameColumn, item);
+    }
+    item->setText(QString());
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    item->setData(Qt::UserRole, trimmed);
+    QComboBox* combo = makeHistoryComboBox(m_history, nullptr);
+    setHistoryComboText(combo, name);
+    m_table->setCellWidget(row, NameColumn, combo);
+}
+
+void ItemsEditor::appendItem(const QString& name, double amount)
+{
+    const QSignalBlocker blocker(m_table);
+    const int row = m_table->rowCount();
+    m_table->insertRow(row);
+    setNameCell(row, name);
+    auto* amountItem = new QTableWidgetItem(formatMoney(amount));
+    amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amountItem->setData(Qt::UserRole, amount);
+    m_table->setItem(row, AmountColumn, amountItem);
+}
+
+QString ItemsEditor::rowName(int row) const
+{
+    if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, NameColumn)))
+        return combo->currentText().trimmed();
+    const QTableWidgetItem* item = m_table->item(row, NameColumn);
+    if (!item)
+        return QString();
+    const QString stored = item->data(Qt::UserRole).toString().trimmed();
+    return stored.isEmpty() ? item->text().trimmed() : stored;
+}
+
+double ItemsEditor::rowAmount(int row, bool* ok) const
+{
+    const QTableWidgetItem* item = m_table->item(row, AmountColumn);
+    QString text = item ? item->text().trimmed() : QString();
+    text.remove(QLatin1Char('$'));
+    text.remove(QLatin1Char(','));
+    return text.toDouble(ok);
+}
+
+int ItemsEditor::rowCount() const
+{
+    return m_table->rowCount();
+}
+
+void ItemsEditor::removeItemRow(int row)
+{
+    const QSignalBlocker blocker(m_table);
+    m_table->removeRow(row);
+}
+
+double ItemsEditor::itemsTotal() const
+{
+    double total = 0.0;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        bool ok = false;
+        const double amount = rowAmount(row, &ok);
+        if (ok)
+            total += amount;
+    }
+    return total;
+}
+
+void ItemsEditor::refreshItemsSummary()
+{
+    m_summary->setText(m_texts.summaryFormat.arg(m_table->rowCount()).arg(formatMoney(itemsTotal())));
+}
+
+void ItemsEditor::clearItems()
+{
+    m_table->setRowCount(0);
+    refreshItemsSummary();
+}
+
+void ItemsEditor::addItemRow()
+{
+    appendItem(QString(), 0.0);
+    m_context.report(m_texts.addedStatus);
+    refreshItemsSummary();
+}
+
+void ItemsEditor::removeSelectedItem()
+{
+    const int current = m_table->currentRow();
+    if (current < 0) {
+        UserPrompts::information(this, m_texts.noSelectionTitle, m_texts.noSelectionText);
+        return;
+    }
+    removeItemRow(current);
+    m_context.report(m_texts.removedStatus);
+    refreshItemsSummary();
+}
+
+void ItemsEditor::loadItems(int tripId)
+{
+    clearItems();
+    if (!m_context.tripsOpen() || tripId <= 0)
+        return;
+    QSqlQuery query(*m_context.tripsDb);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT name, amount FROM ") + m_texts.sqlTable +
+                  QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"));
+    query.addBindValue(tripId);
+    if (!query.exec()) {
+        UserPrompts::critical(this, m_texts.loadFailedTitle, query.lastError().text());
+        return;
+    }
+    while (query.next())
+        appendItem(query.value(0).toString(), query.value(1).toDouble());
+    applyColumnWidths();
+    refreshItemsSummary();
+}
+
+bool ItemsEditor::saveItems(int tripId)
+{
+    if (!m_context.tripsOpen() || tripId <= 0)
+        return false;
+    QSqlDatabase& db = *m_context.tripsDb;
+    // a row that fails must not leave the trip's items half replaced
+    if (!db.transaction()) {
+        UserPrompts::critical(this, m_texts.saveFailedTitle, db.lastError().text());
+        return false;
+    }
+    auto fail = [&](const QString& error) {
+        db.rollback();
+        UserPrompts::critical(this, m_texts.saveFailedTitle, error);
+        return false;
+    };
+    {
+        QSqlQuery remove(db);
+        remove.prepare(QStringLiteral("DELETE FROM ") + m_texts.sqlTable + QStringLiteral(" WHERE trip_id = ?"));
+        remove.addBindValue(tripId);
+        if (!remove.exec())
+            return fail(remove.lastError().text());
+    }
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO ") + m_texts.sqlTable +
+                   QStringLiteral(" (trip_id, name, amount) VALUES (?, ?, ?)"));
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const QString name = rowName(row);
+        bool ok = false;
+        double amount = rowAmount(row, &ok);
+        if (!ok)
+            amount = 0.0;
+        if (name.isEmpty()) {
+            if (amount == 0.0)
+                continue;
+            db.rollback();
+            UserPrompts::warning(this, m_texts.missingNameTitle, m_texts.missingNameText);
+            return false;
+        }
+        insert.bindValue(0, tripId);
+        insert.bindValue(1, name);
+        insert.bindValue(2, amount);
+        if (!insert.exec())
+            return fail(insert.lastError().text());
+    }
+    insert.finish();
+    if (!db.commit())
+        return fail(db.lastError().text());
+    if (m_context.reloadItemNameHistories)
+        m_context.reloadItemNameHistories();
+    else
+        reloadNameHistory();
+    refreshItemsSummary();
+    return true;
+}
+
+void ItemsEditor::saveItemsClicked()
+{
+    const int tripId = m_context.tripId();
+    if (tripId <= 0) {
+        UserPrompts::information(this, m_texts.saveWithoutTripTitle, m_texts.saveWithoutTripText);
+        return;
+    }
+    // a refused or failed save keeps its own message; no success is reported for it
+    if (!saveItems(tripId))
+        return;
+    if (m_context.refreshTrips)
+        m_context.refreshTrips();
+    m_context.report(m_texts.savedStatus);
+    refreshItemsSummary();
+}
+
+bool ItemsEditor::reloadNameHistory()
+{
+    QStringList history;
+    bool ok = true;
+    if (m_context.tripsOpen()) {
+        QString error;
+        ok = TripsRepository::listItemNames(*m_context.tripsDb, m_texts.sqlTable, history, error);
+        if (!ok) {
+            history.clear();
+            UserPrompts::critical(this, m_texts.nameQueryErrorTitle, error);
+        }
+    }
+    setNameHistory(history);
+    return ok;
+}
+
+void ItemsEditor::setNameHistory(const QStringList& history)
+{
+    m_history = history;
+    if (m_delegate)
+        m_delegate->deleteLater();
+    m_delegate = new EditableHistoryComboDelegate(m_history, m_table);
+    m_table->setItemDelegateForColumn(NameColumn, m_delegate);
+    const QSignalBlocker blocker(m_table);
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        setNameCell(row, rowName(row));
+}
+
+void ItemsEditor::applyColumnWidths()
+{
+    TableScaling::applyColumnWidths(m_table, {260, 120}, m_uiPercent);
+}

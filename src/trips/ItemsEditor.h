@@ -1,0 +1,85 @@
+#pragma once
+
+#include "trips/TripEditorContext.h"
+
+#include <QGroupBox>
+#include <QPointer>
+#include <QStringList>
+
+#include "trips/EditableHistoryComboDelegate.h"
+class QLabel;
+class QTableWidget;
+
+// The texts and statements that tell the pay items editor from its cost items twin.
+struct ItemsEditorTexts
+{
+    QString objectPrefix;  // "payItems" or "costItems": object names of the widgets
+    QString groupTitle;
+    QString addButton, removeButton, saveButton;
+    QString initialSummary;
+    QString summaryFormat;  // %1 rows, %2 total
+    QString sqlTable;
+    QString loadFailedTitle, saveFailedTitle;
+    QString missingNameTitle, missingNameText;
+    QString nameQueryErrorTitle;
+    QString addedStatus, removedStatus;
+    QString noSelectionTitle, noSelectionText;
+    QString saveWithoutTripTitle, saveWithoutTripText;
+    QString savedStatus;
+
+    static ItemsEditorTexts payItems();
+    static ItemsEditorTexts costItems();
+};
+
+// A name/amount list of the loaded trip (extra pay, or costs) with a history of the names used before.
+class ItemsEditor : public QGroupBox
+{
+    Q_OBJECT
+public:
+    enum Column { NameColumn, AmountColumn };
+
+    ItemsEditor(const ItemsEditorTexts& texts, const TripEditorContext& context, QWidget* parent = nullptr);
+
+    const ItemsEditorTexts& texts() const { return m_texts; }
+
+    void loadItems(int tripId);
+    // Replaces the trip's stored items with the table rows, all or nothing.
+    bool saveItems(int tripId);
+    double itemsTotal() const;
+    void refreshItemsSummary();
+    void clearItems();
+
+    // Reads the name history from the trips file; false after showing the failure.
+    bool reloadNameHistory();
+    // Installs a new delegate with the history and rebuilds every row's name box, keeping its name.
+    void setNameHistory(const QStringList& history);
+    const QStringList& nameHistory() const { return m_history; }
+    EditableHistoryComboDelegate* nameDelegate() const { return m_delegate; }
+
+    void appendItem(const QString& name, double amount);
+    QString rowName(int row) const;
+    int rowCount() const;
+    void removeItemRow(int row);
+
+    void addItemRow();
+    void removeSelectedItem();
+    void saveItemsClicked();
+
+    void setUiPercent(int percent) { m_uiPercent = percent; }
+    void applyColumnWidths();
+    QTableWidget* table() const { return m_table; }
+
+private:
+    void setNameCell(int row, const QString& name);
+    void onItemChanged(int row, int column);
+    // the amount of a row as its text reads; ok false when it does not convert
+    double rowAmount(int row, bool* ok) const;
+
+    ItemsEditorTexts m_texts;
+    TripEditorContext m_context;
+    QStringList m_history;
+    QPointer<EditableHistoryComboDelegate> m_delegate;
+    QTableWidget* m_table = nullptr;
+    QLabel* m_summary = nullptr;
+    int m_uiPercent = 100;
+};

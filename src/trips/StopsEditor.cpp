@@ -1,0 +1,464 @@
+#include "trips/StopsEditor.h"
+
+#include "app/TableScaling.h"
+#include "app/UserPrompts.h"
+#include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
+#include "locations/LocationsRepository.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+const QString StopsEditor::kConnectionName = QStringLiteral("trips_page_locations_connection");
+
+namespace {
+
+const QString kIsoFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
+const QString kAppointmentHelpTail =
+    QStringLiteral(" appointment must be in MM/DD/YYYY HH:MM format.\n\nExample: 04/18/2026 21:56\n\nExisting ISO "
+                   "values such as 2026-04-18T21:56:00 are also accepted.");
+
+QString shownAppointment(const QString& stored)
+{
+    const QDateTime parsed = parseAppointment(stored);
+    return parsed.isValid() ? parsed.toString(QStringLiteral("MM/dd/yyyy HH:mm")) : stored.trimmed();
+}
+
+// empty text is stored as '', never as NULL
+QString storedText(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+void sortCodes(QStringList& codes)
+{
+    std::sort(codes.begin(), codes.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+}
+
+} // namespace
+
+StopsEditor::StopsEditor(const TripEditorContext& context, QWidget* parent)
+    : QGroupBox(QStringLiteral("Stops"), parent), m_context(context)
+{
+    setObjectName(QStringLiteral("stopsGroup"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* buttons = new QHBoxLayout();
+    auto* add = new QPushButton(QStringLiteral("Add Stop Row"), this);
+    add->setObjectName(QStringLiteral("addStopButton"));
+    auto* remove = new QPushButton(QStringLiteral("Remove Selected Stop"), this);
+    remove->setObjectName(QStringLiteral("removeStopButton"));
+    auto* save = new QPushButton(QStringLiteral("Save Stops"), this);
+    save->setObjectName(QStringLiteral("saveStopsButton"));
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addWidget(save);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    auto* help = new QLabel(QStringLiteral("Appointment format: MM/DD/YYYY HH:MM  (example: 04/18/2026 21:56). Use "
+                                           "Window when the stop has earliest/latest appointment times."),
+                            this);
+    help->setWordWrap(true);
+    layout->addWidget(help);
+
+    m_table = new QTableWidget(0, 6, this);
+    m_table->setObjectName(QStringLiteral("stopsTable"));
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Type"), QStringLiteral("Location Code"),
+                                        QStringLiteral("Window"), QStringLiteral("Earliest Appointment"),
+                                        QStringLiteral("Latest Appointment"), QStringLiteral("Order")});
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setMinimumHeight(90);
+    layout->addWidget(m_table);
+
+    m_summary = new QLabel(QStringLiteral("Stops: no rows"), this);
+    m_summary->setObjectName(QStringLiteral("stopsSummaryLabel"));
+    m_summary->setWordWrap(true);
+    layout->addWidget(m_summary);
+
+    connect(add, &QPushButton::clicked, this, &StopsEditor::addStopRow);
+    connect(remove, &QPushButton::clicked, this, &StopsEditor::removeSelectedStop);
+    connect(save, &QPushButton::clicked, this, &StopsEditor::saveStopsClicked);
+    connect(m_table, &QTableWidget::itemChanged, this, [this] { refreshStopsSummary(); });
+}
+
+StopsEditor::~StopsEditor()
+{
+    DatabaseLocator::closeNamedConnection(m_locationsDb, kConnectionName);
+}
+
+void StopsEditor::openStopCodeDatabase()
+{
+    if (m_locationsDb.isValid() && m_locationsDb.isOpen()) {
+        reloadLocationCodes();
+        return;
+    }
+    const QString path = DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName);
+    if (path.isEmpty()) {
+        m_locationCodes.clear();
+        return;
+    }
+    QString error;
+    if (DatabaseLocator::openNamedConnection(m_locationsDb, kConnectionName, path, error)) {
+        reloadLocationCodes();
+    } else {
+        m_locationCodes.clear();
+        m_context.report(QStringLiteral("Could not open locations DB for stop code dropdown: ") + error);
+    }
+}
+
+void StopsEditor::reloadLocationCodes()
+{
+    m_locationCodes.clear();
+    if (!m_locationsDb.isValid() || !m_locationsDb.isOpen())
+        return;
+    QString error;
+    if (!LocationsRepository::listLocationCodes(m_locationsDb, m_locationCodes, error)) {
+        m_locationCodes.clear();
+        m_context.report(QStringLiteral("Could not load location codes: ") + error);
+    }
+}
+
+bool StopsEditor::ensureLocationCode(const QString& code)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    openStopCodeDatabase();
+    if (!m_locationsDb.isValid() || !m_locationsDb.isOpen()) {
+        UserPrompts::warning(this, QStringLiteral("Locations Database Not Open"),
+                             QStringLiteral("The stop location code could not be added because locations.db is "
+                                            "not open:\n\n") +
+                                 trimmed);
+        return false;
+    }
+    QSqlQuery query(m_locationsDb);
+    query.prepare(QStringLiteral("INSERT OR IGNORE INTO locations (code, name, street, city, state, zip, lat, lon, "
+                                 "notes) VALUES (?, '', '', '', '', '', NULL, NULL, '')"));
+    query.addBindValue(trimmed);
+    if (!query.exec()) {
+        UserPrompts::critical(this, QStringLiteral("Save Location Code Failed"), query.lastError().text());
+        return false;
+    }
+    const bool known = std::any_of(m_locationCodes.cbegin(), m_locationCodes.cend(), [&](const QString& existing) {
+        return existing.compare(trimmed, Qt::CaseInsensitive) == 0;
+    });
+    if (!known) {
+        m_locationCodes << trimmed;
+        sortCodes(m_locationCodes);
+    }
+    return true;
+}
+
+bool StopsEditor::prepareStopsTable()
+{
+    QString error;
+    if (DatabaseSchema::upgradeTripStops(*m_context.tripsDb, error))
+        return true;
+    UserPrompts::critical(this, QStringLiteral("Trip Stop Setup Error"), error);
+    return false;
+}
+
+void StopsEditor::clearStops()
+{
+    m_table->setRowCount(0);
+    refreshStopsSummary();
+}
+
+void StopsEditor::loadStops(int tripId)
+{
+    clearStops();
+    if (!m_context.tripsOpen() || tripId <= 0)
+        return;
+    if (!prepareStopsTable())
+        return;
+    QSqlQuery query(*m_context.tripsDb);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT stop_type, location_code, appt, stop_order, COALESCE(has_appointment_window, "
+                                 "0), COALESCE(appt_latest, '') FROM trip_stops WHERE trip_id = ? ORDER BY "
+                                 "stop_order ASC, id ASC"));
+    query.addBindValue(tripId);
+    if (!query.exec()) {
+        UserPrompts::critical(this, QStringLiteral("Load Stops Failed"), query.lastError().text());
+        return;
+    }
+    while (query.next()) {
+        appendRow(query.value(0).toString(), query.value(1).toString(), query.value(4).toInt() != 0,
+                  shownAppointment(query.value(2).toString()), shownAppointment(query.value(5).toString()),
+                  query.value(3).toString());
+    }
+    applyColumnWidths();
+    if (m_table->columnWidth(TypeColumn) < 120)
+        m_table->setColumnWidth(TypeColumn, 120);
+    refreshStopsSummary();
+}
+
+void StopsEditor::appendRow(const QString& type, const QString& code, bool window, const QString& earliest,
+                            const QString& latest, const QString& order)
+{
+    const QSignalBlocker blocker(m_table);
+    const int row = m_table->rowCount();
+    m_table->insertRow(row);
+
+    auto* typeCombo = new QComboBox();
+    typeCombo->addItems({QStringLiteral("shipper"), QStringLiteral("receiver")});
+    typeCombo->setMinimumContentsLength(8);
+    typeCombo->setMinimumWidth(110);
+    typeCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int typeIndex = typeCombo->findText(type.trimmed().toLower(), Qt::MatchFixedString);
+    typeCombo->setCurrentIndex(typeIndex >= 0 ? typeIndex : 0);
+    m_table->setCellWidget(row, TypeColumn, typeCombo);
+
+    auto* codeCombo = new QComboBox();
+    codeCombo->setEditable(true);
+    codeCombo->setInsertPolicy(QComboBox::NoInsert);
+    codeCombo->addItems(m_locationCodes);
+    codeCombo->setMinimumContentsLength(12);
+    codeCombo->setMinimumWidth(180);
+    codeCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    const int codeIndex = codeCombo->findText(code.trimmed(), Qt::MatchFixedString);
+    if (codeIndex >= 0)
+        codeCombo->setCurrentIndex(codeIndex);
+    else
+        codeCombo->setEditText(code);
+    m_table->setCellWidget(row, CodeColumn, codeCombo);
+
+    auto* windowItem = new QTableWidgetItem();
+    windowItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    windowItem->setData(Qt::UserRole, window ? 1 : 0);
+    m_table->setItem(row, WindowColumn, windowItem);
+    auto* box = new QCheckBox();
+    box->setToolTip(QStringLiteral("Check when this stop has an appointment window."));
+    box->setStyleSheet(QStringLiteral("margin-left: 8px;"));
+    box->setChecked(window);
+    m_table->setCellWidget(row, WindowColumn, box);
+    connect(box, &QCheckBox::toggled, this, [this, box](bool checked) {
+        const int at = rowOfCellWidget(box, WindowColumn);
+        if (at < 0)
+            return;
+        {
+            const QSignalBlocker block(m_table);
+            if (QTableWidgetItem* item = m_table->item(at, WindowColumn))
+                item->setData(Qt::UserRole, checked ? 1 : 0);
+            if (!checked)
+                if (QTableWidgetItem* latestItem = m_table->item(at, LatestColumn))
+                    latestItem->setText(QString());
+            setLatestEditable(at, checked);
+        }
+        refreshStopsSummary();
+    });
+
+    m_table->setItem(row, EarliestColumn, new QTableWidgetItem(earliest));
+    m_table->setItem(row, LatestColumn, new QTableWidgetItem(latest));
+    m_table->setItem(row, OrderColumn, new QTableWidgetItem(order));
+    setLatestEditable(row, window);
+}
+
+void StopsEditor::setLatestEditable(int row, bool editable)
+{
+    QTableWidgetItem* item = m_table->item(row, LatestColumn);
+    if (!item)
+        return;
+    Qt::ItemFlags flags = item->flags();
+    flags.setFlag(Qt::ItemIsEditable, editable);
+    item->setFlags(flags);
+}
+
+int StopsEditor::rowOfCellWidget(const QWidget* widget, int column) const
+{
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        if (m_table->cellWidget(row, column) == widget)
+            return row;
+    return -1;
+}
+
+bool StopsEditor::windowChecked(int row) const
+{
+    if (const auto* box = qobject_cast<const QCheckBox*>(m_table->cellWidget(row, WindowColumn)))
+        return box->isChecked();
+    const QTableWidgetItem* item = m_table->item(row, WindowColumn);
+    return item && item->data(Qt::UserRole).toInt() != 0;
+}
+
+QString StopsEditor::cellText(int row, int column) const
+{
+    const QTableWidgetItem* item = m_table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void StopsEditor::addStopRow()
+{
+    const int row = m_table->rowCount();
+    appendRow(QStringLiteral("shipper"), QString(), false, QString(), QString(), QString::number(row));
+    refreshStopsSummary();
+    m_context.report(QStringLiteral("Added stop row."));
+}
+
+void StopsEditor::removeSelectedStop()
+{
+    const int current = m_table->currentRow();
+    if (current < 0) {
+        UserPrompts::information(this, QStringLiteral("Remove Stop"), QStringLiteral("Select a stop row first."));
+        return;
+    }
+    {
+        const QSignalBlocker blocker(m_table);
+        m_table->removeRow(current);
+        for (int row = 0; row < m_table->rowCount(); ++row) {
+            if (QTableWidgetItem* item = m_table->item(row, OrderColumn))
+                item->setText(QString::number(row));
+            else
+                m_table->setItem(row, OrderColumn, new QTableWidgetItem(QString::number(row)));
+        }
+    }
+    refreshStopsSummary();
+    m_context.report(QStringLiteral("Removed selected stop row."));
+}
+
+QList<StopTiming> StopsEditor::stopTimingsFromTable() const
+{
+    QList<StopTiming> timings;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        StopTiming timing;
+        if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, TypeColumn)))
+            timing.stopType = combo->currentText().trimmed();
+        timing.earliest = parseAppointment(cellText(row, EarliestColumn));
+        timing.hasWindow = windowChecked(row);
+        const QDateTime latest = parseAppointment(cellText(row, LatestColumn));
+        timing.latest = timing.hasWindow && latest.isValid() ? latest : timing.earliest;
+        timings << timing;
+    }
+    return timings;
+}
+
+void StopsEditor::refreshStopsSummary()
+{
+    if (m_table->rowCount() == 0) {
+        m_summary->setText(QStringLiteral("Stops: no rows"));
+        return;
+    }
+    const TripHours hours = computeTripHours(stopTimingsFromTable(), 0.0, kTripBufferHours);
+    m_summary->setText(QStringLiteral("Stops: Rows %1 | Total Hours %2")
+                           .arg(m_table->rowCount())
+                           .arg(formatHoursText(hours)));
+}
+
+void StopsEditor::saveStopsClicked()
+{
+    const int tripId = m_context.tripId();
+    if (tripId <= 0) {
+        UserPrompts::information(this, QStringLiteral("Save Stops"),
+                                 QStringLiteral("Load or save a trip before saving stops."));
+        return;
+    }
+    // a refused or failed save keeps its own message; no success is reported for it
+    if (saveStops(tripId))
+        m_context.report(QStringLiteral("Saved stops for current trip."));
+}
+
+bool StopsEditor::saveStops(int tripId)
+{
+    if (!m_context.tripsOpen() || tripId <= 0)
+        return false;
+    if (!prepareStopsTable())
+        return false;
+    QSqlDatabase& db = *m_context.tripsDb;
+    const QString title = QStringLiteral("Save Stops Failed");
+    // a row that fails must not leave the trip's stops half replaced
+    if (!db.transaction()) {
+        UserPrompts::critical(this, title, db.lastError().text());
+        return false;
+    }
+    auto fail = [&](const QString& error) {
+        db.rollback();
+        if (!error.isEmpty())
+            UserPrompts::critical(this, title, error);
+        return false;
+    };
+    {
+        QSqlQuery remove(db);
+        remove.prepare(QStringLiteral("DELETE FROM trip_stops WHERE trip_id = ?"));
+        remove.addBindValue(tripId);
+        if (!remove.exec())
+            return fail(remove.lastError().text());
+    }
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, stop_order, "
+                                  "has_appointment_window, appt_latest) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        QString type = QStringLiteral("shipper");
+        if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, TypeColumn)))
+            type = combo->currentText().trimmed();
+        QString code;
+        if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, CodeColumn)))
+            code = combo->currentText().trimmed();
+        else
+            code = cellText(row, CodeColumn).trimmed();
+        const QString earliest = cellText(row, EarliestColumn).trimmed();
+        const QString latest = cellText(row, LatestColumn).trimmed();
+        const bool window = windowChecked(row);
+        bool isInteger = false;
+        int order = cellText(row, OrderColumn).trimmed().toInt(&isInteger);
+        if (!isInteger)
+            order = row;
+
+        if (code.isEmpty() && earliest.isEmpty() && latest.isEmpty())
+            continue;
+        if (!code.isEmpty() && !ensureLocationCode(code))
+            return fail(QString());
+
+        QString earliestIso;
+        if (!earliest.isEmpty()) {
+            const QDateTime parsed = parseAppointment(earliest);
+            if (!parsed.isValid()) {
+                db.rollback();
+                UserPrompts::warning(this, QStringLiteral("Invalid Appointment"),
+                                     QStringLiteral("Earliest") + kAppointmentHelpTail);
+                return false;
+            }
+            earliestIso = parsed.toString(kIsoFormat);
+        }
+        QString latestIso;
+        if (window && !latest.isEmpty()) {
+            const QDateTime parsed = parseAppointment(latest);
+            if (!parsed.isValid()) {
+                db.rollback();
+                UserPrompts::warning(this, QStringLiteral("Invalid Appointment"),
+                                     QStringLiteral("Latest") + kAppointmentHelpTail);
+                return false;
+            }
+            latestIso = parsed.toString(kIsoFormat);
+        }
+        insert.bindValue(0, tripId);
+        insert.bindValue(1, storedText(type));
+        insert.bindValue(2, storedText(code));
+        insert.bindValue(3, storedText(earliestIso));
+        insert.bindValue(4, order);
+        insert.bindValue(5, window ? 1 : 0);
+        insert.bindValue(6, storedText(latestIso));
+        if (!insert.exec())
+            return fail(insert.lastError().text());
+    }
+    insert.finish();
+    if (!db.commit())
+        return fail(db.lastError().text());
+    refreshStopsSummary();
+    return true;
+}
+
+void StopsEditor::applyColumnWidths()
+{
+    TableScaling::applyColumnWidths(m_table, {120, 180, 90, 220, 220, 80}, m_uiPercent);
+}

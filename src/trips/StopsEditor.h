@@ -1,0 +1,62 @@
+#pragma once
+
+#include "trips/TripEditorContext.h"
+#include "trips/TripFigures.h"
+
+#include <QGroupBox>
+#include <QSqlDatabase>
+#include <QStringList>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+// The "Stops" group: the ordered stops of the loaded trip, their location codes from locations.db (on
+// the page's stop-code connection) and the trip hours they give.
+class StopsEditor : public QGroupBox
+{
+    Q_OBJECT
+public:
+    enum Column { TypeColumn, CodeColumn, WindowColumn, EarliestColumn, LatestColumn, OrderColumn };
+    static const QString kConnectionName;
+
+    StopsEditor(const TripEditorContext& context, QWidget* parent = nullptr);
+    ~StopsEditor() override;
+
+    void openStopCodeDatabase();
+    void reloadLocationCodes();
+    bool ensureLocationCode(const QString& code);
+    void loadStops(int tripId);
+    // Replaces the trip's stored stops with the table rows, all or nothing.
+    bool saveStops(int tripId);
+    QList<StopTiming> stopTimingsFromTable() const;
+    void refreshStopsSummary();
+    void clearStops();
+
+    void addStopRow();
+    void removeSelectedStop();
+    void saveStopsClicked();
+
+    void setUiPercent(int percent) { m_uiPercent = percent; }
+    void applyColumnWidths();
+
+    QTableWidget* table() const { return m_table; }
+    QSqlDatabase& locationsDatabase() { return m_locationsDb; }
+    const QStringList& locationCodes() const { return m_locationCodes; }
+
+private:
+    void appendRow(const QString& type, const QString& code, bool window, const QString& earliest,
+                   const QString& latest, const QString& order);
+    void setLatestEditable(int row, bool editable);
+    int rowOfCellWidget(const QWidget* widget, int column) const;
+    bool windowChecked(int row) const;
+    QString cellText(int row, int column) const;
+    bool prepareStopsTable();
+
+    TripEditorContext m_context;
+    QSqlDatabase m_locationsDb;
+    QStringList m_locationCodes;
+    QTableWidget* m_table = nullptr;
+    QLabel* m_summary = nullptr;
+    int m_uiPercent = 100;
+};

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabases.h"
+#include "trips/TripsPage.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+// A Trips page on temporary trips.db/locations.db files, with every prompt scripted and every status
+// text recorded.
+struct TripsPageFixture
+{
+    TestDatabases dbs;
+    WorkingDirectory cwd{dbs.dir()};
+    ScriptedPrompts prompts;
+    QStringList statuses;
+    TripsPage page;
+
+    TripsPageFixture()
+    {
+        page.statusCallback = [this](const QString& text) { statuses << text; };
+        page.resize(1200, 900);
+        page.show();
+    }
+
+    bool open()
+    {
+        page.autoOpenDatabases();
+        return page.tripsDatabase().isOpen();
+    }
+    QSqlDatabase& db() { return dbs.trips(); }
+
+    template <typename T> T* child(const char* name) const
+    {
+        T* widget = page.findChild<T*>(QString::fromLatin1(name));
+        if (!widget)
+            qWarning("no child named %s", name);
+        return widget;
+    }
+    QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
+    QLabel* label(const char* name) const { return child<QLabel>(name); }
+    QTableWidget* table(const char* name) const { return child<QTableWidget>(name); }
+    QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+    void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
+
+    void clickCell(QTableWidget* t, int row, int column) const
+    {
+        t->scrollToItem(t->item(row, column));
+        const QRect rect = t->visualItemRect(t->item(row, column));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    void clickHeader(QTableWidget* t, int column) const
+    {
+        QHeaderView* header = t->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+    // row of the trip list whose hidden id column holds the id
+    int listRowOf(qint64 id) const
+    {
+        QTableWidget* t = table("tripsTable");
+        for (int row = 0; row < t->rowCount(); ++row)
+            if (t->item(row, 0) && t->item(row, 0)->text() == QString::number(id))
+                return row;
+        return -1;
+    }
+    QStringList column(const char* tableName, int column) const
+    {
+        QStringList texts;
+        QTableWidget* t = table(tableName);
+        for (int row = 0; row < t->rowCount(); ++row)
+            texts << (t->item(row, column) ? t->item(row, column)->text() : QString());
+        return texts;
+    }
+    QString comboText(const char* tableName, int row, int column) const
+    {
+        auto* combo = qobject_cast<QComboBox*>(table(tableName)->cellWidget(row, column));
+        return combo ? combo->currentText() : QString();
+    }
+    void setComboText(const char* tableName, int row, int column, const QString& text) const
+    {
+        auto* combo = qobject_cast<QComboBox*>(table(tableName)->cellWidget(row, column));
+        if (combo->isEditable())
+            combo->setEditText(text);
+        else
+            combo->setCurrentText(text);
+    }
+    void setCell(const char* tableName, int row, int column, const QString& text) const
+    {
+        table(tableName)->item(row, column)->setText(text);
+    }
+    // loads the trip into the form as a click on its row would
+    void load(qint64 id)
+    {
+        page.refreshTrips();
+        const int row = listRowOf(id);
+        QVERIFY2(row >= 0, "trip not listed");
+        clickCell(table("tripsTable"), row, 1);
+    }
+    QStringList titles(UserPrompts::Kind kind) const
+    {
+        QStringList result;
+        for (const UserPrompts::Prompt& prompt : prompts.promptsOfKind(kind))
+            result << prompt.title;
+        return result;
+    }
+};

@@ -1,0 +1,489 @@
+#include "TripsPageFixture.h"
+
+#include "trips/FuelEditor.h"
+#include "trips/ItemsEditor.h"
+#include "trips/StopsEditor.h"
+
+#include <QCheckBox>
+#include <QFile>
+
+using namespace Fixture;
+using UserPrompts::Kind;
+
+namespace {
+
+void addStop(QSqlDatabase& db, qint64 trip, const QString& code, const QString& appt, int order, int window,
+             const QString& latest)
+{
+    insertRow(db, QStringLiteral("trip_stops"),
+              {{QStringLiteral("trip_id"), trip}, {QStringLiteral("stop_type"), QStringLiteral("shipper")},
+               {QStringLiteral("location_code"), code}, {QStringLiteral("appt"), appt},
+               {QStringLiteral("stop_order"), order}, {QStringLiteral("has_appointment_window"), window},
+               {QStringLiteral("appt_latest"), latest}});
+}
+
+void addItem(QSqlDatabase& db, const QString& table, qint64 trip, const QString& name, double amount)
+{
+    insertRow(db, table,
+              {{QStringLiteral("trip_id"), trip}, {QStringLiteral("name"), name}, {QStringLiteral("amount"), amount}});
+}
+
+void addFuel(QSqlDatabase& db, qint64 trip, const QString& type, double cost, double discount, double gallons)
+{
+    insertRow(db, QStringLiteral("trip_detail_items"),
+              {{QStringLiteral("trip_id"), trip}, {QStringLiteral("group_name"), QStringLiteral("fuel")},
+               {QStringLiteral("item_type"), type}, {QStringLiteral("cost"), cost},
+               {QStringLiteral("discount"), discount}, {QStringLiteral("gallons"), gallons},
+               {QStringLiteral("created_at"), QStringLiteral("")}});
+}
+
+QList<QVariantList> storedStops(QSqlDatabase& db, qint64 trip)
+{
+    return rows(db,
+                QStringLiteral("SELECT stop_type, location_code, appt, stop_order, has_appointment_window, appt_latest "
+                               "FROM trip_stops WHERE trip_id = ? ORDER BY stop_order, id"),
+                {trip});
+}
+
+QList<QVariantList> storedItems(QSqlDatabase& db, const QString& table, qint64 trip)
+{
+    return rows(db, QStringLiteral("SELECT name, amount FROM ") + table + QStringLiteral(" WHERE trip_id = ? ORDER BY id"),
+                {trip});
+}
+
+QList<QVariantList> storedFuel(QSqlDatabase& db, qint64 trip)
+{
+    return rows(db,
+                QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = ? "
+                               "ORDER BY id"),
+                {trip});
+}
+
+QCheckBox* windowBox(TripsPageFixture& f, int row)
+{
+    return qobject_cast<QCheckBox*>(f.table("stopsTable")->cellWidget(row, StopsEditor::WindowColumn));
+}
+
+} // namespace
+
+class TestTripEditors : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void storedAppointmentRoundTrips()
+    {
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        insertRow(f.dbs.locations(), QStringLiteral("locations"), {{QStringLiteral("code"), QStringLiteral("ChiX")}});
+        addStop(f.db(), trip, QStringLiteral("CHIX"), QStringLiteral("2026-04-18T21:56:00"), 0, 1,
+                QStringLiteral("2026-04-19T01:00:00"));
+        QVERIFY(f.open());
+        f.load(trip);
+        QCOMPARE(f.column("stopsTable", StopsEditor::EarliestColumn), QStringList{"04/18/2026 21:56"});
+        QCOMPARE(f.column("stopsTable", StopsEditor::LatestColumn), QStringList{"04/19/2026 01:00"});
+        QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("ChiX"));  // directory form
+        QVERIFY(windowBox(f, 0)->isChecked());
+        QCOMPARE(f.label("stopsSummaryLabel")->text(), QStringLiteral("Stops: Rows 1 | Total Hours 0.00"));
+
+        f.click("saveStopsButton");
+        QCOMPARE(f.statuses.last(), QStringLiteral("Saved stops for current trip."));
+        const QList<QVariantList> stored = storedStops(f.db(), trip);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0][2].toString(), QStringLiteral("2026-04-18T21:56:00"));
+        QCOMPARE(stored[0][5].toString(), QStringLiteral("2026-04-19T01:00:00"));
+        QCOMPARE(stored[0][1].toString(), QStringLiteral("ChiX"));
+    }
+
+    void freeTextAppointmentKeepsStoredStops_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("textStart");
+        QTest::newRow("earliest") << int(StopsEditor::EarliestColumn) << "Earliest appointment must be";
+        QTest::newRow("latest") << int(StopsEditor::LatestColumn) << "Latest appointment must be";
+    }
+    void freeTextAppointmentKeepsStoredStops()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, textStart);
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        addStop(f.db(), trip, QString(), QStringLiteral("2026-04-18T08:00:00"), 0, 1,
+                QStringLiteral("2026-04-18T09:00:00"));
+        addStop(f.db(), trip, QString(), QStringLiteral("2026-04-18T10:00:00"), 1, 1,
+                QStringLiteral("2026-04-18T11:00:00"));
+        const QList<QVariantList> before = storedStops(f.db(), trip);
+        QVERIFY(f.open());
+        f.load(trip);
+        f.setCell("stopsTable", 1, column, QStringLiteral("Tuesday morning"));
+        QCOMPARE(f.table("stopsTable")->item(1, column)->text(), QStringLiteral("Tuesday morning"));
+        f.click("saveStopsButton");
+        QCOMPARE(f.prompts.last().kind, Kind::Warning);
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Invalid Appointment"));
+        QVERIFY(f.prompts.last().text.startsWith(textStart));
+        QVERIFY(f.prompts.last().text.endsWith(QStringLiteral("\n\nExample: 04/18/2026 21:56\n\nExisting ISO values "
+                                                              "such as 2026-04-18T21:56:00 are also accepted.")));
+        QCOMPARE(storedStops(f.db(), trip), before);
+        QVERIFY(!f.statuses.contains(QStringLiteral("Saved stops for current trip.")));
+    }
+
+    void stopRowsEditing()
+    {
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        QVERIFY(f.open());
+        f.load(trip);
+        for (int i = 0; i < 3; ++i)
+            f.click("addStopButton");
+        QCOMPARE(f.statuses.last(), QStringLiteral("Added stop row."));
+        QCOMPARE(f.column("stopsTable", StopsEditor::OrderColumn), (QStringList{"0", "1", "2"}));
+        f.setCell("stopsTable", 0, StopsEditor::OrderColumn, QStringLiteral("7"));
+        f.table("stopsTable")->selectRow(1);
+        f.click("removeStopButton");
+        QCOMPARE(f.column("stopsTable", StopsEditor::OrderColumn), (QStringList{"0", "1"}));
+        QCOMPARE(f.statuses.last(), QStringLiteral("Removed selected stop row."));
+
+        // Latest is editable only with Window ticked; unticking clears it
+        QTableWidgetItem* latest = f.table("stopsTable")->item(0, StopsEditor::LatestColumn);
+        QVERIFY(!(latest->flags() & Qt::ItemIsEditable));
+        windowBox(f, 0)->click();
+        QVERIFY(latest->flags() & Qt::ItemIsEditable);
+        f.setCell("stopsTable", 0, StopsEditor::EarliestColumn, QStringLiteral("04/18/2026 08:00"));
+        latest->setText(QStringLiteral("04/18/2026 09:00"));
+        windowBox(f, 0)->click();
+        QVERIFY(latest->text().isEmpty());
+        QVERIFY(!(latest->flags() & Qt::ItemIsEditable));
+        QCOMPARE(f.table("stopsTable")->item(0, StopsEditor::WindowColumn)->data(Qt::UserRole).toInt(), 0);
+
+        // row 1 has only a type and an order: not stored
+        f.click("saveStopsButton");
+        const QList<QVariantList> stored = storedStops(f.db(), trip);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0][2].toString(), QStringLiteral("2026-04-18T08:00:00"));
+        QCOMPARE(stored[0][4].toInt(), 0);
+        QCOMPARE(stored[0][5].toString(), QString(""));
+        QVERIFY(!stored[0][5].isNull());
+
+        f.table("stopsTable")->setCurrentCell(-1, -1);
+        f.click("removeStopButton");
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Remove Stop"));
+        QCOMPARE(f.prompts.last().text, QStringLiteral("Select a stop row first."));
+    }
+
+    void unknownCodeIsAddedAsBareLocation()
+    {
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        insertRow(f.dbs.locations(), QStringLiteral("locations"),
+                  {{QStringLiteral("code"), QStringLiteral("OLD")}, {QStringLiteral("name"), QStringLiteral("Depot")}});
+        QVERIFY(f.open());
+        f.load(trip);
+        f.click("addStopButton");
+        f.setComboText("stopsTable", 0, StopsEditor::CodeColumn, QStringLiteral(" new1 "));
+        f.click("addStopButton");
+        f.setComboText("stopsTable", 1, StopsEditor::CodeColumn, QStringLiteral("old"));
+        f.click("saveStopsButton");
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+        const QList<QVariantList> locations =
+            rows(f.dbs.locations(), QStringLiteral("SELECT code, name, lat FROM locations ORDER BY code"));
+        // "old" differs from OLD only in case; the database compares exactly, so it is stored as typed
+        QCOMPARE(locations.size(), 3);
+        QCOMPARE(locations[0][0].toString(), QStringLiteral("OLD"));
+        QCOMPARE(locations[0][1].toString(), QStringLiteral("Depot"));
+        QCOMPARE(locations[1][0].toString(), QStringLiteral("new1"));
+        QCOMPARE(locations[1][1].toString(), QString(""));
+        QVERIFY(locations[1][2].isNull());
+        QVERIFY(f.page.stopsEditor()->locationCodes().contains(QStringLiteral("new1")));
+        QCOMPARE(storedStops(f.db(), trip).value(0).value(1).toString(), QStringLiteral("new1"));
+    }
+
+    void withoutLocationsFileCodesCannotBeSaved()
+    {
+        TripsPageFixture f;
+        QVERIFY(QFile::remove(f.dbs.locationsPath()));
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        addStop(f.db(), trip, QStringLiteral("KEEP"), QString(""), 0, 0, QString(""));
+        QVERIFY(f.open());
+        f.load(trip);
+        f.click("addStopButton");
+        auto* codes = qobject_cast<QComboBox*>(f.table("stopsTable")->cellWidget(1, StopsEditor::CodeColumn));
+        QCOMPARE(codes->count(), 0);
+        f.setComboText("stopsTable", 1, StopsEditor::CodeColumn, QStringLiteral("ZZZ"));
+        f.click("saveStopsButton");
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Locations Database Not Open"));
+        QCOMPARE(f.prompts.last().text, QStringLiteral("The stop location code could not be added because "
+                                                       "locations.db is not open:\n\nKEEP"));
+        QCOMPARE(storedStops(f.db(), trip).size(), 1);
+    }
+
+    void itemAmountsAndNames()
+    {
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        QVERIFY(f.open());
+        f.load(trip);
+        QCOMPARE(f.label("payItemsSummaryLabel")->text(), QStringLiteral("Pay totals: Rows 0 | Total Pay $0.00"));
+        for (int i = 0; i < 4; ++i)
+            f.click("payItemsAddButton");
+        QCOMPARE(f.statuses.last(), QStringLiteral("Added pay item row."));
+        f.setCell("payItemsTable", 0, 1, QStringLiteral("1,234.5"));
+        f.setCell("payItemsTable", 1, 1, QStringLiteral("abc"));
+        f.setCell("payItemsTable", 2, 1, QStringLiteral("$1,000"));
+        QCOMPARE(f.column("payItemsTable", 1), (QStringList{"$1234.50", "$0.00", "$1000.00", "$0.00"}));
+        QCOMPARE(f.table("payItemsTable")->item(0, 1)->data(Qt::UserRole).toDouble(), 1234.5);
+        QCOMPARE(f.label("payItemsSummaryLabel")->text(), QStringLiteral("Pay totals: Rows 4 | Total Pay $2234.50"));
+        f.setComboText("payItemsTable", 0, 0, QStringLiteral("  Detention  "));
+        f.setComboText("payItemsTable", 1, 0, QStringLiteral("Layover"));  // name with amount 0 is stored
+        f.setComboText("payItemsTable", 2, 0, QStringLiteral("bonus"));
+        // row 3: neither name nor amount, skipped
+        f.click("payItemsSaveButton");
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+        QCOMPARE(f.statuses.last(), QStringLiteral("Saved pay items for current trip."));
+        const QList<QVariantList> stored = storedItems(f.db(), QStringLiteral("trip_pay_items"), trip);
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored[0][0].toString(), QStringLiteral("Detention"));
+        QCOMPARE(stored[0][1].toDouble(), 1234.5);
+        QCOMPARE(stored[1][0].toString(), QStringLiteral("Layover"));
+        QCOMPARE(stored[1][1].toDouble(), 0.0);
+        // the history offers the trimmed names, with both letter cases of one name
+        addItem(f.db(), QStringLiteral("trip_pay_items"), 99, QStringLiteral("Bonus"), 1.0);
+        f.page.openTripsDatabase(f.dbs.tripsPath());
+        QCOMPARE(f.page.payItemsEditor()->nameHistory().size(), 4);
+        QVERIFY(f.page.payItemsEditor()->nameHistory().contains(QStringLiteral("Detention")));
+        QVERIFY(f.page.payItemsEditor()->nameHistory().contains(QStringLiteral("Bonus")));
+        QVERIFY(f.page.payItemsEditor()->nameHistory().contains(QStringLiteral("bonus")));
+        QCOMPARE(f.page.payItemsEditor()->nameDelegate()->history(), f.page.payItemsEditor()->nameHistory());
+    }
+
+    void amountWithoutNameStoresNothing()
+    {
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Tolls"), 12.0);
+        QVERIFY(f.open());
+        f.load(trip);
+        f.click("costItemsAddButton");
+        f.setCell("costItemsTable", 1, 1, QStringLiteral("40"));
+        f.click("costItemsSaveButton");
+        QCOMPARE(f.prompts.last().kind, Kind::Warning);
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Cost Item Missing Name"));
+        QCOMPARE(f.prompts.last().text,
+                 QStringLiteral("A cost item row has an amount but no name. Add a name or remove the row."));
+        const QList<QVariantList> stored = storedItems(f.db(), QStringLiteral("trip_cost_items"), trip);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0][0].toString(), QStringLiteral("Tolls"));
+        QCOMPARE(f.table("costItemsTable")->rowCount(), 2);  // the screen keeps every row
+    }
+
+    void itemSavesNeedALoadedTrip_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cost items") << "costItemsSaveButton" << "Save Cost Items"
+                                    << "Load or save a trip before saving cost items.";
+        QTest::newRow("pay items") << "payItemsSaveButton" << "Save Pay Items"
+                                   << "Load or save a trip before saving pay items.";
+        QTest::newRow("stops") << "saveStopsButton" << "Save Stops" << "Load or save a trip before saving stops.";
+    }
+    void itemSavesNeedALoadedTrip()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        TripsPageFixture f;
+        QVERIFY(f.open());
+        f.click("costItemsAddButton");
+        f.click(button.toLatin1().constData());
+        QCOMPARE(f.prompts.last().kind, Kind::Information);
+        QCOMPARE(f.prompts.last().title, title);
+        QCOMPARE(f.prompts.last().text, text);
+        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trip_cost_items")).toInt(), 0);
+    }
+
+    void fuelPricesAndSummary()
+    {
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), 400, 20, 100);
+        addFuel(f.db(), trip, QStringLiteral("truck_fuel"), 210, 10, 50);
+        addFuel(f.db(), trip, QStringLiteral("Reefer Fuel"), 90, 0, 30);
+        addFuel(f.db(), trip, QStringLiteral("DEF"), 30, 0, 10);
+        addFuel(f.db(), trip, QStringLiteral("diesel exhaust fluid"), 0, 0, 0);
+        QVERIFY(f.open());
+        f.load(trip);
+        QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn),
+                 (QStringList{"$3.8000", "$4.0000", "$3.0000", "", ""}));
+        QCOMPARE(f.comboText("fuelTable", 3, 0), QStringLiteral("Def"));
+        QCOMPARE(f.comboText("fuelTable", 4, 0), QStringLiteral("Def"));
+        QCOMPARE(f.comboText("fuelTable", 1, 0), QStringLiteral("Truck Fuel"));
+        QCOMPARE(f.label("fuelSummaryLabel")->text(),
+                 QStringLiteral("Fuel totals: Rows 5 | Cost $730.00 | Discount $30.00 | Net $700.00 | Gallons 190.000 "
+                                "| Truck avg $3.8667/gal | Reefer avg $3.0000/gal"));
+        f.table("fuelTable")->selectRow(3);
+        f.click("editFuelButton");
+        f.click("deleteFuelRowButton");
+        f.table("fuelTable")->selectRow(3);
+        f.click("deleteFuelRowButton");
+        QCOMPARE(f.label("fuelSummaryLabel")->text(),
+                 QStringLiteral("Fuel totals: Rows 3 | Cost $700.00 | Discount $30.00 | Net $670.00 | Gallons 180.000 "
+                                "| Truck avg $3.8667/gal | Reefer avg $3.0000/gal"));
+        // typed money is reformatted and the row's price follows
+        f.setCell("fuelTable", 0, FuelEditor::CostColumn, QStringLiteral("1,000"));
+        QCOMPARE(f.table("fuelTable")->item(0, FuelEditor::CostColumn)->text(), QStringLiteral("$1000.00"));
+        QCOMPARE(f.table("fuelTable")->item(0, FuelEditor::PricePerGallonColumn)->text(), QStringLiteral("$9.8000"));
+    }
+
+    void editingOffLocksTheFuelTable()
+    {
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), 100, 0, 25);
+        QVERIFY(f.open());
+        f.load(trip);
+        QTableWidget* fuel = f.table("fuelTable");
+        QVERIFY(f.button("editFuelButton")->isEnabled());
+        for (const char* name : {"addFuelRowButton", "deleteFuelRowButton", "saveFuelButton"})
+            QVERIFY2(!f.button(name)->isEnabled(), name);
+        QVERIFY(f.button("scanFuelButton")->isEnabled());
+        QCOMPARE(fuel->editTriggers(), QAbstractItemView::NoEditTriggers);
+        for (int column = 0; column < fuel->columnCount(); ++column)
+            QVERIFY(!(fuel->item(0, column)->flags() & Qt::ItemIsEditable));
+        QVERIFY(!fuel->cellWidget(0, 0)->isEnabled());
+
+        f.click("editFuelButton");
+        QVERIFY(!f.button("editFuelButton")->isEnabled());
+        QVERIFY(f.button("saveFuelButton")->isEnabled());
+        QVERIFY(fuel->item(0, FuelEditor::GallonsColumn)->flags() & Qt::ItemIsEditable);
+        QVERIFY(!(fuel->item(0, FuelEditor::PricePerGallonColumn)->flags() & Qt::ItemIsEditable));
+        QVERIFY(fuel->cellWidget(0, 0)->isEnabled());
+        f.click("addFuelRowButton");
+        QCOMPARE(f.column("fuelTable", FuelEditor::GallonsColumn), (QStringList{"25", "0.000"}));
+        QCOMPARE(f.statuses.last(), QStringLiteral("Added fuel/detail row."));
+    }
+
+    void fuelSavesMirrorIntoCostItems()
+    {
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("truck wash "), 25.0);
+        addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Tolls"), 12.0);
+        addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("TRUCK FUEL"), 999.0);
+        addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), 100, 0, 30);
+        addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), 0, 100, 0);  // nets the truck fuel to 0
+        addFuel(f.db(), trip, QStringLiteral("Reefer Fuel"), 90, 0, 30);
+        addFuel(f.db(), trip, QStringLiteral("Def"), 30.5, 0.25, 10);
+        QVERIFY(f.open());
+        f.load(trip);
+        f.click("editFuelButton");
+        f.click("saveFuelButton");
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+        QCOMPARE(f.statuses.last(), QStringLiteral("Saved fuel/detail rows."));
+        QVERIFY(f.button("editFuelButton")->isEnabled());
+        const QList<QVariantList> costs = storedItems(f.db(), QStringLiteral("trip_cost_items"), trip);
+        QCOMPARE(costs.size(), 3);
+        QCOMPARE(costs[0][0].toString(), QStringLiteral("Tolls"));
+        QCOMPARE(costs[1][0].toString(), QStringLiteral("DEF"));
+        QCOMPARE(costs[1][1].toDouble(), 30.25);
+        QCOMPARE(costs[2][0].toString(), QStringLiteral("Reefer Fuel"));
+        QCOMPARE(costs[2][1].toDouble(), 90.0);
+        const QList<QVariantList> fuel = storedFuel(f.db(), trip);
+        QCOMPARE(fuel.size(), 4);
+        QCOMPARE(fuel[3][0].toString(), QStringLiteral("Def"));
+    }
+
+    void fuelSaveNeedsALoadedTrip()
+    {
+        TripsPageFixture f;
+        QVERIFY(f.open());
+        f.click("editFuelButton");
+        f.click("saveFuelButton");
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Save Fuel Rows"));
+        QCOMPARE(f.prompts.last().text, QStringLiteral("Load or save a trip before saving fuel rows."));
+    }
+
+    void fuelTypeNames_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("fuelType");
+        QTest::addColumn<QString>("costName");
+        QTest::newRow("DEF") << "DEF" << "Def" << "DEF";
+        QTest::newRow("diesel-exhaust_fluid") << " diesel-exhaust_fluid " << "Def" << "DEF";
+        QTest::newRow("tractor   fuel") << "Tractor   Fuel" << "Truck Fuel" << "Truck Fuel";
+        QTest::newRow("reeferfuel") << "REEFERFUEL" << "Reefer Fuel" << "Reefer Fuel";
+        QTest::newRow("fuel alone") << "fuel" << "fuel" << "Truck Fuel";
+        QTest::newRow("reefer diesel fuel") << "reefer diesel fuel" << "reefer diesel fuel" << "Reefer Fuel";
+        QTest::newRow("truck wash") << "Truck-Wash" << "Truck-Wash" << "Truck Wash";
+        QTest::newRow("def jug") << "def jug" << "def jug" << "DEF";
+        QTest::newRow("other") << " Tolls " << "Tolls" << "Tolls";
+        QTest::newRow("empty") << "  " << "" << "";
+    }
+    void fuelTypeNames()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, fuelType);
+        QFETCH(QString, costName);
+        QCOMPARE(FuelEditor::normalizeFuelItemType(given), fuelType);
+        QCOMPARE(FuelEditor::costItemNameForFuelType(given), costName);
+    }
+
+    // A trigger makes the third insert of a list fail; every list save must then leave the stored rows as
+    // they were before it.
+    void failedInsertLeavesStoredRowsUntouched_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("stops") << "trip_stops";
+        QTest::newRow("pay items") << "trip_pay_items";
+        QTest::newRow("cost items") << "trip_cost_items";
+        QTest::newRow("fuel rows") << "trip_detail_items";
+    }
+    void failedInsertLeavesStoredRowsUntouched()
+    {
+        QFETCH(QString, table);
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        for (int i = 0; i < 4; ++i) {
+            addStop(f.db(), trip, QString(""), QStringLiteral("2026-04-18T0%1:00:00").arg(i), i, 0, QString(""));
+            addItem(f.db(), QStringLiteral("trip_pay_items"), trip, QStringLiteral("Pay %1").arg(i), i + 1.0);
+            addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Cost %1").arg(i), i + 1.0);
+            addFuel(f.db(), trip, QStringLiteral("Reefer Fuel"), 10.0 * (i + 1), 0, 5);
+        }
+        const QString select = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY id");
+        const QList<QVariantList> before = rows(f.db(), select);
+        QVERIFY(f.open());
+        f.load(trip);
+        // the third row of the save is the first one whose id is past the stored rows plus two
+        QVERIFY(exec(f.db(), QStringLiteral("CREATE TABLE insert_count (n INTEGER)")));
+        QVERIFY(exec(f.db(), QStringLiteral("INSERT INTO insert_count VALUES (0)")));
+        QVERIFY(exec(f.db(), QStringLiteral("CREATE TRIGGER fail_third BEFORE INSERT ON ") + table +
+                                 QStringLiteral(" BEGIN UPDATE insert_count SET n = n + 1; SELECT CASE WHEN (SELECT n "
+                                                "FROM insert_count) = 3 THEN RAISE(ABORT, 'third insert refused') "
+                                                "END; END")));
+        f.dbs.closeConnections();
+        if (table == QLatin1String("trip_stops"))
+            f.click("saveStopsButton");
+        else if (table == QLatin1String("trip_pay_items"))
+            f.click("payItemsSaveButton");
+        else if (table == QLatin1String("trip_cost_items"))
+            f.click("costItemsSaveButton");
+        else {
+            f.click("editFuelButton");
+            f.click("saveFuelButton");
+        }
+        QCOMPARE(f.prompts.last().kind, Kind::Critical);
+        QVERIFY2(f.prompts.last().text.contains(QStringLiteral("third insert refused")), qPrintable(f.prompts.describe()));
+        QCOMPARE(rows(f.db(), select), before);
+        QVERIFY(!f.statuses.last().startsWith(QStringLiteral("Saved")));
+
+        // Save Trip / Changes runs every list save: the refused one stays as it was
+        f.prompts.clear();
+        QVERIFY(exec(f.db(), QStringLiteral("UPDATE insert_count SET n = 0")));
+        f.dbs.closeConnections();
+        f.click("saveTripButton");
+        QCOMPARE(f.titles(Kind::Critical).size(), 1);
+        QCOMPARE(rows(f.db(), select), before);
+    }
+};
+
+QTEST_MAIN(TestTripEditors)
+#include "tst_tripeditors.moc"

@@ -1,0 +1,492 @@
+#include "TripsPageFixture.h"
+
+#include "trips/TripsTableItem.h"
+
+#include <QFile>
+#include <QTextEdit>
+
+using namespace Fixture;
+using UserPrompts::Kind;
+
+namespace {
+
+void addStop(QSqlDatabase& db, qint64 trip, const QString& type, const QString& appt, int order, int window = 0,
+             const QString& latest = QStringLiteral(""))
+{
+    insertRow(db, QStringLiteral("trip_stops"),
+              {{QStringLiteral("trip_id"), trip}, {QStringLiteral("stop_type"), type},
+               {QStringLiteral("location_code"), QStringLiteral("AAA")}, {QStringLiteral("appt"), appt},
+               {QStringLiteral("stop_order"), order}, {QStringLiteral("has_appointment_window"), window},
+               {QStringLiteral("appt_latest"), latest}});
+}
+
+int count(QSqlDatabase& db, const QString& table, qint64 trip)
+{
+    const QString key = table == QLatin1String("trips") ? QStringLiteral("id") : QStringLiteral("trip_id");
+    const QString onlyFuel = table == QLatin1String("trip_detail_items") ? QStringLiteral(" AND group_name = 'fuel'")
+                                                                         : QString();
+    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + key +
+                          QStringLiteral(" = ?") + onlyFuel,
+                  {trip})
+        .toInt();
+}
+
+// a trip with one row in every child table
+qint64 tripWithChildren(QSqlDatabase& db, const QString& number)
+{
+    const qint64 id = insertTrip(db, number, QStringLiteral("01/05/2024"));
+    addStop(db, id, QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 0);
+    insertRow(db, QStringLiteral("trip_pay_items"),
+              {{QStringLiteral("trip_id"), id}, {QStringLiteral("name"), QStringLiteral("Bonus")},
+               {QStringLiteral("amount"), 10.0}});
+    insertRow(db, QStringLiteral("trip_cost_items"),
+              {{QStringLiteral("trip_id"), id}, {QStringLiteral("name"), QStringLiteral("Tolls")},
+               {QStringLiteral("amount"), 5.0}});
+    insertRow(db, QStringLiteral("trip_trailers"), {{QStringLiteral("trip_id"), id}});
+    insertRow(db, QStringLiteral("trip_detail_items"),
+              {{QStringLiteral("trip_id"), id}, {QStringLiteral("group_name"), QStringLiteral("fuel")},
+               {QStringLiteral("item_type"), QStringLiteral("Truck Fuel")}, {QStringLiteral("cost"), 100.0},
+               {QStringLiteral("discount"), 0.0}, {QStringLiteral("gallons"), 25.0}});
+    return id;
+}
+
+const QStringList kChildTables{QStringLiteral("trip_stops"), QStringLiteral("trip_pay_items"),
+                               QStringLiteral("trip_cost_items"), QStringLiteral("trip_trailers"),
+                               QStringLiteral("trip_detail_items"), QStringLiteral("trips")};
+
+} // namespace
+
+class TestTripsPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void closedDatabaseAsksToOpenFirst_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Refresh") << "refreshTripsButton";
+        QTest::newRow("Save Trip / Changes") << "saveTripButton";
+        QTest::newRow("Delete Trip") << "deleteTripButton";
+    }
+    void closedDatabaseAsksToOpenFirst()
+    {
+        QFETCH(QString, button);
+        TripsPageFixture f;
+        f.edit("tripNumberEdit")->setText(QStringLiteral("1"));
+        f.click(button.toLatin1().constData());
+        QCOMPARE(f.prompts.last().kind, Kind::Warning);
+        QCOMPARE(f.prompts.last().title, QStringLiteral("No Database"));
+        QCOMPARE(f.prompts.last().text, QStringLiteral("Open trips.db first."));
+    }
+
+    void openingListsTripsAndReportsThePath()
+    {
+        TripsPageFixture f;
+        insertTrip(f.db(), QStringLiteral("100"), QStringLiteral("01/05/2024"));
+        insertTrip(f.db(), QStringLiteral("200"), QStringLiteral("01/12/2024"));
+        QVERIFY(f.open());
+        QCOMPARE(f.table("tripsTable")->rowCount(), 2);
+        QVERIFY(f.table("tripsTable")->isColumnHidden(0));
+        QCOMPARE(f.column("tripsTable", 1), (QStringList{"200", "100"}));  // newest first
+        QCOMPARE(f.statuses.last(), QStringLiteral("Opened trips DB: ") + f.dbs.tripsPath());
+        QVERIFY(f.statuses.contains(QStringLiteral("Loaded 2 trips")));
+        auto* filter = f.child<QComboBox>("payweekFilterCombo");
+        QCOMPARE(filter->count(), 3);
+        QCOMPARE(filter->itemText(0), QStringLiteral("All Payweeks"));
+        QVERIFY(f.prompts.prompts().isEmpty());
+    }
+
+    void openFileDialogOpensTheChosenFile()
+    {
+        TripsPageFixture f;
+        insertTrip(f.db(), QStringLiteral("100"), QStringLiteral("01/05/2024"));
+        f.prompts.answerFile(f.dbs.tripsPath());
+        f.click("openTripsButton");
+        const UserPrompts::Prompt dialog = f.prompts.promptsOfKind(Kind::OpenFile).value(0);
+        QCOMPARE(dialog.title, QStringLiteral("Open trips.db"));
+        QCOMPARE(dialog.filter, QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
+        QCOMPARE(f.table("tripsTable")->rowCount(), 1);
+
+        // a file that is not a database: the open works, its list query fails with the driver text
+        const QString bogus = f.dbs.filePath(QStringLiteral("notes.db"));
+        QVERIFY(writeTextFile(bogus, "this is not a database at all, just text......"));
+        f.prompts.clear();
+        QVERIFY(f.page.openTripsDatabase(bogus));
+        QVERIFY(f.titles(Kind::Critical).contains(QStringLiteral("Query Error")));
+    }
+
+    void savingNewTripTwiceInsertsOnceThenUpdates()
+    {
+        TripsPageFixture f;
+        QVERIFY(f.open());
+        f.click("newTripButton");
+        QCOMPARE(f.statuses.last(), QStringLiteral("New Trip mode."));
+        f.edit("tripNumberEdit")->setText(QStringLiteral(" 5150 "));
+        f.edit("payweekEdit")->setText(QStringLiteral("01/05/2024"));
+        f.edit("linehaulEdit")->setText(QStringLiteral("1000"));
+        f.click("saveTripButton");
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
+        const qint64 id = scalar(f.db(), QStringLiteral("SELECT id FROM trips")).toLongLong();
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(id));
+        QVERIFY(f.statuses.contains(QStringLiteral("Inserted new trip: 5150")));
+        QVERIFY(!scalar(f.db(), QStringLiteral("SELECT created_at FROM trips")).toString().isEmpty());
+
+        f.edit("linehaulEdit")->setText(QStringLiteral("1500"));
+        f.click("saveTripButton");
+        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
+        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT linehaul FROM trips")).toDouble(), 1500.0);
+        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT trip_no FROM trips")).toString(), QStringLiteral("5150"));
+        QVERIFY(f.statuses.contains(QStringLiteral("Updated trip: 5150")));
+        QCOMPARE(f.table("tripsTable")->rowCount(), 1);
+        QCOMPARE(f.child<QComboBox>("payweekFilterCombo")->count(), 2);
+    }
+
+    void missingTripNumberOrPayweekWritesNothing_data()
+    {
+        QTest::addColumn<QString>("tripNumber");
+        QTest::addColumn<QString>("payweek");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("trip # of spaces") << "   " << "01/05/2024" << "Missing Trip #" << "Trip # is required.";
+        QTest::newRow("empty payweek") << "77" << "" << "Missing Payweek" << "Payweek is required.";
+        QTest::newRow("payweek of spaces") << "77" << "  " << "Missing Payweek" << "Payweek is required.";
+    }
+    void missingTripNumberOrPayweekWritesNothing()
+    {
+        QFETCH(QString, tripNumber);
+        QFETCH(QString, payweek);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        TripsPageFixture f;
+        QVERIFY(f.open());
+        f.edit("tripNumberEdit")->setText(tripNumber);
+        f.edit("payweekEdit")->setText(payweek);
+        f.click("addStopButton");
+        f.click("saveTripButton");
+        QCOMPARE(f.prompts.last().kind, Kind::Warning);
+        QCOMPARE(f.prompts.last().title, title);
+        QCOMPARE(f.prompts.last().text, text);
+        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 0);
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
+    }
+
+    void storedFiguresFollowTheFormAndEditors()
+    {
+        TripsPageFixture f;
+        QVERIFY(f.open());
+        f.edit("tripNumberEdit")->setText(QStringLiteral("900"));
+        f.edit("payweekEdit")->setText(QStringLiteral("04/24/2026"));
+        f.edit("emptyMilesEdit")->setText(QStringLiteral("100"));
+        f.edit("loadedMilesEdit")->setText(QStringLiteral("400"));
+        f.edit("linehaulEdit")->setText(QStringLiteral("$1,000.00"));
+        f.edit("fusuEdit")->setText(QStringLiteral("200"));
+        f.edit("carrierPctEdit")->setText(QStringLiteral("25"));
+        f.click("payItemsAddButton");
+        f.setComboText("payItemsTable", 0, 0, QStringLiteral("Detention"));
+        f.setCell("payItemsTable", 0, 1, QStringLiteral("50"));
+        f.click("costItemsAddButton");
+        f.setComboText("costItemsTable", 0, 0, QStringLiteral("Tolls"));
+        f.setCell("costItemsTable", 0, 1, QStringLiteral("300"));
+        f.click("addStopButton");
+        f.setCell("stopsTable", 0, 3, QStringLiteral("04/18/2026 08:00"));
+        f.click("addStopButton");
+        f.setComboText("stopsTable", 1, 0, QStringLiteral("receiver"));
+        qobject_cast<QAbstractButton*>(f.table("stopsTable")->cellWidget(1, 2))->click();
+        f.setCell("stopsTable", 1, 3, QStringLiteral("04/19/2026 06:00"));
+        f.setCell("stopsTable", 1, 4, QStringLiteral("04/19/2026 10:00"));
+        f.click("saveTripButton");
+        QVERIFY2(f.titles(Kind::Warning).isEmpty() && f.titles(Kind::Critical).isEmpty(),
+                 qPrintable(f.prompts.describe()));
+
+        const QList<QVariantList> stored = rows(
+            f.db(), QStringLiteral("SELECT total_miles, carrier_make, total_revenue, total_cost, net_revenue, cpm, "
+                                   "trip_hours, net_per_hour, linehaul FROM trips"));
+        QCOMPARE(stored.size(), 1);
+        const QList<double> expected{500, 250, 1250, 300, 950, 190, 29, 32.76, 1000};
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(stored[0][i].toDouble(), expected[i]);
+        QCOMPARE(f.label("tripHoursLabel")->text(), QStringLiteral("25.00 - 29.00"));
+        QCOMPARE(f.label("netPerHourLabel")->text(), QStringLiteral("$32.76 - $38.00"));
+        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trip_stops")).toInt(), 2);
+
+        // the list recomputes hours from the stored stops
+        const int row = f.listRowOf(stored.isEmpty() ? 0 : 1);
+        QCOMPARE(f.table("tripsTable")->item(row, 13)->text(), QStringLiteral("25.00 - 29.00"));
+        QCOMPARE(f.table("tripsTable")->item(row, 14)->text(), QStringLiteral("$32.76 - $38.00"));
+        QCOMPARE(f.table("tripsTable")->item(row, 6)->text(), QStringLiteral("$1000.00"));
+    }
+
+    void typedNumbersAreReadLeniently_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("asMoney");
+        QTest::addColumn<double>("asMiles");
+        QTest::newRow("1,234.5") << "1,234.5" << 1234.5 << 1234.5;
+        QTest::newRow("$1,000") << "$1,000" << 1000.0 << 0.0;  // miles keep the $ and read as 0
+        QTest::newRow("abc") << "abc" << 0.0 << 0.0;
+        QTest::newRow("empty") << "" << 0.0 << 0.0;
+    }
+    void typedNumbersAreReadLeniently()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, asMoney);
+        QFETCH(double, asMiles);
+        TripsPageFixture f;
+        QVERIFY(f.open());
+        f.edit("tripNumberEdit")->setText(QStringLiteral("1"));
+        f.edit("payweekEdit")->setText(QStringLiteral("01/05/2024"));
+        f.edit("linehaulEdit")->setText(typed);
+        f.edit("fusuEdit")->setText(typed);
+        f.edit("emptyMilesEdit")->setText(typed);
+        f.edit("carrierPctEdit")->setText(typed);
+        f.click("saveTripButton");
+        const QList<QVariantList> stored =
+            rows(f.db(), QStringLiteral("SELECT linehaul, fusu, empty_miles, carrier_pct FROM trips"));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0][0].toDouble(), asMoney);
+        QCOMPARE(stored[0][1].toDouble(), asMoney);
+        QCOMPARE(stored[0][2].toDouble(), asMiles);
+        QCOMPARE(stored[0][3].toDouble(), asMiles);
+    }
+
+    void listSortsByKindOfColumn_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("ascendingTripNumbers");
+        // trips: "20" 01/12/2024 window 25-29h; "3" 12/30/2023 10h; "abc" 01/05/2024 no stops
+        QTest::newRow("Trip # numerically, text as 0") << 1 << QStringList{"abc", "3", "20"};
+        QTest::newRow("payweek by date, not text") << 2 << QStringList{"3", "abc", "20"};
+        QTest::newRow("trip hours range by its lower value") << 13 << QStringList{"abc", "3", "20"};
+    }
+    void listSortsByKindOfColumn()
+    {
+        QFETCH(int, column);
+        QFETCH(QStringList, ascendingTripNumbers);
+        TripsPageFixture f;
+        const qint64 a = insertTrip(f.db(), QStringLiteral("20"), QStringLiteral("01/12/2024"));
+        addStop(f.db(), a, QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 0);
+        addStop(f.db(), a, QStringLiteral("receiver"), QStringLiteral("2026-04-19T06:00:00"), 1, 1,
+                QStringLiteral("2026-04-19T10:00:00"));
+        const qint64 b = insertTrip(f.db(), QStringLiteral("3"), QStringLiteral("12/30/2023"));
+        addStop(f.db(), b, QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 0);
+        addStop(f.db(), b, QStringLiteral("receiver"), QStringLiteral("2026-04-18T15:00:00"), 1);
+        insertTrip(f.db(), QStringLiteral("abc"), QStringLiteral("01/05/2024"));
+        QVERIFY(f.open());
+        QTableWidget* list = f.table("tripsTable");
+        QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("ID \u25BC"));
+        QCOMPARE(list->horizontalHeaderItem(column)->text().right(2), QStringLiteral(" \u2195"));
+
+        f.clickHeader(list, column);
+        QCOMPARE(f.column("tripsTable", 1), ascendingTripNumbers);
+        QVERIFY(list->horizontalHeaderItem(column)->text().endsWith(QStringLiteral(" \u25B2")));
+        QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("ID \u2195"));
+        f.clickHeader(list, column);
+        QStringList descending = ascendingTripNumbers;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(f.column("tripsTable", 1), descending);
+        QVERIFY(list->horizontalHeaderItem(column)->text().endsWith(QStringLiteral(" \u25BC")));
+
+        // a refresh keeps the chosen order
+        f.click("refreshTripsButton");
+        QCOMPARE(f.column("tripsTable", 1), descending);
+    }
+
+    void payweekSortDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("MM/dd/yyyy") << " 01/05/2024 " << QDate(2024, 1, 5);
+        QTest::newRow("M/d/yyyy") << "1/5/2024" << QDate(2024, 1, 5);
+        QTest::newRow("ISO") << "2024-01-05" << QDate(2024, 1, 5);
+        QTest::newRow("yyyy/MM/dd") << "2024/01/05" << QDate(2024, 1, 5);
+        QTest::newRow("MM-dd-yyyy") << "01-05-2024" << QDate(2024, 1, 5);
+        QTest::newRow("day first does not read") << "18/04/2026" << QDate();
+        QTest::newRow("empty") << "" << QDate();
+    }
+    void payweekSortDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(payweekSortDate(text), date);
+        // an unreadable payweek sorts before every readable one
+        QScopedPointer<TripsTableItem> unreadable(TripsTableItem::payweekItem(QStringLiteral("soon")));
+        QScopedPointer<TripsTableItem> item(TripsTableItem::payweekItem(text));
+        if (date.isValid()) {
+            QVERIFY(*unreadable < *item);
+            QVERIFY(!(*item < *unreadable));
+        }
+    }
+
+    void loadingARowFillsFormDetailsAndTitle()
+    {
+        TripsPageFixture f;
+        const qint64 id = insertTrip(f.db(), QStringLiteral("4711"), QStringLiteral("01/05/2024"),
+                                     {{QStringLiteral("empty_miles"), 100.0}, {QStringLiteral("loaded_miles"), 400.0},
+                                      {QStringLiteral("linehaul"), 1000.0}, {QStringLiteral("fusu"), 200.0},
+                                      {QStringLiteral("carrier_pct"), 25.0}, {QStringLiteral("net_revenue"), 1.0}});
+        insertRow(f.db(), QStringLiteral("trip_cost_items"),
+                  {{QStringLiteral("trip_id"), id}, {QStringLiteral("name"), QStringLiteral("Tolls")},
+                   {QStringLiteral("amount"), 300.0}});
+        insertRow(f.db(), QStringLiteral("trip_pay_items"),
+                  {{QStringLiteral("trip_id"), id}, {QStringLiteral("name"), QStringLiteral("Bonus")},
+                   {QStringLiteral("amount"), 50.0}});
+        QVERIFY(f.open());
+        f.load(id);
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(id));
+        QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("4711"));
+        QCOMPARE(f.edit("linehaulEdit")->text(), QStringLiteral("$1000.00"));
+        QCOMPARE(f.edit("carrierPctEdit")->text(), QStringLiteral("25"));
+        QCOMPARE(f.page.window()->windowTitle(), QStringLiteral("Quillmere Trip Organizer - 4711"));
+        const QString details = f.child<QTextEdit>("tripDetailsText")->toPlainText();
+        // figures come from the loaded editors, not from the stored net
+        QVERIFY2(details.contains(QStringLiteral("Total Revenue: $1250.00\nTotal Cost: $300.00\nNet Revenue: "
+                                                 "$950.00\nCarrier %: 25\nCarrier Make: $250.00\nCarrier earns "
+                                                 "26.32% of driver net\nCPM: 190.00\n")),
+                 qPrintable(details));
+        QVERIFY(details.startsWith(QStringLiteral("ID: ") + QString::number(id) + QStringLiteral("\nTrip #: 4711\n")));
+        QVERIFY(details.contains(QStringLiteral("Total Miles: 500.00\nLinehaul: $1000.00\nFUSU: $200.00\n")));
+
+        f.click("newTripButton");
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
+        QVERIFY(f.edit("tripNumberEdit")->text().isEmpty());
+        QCOMPARE(f.table("payItemsTable")->rowCount(), 0);
+        QCOMPARE(f.page.window()->windowTitle(), QStringLiteral("Quillmere Trip Organizer - Trips"));
+    }
+
+    void payweekCellOpensThatPayweek()
+    {
+        TripsPageFixture f;
+        insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        const qint64 id = insertTrip(f.db(), QStringLiteral("2"), QStringLiteral(" 01/12/2024"));
+        QStringList asked;
+        f.page.openPayweekCallback = [&asked](const QString& payweek) { asked << payweek; };
+        QVERIFY(f.open());
+        const int row = f.listRowOf(id);
+        f.clickCell(f.table("tripsTable"), row, 1);
+        QVERIFY(asked.isEmpty());  // another column only loads the trip
+        f.clickCell(f.table("tripsTable"), row, 2);
+        QCOMPARE(asked, QStringList{QStringLiteral("01/12/2024")});
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(id));
+    }
+
+    void openTripByIdResetsTheFilter()
+    {
+        TripsPageFixture f;
+        const qint64 first = insertTrip(f.db(), QStringLiteral("A1"), QStringLiteral("01/05/2024"));
+        insertTrip(f.db(), QStringLiteral("B2"), QStringLiteral("01/12/2024"));
+        QVERIFY(f.open());
+        auto* filter = f.child<QComboBox>("payweekFilterCombo");
+        filter->setCurrentText(QStringLiteral("01/12/2024"));
+        QCOMPARE(f.table("tripsTable")->rowCount(), 1);
+
+        f.page.openTripById(int(first));
+        QCOMPARE(filter->currentText(), QStringLiteral("All Payweeks"));
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(first));
+        QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("A1"));
+        QCOMPARE(f.table("tripsTable")->currentRow(), f.listRowOf(first));
+        QCOMPARE(f.statuses.last(), QStringLiteral("Opened trip A1 from View Payweek"));
+
+        f.page.openTripById(9999);
+        QCOMPARE(f.statuses.last(), QStringLiteral("Trip ID 9999 was not found in the Trips table"));
+    }
+
+    void openTripByIdWithoutTripsFile()
+    {
+        TripsPageFixture f;
+        QFile::remove(f.dbs.tripsPath());
+        f.page.openTripById(3);
+        QCOMPARE(f.statuses.last(), QStringLiteral("Unable to open trip 3 because trips.db is not open"));
+        QVERIFY(f.prompts.prompts().isEmpty());
+    }
+
+    void deleteAsksTwiceAndRemovesEveryChildRow_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("Yes, Yes deletes") << QList<int>{QMessageBox::Yes, QMessageBox::Yes} << true;
+        QTest::newRow("No at the first question") << QList<int>{QMessageBox::No} << false;
+        QTest::newRow("No at the final check") << QList<int>{QMessageBox::Yes, QMessageBox::No} << false;
+    }
+    void deleteAsksTwiceAndRemovesEveryChildRow()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, deleted);
+        TripsPageFixture f;
+        const qint64 id = tripWithChildren(f.db(), QStringLiteral("8080"));
+        const qint64 other = tripWithChildren(f.db(), QStringLiteral("9090"));
+        insertRow(f.db(), QStringLiteral("trip_detail_items"),
+                  {{QStringLiteral("trip_id"), id}, {QStringLiteral("group_name"), QStringLiteral("misc")}});
+        QVERIFY(f.open());
+        f.load(id);
+        for (int answer : answers)
+            f.prompts.answer(QMessageBox::StandardButton(answer));
+        f.click("deleteTripButton");
+        const QList<UserPrompts::Prompt> questions = f.prompts.promptsOfKind(Kind::Question);
+        QCOMPARE(questions.size(), answers.size());
+        QCOMPARE(questions[0].title, QStringLiteral("Confirm Delete Trip"));
+        QCOMPARE(questions[0].text, QStringLiteral("Delete Trip 8080 (ID %1)?\n\nThis will also delete related "
+                                                   "stops, pay items, cost items, fuel/detail rows, and trailers."
+                                                   "\n\nContinue?")
+                                        .arg(id));
+        QCOMPARE(questions[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(questions[0].defaultButton, QMessageBox::No);
+        if (questions.size() > 1) {
+            QCOMPARE(questions[1].title, QStringLiteral("Final Delete Confirmation"));
+            QCOMPARE(questions[1].text, QStringLiteral("Final check:\n\nDelete Trip 8080 (ID %1) permanently?\n\nThis "
+                                                       "cannot be undone from inside the app.")
+                                            .arg(id));
+            QCOMPARE(questions[1].defaultButton, QMessageBox::No);
+        }
+        for (const QString& table : kChildTables) {
+            QCOMPARE(count(f.db(), table, id), deleted ? 0 : 1);
+            QCOMPARE(count(f.db(), table, other), 1);
+        }
+        // detail rows of other groups stay
+        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trip_detail_items WHERE group_name='misc'")).toInt(),
+                 1);
+        if (deleted) {
+            QCOMPARE(f.statuses.last(), QStringLiteral("Deleted Trip 8080 (ID %1).").arg(id));
+            QCOMPARE(f.label("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
+            QCOMPARE(f.table("tripsTable")->rowCount(), 1);
+        } else {
+            QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(id));
+        }
+    }
+
+    void deleteWithoutTrailersTableRollsBack()
+    {
+        TripsPageFixture f;
+        const qint64 id = tripWithChildren(f.db(), QStringLiteral("8080"));
+        QVERIFY(exec(f.db(), QStringLiteral("DROP TABLE trip_trailers")));
+        QVERIFY(f.open());
+        f.load(id);
+        f.edit("tripNumberEdit")->clear();  // the label then names the id alone
+        f.prompts.answer(QMessageBox::Yes).answer(QMessageBox::Yes);
+        f.click("deleteTripButton");
+        QVERIFY(f.prompts.promptsOfKind(Kind::Question).value(0).text.startsWith(
+            QStringLiteral("Delete Trip ID ") + QString::number(id) + QStringLiteral("?\n")));
+        const UserPrompts::Prompt failure = f.prompts.last();
+        QCOMPARE(failure.kind, Kind::Critical);
+        QCOMPARE(failure.title, QStringLiteral("Delete Trip Failed"));
+        QVERIFY2(failure.text.startsWith(QStringLiteral("Could not delete trailers:\n")), qPrintable(failure.text));
+        QVERIFY(failure.text.contains(QStringLiteral("trip_trailers")));
+        for (const QString& table : kChildTables)
+            if (table != QLatin1String("trip_trailers"))
+                QCOMPARE(count(f.db(), table, id), 1);
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(id));
+    }
+
+    void deleteWithoutLoadedTrip()
+    {
+        TripsPageFixture f;
+        QVERIFY(f.open());
+        f.click("deleteTripButton");
+        QCOMPARE(f.prompts.last().kind, Kind::Information);
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Delete Trip"));
+        QCOMPARE(f.prompts.last().text, QStringLiteral("Load an existing trip before deleting."));
+    }
+};
+
+QTEST_MAIN(TestTripsPage)
+#include "tst_tripspage.moc"

@@ -1,0 +1,204 @@
+#include "support/TestDatabases.h"
+#include "trips/TripsRepository.h"
+
+#include <QTest>
+
+using namespace Fixture;
+
+class TestTripsRepository : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void closedDatabaseIsReported()
+    {
+        QSqlDatabase closed;
+        QString error;
+        QStringList list{QStringLiteral("stale")};
+        QVERIFY(!TripsRepository::listPayweeks(closed, list, error));
+        QCOMPARE(error, QStringLiteral("Trips database is not open."));
+        QVERIFY(list.isEmpty());
+        QList<TripListRow> rows;
+        QVERIFY(!TripsRepository::listTrips(closed, QString(), rows, error));
+        QCOMPARE(error, QStringLiteral("Trips database is not open."));
+        QVERIFY(!TripsRepository::listItemNames(closed, QStringLiteral("trip_pay_items"), list, error));
+        QCOMPARE(error, QStringLiteral("Trips database is not open."));
+        QVERIFY(TripsRepository::listStopTimings(closed, 1).isEmpty());
+    }
+
+    void payweeksAreTrimmedDistinctAndTextSorted()
+    {
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        insertTrip(db, QStringLiteral("1"), QStringLiteral(" 01/05/2024"));
+        insertTrip(db, QStringLiteral("2"), QStringLiteral("01/05/2024"));
+        insertTrip(db, QStringLiteral("3"), QString());
+        insertTrip(db, QStringLiteral("4"), QStringLiteral("   "));
+        insertTrip(db, QStringLiteral("5"), QStringLiteral("12/30/2023"));
+        insertRow(db, QStringLiteral("trips"), {{QStringLiteral("trip_no"), QStringLiteral("6")}});  // NULL payweek
+        QStringList payweeks{QStringLiteral("stale")};
+        QString error = QStringLiteral("stale");
+        QVERIFY(TripsRepository::listPayweeks(db, payweeks, error));
+        QVERIFY(error.isEmpty());
+        // descending text order: month first, so December 2023 comes before January 2024
+        QCOMPARE(payweeks, (QStringList{QStringLiteral("12/30/2023"), QStringLiteral("01/05/2024")}));
+    }
+
+    void tripsFilter_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("tripNumbers");
+        QTest::newRow("All Payweeks lists every trip, newest first")
+            << "All Payweeks" << QStringList{"C", "B", "A"};
+        QTest::newRow("blank filter lists every trip") << "   " << QStringList{"C", "B", "A"};
+        QTest::newRow("lower-case all payweeks is a payweek text") << "all payweeks" << QStringList{};
+        QTest::newRow("payweek matches trimmed") << " 01/05/2024 " << QStringList{"C", "A"};
+        QTest::newRow("other payweek") << "01/12/2024" << QStringList{"B"};
+    }
+    void tripsFilter()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, tripNumbers);
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        insertTrip(db, QStringLiteral("A"), QStringLiteral("01/05/2024"));
+        insertTrip(db, QStringLiteral("B"), QStringLiteral("01/12/2024"));
+        insertTrip(db, QStringLiteral("C"), QStringLiteral(" 01/05/2024 "));
+        QList<TripListRow> rows;
+        QString error;
+        QVERIFY(TripsRepository::listTrips(db, filter, rows, error));
+        QStringList numbers;
+        for (const TripListRow& row : rows)
+            numbers << row.value(TripListRow::TripNo);
+        QCOMPARE(numbers, tripNumbers);
+    }
+
+    void tripRowValuesAsDriverText()
+    {
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        const qint64 id = insertTrip(db, QStringLiteral("77"), QStringLiteral("01/05/2024"),
+                                     {{QStringLiteral("linehaul"), 1234.5},
+                                      {QStringLiteral("trip_hours"), QVariant(QMetaType(QMetaType::Double))},
+                                      {QStringLiteral("cpm"), 150.0}});
+        QList<TripListRow> rows;
+        QString error;
+        QVERIFY(TripsRepository::listTrips(db, QString(), rows, error));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().values.size(), int(TripListRow::ColumnCount));
+        QCOMPARE(rows.first().value(TripListRow::Id), QString::number(id));
+        QCOMPARE(rows.first().value(TripListRow::Linehaul), QStringLiteral("1234.5"));
+        QCOMPARE(rows.first().value(TripListRow::Cpm), QStringLiteral("150"));
+        QCOMPARE(rows.first().value(TripListRow::TripHours), QString());  // NULL is empty text
+    }
+
+    void itemNames_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("pay items: trimmed, distinct by exact text, sorted ignoring case")
+            << "trip_pay_items" << true << QStringList{"bonus", "Bonus", "Detention"};
+        QTest::newRow("cost items") << "trip_cost_items" << true << QStringList{"Tolls"};
+        QTest::newRow("any other table is refused") << "trip_stops" << false << QStringList{};
+        QTest::newRow("letter case counts") << "TRIP_PAY_ITEMS" << false << QStringList{};
+        QTest::newRow("no statement can ride along") << "trip_pay_items; DROP TABLE trips" << false << QStringList{};
+    }
+    void itemNames()
+    {
+        QFETCH(QString, table);
+        QFETCH(bool, ok);
+        QFETCH(QStringList, names);
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        for (const char* name : {" Detention ", "Bonus", "bonus", "Bonus ", "", "  "})
+            insertRow(db, QStringLiteral("trip_pay_items"),
+                      {{QStringLiteral("trip_id"), 1}, {QStringLiteral("name"), QString::fromLatin1(name)},
+                       {QStringLiteral("amount"), 5.0}});
+        insertRow(db, QStringLiteral("trip_cost_items"),
+                  {{QStringLiteral("trip_id"), 1}, {QStringLiteral("name"), QStringLiteral("Tolls")},
+                   {QStringLiteral("amount"), 5.0}});
+        QStringList result{QStringLiteral("stale")};
+        QString error;
+        QCOMPARE(TripsRepository::listItemNames(db, table, result, error), ok);
+        if (ok) {
+            QVERIFY(error.isEmpty());
+            // "bonus" and "Bonus" compare equal without case, so only the set of the first two matters
+            QCOMPARE(result.size(), names.size());
+            QCOMPARE(QSet<QString>(result.begin(), result.end()), QSet<QString>(names.begin(), names.end()));
+            QCOMPARE(result.last(), names.last());
+        } else {
+            QCOMPARE(error, QStringLiteral("Unsupported item history table."));
+            QVERIFY(result.isEmpty());
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 0);
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='trips'")).toInt(), 1);
+        }
+    }
+
+    void stopTimings()
+    {
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        const qint64 trip = insertTrip(db, QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        const auto stop = [&](const QString& type, const QString& appt, int order, int window, const QString& latest) {
+            insertRow(db, QStringLiteral("trip_stops"),
+                      {{QStringLiteral("trip_id"), trip}, {QStringLiteral("stop_type"), type},
+                       {QStringLiteral("location_code"), QStringLiteral("X")}, {QStringLiteral("appt"), appt},
+                       {QStringLiteral("stop_order"), order}, {QStringLiteral("has_appointment_window"), window},
+                       {QStringLiteral("appt_latest"), latest}});
+        };
+        stop(QStringLiteral(" Receiver "), QStringLiteral("2026-04-19T06:00:00"), 2, 1, QStringLiteral("04/19/2026 10:00"));
+        stop(QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 1, 0, QStringLiteral("2026-04-18T09:00:00"));
+        stop(QStringLiteral("receiver"), QStringLiteral("not a time"), 3, 1, QStringLiteral("garbage"));
+        stop(QStringLiteral("receiver"), QStringLiteral("2026-04-20T06:00:00"), 3, 1, QStringLiteral("garbage"));
+
+        const QList<StopTiming> timings = TripsRepository::listStopTimings(db, int(trip));
+        QCOMPARE(timings.size(), 4);
+        QCOMPARE(timings[0].stopType, QStringLiteral("shipper"));
+        QVERIFY(!timings[0].hasWindow);
+        QCOMPARE(timings[0].latest, timings[0].earliest);  // no window: latest follows earliest
+        QCOMPARE(timings[1].stopType, QStringLiteral("Receiver"));  // trimmed, case kept
+        QVERIFY(timings[1].hasWindow);
+        QCOMPARE(timings[1].latest, QDateTime(QDate(2026, 4, 19), QTime(10, 0)));
+        QVERIFY(!timings[2].earliest.isValid());  // ties on order keep the id order
+        QCOMPARE(timings[3].latest, timings[3].earliest);  // unparsable latest falls back
+
+        QVERIFY(TripsRepository::listStopTimings(db, 0).isEmpty());
+        QVERIFY(TripsRepository::listStopTimings(db, 999).isEmpty());
+
+        // the one-query reading of many trips gives the same timings
+        const qint64 other = insertTrip(db, QStringLiteral("2"), QStringLiteral("01/05/2024"));
+        const auto byTrip = TripsRepository::listStopTimingsOfTrips(db, {int(trip), int(other)});
+        QCOMPARE(byTrip.value(int(trip)).size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(byTrip.value(int(trip))[i].stopType, timings[i].stopType);
+            QCOMPARE(byTrip.value(int(trip))[i].earliest, timings[i].earliest);
+            QCOMPARE(byTrip.value(int(trip))[i].latest, timings[i].latest);
+            QCOMPARE(byTrip.value(int(trip))[i].hasWindow, timings[i].hasWindow);
+        }
+        QVERIFY(byTrip.value(int(other)).isEmpty());
+    }
+
+    void columnChecksOnMissingTable()
+    {
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        QString error = QStringLiteral("stale");
+        // PRAGMA on a missing table returns no rows: missing, and no error
+        QVERIFY(!TripsRepository::columnExists(db, QStringLiteral("no_such_table"), QStringLiteral("x"), error));
+        QVERIFY(error.isEmpty());
+        QVERIFY(!TripsRepository::ensureColumn(db, QStringLiteral("no_such_table"), QStringLiteral("x"),
+                                               QStringLiteral("TEXT"), error));
+        QVERIFY(error.contains(QStringLiteral("no_such_table")));
+
+        QVERIFY(TripsRepository::columnExists(db, QStringLiteral("trips"), QStringLiteral("TRIP_NO"), error));
+        QVERIFY(TripsRepository::ensureColumn(db, QStringLiteral("trips"), QStringLiteral("extra_note"),
+                                              QStringLiteral("TEXT NOT NULL DEFAULT ''"), error));
+        QVERIFY(TripsRepository::columnExists(db, QStringLiteral("trips"), QStringLiteral("extra_note"), error));
+        QVERIFY(TripsRepository::ensureColumn(db, QStringLiteral("trips"), QStringLiteral("Extra_Note"),
+                                              QStringLiteral("TEXT"), error));  // present: no second ALTER
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTripsRepository)
+#include "tst_tripsrepository.moc"
