@@ -1,5 +1,7 @@
 #include "locations/LocationsRepository.h"
 
+#include "trips/TripFigures.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -26,14 +28,6 @@ QVariant coordinate(const QString& text)
     return trimmed.toDouble();
 }
 
-QString valueText(const QVariant& value)
-{
-    if (value.isNull())
-        return QString();
-    if (value.typeId() == QMetaType::Double)
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    return value.toString();
-}
 
 bool listQuery(QSqlDatabase& db, const QString& sql, QSqlQuery& query, QString& errorText)
 {
@@ -62,7 +56,7 @@ bool listLocations(QSqlDatabase& db, QList<QStringList>& rows, QString& errorTex
     while (query.next()) {
         QStringList row;
         for (int i = 0; i < 9; ++i)
-            row << valueText(query.value(i));
+            row << databaseValueText(query.value(i));
         rows << row;
     }
     return true;

@@ -163,6 +163,15 @@ QString formatPricePerGallon(double value)
     return QStringLiteral("$") + formatFixed(value, 4);
 }
 
+QString databaseValueText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    if (value.typeId() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    return value.toString();
+}
+
 QString formatHoursText(const TripHours& hours)
 {
     if (hours.isRange)

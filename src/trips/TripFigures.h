@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 // The economics of a trip, its hours from the stops, fuel totals, and the one home of the money and
 // number text forms and of the rounding rule (halves away from zero).
@@ -84,6 +85,10 @@ QString formatFixed(double value, int decimals);
 inline QString formatNumber2(double value) { return formatFixed(value, 2); }
 // Price per gallon "$1.2345"; in the fuel summary with "/gal".
 QString formatPricePerGallon(double value);
+
+// A stored value as plain text: NULL gives "", a real its shortest decimal form without an exponent
+// (1234.5, 1000000), anything else the driver's text.
+QString databaseValueText(const QVariant& value);
 
 QString formatHoursText(const TripHours& hours);
 QString formatNetPerHourText(const TripHours& hours);

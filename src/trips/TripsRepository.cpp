@@ -16,10 +16,6 @@ bool isOpen(const QSqlDatabase& db)
     return db.isValid() && db.isOpen();
 }
 
-QString valueText(const QVariant& value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
 
 StopTiming timingFrom(const QSqlQuery& query, int first)
 {
@@ -100,7 +96,7 @@ bool listTrips(QSqlDatabase& db, const QString& payweekFilter, QList<TripListRow
         TripListRow row;
         row.values.reserve(TripListRow::ColumnCount);
         for (int column = 0; column < TripListRow::ColumnCount; ++column)
-            row.values << valueText(query.value(column));
+            row.values << databaseValueText(query.value(column));
         rows << row;
     }
     return true;

@@ -80,7 +80,8 @@ private Q_SLOTS:
         const qint64 id = insertTrip(db, QStringLiteral("77"), QStringLiteral("01/05/2024"),
                                      {{QStringLiteral("linehaul"), 1234.5},
                                       {QStringLiteral("trip_hours"), QVariant(QMetaType(QMetaType::Double))},
-                                      {QStringLiteral("cpm"), 150.0}});
+                                      {QStringLiteral("cpm"), 150.0},
+                                      {QStringLiteral("total_miles"), 1000000.0}});
         QList<TripListRow> rows;
         QString error;
         QVERIFY(TripsRepository::listTrips(db, QString(), rows, error));
@@ -89,6 +90,8 @@ private Q_SLOTS:
         QCOMPARE(rows.first().value(TripListRow::Id), QString::number(id));
         QCOMPARE(rows.first().value(TripListRow::Linehaul), QStringLiteral("1234.5"));
         QCOMPARE(rows.first().value(TripListRow::Cpm), QStringLiteral("150"));
+        // large values stay plain decimals, never an exponent such as 1e+06
+        QCOMPARE(rows.first().value(TripListRow::TotalMiles), QStringLiteral("1000000"));
         QCOMPARE(rows.first().value(TripListRow::TripHours), QString());  // NULL is empty text
     }
 
