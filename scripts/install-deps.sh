@@ -6,7 +6,7 @@ packages=(
     build-essential cmake
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
     poppler-utils tesseract-ocr tesseract-ocr-eng
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-symbola
     libbenchmark-dev
 )
 
