@@ -60,9 +60,10 @@ bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition
     const int year = settlementYearOf(key);
 
     QSqlQuery activity(db);
-    activity.prepare(QStringLiteral("SELECT kind, name, SUM(CAST(amount AS REAL)) AS total FROM "
+    if (!activity.prepare(QStringLiteral("SELECT kind, name, SUM(CAST(amount AS REAL)) AS total FROM "
                                     "settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) = ? GROUP BY "
-                                    "kind, name"));
+                                    "kind, name")))
+        return fail(activity, errorText);
     activity.addBindValue(key);
     if (!activity.exec())
         return fail(activity, errorText);
@@ -79,12 +80,13 @@ bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition
 
     // dates are read by character position on both sides, so only MM/dd/yyyy items ever count
     QSqlQuery balance(db);
-    balance.prepare(QStringLiteral(
+    if (!balance.prepare(QStringLiteral(
         "SELECT kind, name, amount FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) <> ''   "
         "AND (? <= 0 OR CAST(substr(TRIM(settlement_date),7,4) AS INTEGER) = ?)   AND "
         "date(substr(TRIM(settlement_date),7,4) || '-' || substr(TRIM(settlement_date),1,2) || '-' || "
         "substr(TRIM(settlement_date),4,2))       <= date(substr(?,7,4) || '-' || substr(?,1,2) || '-' || "
-        "substr(?,4,2))"));
+        "substr(?,4,2))")))
+        return fail(balance, errorText);
     balance.addBindValue(year);
     balance.addBindValue(year);
     balance.addBindValue(key);
@@ -242,9 +244,10 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
         return false;
     }
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT id, trip_no, payweek, total_miles, total_revenue, total_cost, net_revenue, "
+    if (!query.prepare(QStringLiteral("SELECT id, trip_no, payweek, total_miles, total_revenue, total_cost, net_revenue, "
                                  "cpm, trip_hours, net_per_hour FROM trips WHERE TRIM(COALESCE(payweek,'')) = ? "
-                                 "ORDER BY id ASC"));
+                                 "ORDER BY id ASC")))
+        return fail(query, errorText);
     query.addBindValue(payweek.trimmed());
     if (!query.exec())
         return fail(query, errorText);
@@ -274,8 +277,9 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
         return false;
     }
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT id, settlement_date, kind, name, amount FROM settlement_non_trip_items "
-                                 "WHERE TRIM(COALESCE(settlement_date,'')) = ? ORDER BY kind ASC, id ASC"));
+    if (!query.prepare(QStringLiteral("SELECT id, settlement_date, kind, name, amount FROM settlement_non_trip_items "
+                                 "WHERE TRIM(COALESCE(settlement_date,'')) = ? ORDER BY kind ASC, id ASC")))
+        return fail(query, errorText);
     query.addBindValue(payweek.trimmed());
     if (!query.exec())
         return fail(query, errorText);
@@ -349,12 +353,13 @@ bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummar
         return false;
     }
     QSqlQuery query(db);
-    query.prepare(QStringLiteral(
+    if (!query.prepare(QStringLiteral(
         "SELECT tdi.item_type,        SUM(CAST(COALESCE(tdi.cost, 0) AS REAL)) AS cost_total,        "
         "SUM(CAST(COALESCE(tdi.discount, 0) AS REAL)) AS discount_total,        SUM(CAST(COALESCE(tdi.gallons, 0) "
         "AS REAL)) AS gallons_total,        COUNT(*) AS row_count FROM trip_detail_items tdi JOIN trips t ON t.id = "
         "tdi.trip_id WHERE TRIM(COALESCE(t.payweek,'')) = ?   AND LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' "
-        "GROUP BY TRIM(COALESCE(tdi.item_type,'')) ORDER BY tdi.item_type COLLATE NOCASE"));
+        "GROUP BY TRIM(COALESCE(tdi.item_type,'')) ORDER BY tdi.item_type COLLATE NOCASE")))
+        return fail(query, errorText);
     query.addBindValue(key);
     if (!query.exec())
         return fail(query, errorText);
@@ -394,8 +399,9 @@ double loadPayweekApr(QSqlDatabase& db, const QString& payweek)
     if (!isOpen(db))
         return 0.0;
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE "
-                                 "TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1"));
+    if (!query.prepare(QStringLiteral("SELECT CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE "
+                                 "TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1")))
+        return 0.0;
     query.addBindValue(payweek.trimmed());
     if (!query.exec() || !query.next())
         return 0.0;

@@ -22,6 +22,13 @@ bool isOpen(const QSqlDatabase& db)
     return db.isValid() && db.isOpen();
 }
 
+// a statement the driver refuses to prepare reports the driver's own reason
+bool fail(const QSqlQuery& query, QString& errorText)
+{
+    errorText = query.lastError().text();
+    return false;
+}
+
 bool isKnownKind(const QString& kind)
 {
     return kind == QLatin1String("revenue") || kind == QLatin1String("expense");
@@ -125,8 +132,9 @@ bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<QString
     if (key.isEmpty())
         return true;
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT id, settlement_date, kind, name, amount FROM settlement_non_trip_items "
-                                 "WHERE settlement_date = ? ORDER BY kind ASC, id ASC"));
+    if (!query.prepare(QStringLiteral("SELECT id, settlement_date, kind, name, amount FROM settlement_non_trip_items "
+                                 "WHERE settlement_date = ? ORDER BY kind ASC, id ASC")))
+        return fail(query, errorText);
     query.addBindValue(key);
     if (!query.exec()) {
         errorText = query.lastError().text();
@@ -169,8 +177,9 @@ bool insertSettlementItem(QSqlDatabase& db, const QString& payweek, const QStrin
         return false;
     }
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) "
-                                 "VALUES (?, ?, ?, ?)"));
+    if (!query.prepare(QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) "
+                                 "VALUES (?, ?, ?, ?)")))
+        return fail(query, errorText);
     query.addBindValue(key);
     query.addBindValue(cleanKind);
     query.addBindValue(cleanName);
@@ -205,7 +214,8 @@ bool updateSettlementItem(QSqlDatabase& db, int id, const QString& kind, const Q
         return false;
     }
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE settlement_non_trip_items SET kind = ?, name = ?, amount = ? WHERE id = ?"));
+    if (!query.prepare(QStringLiteral("UPDATE settlement_non_trip_items SET kind = ?, name = ?, amount = ? WHERE id = ?")))
+        return fail(query, errorText);
     query.addBindValue(cleanKind);
     query.addBindValue(cleanName);
     query.addBindValue(amount);
@@ -229,7 +239,8 @@ bool deleteSettlementItem(QSqlDatabase& db, int id, QString& errorText)
         return false;
     }
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("DELETE FROM settlement_non_trip_items WHERE id = ?"));
+    if (!query.prepare(QStringLiteral("DELETE FROM settlement_non_trip_items WHERE id = ?")))
+        return fail(query, errorText);
     query.addBindValue(id);
     if (!query.exec()) {
         errorText = query.lastError().text();
@@ -288,8 +299,9 @@ bool loadSettlementApr(QSqlDatabase& db, const QString& payweek, double& apr, QS
     if (key.isEmpty())
         return true;
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE "
-                                 "TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1"));
+    if (!query.prepare(QStringLiteral("SELECT CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE "
+                                 "TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1")))
+        return fail(query, errorText);
     query.addBindValue(key);
     if (!query.exec()) {
         errorText = query.lastError().text();
@@ -313,7 +325,8 @@ bool saveSettlementApr(QSqlDatabase& db, const QString& payweek, double apr, QSt
         return false;
     }
     QSqlQuery update(db);
-    update.prepare(QStringLiteral("UPDATE settlement_meta SET apr = ? WHERE TRIM(COALESCE(settlement_date,'')) = ?"));
+    if (!update.prepare(QStringLiteral("UPDATE settlement_meta SET apr = ? WHERE TRIM(COALESCE(settlement_date,'')) = ?")))
+        return fail(update, errorText);
     update.addBindValue(apr);
     update.addBindValue(key);
     if (!update.exec()) {
@@ -323,7 +336,8 @@ bool saveSettlementApr(QSqlDatabase& db, const QString& payweek, double apr, QSt
     if (update.numRowsAffected() > 0)
         return true;
     QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO settlement_meta (settlement_date, apr) VALUES (?, ?)"));
+    if (!insert.prepare(QStringLiteral("INSERT INTO settlement_meta (settlement_date, apr) VALUES (?, ?)")))
+        return fail(insert, errorText);
     insert.addBindValue(key);
     insert.addBindValue(apr);
     if (!insert.exec()) {
