@@ -74,7 +74,8 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(title);
 
     auto* topRow = new QHBoxLayout();
-    QPushButton* openButton = makeButton(QStringLiteral("Open trips.db"), QStringLiteral("openTripsButton"), inner);
+    QPushButton* openButton =
+        makeButton(QStringLiteral("Open trips.db"), QStringLiteral("openTripsButton"), inner);
     topRow->addWidget(openButton);
     topRow->addWidget(new QLabel(QStringLiteral("Payweek:"), inner));
     m_payweekSelector = new QComboBox(inner);
@@ -91,9 +92,12 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
     m_aprBox->setSuffix(QStringLiteral(" %"));
     m_aprBox->setMinimumWidth(110);
     topRow->addWidget(m_aprBox);
-    QPushButton* saveAprButton = makeButton(QStringLiteral("Save APR"), QStringLiteral("saveAprButton"), inner);
-    QPushButton* refreshButton = makeButton(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), inner);
-    QPushButton* clearButton = makeButton(QStringLiteral("Clear Editor"), QStringLiteral("clearEditorButton"), inner);
+    QPushButton* saveAprButton =
+        makeButton(QStringLiteral("Save APR"), QStringLiteral("saveAprButton"), inner);
+    QPushButton* refreshButton =
+        makeButton(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), inner);
+    QPushButton* clearButton =
+        makeButton(QStringLiteral("Clear Editor"), QStringLiteral("clearEditorButton"), inner);
     topRow->addWidget(saveAprButton);
     topRow->addWidget(refreshButton);
     topRow->addWidget(clearButton);
@@ -141,7 +145,8 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
 
     auto* editorButtons = new QHBoxLayout();
     QPushButton* newButton = makeButton(QStringLiteral("New Item"), QStringLiteral("newItemButton"), inner);
-    QPushButton* saveButton = makeButton(QStringLiteral("Save Item"), QStringLiteral("saveItemButton"), inner);
+    QPushButton* saveButton =
+        makeButton(QStringLiteral("Save Item"), QStringLiteral("saveItemButton"), inner);
     QPushButton* deleteButton =
         makeButton(QStringLiteral("Delete Selected"), QStringLiteral("deleteSelectedButton"), inner);
     editorButtons->addWidget(newButton);
@@ -164,7 +169,8 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
         loadApr();
         refreshItems();
     });
-    connect(m_itemsTable, &QTableWidget::cellClicked, this, [this](int row, int) { loadItemIntoEditor(row); });
+    connect(m_itemsTable, &QTableWidget::cellClicked, this,
+            [this](int row, int) { loadItemIntoEditor(row); });
     connect(m_itemsTable, &QTableWidget::itemSelectionChanged, this, [this] {
         if (m_itemsTable->currentRow() >= 0)
             loadItemIntoEditor(m_itemsTable->currentRow());
@@ -231,7 +237,8 @@ void EditSettlementPage::reloadPayweeks()
         m_payweekSelector->clear();
         m_payweekSelector->addItems(payweeks);
         if (!remembered.isEmpty()) {
-            const int index = m_payweekSelector->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            const int index =
+                m_payweekSelector->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
             if (index >= 0)
                 m_payweekSelector->setCurrentIndex(index);
         }
@@ -475,22 +482,26 @@ void EditSettlementPage::saveItem()
     const double amount = stripMoney(m_amountField->text()).toDouble();
     const int id = selectedItemId();
     if (kind != QLatin1String("revenue") && kind != QLatin1String("expense")) {
-        UserPrompts::warning(this, QStringLiteral("Invalid Kind"), QStringLiteral("Kind must be revenue or expense."));
+        UserPrompts::warning(this, QStringLiteral("Invalid Kind"),
+                             QStringLiteral("Kind must be revenue or expense."));
         return;
     }
     if (name.isEmpty()) {
-        UserPrompts::warning(this, QStringLiteral("Missing Name"), QStringLiteral("Settlement item name is required."));
+        UserPrompts::warning(this, QStringLiteral("Missing Name"),
+                             QStringLiteral("Settlement item name is required."));
         return;
     }
     QString error;
-    const bool ok = id > 0 ? SettlementRepository::updateSettlementItem(m_db, id, kind, name, amount, error)
-                           : SettlementRepository::insertSettlementItem(m_db, payweek, kind, name, amount, error);
+    const bool ok =
+        id > 0 ? SettlementRepository::updateSettlementItem(m_db, id, kind, name, amount, error)
+               : SettlementRepository::insertSettlementItem(m_db, payweek, kind, name, amount, error);
     if (!ok) {
         UserPrompts::critical(this, QStringLiteral("Save Settlement Item Failed"), error);
         return;
     }
-    reportStatus((id > 0 ? QStringLiteral("Updated settlement item: ") : QStringLiteral("Added settlement item: ")) +
-                 name);
+    reportStatus(
+        (id > 0 ? QStringLiteral("Updated settlement item: ") : QStringLiteral("Added settlement item: ")) +
+        name);
     reloadItemNames();
     if (id > 0) {
         m_selectedIdLabel->setText(QString::number(id));
@@ -509,7 +520,8 @@ void EditSettlementPage::deleteSelectedItem()
     }
     const int id = selectedItemId();
     if (id == 0) {
-        UserPrompts::warning(this, QStringLiteral("No Selection"), QStringLiteral("Select a settlement item first."));
+        UserPrompts::warning(this, QStringLiteral("No Selection"),
+                             QStringLiteral("Select a settlement item first."));
         return;
     }
     const QString name = m_nameBox->currentText().trimmed();

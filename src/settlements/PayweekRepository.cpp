@@ -60,9 +60,10 @@ bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition
     const int year = settlementYearOf(key);
 
     QSqlQuery activity(db);
-    if (!activity.prepare(QStringLiteral("SELECT kind, name, SUM(CAST(amount AS REAL)) AS total FROM "
-                                    "settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) = ? GROUP BY "
-                                    "kind, name")))
+    if (!activity.prepare(
+            QStringLiteral("SELECT kind, name, SUM(CAST(amount AS REAL)) AS total FROM "
+                           "settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) = ? GROUP BY "
+                           "kind, name")))
         return fail(activity, errorText);
     activity.addBindValue(key);
     if (!activity.exec())
@@ -81,11 +82,13 @@ bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition
     // dates are read by character position on both sides, so only MM/dd/yyyy items ever count
     QSqlQuery balance(db);
     if (!balance.prepare(QStringLiteral(
-        "SELECT kind, name, amount FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) <> ''   "
-        "AND (? <= 0 OR CAST(substr(TRIM(settlement_date),7,4) AS INTEGER) = ?)   AND "
-        "date(substr(TRIM(settlement_date),7,4) || '-' || substr(TRIM(settlement_date),1,2) || '-' || "
-        "substr(TRIM(settlement_date),4,2))       <= date(substr(?,7,4) || '-' || substr(?,1,2) || '-' || "
-        "substr(?,4,2))")))
+            "SELECT kind, name, amount FROM settlement_non_trip_items WHERE "
+            "TRIM(COALESCE(settlement_date,'')) <> ''   "
+            "AND (? <= 0 OR CAST(substr(TRIM(settlement_date),7,4) AS INTEGER) = ?)   AND "
+            "date(substr(TRIM(settlement_date),7,4) || '-' || substr(TRIM(settlement_date),1,2) || '-' || "
+            "substr(TRIM(settlement_date),4,2))       <= date(substr(?,7,4) || '-' || substr(?,1,2) || '-' "
+            "|| "
+            "substr(?,4,2))")))
         return fail(balance, errorText);
     balance.addBindValue(year);
     balance.addBindValue(year);
@@ -184,7 +187,8 @@ QDate parsePayweekDate(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return QDate();
-    for (const char* format : {"MM/dd/yyyy", "M/d/yyyy", "MM-dd-yyyy", "M-d-yyyy", "yyyy-MM-dd", "yyyy/MM/dd"}) {
+    for (const char* format :
+         {"MM/dd/yyyy", "M/d/yyyy", "MM-dd-yyyy", "M-d-yyyy", "yyyy-MM-dd", "yyyy/MM/dd"}) {
         const QDate date = QDate::fromString(trimmed, QLatin1String(format));
         if (date.isValid())
             return date;
@@ -210,12 +214,13 @@ void sortPayweeksOldestFirst(QStringList& payweeks)
 
 bool listPayweeksNewestFirst(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
 {
-    if (!collectPayweeks(db,
-                         QStringLiteral("SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS pw FROM trips WHERE "
-                                        "TRIM(COALESCE(payweek,'')) <> '' UNION SELECT DISTINCT "
-                                        "TRIM(COALESCE(settlement_date,'')) AS pw FROM settlement_non_trip_items "
-                                        "WHERE TRIM(COALESCE(settlement_date,'')) <> ''"),
-                         payweeks, errorText))
+    if (!collectPayweeks(
+            db,
+            QStringLiteral("SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS pw FROM trips WHERE "
+                           "TRIM(COALESCE(payweek,'')) <> '' UNION SELECT DISTINCT "
+                           "TRIM(COALESCE(settlement_date,'')) AS pw FROM settlement_non_trip_items "
+                           "WHERE TRIM(COALESCE(settlement_date,'')) <> ''"),
+            payweeks, errorText))
         return false;
     sortPayweeksNewestFirst(payweeks);
     return true;
@@ -223,14 +228,15 @@ bool listPayweeksNewestFirst(QSqlDatabase& db, QStringList& payweeks, QString& e
 
 bool listAllPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
 {
-    return collectPayweeks(db,
-                           QStringLiteral("SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS pw FROM trips WHERE "
-                                          "TRIM(COALESCE(payweek,'')) <> '' UNION SELECT DISTINCT "
-                                          "TRIM(COALESCE(settlement_date,'')) AS pw FROM settlement_non_trip_items "
-                                          "WHERE TRIM(COALESCE(settlement_date,'')) <> '' UNION SELECT DISTINCT "
-                                          "TRIM(COALESCE(settlement_date,'')) AS pw FROM settlement_meta WHERE "
-                                          "TRIM(COALESCE(settlement_date,'')) <> '' ORDER BY pw ASC"),
-                           payweeks, errorText);
+    return collectPayweeks(
+        db,
+        QStringLiteral("SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS pw FROM trips WHERE "
+                       "TRIM(COALESCE(payweek,'')) <> '' UNION SELECT DISTINCT "
+                       "TRIM(COALESCE(settlement_date,'')) AS pw FROM settlement_non_trip_items "
+                       "WHERE TRIM(COALESCE(settlement_date,'')) <> '' UNION SELECT DISTINCT "
+                       "TRIM(COALESCE(settlement_date,'')) AS pw FROM settlement_meta WHERE "
+                       "TRIM(COALESCE(settlement_date,'')) <> '' ORDER BY pw ASC"),
+        payweeks, errorText);
 }
 
 bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows, PayweekTripTotals& totals,
@@ -244,9 +250,10 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
         return false;
     }
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT id, trip_no, payweek, total_miles, total_revenue, total_cost, net_revenue, "
-                                 "cpm, trip_hours, net_per_hour FROM trips WHERE TRIM(COALESCE(payweek,'')) = ? "
-                                 "ORDER BY id ASC")))
+    if (!query.prepare(QStringLiteral(
+            "SELECT id, trip_no, payweek, total_miles, total_revenue, total_cost, net_revenue, "
+            "cpm, trip_hours, net_per_hour FROM trips WHERE TRIM(COALESCE(payweek,'')) = ? "
+            "ORDER BY id ASC")))
         return fail(query, errorText);
     query.addBindValue(payweek.trimmed());
     if (!query.exec())
@@ -277,8 +284,9 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
         return false;
     }
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT id, settlement_date, kind, name, amount FROM settlement_non_trip_items "
-                                 "WHERE TRIM(COALESCE(settlement_date,'')) = ? ORDER BY kind ASC, id ASC")))
+    if (!query.prepare(
+            QStringLiteral("SELECT id, settlement_date, kind, name, amount FROM settlement_non_trip_items "
+                           "WHERE TRIM(COALESCE(settlement_date,'')) = ? ORDER BY kind ASC, id ASC")))
         return fail(query, errorText);
     query.addBindValue(payweek.trimmed());
     if (!query.exec())
@@ -320,10 +328,11 @@ bool loadPerformanceBond(QSqlDatabase& db, const QString& payweek, FundActivity&
 QString classifyPayweekFuelType(const QString& itemType)
 {
     const QString t = itemType.trimmed().toLower();
-    if (t == QLatin1String("truck fuel") || t == QLatin1String("truckfuel") || t == QLatin1String("fuel truck") ||
-        t == QLatin1String("tractor fuel"))
+    if (t == QLatin1String("truck fuel") || t == QLatin1String("truckfuel") ||
+        t == QLatin1String("fuel truck") || t == QLatin1String("tractor fuel"))
         return QStringLiteral("Truck Fuel");
-    if (t == QLatin1String("reefer fuel") || t == QLatin1String("reeferfuel") || t == QLatin1String("fuel reefer"))
+    if (t == QLatin1String("reefer fuel") || t == QLatin1String("reeferfuel") ||
+        t == QLatin1String("fuel reefer"))
         return QStringLiteral("Reefer Fuel");
     const bool fuel = t.contains(QLatin1String("fuel"));
     if (fuel && t.contains(QLatin1String("reefer")))
@@ -354,11 +363,14 @@ bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummar
     }
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral(
-        "SELECT tdi.item_type,        SUM(CAST(COALESCE(tdi.cost, 0) AS REAL)) AS cost_total,        "
-        "SUM(CAST(COALESCE(tdi.discount, 0) AS REAL)) AS discount_total,        SUM(CAST(COALESCE(tdi.gallons, 0) "
-        "AS REAL)) AS gallons_total,        COUNT(*) AS row_count FROM trip_detail_items tdi JOIN trips t ON t.id = "
-        "tdi.trip_id WHERE TRIM(COALESCE(t.payweek,'')) = ?   AND LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' "
-        "GROUP BY TRIM(COALESCE(tdi.item_type,'')) ORDER BY tdi.item_type COLLATE NOCASE")))
+            "SELECT tdi.item_type,        SUM(CAST(COALESCE(tdi.cost, 0) AS REAL)) AS cost_total,        "
+            "SUM(CAST(COALESCE(tdi.discount, 0) AS REAL)) AS discount_total,        "
+            "SUM(CAST(COALESCE(tdi.gallons, 0) "
+            "AS REAL)) AS gallons_total,        COUNT(*) AS row_count FROM trip_detail_items tdi JOIN trips "
+            "t ON t.id = "
+            "tdi.trip_id WHERE TRIM(COALESCE(t.payweek,'')) = ?   AND "
+            "LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' "
+            "GROUP BY TRIM(COALESCE(tdi.item_type,'')) ORDER BY tdi.item_type COLLATE NOCASE")))
         return fail(query, errorText);
     query.addBindValue(key);
     if (!query.exec())
@@ -400,7 +412,7 @@ double loadPayweekApr(QSqlDatabase& db, const QString& payweek)
         return 0.0;
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral("SELECT CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE "
-                                 "TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1")))
+                                      "TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1")))
         return 0.0;
     query.addBindValue(payweek.trimmed());
     if (!query.exec() || !query.next())

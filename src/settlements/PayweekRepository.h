@@ -51,7 +51,7 @@ struct PayweekBasics
     double totalRevenue = 0.0;
     double totalExpense = 0.0;
     double net = 0.0;
-    double netCpm = 0.0;  // net cents per mile
+    double netCpm = 0.0; // net cents per mile
 };
 
 struct CarryoverInterest

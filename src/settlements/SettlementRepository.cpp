@@ -108,17 +108,18 @@ bool listSettlementPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& er
         payweeks.clear();
         return false;
     }
-    if (!addDistinct(query,
-                     QStringLiteral("SELECT DISTINCT TRIM(COALESCE(settlement_date,'')) AS pw FROM "
-                                    "settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) <> ''"),
-                     payweeks, seen, errorText))
+    if (!addDistinct(
+            query,
+            QStringLiteral("SELECT DISTINCT TRIM(COALESCE(settlement_date,'')) AS pw FROM "
+                           "settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) <> ''"),
+            payweeks, seen, errorText))
         return false;
     sortPayweeksNewestFirst(payweeks);
     return true;
 }
 
-bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<QStringList>& rows, double& revenueTotal,
-                         double& expenseTotal, QString& errorText)
+bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<QStringList>& rows,
+                         double& revenueTotal, double& expenseTotal, QString& errorText)
 {
     errorText.clear();
     rows.clear();
@@ -132,8 +133,9 @@ bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<QString
     if (key.isEmpty())
         return true;
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT id, settlement_date, kind, name, amount FROM settlement_non_trip_items "
-                                 "WHERE settlement_date = ? ORDER BY kind ASC, id ASC")))
+    if (!query.prepare(
+            QStringLiteral("SELECT id, settlement_date, kind, name, amount FROM settlement_non_trip_items "
+                           "WHERE settlement_date = ? ORDER BY kind ASC, id ASC")))
         return fail(query, errorText);
     query.addBindValue(key);
     if (!query.exec()) {
@@ -177,8 +179,9 @@ bool insertSettlementItem(QSqlDatabase& db, const QString& payweek, const QStrin
         return false;
     }
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) "
-                                 "VALUES (?, ?, ?, ?)")))
+    if (!query.prepare(
+            QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) "
+                           "VALUES (?, ?, ?, ?)")))
         return fail(query, errorText);
     query.addBindValue(key);
     query.addBindValue(cleanKind);
@@ -214,7 +217,8 @@ bool updateSettlementItem(QSqlDatabase& db, int id, const QString& kind, const Q
         return false;
     }
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("UPDATE settlement_non_trip_items SET kind = ?, name = ?, amount = ? WHERE id = ?")))
+    if (!query.prepare(QStringLiteral(
+            "UPDATE settlement_non_trip_items SET kind = ?, name = ?, amount = ? WHERE id = ?")))
         return fail(query, errorText);
     query.addBindValue(cleanKind);
     query.addBindValue(cleanName);
@@ -264,9 +268,10 @@ bool listSettlementItemNames(QSqlDatabase& db, int year, QStringList& names, QSt
     if (year < 1)
         return true;
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT DISTINCT TRIM(COALESCE(settlement_date,'')), TRIM(COALESCE(name,'')) "
-                                   "FROM settlement_non_trip_items WHERE TRIM(COALESCE(name,'')) <> '' ORDER BY "
-                                   "TRIM(COALESCE(name,'')) COLLATE NOCASE ASC"))) {
+    if (!query.exec(
+            QStringLiteral("SELECT DISTINCT TRIM(COALESCE(settlement_date,'')), TRIM(COALESCE(name,'')) "
+                           "FROM settlement_non_trip_items WHERE TRIM(COALESCE(name,'')) <> '' ORDER BY "
+                           "TRIM(COALESCE(name,'')) COLLATE NOCASE ASC"))) {
         errorText = query.lastError().text();
         return false;
     }
@@ -300,7 +305,7 @@ bool loadSettlementApr(QSqlDatabase& db, const QString& payweek, double& apr, QS
         return true;
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral("SELECT CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE "
-                                 "TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1")))
+                                      "TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1")))
         return fail(query, errorText);
     query.addBindValue(key);
     if (!query.exec()) {
@@ -325,7 +330,8 @@ bool saveSettlementApr(QSqlDatabase& db, const QString& payweek, double apr, QSt
         return false;
     }
     QSqlQuery update(db);
-    if (!update.prepare(QStringLiteral("UPDATE settlement_meta SET apr = ? WHERE TRIM(COALESCE(settlement_date,'')) = ?")))
+    if (!update.prepare(QStringLiteral(
+            "UPDATE settlement_meta SET apr = ? WHERE TRIM(COALESCE(settlement_date,'')) = ?")))
         return fail(update, errorText);
     update.addBindValue(apr);
     update.addBindValue(key);

@@ -11,8 +11,8 @@
 namespace SettlementRepository {
 
 bool listSettlementPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText);
-bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<QStringList>& rows, double& revenueTotal,
-                         double& expenseTotal, QString& errorText);
+bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<QStringList>& rows,
+                         double& revenueTotal, double& expenseTotal, QString& errorText);
 bool insertSettlementItem(QSqlDatabase& db, const QString& payweek, const QString& kind, const QString& name,
                           double amount, QString& errorText);
 bool updateSettlementItem(QSqlDatabase& db, int id, const QString& kind, const QString& name, double amount,

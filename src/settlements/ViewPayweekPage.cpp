@@ -22,8 +22,17 @@ namespace {
 const QString kConnectionName = QStringLiteral("view_payweek_trips_connection");
 const int kRawTextRole = Qt::UserRole + 1;
 
-enum TripColumn { TripNoColumn, PayweekColumn, MilesColumn, RevenueColumn, CostColumn, NetColumn, CpmColumn,
-                  HoursColumn, NetPerHourColumn };
+enum TripColumn {
+    TripNoColumn,
+    PayweekColumn,
+    MilesColumn,
+    RevenueColumn,
+    CostColumn,
+    NetColumn,
+    CpmColumn,
+    HoursColumn,
+    NetPerHourColumn
+};
 const int kItemAmountColumn = 4;
 
 QString number2(double value)
@@ -52,14 +61,17 @@ QString line(const QString& label, const QString& value)
     return label + value + QLatin1Char('\n');
 }
 
-QString fundSection(const QString& heading, const QStringList& rules, const QString& name, const FundActivity& fund)
+QString fundSection(const QString& heading, const QStringList& rules, const QString& name,
+                    const FundActivity& fund)
 {
     QString text = heading + QLatin1Char('\n');
     for (const QString& rule : rules)
         text += rule + QLatin1Char('\n');
     text += line(QStringLiteral("  ") + name + QStringLiteral(" Added this payweek: "), money(fund.added));
-    text += line(QStringLiteral("  ") + name + QStringLiteral(" Withdrawn this payweek: "), money(fund.withdrawn));
-    text += line(QStringLiteral("  Net ") + name + QStringLiteral(" Change this payweek: "), money(fund.netChange));
+    text += line(QStringLiteral("  ") + name + QStringLiteral(" Withdrawn this payweek: "),
+                 money(fund.withdrawn));
+    text += line(QStringLiteral("  Net ") + name + QStringLiteral(" Change this payweek: "),
+                 money(fund.netChange));
     text += line(QStringLiteral("  ") + name + QStringLiteral(" Balance through selected payweek: "),
                  money(fund.balanceThrough));
     return text + QLatin1Char('\n');
@@ -275,9 +287,10 @@ void ViewPayweekPage::loadSelectedPayweek()
         return;
     }
 
-    const QStringList tripHeaders{QStringLiteral("Trip #"), QStringLiteral("Payweek"), QStringLiteral("Miles"),
-                                  QStringLiteral("Revenue"), QStringLiteral("Cost"),   QStringLiteral("Net"),
-                                  QStringLiteral("CPM"),     QStringLiteral("Hours"),  QStringLiteral("Net/Hour")};
+    const QStringList tripHeaders{
+        QStringLiteral("Trip #"),  QStringLiteral("Payweek"), QStringLiteral("Miles"),
+        QStringLiteral("Revenue"), QStringLiteral("Cost"),    QStringLiteral("Net"),
+        QStringLiteral("CPM"),     QStringLiteral("Hours"),   QStringLiteral("Net/Hour")};
     m_tripsTable->setColumnCount(int(tripHeaders.size()));
     TableScaling::installSortableHeaders(m_tripsTable, tripHeaders);
     m_tripsTable->setRowCount(0);
@@ -373,12 +386,14 @@ QString ViewPayweekPage::summaryText(const QString& payweek, const PayweekSummar
     text += line(QStringLiteral("  Interest applied this payweek: "), money(c.interest));
     text += line(QStringLiteral("  Settlement total after interest: "), money(c.totalAfterInterest));
     // the stored figure is in cents per mile; the line reads dollars per mile
-    text += line(QStringLiteral("  Net CPM before interest: "), money(f.basics.netCpm / 100.0)) + QLatin1Char('\n');
+    text += line(QStringLiteral("  Net CPM before interest: "), money(f.basics.netCpm / 100.0)) +
+            QLatin1Char('\n');
 
-    text += fundSection(QStringLiteral("Emergency Fund Summary"),
-                        {QStringLiteral("  Rule: Expense + Emergency Fund adds; Revenue + Emergency Fund withdraws."),
-                         QStringLiteral("  Legacy revenue name also recognized: Emergency Fund Withdrawal.")},
-                        QStringLiteral("E-Fund"), f.emergencyFund);
+    text += fundSection(
+        QStringLiteral("Emergency Fund Summary"),
+        {QStringLiteral("  Rule: Expense + Emergency Fund adds; Revenue + Emergency Fund withdraws."),
+         QStringLiteral("  Legacy revenue name also recognized: Emergency Fund Withdrawal.")},
+        QStringLiteral("E-Fund"), f.emergencyFund);
     text += fundSection(
         QStringLiteral("Tire Fund Summary"),
         {QStringLiteral("  Rule: Expense + Tire Fund adds; Revenue + Tire Fund Withdrawal withdraws.")},
@@ -413,11 +428,13 @@ QString ViewPayweekPage::summaryText(const QString& payweek, const PayweekSummar
     text += line(QStringLiteral("  Adjusted net after carryover: "), money(c.adjustedNet));
     text += line(QStringLiteral("  Carryover forward: "), money(c.carryoverForward));
     text += line(QStringLiteral("  Current-year fund balance used for interest: "), money(c.fundBalance));
-    text += QStringLiteral("  Note: APR interest excludes prior-year legacy fund balances and obsolete Tire Fund "
-                           "values.\n\n");
+    text +=
+        QStringLiteral("  Note: APR interest excludes prior-year legacy fund balances and obsolete Tire Fund "
+                       "values.\n\n");
 
-    text += QStringLiteral("Repository status: basic payweek aggregation, current-year fund logic, fuel analytics, "
-                           "carryover, and interest now live in PayweekRepository.");
+    text += QStringLiteral(
+        "Repository status: basic payweek aggregation, current-year fund logic, fuel analytics, "
+        "carryover, and interest now live in PayweekRepository.");
     return text;
 }
 

@@ -33,8 +33,8 @@ void addApr(QSqlDatabase& db, const QString& payweek, double apr)
                        {{QStringLiteral("settlement_date"), payweek}, {QStringLiteral("apr"), apr}});
 }
 
-void addFuel(QSqlDatabase& db, qint64 tripId, const QString& type, double cost, double discount, double gallons,
-             const QString& group = QStringLiteral("Fuel"))
+void addFuel(QSqlDatabase& db, qint64 tripId, const QString& type, double cost, double discount,
+             double gallons, const QString& group = QStringLiteral("Fuel"))
 {
     Fixture::insertRow(db, QStringLiteral("trip_detail_items"),
                        {{QStringLiteral("trip_id"), tripId},
@@ -82,7 +82,7 @@ private Q_SLOTS:
     {
         TestDatabases dbs;
         QSqlDatabase& db = dbs.trips();
-        addTrip(db, QStringLiteral("12/29/2023"), 0, 1000);  // a shortfall that must stay in its year
+        addTrip(db, QStringLiteral("12/29/2023"), 0, 1000); // a shortfall that must stay in its year
         addTrip(db, QStringLiteral("01/05/2024"), 0, 300);
         addTrip(db, QStringLiteral("01/12/2024"), 100, 0);
         addTrip(db, QStringLiteral("01/19/2024"), 500, 0);
@@ -129,13 +129,14 @@ private Q_SLOTS:
         QSqlDatabase& db = dbs.trips();
         const QString expense = QStringLiteral("expense");
         const QString revenue = QStringLiteral("revenue");
-        addItem(db, QStringLiteral("12/29/2023"), expense, QStringLiteral("Emergency Fund"), 5000);  // older year
+        addItem(db, QStringLiteral("12/29/2023"), expense, QStringLiteral("Emergency Fund"),
+                5000); // older year
         addItem(db, QStringLiteral("01/05/2024"), expense, QStringLiteral("Emergency Fund"), 1000);
         addItem(db, QStringLiteral("01/12/2024"), expense, QStringLiteral("Performance Bond"), 300);
         addItem(db, QStringLiteral("01/19/2024"), expense, QStringLiteral("Emergency Fund"), 200);
         addItem(db, QStringLiteral("01/19/2024"), revenue, QStringLiteral("Emergency Fund Withdrawal"), 50);
         addItem(db, QStringLiteral("01/19/2024"), expense, QStringLiteral("Tire Fund"), 500);
-        addItem(db, QStringLiteral("01/26/2024"), expense, QStringLiteral("Emergency Fund"), 999);  // later
+        addItem(db, QStringLiteral("01/26/2024"), expense, QStringLiteral("Emergency Fund"), 999); // later
         addApr(db, QStringLiteral("01/19/2024"), 5.2);
 
         QString error;
@@ -169,8 +170,9 @@ private Q_SLOTS:
     {
         TestDatabases dbs;
         QSqlDatabase& db = dbs.trips();
-        addItem(db, QStringLiteral("01/05/2024"), QStringLiteral("expense"), QStringLiteral("Emergency Fund"), 1000);
-        addApr(db, QStringLiteral("01/08/2024"), 52);  // one percent a week on 1000
+        addItem(db, QStringLiteral("01/05/2024"), QStringLiteral("expense"), QStringLiteral("Emergency Fund"),
+                1000);
+        addApr(db, QStringLiteral("01/08/2024"), 52); // one percent a week on 1000
         addTrip(db, QStringLiteral("01/12/2024"), 0, 0);
 
         QStringList listed;
@@ -182,7 +184,8 @@ private Q_SLOTS:
         QVERIFY(all.contains(QStringLiteral("01/08/2024")));
 
         const CarryoverInterest c = carryoverOf(db, QStringLiteral("01/12/2024"));
-        QVERIFY2(near(c.previousCarryover, -990.0), qPrintable(QString::number(c.previousCarryover, 'g', 17)));
+        QVERIFY2(near(c.previousCarryover, -990.0),
+                 qPrintable(QString::number(c.previousCarryover, 'g', 17)));
     }
 
     void interestEdges_data()
@@ -220,13 +223,15 @@ private Q_SLOTS:
     {
         TestDatabases dbs;
         QSqlDatabase& db = dbs.trips();
-        addItem(db, QStringLiteral("01/05/2025"), QStringLiteral("expense"), QStringLiteral("Emergency Fund"), 200);
-        addItem(db, QStringLiteral("1/5/2025"), QStringLiteral("expense"), QStringLiteral("Emergency Fund"), 100);
+        addItem(db, QStringLiteral("01/05/2025"), QStringLiteral("expense"), QStringLiteral("Emergency Fund"),
+                200);
+        addItem(db, QStringLiteral("1/5/2025"), QStringLiteral("expense"), QStringLiteral("Emergency Fund"),
+                100);
         QString error;
         FundActivity fund;
         QVERIFY(loadEmergencyFund(db, QStringLiteral("1/5/2025"), fund, error));
         QCOMPARE(fund.added, 100.0);
-        QCOMPARE(fund.balanceThrough, 0.0);  // the selected payweek itself is no positional date
+        QCOMPARE(fund.balanceThrough, 0.0); // the selected payweek itself is no positional date
         QVERIFY(loadEmergencyFund(db, QStringLiteral("01/12/2025"), fund, error));
         QCOMPARE(fund.added, 0.0);
         QCOMPARE(fund.balanceThrough, 200.0);
@@ -273,15 +278,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("category");
         QTest::addColumn<bool>("isDef");
-        QTest::newRow("truck fuel") << "  TRUCK FUEL " << "Truck Fuel" << false;
-        QTest::newRow("tractor fuel") << "Tractor Fuel" << "Truck Fuel" << false;
-        QTest::newRow("fuel truck") << "fuel truck" << "Truck Fuel" << false;
-        QTest::newRow("diesel truck fuel") << "Diesel Truck Fuel" << "Truck Fuel" << false;
-        QTest::newRow("reeferfuel") << "ReeferFuel" << "Reefer Fuel" << false;
-        QTest::newRow("reefer before truck") << "truck reefer fuel" << "Reefer Fuel" << false;
-        QTest::newRow("Def") << "Def" << "" << true;
-        QTest::newRow("diesel exhaust fluid") << "Diesel Exhaust Fluid" << "" << true;
-        QTest::newRow("fuel alone") << "Fuel" << "" << false;
+        QTest::newRow("truck fuel") << "  TRUCK FUEL "
+                                    << "Truck Fuel" << false;
+        QTest::newRow("tractor fuel") << "Tractor Fuel"
+                                      << "Truck Fuel" << false;
+        QTest::newRow("fuel truck") << "fuel truck"
+                                    << "Truck Fuel" << false;
+        QTest::newRow("diesel truck fuel") << "Diesel Truck Fuel"
+                                           << "Truck Fuel" << false;
+        QTest::newRow("reeferfuel") << "ReeferFuel"
+                                    << "Reefer Fuel" << false;
+        QTest::newRow("reefer before truck") << "truck reefer fuel"
+                                             << "Reefer Fuel" << false;
+        QTest::newRow("Def") << "Def"
+                             << "" << true;
+        QTest::newRow("diesel exhaust fluid") << "Diesel Exhaust Fluid"
+                                              << "" << true;
+        QTest::newRow("fuel alone") << "Fuel"
+                                    << "" << false;
     }
     void fuelTypeSynonyms()
     {
@@ -321,7 +335,7 @@ private Q_SLOTS:
 
         PayweekItemTotals items;
         QVERIFY(loadPayweekItems(db, QStringLiteral("05/03/2024"), rows, items, error));
-        QCOMPARE(items.itemCount, 3);  // the stored date is trimmed before it is compared
+        QCOMPARE(items.itemCount, 3); // the stored date is trimmed before it is compared
         QCOMPARE(items.revenueTotal, 100.0);
         QCOMPARE(items.expenseTotal, 20.25);
 
@@ -352,15 +366,16 @@ private Q_SLOTS:
 
         QVERIFY(Fixture::exec(dbs.trips(), QStringLiteral("DROP TABLE settlement_meta")));
         QCOMPARE(loadPayweekApr(dbs.trips(), QStringLiteral("01/05/2024")), 0.0);
-        QVERIFY(!computeCarryoverInterest(dbs.trips(), QStringLiteral("01/05/2024"), PayweekBasics(), fund, fund,
-                                          carry, error));
+        QVERIFY(!computeCarryoverInterest(dbs.trips(), QStringLiteral("01/05/2024"), PayweekBasics(), fund,
+                                          fund, carry, error));
         QVERIFY2(error.contains(QStringLiteral("no such table")), qPrintable(error));
     }
 
     void sortingKeepsDatesApart()
     {
-        QStringList newest{QStringLiteral("b"), QStringLiteral("2024-02-01"), QStringLiteral("a"),
-                           QStringLiteral("01-15-2024"), QStringLiteral("1/5/2024"), QStringLiteral("2024/03/01")};
+        QStringList newest{QStringLiteral("b"),        QStringLiteral("2024-02-01"),
+                           QStringLiteral("a"),        QStringLiteral("01-15-2024"),
+                           QStringLiteral("1/5/2024"), QStringLiteral("2024/03/01")};
         sortPayweeksNewestFirst(newest);
         QCOMPARE(newest, (QStringList{"2024/03/01", "2024-02-01", "01-15-2024", "1/5/2024", "b", "a"}));
         sortPayweeksOldestFirst(newest);

@@ -61,12 +61,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("storedKind");
-        QTest::newRow("kind trimmed and lower-cased") << " 01/05/2024 " << "  Expense " << "  Tolls " << ""
+        QTest::newRow("kind trimmed and lower-cased") << " 01/05/2024 "
+                                                      << "  Expense "
+                                                      << "  Tolls "
+                                                      << ""
                                                       << "expense";
-        QTest::newRow("kind fee refused") << "01/05/2024" << "fee" << "Tolls" << "Kind must be revenue or expense."
+        QTest::newRow("kind fee refused") << "01/05/2024"
+                                          << "fee"
+                                          << "Tolls"
+                                          << "Kind must be revenue or expense."
                                           << "";
-        QTest::newRow("blank payweek first") << "   " << "fee" << "" << "Settlement / payweek is required." << "";
-        QTest::newRow("blank name") << "01/05/2024" << "revenue" << "   " << "Name cannot be blank." << "";
+        QTest::newRow("blank payweek first") << "   "
+                                             << "fee"
+                                             << ""
+                                             << "Settlement / payweek is required."
+                                             << "";
+        QTest::newRow("blank name") << "01/05/2024"
+                                    << "revenue"
+                                    << "   "
+                                    << "Name cannot be blank."
+                                    << "";
     }
     void insertNormalisesAndValidates()
     {
@@ -80,7 +94,8 @@ private Q_SLOTS:
         QCOMPARE(insertSettlementItem(dbs.trips(), payweek, kind, name, 12.5, errorText), error.isEmpty());
         QCOMPARE(errorText, error);
         const QList<QVariantList> stored = Fixture::rows(
-            dbs.trips(), QStringLiteral("SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items"));
+            dbs.trips(),
+            QStringLiteral("SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items"));
         if (!error.isEmpty()) {
             QVERIFY(stored.isEmpty());
             return;
@@ -103,7 +118,8 @@ private Q_SLOTS:
         const qint64 d = addItem(db, pw, QStringLiteral("Revenue"), QStringLiteral("Other program"), 100.0);
         const qint64 e = addItem(db, pw, QStringLiteral("refund"), QStringLiteral("Refund"), 40.0);
         addItem(db, QStringLiteral(" 01/05/2024 "), QStringLiteral("revenue"), QStringLiteral("Padded"), 7.0);
-        addItem(db, QStringLiteral("01/12/2024"), QStringLiteral("revenue"), QStringLiteral("Next week"), 9.0);
+        addItem(db, QStringLiteral("01/12/2024"), QStringLiteral("revenue"), QStringLiteral("Next week"),
+                9.0);
 
         QList<QStringList> rows;
         double revenue = -1, expense = -1;
@@ -133,15 +149,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("tripWeeks");
         QTest::addColumn<QStringList>("itemWeeks");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("three forms of date") << QStringList{"01/03/2025", " 12/27/2024 "} << QStringList{"2025-01-10"}
-                                             << QStringList{"2025-01-10", "01/03/2025", "12/27/2024"};
-        QTest::newRow("in both tables once") << QStringList{"01/05/2024", "01/05/2024"}
-                                             << QStringList{"01/05/2024", "01/12/2024"}
-                                             << QStringList{"01/12/2024", "01/05/2024"};
-        QTest::newRow("only non-dates, greatest first") << QStringList{"week b", "Week C"} << QStringList{"week a"}
-                                                        << QStringList{"week b", "week a", "Week C"};
-        QTest::newRow("mixed: dates first") << QStringList{"zzz", "01/05/2024"} << QStringList{"aaa", "2024-02-01"}
-                                            << QStringList{"2024-02-01", "01/05/2024", "zzz", "aaa"};
+        QTest::newRow("three forms of date")
+            << QStringList{"01/03/2025", " 12/27/2024 "} << QStringList{"2025-01-10"}
+            << QStringList{"2025-01-10", "01/03/2025", "12/27/2024"};
+        QTest::newRow("in both tables once")
+            << QStringList{"01/05/2024", "01/05/2024"} << QStringList{"01/05/2024", "01/12/2024"}
+            << QStringList{"01/12/2024", "01/05/2024"};
+        QTest::newRow("only non-dates, greatest first")
+            << QStringList{"week b", "Week C"} << QStringList{"week a"}
+            << QStringList{"week b", "week a", "Week C"};
+        QTest::newRow("mixed: dates first")
+            << QStringList{"zzz", "01/05/2024"} << QStringList{"aaa", "2024-02-01"}
+            << QStringList{"2024-02-01", "01/05/2024", "zzz", "aaa"};
     }
     void payweeksNewestFirst()
     {
@@ -167,9 +186,11 @@ private Q_SLOTS:
     {
         TestDatabases dbs;
         QSqlDatabase& db = dbs.trips();
-        const qint64 id = addItem(db, QStringLiteral("01/05/2024"), QStringLiteral("revenue"), QStringLiteral("A"), 1.0);
+        const qint64 id =
+            addItem(db, QStringLiteral("01/05/2024"), QStringLiteral("revenue"), QStringLiteral("A"), 1.0);
         QString error;
-        QVERIFY(updateSettlementItem(db, int(id), QStringLiteral(" EXPENSE "), QStringLiteral(" Tolls "), -3.25, error));
+        QVERIFY(updateSettlementItem(db, int(id), QStringLiteral(" EXPENSE "), QStringLiteral(" Tolls "),
+                                     -3.25, error));
         const QList<QVariantList> stored = Fixture::rows(
             db, QStringLiteral("SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items"));
         QCOMPARE(stored.at(0), (QVariantList{QStringLiteral("01/05/2024"), QStringLiteral("expense"),
@@ -181,7 +202,8 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("Kind must be revenue or expense."));
         QVERIFY(!updateSettlementItem(db, int(id), QStringLiteral("revenue"), QStringLiteral(" "), 1, error));
         QCOMPARE(error, QStringLiteral("Name cannot be blank."));
-        QVERIFY(!updateSettlementItem(db, int(id) + 50, QStringLiteral("revenue"), QStringLiteral("B"), 1, error));
+        QVERIFY(!updateSettlementItem(db, int(id) + 50, QStringLiteral("revenue"), QStringLiteral("B"), 1,
+                                      error));
         QCOMPARE(error, QStringLiteral("No settlement item was updated. It may have already been deleted."));
 
         QVERIFY(deleteSettlementItem(db, int(id), error));
@@ -196,7 +218,8 @@ private Q_SLOTS:
         QSqlDatabase& db = dbs.trips();
         addItem(db, QStringLiteral("01/05/2025"), QStringLiteral("expense"), QStringLiteral("Tolls"), 1.0);
         addItem(db, QStringLiteral("02/07/2025"), QStringLiteral("expense"), QStringLiteral("TOLLS"), 1.0);
-        addItem(db, QStringLiteral(" 1/9/2025 "), QStringLiteral("expense"), QStringLiteral("  escrow  "), 1.0);
+        addItem(db, QStringLiteral(" 1/9/2025 "), QStringLiteral("expense"), QStringLiteral("  escrow  "),
+                1.0);
         addItem(db, QStringLiteral("2025-03-01"), QStringLiteral("revenue"), QStringLiteral("Bonus"), 1.0);
         addItem(db, QStringLiteral("12/27/2024"), QStringLiteral("expense"), QStringLiteral("Old Only"), 1.0);
         addItem(db, QStringLiteral("not a date"), QStringLiteral("expense"), QStringLiteral("Undated"), 1.0);
