@@ -124,12 +124,15 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
 
     auto* editorGroup = new QGroupBox(QStringLiteral("Settlement Item Editor"), inner);
     auto* form = new QFormLayout(editorGroup);
+    // short fields read better than boxes stretched across a wide window
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     m_selectedIdLabel = new QLabel(kNoItemSelected, editorGroup);
     m_selectedIdLabel->setObjectName(QStringLiteral("selectedIdLabel"));
     form->addRow(QStringLiteral("Selected ID:"), m_selectedIdLabel);
     m_kindBox = new QComboBox(editorGroup);
     m_kindBox->setObjectName(QStringLiteral("kindBox"));
     m_kindBox->setEditable(false);
+    m_kindBox->setMinimumWidth(160);
     m_kindBox->addItems({QStringLiteral("revenue"), QStringLiteral("expense")});
     form->addRow(QStringLiteral("Kind:"), m_kindBox);
     m_nameBox = new QComboBox(editorGroup);
@@ -140,6 +143,7 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
     form->addRow(QStringLiteral("Name:"), m_nameBox);
     m_amountField = new QLineEdit(editorGroup);
     m_amountField->setObjectName(QStringLiteral("amountField"));
+    m_amountField->setMinimumWidth(160);
     form->addRow(QStringLiteral("Amount:"), m_amountField);
     layout->addWidget(editorGroup);
 

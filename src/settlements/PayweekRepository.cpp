@@ -43,6 +43,42 @@ bool fail(const QSqlQuery& query, QString& errorText)
     return false;
 }
 
+// Steps of a fund load: this payweek's additions and withdrawals.
+bool loadFundActivity(QSqlDatabase& db, const QString& key, FundPredicate isAddition,
+                      FundPredicate isWithdrawal, FundActivity& fund, QString& errorText)
+{
+    QSqlQuery activity(db);
+    if (!activity.prepare(
+            QStringLiteral("SELECT kind, name, SUM(CAST(amount AS REAL)) AS total FROM "
+                           "settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) = ? "
+                           "GROUP BY kind, name")))
+        return fail(activity, errorText);
+    activity.addBindValue(key);
+    if (!activity.exec())
+        return fail(activity, errorText);
+    while (activity.next()) {
+        const QString kind = activity.value(0).toString().trimmed().toLower();
+        const QString name = activity.value(1).toString().trimmed().toLower();
+        const double total = activity.value(2).toDouble();
+        if (isAddition(kind, name))
+            fund.added += total;
+        else if (isWithdrawal(kind, name))
+            fund.withdrawn += total;
+    }
+    fund.netChange = round2(fund.added - fund.withdrawn);
+    return true;
+}
+
+double signedFundAmount(const QString& kind, const QString& name, double amount, FundPredicate isAddition,
+                        FundPredicate isWithdrawal)
+{
+    if (isAddition(kind, name))
+        return amount;
+    if (isWithdrawal(kind, name))
+        return -amount;
+    return 0.0;
+}
+
 bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition, FundPredicate isWithdrawal,
               FundActivity& fund, QString& errorText)
 {
@@ -58,37 +94,19 @@ bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition
         return false;
     }
     const int year = settlementYearOf(key);
-
-    QSqlQuery activity(db);
-    if (!activity.prepare(
-            QStringLiteral("SELECT kind, name, SUM(CAST(amount AS REAL)) AS total FROM "
-                           "settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) = ? GROUP BY "
-                           "kind, name")))
-        return fail(activity, errorText);
-    activity.addBindValue(key);
-    if (!activity.exec())
-        return fail(activity, errorText);
-    while (activity.next()) {
-        const QString kind = activity.value(0).toString().trimmed().toLower();
-        const QString name = activity.value(1).toString().trimmed().toLower();
-        const double total = activity.value(2).toDouble();
-        if (isAddition(kind, name))
-            fund.added += total;
-        else if (isWithdrawal(kind, name))
-            fund.withdrawn += total;
-    }
-    fund.netChange = round2(fund.added - fund.withdrawn);
+    if (!loadFundActivity(db, key, isAddition, isWithdrawal, fund, errorText))
+        return false;
 
     // dates are read by character position on both sides, so only MM/dd/yyyy items ever count
     QSqlQuery balance(db);
-    if (!balance.prepare(QStringLiteral(
-            "SELECT kind, name, amount FROM settlement_non_trip_items WHERE "
-            "TRIM(COALESCE(settlement_date,'')) <> ''   "
-            "AND (? <= 0 OR CAST(substr(TRIM(settlement_date),7,4) AS INTEGER) = ?)   AND "
-            "date(substr(TRIM(settlement_date),7,4) || '-' || substr(TRIM(settlement_date),1,2) || '-' || "
-            "substr(TRIM(settlement_date),4,2))       <= date(substr(?,7,4) || '-' || substr(?,1,2) || '-' "
-            "|| "
-            "substr(?,4,2))")))
+    if (!balance.prepare(
+            QStringLiteral("SELECT kind, name, amount FROM settlement_non_trip_items WHERE "
+                           "TRIM(COALESCE(settlement_date,'')) <> ''   AND (? <= 0 OR "
+                           "CAST(substr(TRIM(settlement_date),7,4) AS INTEGER) = ?)   AND "
+                           "date(substr(TRIM(settlement_date),7,4) || '-' || "
+                           "substr(TRIM(settlement_date),1,2) || '-' || "
+                           "substr(TRIM(settlement_date),4,2))       <= date(substr(?,7,4) || '-' || "
+                           "substr(?,1,2) || '-' || substr(?,4,2))")))
         return fail(balance, errorText);
     balance.addBindValue(year);
     balance.addBindValue(year);
@@ -101,14 +119,65 @@ bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition
     while (balance.next()) {
         const QString kind = balance.value(0).toString().trimmed().toLower();
         const QString name = balance.value(1).toString().trimmed().toLower();
-        const double amount = balance.value(2).toDouble();
-        if (isAddition(kind, name))
-            sum += amount;
-        else if (isWithdrawal(kind, name))
-            sum -= amount;
+        sum += signedFundAmount(kind, name, balance.value(2).toDouble(), isAddition, isWithdrawal);
     }
     fund.balanceThrough = sum;
     return true;
+}
+
+// A fund item of the settlement year with its date as SQL reads it by position (empty when it is no date).
+struct YearFundRow
+{
+    QString dateKey;
+    double emergency = 0.0; // signed: + addition, - withdrawal, 0 neither
+    double bond = 0.0;
+};
+
+// The same rows, in the same order, as the balance statement of a fund load, read once for the whole year.
+bool loadYearFundRows(QSqlDatabase& db, int year, QList<YearFundRow>& rows)
+{
+    rows.clear();
+    QSqlQuery query(db);
+    if (!query.prepare(
+            QStringLiteral("SELECT kind, name, amount, date(substr(TRIM(settlement_date),7,4) || '-' || "
+                           "substr(TRIM(settlement_date),1,2) || '-' || "
+                           "substr(TRIM(settlement_date),4,2)) FROM settlement_non_trip_items WHERE "
+                           "TRIM(COALESCE(settlement_date,'')) <> ''   AND (? <= 0 OR "
+                           "CAST(substr(TRIM(settlement_date),7,4) AS INTEGER) = ?)")))
+        return false;
+    query.addBindValue(year);
+    query.addBindValue(year);
+    if (!query.exec())
+        return false;
+    while (query.next()) {
+        const QString kind = query.value(0).toString().trimmed().toLower();
+        const QString name = query.value(1).toString().trimmed().toLower();
+        const double amount = query.value(2).toDouble();
+        YearFundRow row;
+        row.dateKey = query.value(3).isNull() ? QString() : query.value(3).toString();
+        row.emergency = signedFundAmount(kind, name, amount, &SettlementCategories::isEmergencyFundAddition,
+                                         &SettlementCategories::isEmergencyFundWithdrawal);
+        row.bond = signedFundAmount(kind, name, amount, &SettlementCategories::isPerformanceBondAddition,
+                                    &SettlementCategories::isPerformanceBondWithdrawal);
+        if (row.emergency != 0.0 || row.bond != 0.0)
+            rows.append(row);
+    }
+    return true;
+}
+
+// the payweek's own date as the balance statement reads it; empty when SQL finds no date there
+QString positionalDateKey(QSqlDatabase& db, const QString& key)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(
+            QStringLiteral("SELECT date(substr(?,7,4) || '-' || substr(?,1,2) || '-' || substr(?,4,2))")))
+        return QString();
+    query.addBindValue(key);
+    query.addBindValue(key);
+    query.addBindValue(key);
+    if (!query.exec() || !query.next() || query.value(0).isNull())
+        return QString();
+    return query.value(0).toString();
 }
 
 bool collectPayweeks(QSqlDatabase& db, const QString& sql, QStringList& payweeks, QString& errorText)
@@ -160,8 +229,8 @@ double interestOf(double apr, double base)
     return (base != 0.0 && apr != 0.0) ? apr / 100.0 * base / 52.0 : 0.0;
 }
 
-// What one earlier payweek adds to the running carry: its net plus its interest. Failures count as zeros.
-double netWithInterestOf(QSqlDatabase& db, const QString& payweek)
+// Net of an earlier payweek from its trips and items; failures count as zeros.
+double netOf(QSqlDatabase& db, const QString& payweek)
 {
     QString ignored;
     QList<Row> rows;
@@ -169,15 +238,14 @@ double netWithInterestOf(QSqlDatabase& db, const QString& payweek)
     PayweekItemTotals items;
     loadPayweekTrips(db, payweek, rows, trips, ignored);
     loadPayweekItems(db, payweek, rows, items, ignored);
-    const PayweekBasics basics = computePayweekBasics(trips, items);
-    FundActivity emergency;
-    FundActivity bond;
-    loadEmergencyFund(db, payweek, emergency, ignored);
-    loadPerformanceBond(db, payweek, bond, ignored);
-    const double apr = loadPayweekApr(db, payweek);
-    const double change = emergency.netChange + bond.netChange;
-    const double prior = (emergency.balanceThrough + bond.balanceThrough) - change;
-    return basics.net + interestOf(apr, change + prior);
+    return computePayweekBasics(trips, items).net;
+}
+
+double addToCarry(double carry, double netWithInterest)
+{
+    carry += netWithInterest;
+    // only a shortfall travels on to the next payweek
+    return carry >= 0 ? 0.0 : carry;
 }
 
 } // namespace
@@ -430,6 +498,59 @@ PayweekBasics computePayweekBasics(const PayweekTripTotals& trips, const Payweek
     return basics;
 }
 
+double previousCarryoverOneByOne(QSqlDatabase& db, const QStringList& earlierOldestFirst)
+{
+    double carry = 0.0;
+    for (const QString& payweek : earlierOldestFirst) {
+        QString ignored;
+        FundActivity emergency;
+        FundActivity bond;
+        loadEmergencyFund(db, payweek, emergency, ignored);
+        loadPerformanceBond(db, payweek, bond, ignored);
+        const double apr = loadPayweekApr(db, payweek);
+        const double change = emergency.netChange + bond.netChange;
+        const double prior = (emergency.balanceThrough + bond.balanceThrough) - change;
+        carry = addToCarry(carry, netOf(db, payweek) + interestOf(apr, change + prior));
+    }
+    return carry;
+}
+
+double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst, int settlementYear)
+{
+    QList<YearFundRow> rows;
+    if (settlementYear <= 0 || !isOpen(db) || !loadYearFundRows(db, settlementYear, rows))
+        return previousCarryoverOneByOne(db, earlierOldestFirst);
+    double carry = 0.0;
+    for (const QString& payweek : earlierOldestFirst) {
+        const QString key = payweek.trimmed();
+        FundActivity emergency;
+        FundActivity bond;
+        QString error;
+        bool ok = !key.isEmpty() &&
+                  loadFundActivity(db, key, &SettlementCategories::isEmergencyFundAddition,
+                                   &SettlementCategories::isEmergencyFundWithdrawal, emergency, error) &&
+                  loadFundActivity(db, key, &SettlementCategories::isPerformanceBondAddition,
+                                   &SettlementCategories::isPerformanceBondWithdrawal, bond, error);
+        if (!ok)
+            return previousCarryoverOneByOne(db, earlierOldestFirst);
+        // the balance sums in the statement's row order, so the figures match the one-by-one loads exactly
+        const QString through = positionalDateKey(db, key);
+        if (!through.isEmpty()) {
+            for (const YearFundRow& row : std::as_const(rows)) {
+                if (!row.dateKey.isEmpty() && row.dateKey <= through) {
+                    emergency.balanceThrough += row.emergency;
+                    bond.balanceThrough += row.bond;
+                }
+            }
+        }
+        const double apr = loadPayweekApr(db, key);
+        const double change = emergency.netChange + bond.netChange;
+        const double prior = (emergency.balanceThrough + bond.balanceThrough) - change;
+        carry = addToCarry(carry, netOf(db, key) + interestOf(apr, change + prior));
+    }
+    return carry;
+}
+
 bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const PayweekBasics& basics,
                               const FundActivity& emergencyFund, const FundActivity& performanceBond,
                               CarryoverInterest& result, QString& errorText)
@@ -460,17 +581,12 @@ bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const Pa
         kept.append(key);
     sortPayweeksOldestFirst(kept);
 
-    double carry = 0.0;
-    for (const QString& earlier : std::as_const(kept)) {
-        if (earlier == key) {
-            result.previousCarryover = carry;
-            break;
-        }
-        carry += netWithInterestOf(db, earlier);
-        // only a shortfall travels on to the next payweek
-        if (carry >= 0)
-            carry = 0.0;
-    }
+    const qsizetype position = kept.indexOf(key);
+    const QStringList earlier = kept.mid(0, position);
+    if (result.settlementYear > 0)
+        result.previousCarryover = previousCarryoverGrouped(db, earlier, result.settlementYear);
+    else
+        result.previousCarryover = previousCarryoverOneByOne(db, earlier);
 
     result.fundChange = emergencyFund.netChange + performanceBond.netChange;
     result.fundBalance = emergencyFund.balanceThrough + performanceBond.balanceThrough;

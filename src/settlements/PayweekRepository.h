@@ -96,6 +96,11 @@ bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const Pa
                               const FundActivity& emergencyFund, const FundActivity& performanceBond,
                               CarryoverInterest& result, QString& errorText);
 
+// The carry-over that reaches a payweek from the earlier payweeks of its year (oldest first): one by one
+// with the full loads of each, or with the year's fund items read once; both give the same figures.
+double previousCarryoverOneByOne(QSqlDatabase& db, const QStringList& earlierOldestFirst);
+double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst, int settlementYear);
+
 QString classifyPayweekFuelType(const QString& itemType);
 bool isDefFuelType(const QString& itemType);
 

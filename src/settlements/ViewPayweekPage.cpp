@@ -124,7 +124,8 @@ ViewPayweekPage::ViewPayweekPage(QWidget* parent) : QWidget(parent)
     m_summary->setObjectName(QStringLiteral("summaryText"));
     m_summary->setReadOnly(true);
     m_summary->setMinimumHeight(170);
-    layout->addWidget(m_summary);
+    // a tall window gives its room to the long summary rather than to empty space below the tables
+    layout->addWidget(m_summary, 1);
 
     layout->addWidget(new QLabel(QStringLiteral("Trips in Selected Payweek"), inner));
     m_tripsTable = new QTableWidget(inner);

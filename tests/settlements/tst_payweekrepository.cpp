@@ -1,5 +1,6 @@
 #include "settlements/PayweekRepository.h"
 
+#include "data/DemoData.h"
 #include "support/TestDatabases.h"
 
 #include <QTest>
@@ -369,6 +370,69 @@ private Q_SLOTS:
         QVERIFY(!computeCarryoverInterest(dbs.trips(), QStringLiteral("01/05/2024"), PayweekBasics(), fund,
                                           fund, carry, error));
         QVERIFY2(error.contains(QStringLiteral("no such table")), qPrintable(error));
+    }
+
+    void groupedCarryoverMatchesOneByOne_data()
+    {
+        QTest::addColumn<int>("demoYears");
+        QTest::newRow("demo data, 1 year") << 1;
+        QTest::newRow("demo data, 5 years") << 5;
+        QTest::newRow("odd dates and APR-only weeks") << 0;
+    }
+    void groupedCarryoverMatchesOneByOne()
+    {
+        QFETCH(int, demoYears);
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        if (demoYears > 0) {
+            DemoData::Options options;
+            options.years = demoYears;
+            DemoData::Counts counts;
+            QString error;
+            QVERIFY2(DemoData::fillTrips(db, options, counts, error), qPrintable(error));
+        } else {
+            const QString expense = QStringLiteral("expense");
+            const QString revenue = QStringLiteral("revenue");
+            addItem(db, QStringLiteral("01/05/2025"), expense, QStringLiteral("Emergency Fund"), 100.1);
+            addItem(db, QStringLiteral(" 1/12/2025 "), expense, QStringLiteral("Emergency Fund"), 33.3);
+            addItem(db, QStringLiteral("01/12/2025"), revenue, QStringLiteral("performance bond withdrawal"),
+                    0.7);
+            addItem(db, QStringLiteral("2025-01-19"), expense, QStringLiteral("Performance Bond"), 200.2);
+            addItem(db, QStringLiteral("01/19/2025"), expense, QStringLiteral("  PERFORMANCE BOND "), 10.01);
+            addItem(db, QStringLiteral("01/26/2025"), revenue, QStringLiteral("Emergency Fund"), 500.5);
+            addItem(db, QStringLiteral("12/26/2024"), expense, QStringLiteral("Emergency Fund"), 999.9);
+            addApr(db, QStringLiteral("01/08/2025"), 11.1);
+            addApr(db, QStringLiteral("01/12/2025"), 7.7);
+            addApr(db, QStringLiteral("1/12/2025"), 3.3);
+            addTrip(db, QStringLiteral("01/12/2025"), 120.37, 400.11);
+            addTrip(db, QStringLiteral("2025-01-19"), 80.5, 1.25);
+            addTrip(db, QStringLiteral("02/02/2025"), 10, 0);
+        }
+        QStringList all;
+        QString error;
+        QVERIFY(listAllPayweeks(db, all, error));
+        sortPayweeksOldestFirst(all);
+        int compared = 0;
+        for (const QString& payweek : std::as_const(all)) {
+            const int year = settlementYearOf(payweek);
+            // on several years the last payweek of each year covers every earlier one of it
+            if (year <= 0 || (demoYears > 1 && settlementYearOf(all.value(all.indexOf(payweek) + 1)) == year))
+                continue;
+            QStringList earlier;
+            for (const QString& other : std::as_const(all))
+                if (settlementYearOf(other) == year)
+                    earlier << other;
+            sortPayweeksOldestFirst(earlier);
+            earlier = earlier.mid(0, earlier.indexOf(payweek));
+            const double oneByOne = previousCarryoverOneByOne(db, earlier);
+            const double grouped = previousCarryoverGrouped(db, earlier, year);
+            QVERIFY2(oneByOne == grouped, qPrintable(QStringLiteral("%1: %2 one by one, %3 grouped")
+                                                         .arg(payweek)
+                                                         .arg(oneByOne, 0, 'g', 17)
+                                                         .arg(grouped, 0, 'g', 17)));
+            ++compared;
+        }
+        QVERIFY(compared >= (demoYears > 1 ? demoYears : 5));
     }
 
     void sortingKeepsDatesApart()
