@@ -1,9 +1,12 @@
 #include "app/QuillmereDesk.h"
 
+#include "app/AboutDialog.h"
 #include "app/AppSettings.h"
+#include "app/UserPrompts.h"
 #include "app/SettingsPage.h"
 #include "app/StartScreen.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
 #include "locations/LocationsPage.h"
 #include "pdfimport/ImportHistoryPage.h"
 #include "pdfimport/ImportPdfPage.h"
@@ -14,6 +17,7 @@
 #include "trips/TripsPage.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -115,6 +119,14 @@ void QuillmereDesk::buildUi()
     layout->addWidget(splitter);
     setCentralWidget(central);
 
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* create = file->addAction(QStringLiteral("&Create Missing Databases"));
+    create->setObjectName(QStringLiteral("createDatabasesAction"));
+    create->setStatusTip(QStringLiteral("Create an empty trips.db or locations.db beside the application when "
+                                        "none is found."));
+    connect(create, &QAction::triggered, this,
+            [this] { createMissingDatabases(QCoreApplication::applicationDirPath()); });
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* about = help->addAction(QStringLiteral("&About Quillmere Trip Organizer"));
     about->setObjectName(QStringLiteral("aboutAction"));
@@ -132,6 +144,16 @@ void QuillmereDesk::showStatus(const QString& text)
 {
     m_statusLabel->setText(text);
     statusBar()->showMessage(text);
+}
+
+void QuillmereDesk::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // a message set before the window was visible does not yet cover the label; set it again so
+    // the status bar shows the text once, not twice on top of each other
+    const QString message = statusBar()->currentMessage();
+    statusBar()->clearMessage();
+    statusBar()->showMessage(message);
 }
 
 void QuillmereDesk::applyUiScale(int percent)
@@ -236,5 +258,38 @@ void QuillmereDesk::uiScaleChanged(int percent)
 
 void QuillmereDesk::showAboutDialog()
 {
-    // the About dialog arrives with the admin pages; until then the action opens nothing
+    // window-modal but not blocking: the dialog deletes itself when closed
+    auto* dialog = new AboutDialog(this);
+    dialog->setObjectName(QStringLiteral("aboutDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+bool QuillmereDesk::createMissingDatabases(const QString& folder)
+{
+    const QString title = QStringLiteral("Create Missing Databases");
+    QStringList created;
+    for (const QString& name : {DatabaseLocator::kTripsFileName, DatabaseLocator::kLocationsFileName}) {
+        if (!DatabaseLocator::findDatabaseFile(name).isEmpty())
+            continue;
+        const QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(name));
+        bool made = false;
+        QString error;
+        if (!DatabaseSchema::createDatabaseFileIfMissing(path, name == DatabaseLocator::kTripsFileName, &made,
+                                                         error)) {
+            UserPrompts::critical(this, title, QStringLiteral("Could not create ") + name + QStringLiteral(":\n") +
+                                                   path + QStringLiteral("\n\n") + error);
+            return false;
+        }
+        if (made)
+            created << path;
+    }
+    if (created.isEmpty()) {
+        UserPrompts::information(this, title,
+                                 QStringLiteral("trips.db and locations.db were both found; nothing was created."));
+        return true;
+    }
+    openDatabasesAtStart();
+    showStatus(QStringLiteral("Created empty database: ") + created.join(QStringLiteral(", ")));
+    return true;
 }

@@ -29,6 +29,9 @@ public:
     void openDatabasesAtStart();
     void onNavigationRowChanged(int row);
     void updateViewPayweekTitle(const QString& payweek);
+    // Creates trips.db / locations.db in folder when the program finds none, then opens the pages
+    // again. Returns false after showing why a file could not be made.
+    bool createMissingDatabases(const QString& folder);
 
     QListWidget* navigationList() const { return m_navigation; }
     QStackedWidget* pageStack() const { return m_stack; }
@@ -43,6 +46,9 @@ public:
     ImportPdfPage* importPdfPage() const { return m_importPdfPage; }
     ImportHistoryPage* importHistoryPage() const { return m_importHistoryPage; }
     SettingsPage* settingsPage() const { return m_settingsPage; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildUi();

@@ -1,3 +1,304 @@
 #include "app/SettingsPage.h"
 
-SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {}
+#include "app/AppSettings.h"
+#include "app/UserPrompts.h"
+#include "data/DatabaseFileTransfer.h"
+#include "data/DatabaseLocator.h"
+#include "pdfimport/ImportHistoryRepository.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+const QString kDatabaseFilter = QStringLiteral("SQLite Database (*.db);;All Files (*)");
+
+QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    return button;
+}
+} // namespace
+
+// The texts that tell the trips transfer from the locations transfer.
+struct SettingsPage::TransferTexts
+{
+    QString fileName;          // trips.db
+    QString exportCaption;     // Export Trips Database
+    QString proposedFile;      // trips_backup.db
+    QString sourceMissing;
+    QString exportFailed;
+    QString exportedTitle;
+    QString exportedText;
+    QString importCaption;
+    QString confirmTitle;
+    QString confirmSentence;
+    QString noTarget;
+    QString importFailed;
+    QString importedTitle;
+    QString importedText;
+    bool trips = true;
+
+    static TransferTexts of(bool trips)
+    {
+        const QString word = trips ? QStringLiteral("Trips") : QStringLiteral("Locations");
+        const QString lower = trips ? QStringLiteral("trips") : QStringLiteral("locations");
+        TransferTexts t;
+        t.trips = trips;
+        t.fileName = lower + QStringLiteral(".db");
+        t.exportCaption = QStringLiteral("Export ") + word + QStringLiteral(" Database");
+        t.proposedFile = lower + QStringLiteral("_backup.db");
+        t.sourceMissing = t.fileName + QStringLiteral(" is not open or could not be found.");
+        t.exportFailed = t.exportCaption + QStringLiteral(" Failed");
+        t.exportedTitle = word + QStringLiteral(" Database Exported");
+        t.exportedText = word + QStringLiteral(" database exported successfully.\n\n");
+        t.importCaption = QStringLiteral("Import ") + word + QStringLiteral(" Database");
+        t.confirmTitle = QStringLiteral("Confirm ") + word + QStringLiteral(" Database Import");
+        t.confirmSentence = QStringLiteral("Importing this file will replace the current ") + t.fileName +
+                            QStringLiteral(" used by the application.");
+        t.noTarget = QStringLiteral("Could not determine ") + t.fileName + QStringLiteral(" target path.");
+        t.importFailed = t.importCaption + QStringLiteral(" Failed");
+        t.importedTitle = word + QStringLiteral(" Database Imported");
+        t.importedText = word + QStringLiteral(" database imported successfully. Restart the application before "
+                                               "continuing work.");
+        return t;
+    }
+};
+
+SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(12);
+
+    auto* title = new QLabel(QStringLiteral("Settings"), this);
+    QFont titleFont = title->font();
+    titleFont.setPointSize(titleFont.pointSize() + 5);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+
+    auto* intro = new QLabel(QStringLiteral("Adjust appearance settings for the app. Use preset values or enter a "
+                                            "custom UI scale percent."),
+                             this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto* appearance = new QGroupBox(QStringLiteral("Appearance"), this);
+    auto* appearanceLayout = new QVBoxLayout(appearance);
+    appearanceLayout->setSpacing(10);
+    auto* scaleRow = new QHBoxLayout();
+    scaleRow->addWidget(new QLabel(QStringLiteral("UI Scale:"), appearance));
+    m_presetCombo = new QComboBox(appearance);
+    m_presetCombo->setObjectName(QStringLiteral("presetCombo"));
+    for (int percent : {90, 100, 110, 125, 150, 175})
+        m_presetCombo->addItem(QString::number(percent) + QLatin1Char('%'), percent);
+    scaleRow->addWidget(m_presetCombo);
+    scaleRow->addSpacing(12);
+    scaleRow->addWidget(new QLabel(QStringLiteral("Custom %:"), appearance));
+    m_customSpin = new QSpinBox(appearance);
+    m_customSpin->setObjectName(QStringLiteral("customSpin"));
+    m_customSpin->setRange(AppSettings::kMinUiScalePercent, AppSettings::kMaxUiScalePercent);
+    m_customSpin->setSingleStep(5);
+    m_customSpin->setSuffix(QStringLiteral("%"));
+    m_customSpin->setMinimumWidth(140);
+    m_customSpin->setValue(AppSettings::loadUiScalePercent());
+    scaleRow->addWidget(m_customSpin);
+    auto* applyButton = makeButton(QStringLiteral("Apply"), QStringLiteral("applyButton"), appearance);
+    auto* resetButton = makeButton(QStringLiteral("Reset to 100%"), QStringLiteral("resetButton"), appearance);
+    scaleRow->addWidget(applyButton);
+    scaleRow->addWidget(resetButton);
+    scaleRow->addStretch();
+    appearanceLayout->addLayout(scaleRow);
+
+    m_currentScaleLabel = new QLabel(appearance);
+    m_currentScaleLabel->setObjectName(QStringLiteral("currentScaleLabel"));
+    appearanceLayout->addWidget(m_currentScaleLabel);
+    m_previewLabel = new QLabel(QStringLiteral("Preview: Quillmere Trip Organizer"), appearance);
+    m_previewLabel->setObjectName(QStringLiteral("previewLabel"));
+    m_previewLabel->setFrameShape(QFrame::StyledPanel);
+    m_previewLabel->setMargin(10);
+    appearanceLayout->addWidget(m_previewLabel);
+    auto* scaleNote = new QLabel(QStringLiteral("The selected scale is saved and will be reused the next time the "
+                                                "program starts. Custom values from 75% to 175% use the same saved UI "
+                                                "scale pipeline as the preset values."),
+                                 appearance);
+    scaleNote->setWordWrap(true);
+    appearanceLayout->addWidget(scaleNote);
+    layout->addWidget(appearance);
+
+    auto* databases = new QGroupBox(QStringLiteral("Database Management"), this);
+    auto* databaseLayout = new QVBoxLayout(databases);
+    databaseLayout->setSpacing(10);
+    auto* databaseNote = new QLabel(QStringLiteral("Export database backups or import previously exported database "
+                                                   "files. Import replaces the selected application database after "
+                                                   "confirmation."),
+                                    databases);
+    databaseNote->setWordWrap(true);
+    databaseLayout->addWidget(databaseNote);
+    databaseLayout->addWidget(new QLabel(QStringLiteral("Trips Database"), databases));
+    auto* tripsRow = new QHBoxLayout();
+    m_exportTripsButton =
+        makeButton(QStringLiteral("Export Trips Database"), QStringLiteral("exportTripsButton"), databases);
+    m_importTripsButton =
+        makeButton(QStringLiteral("Import Trips Database"), QStringLiteral("importTripsButton"), databases);
+    tripsRow->addWidget(m_exportTripsButton);
+    tripsRow->addWidget(m_importTripsButton);
+    tripsRow->addStretch();
+    databaseLayout->addLayout(tripsRow);
+    databaseLayout->addWidget(new QLabel(QStringLiteral("Locations Database"), databases));
+    auto* locationsRow = new QHBoxLayout();
+    m_exportLocationsButton =
+        makeButton(QStringLiteral("Export Locations Database"), QStringLiteral("exportLocationsButton"), databases);
+    m_importLocationsButton =
+        makeButton(QStringLiteral("Import Locations Database"), QStringLiteral("importLocationsButton"), databases);
+    locationsRow->addWidget(m_exportLocationsButton);
+    locationsRow->addWidget(m_importLocationsButton);
+    locationsRow->addStretch();
+    databaseLayout->addLayout(locationsRow);
+    layout->addWidget(databases);
+    layout->addStretch();
+
+    connect(applyButton, &QPushButton::clicked, this, &SettingsPage::applyScale);
+    connect(resetButton, &QPushButton::clicked, this, &SettingsPage::resetScale);
+    connect(m_presetCombo, &QComboBox::currentIndexChanged, this, [this] { onPresetChanged(); });
+    connect(m_customSpin, &QSpinBox::valueChanged, this,
+            [this](int value) { updatePreview(AppSettings::clampUiScalePercent(value)); });
+    connect(m_exportTripsButton, &QPushButton::clicked, this, &SettingsPage::exportTripsDatabase);
+    connect(m_importTripsButton, &QPushButton::clicked, this, &SettingsPage::importTripsDatabase);
+    connect(m_exportLocationsButton, &QPushButton::clicked, this, &SettingsPage::exportLocationsDatabase);
+    connect(m_importLocationsButton, &QPushButton::clicked, this, &SettingsPage::importLocationsDatabase);
+
+    const int percent = AppSettings::loadUiScalePercent();
+    const int presetIndex = m_presetCombo->findData(percent);
+    if (presetIndex >= 0)
+        m_presetCombo->setCurrentIndex(presetIndex);
+    m_customSpin->setValue(percent);
+    updatePreview(percent);
+}
+
+int SettingsPage::selectedScale() const
+{
+    if (m_customSpin)
+        return AppSettings::clampUiScalePercent(m_customSpin->value());
+    if (m_presetCombo)
+        return AppSettings::clampUiScalePercent(m_presetCombo->currentData().toInt());
+    return AppSettings::kDefaultUiScalePercent;
+}
+
+void SettingsPage::updatePreview(int percent)
+{
+    m_currentScaleLabel->setText(QStringLiteral("Current selected scale: %1%").arg(percent));
+    QFont font = m_previewLabel->font();
+    font.setPointSize(AppSettings::uiFontPointSize(percent));
+    m_previewLabel->setFont(font);
+}
+
+void SettingsPage::onPresetChanged()
+{
+    m_customSpin->setValue(AppSettings::clampUiScalePercent(m_presetCombo->currentData().toInt()));
+    updatePreview(selectedScale());
+}
+
+void SettingsPage::applyScale()
+{
+    const int percent = selectedScale();
+    AppSettings::saveUiScalePercent(percent);
+    updatePreview(percent);
+    Q_EMIT uiScaleChanged(percent);
+}
+
+void SettingsPage::resetScale()
+{
+    const int index = m_presetCombo->findData(100);
+    if (index >= 0)
+        m_presetCombo->setCurrentIndex(index);
+    m_customSpin->setValue(100);
+    applyScale();
+}
+
+bool SettingsPage::confirmOverwrite(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return UserPrompts::question(this, QStringLiteral("Confirm Overwrite"),
+                                 QStringLiteral("This file already exists:\n\n") + path +
+                                     QStringLiteral("\n\nOverwrite it?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+void SettingsPage::exportDatabase(const TransferTexts& texts)
+{
+    const QString target = UserPrompts::saveFileName(this, texts.exportCaption, texts.proposedFile, kDatabaseFilter);
+    if (target.trimmed().isEmpty() || !confirmOverwrite(target))
+        return;
+    const QString source = texts.trips ? DatabaseLocator::currentTripsDatabasePath()
+                                       : DatabaseLocator::currentLocationsDatabasePath();
+    if (source.trimmed().isEmpty()) {
+        UserPrompts::critical(this, texts.exportFailed, texts.sourceMissing);
+        return;
+    }
+    QString error;
+    if (!DatabaseFileTransfer::copyDatabaseFile(source, target, error)) {
+        UserPrompts::critical(this, texts.exportFailed, error);
+        return;
+    }
+    QString logError;  // a failed log row after a good export is not worth a message
+    ImportHistoryRepository::logActivity(QStringLiteral("Export"), texts.fileName, target, logError);
+    UserPrompts::information(this, texts.exportedTitle, texts.exportedText + target);
+}
+
+void SettingsPage::importDatabase(const TransferTexts& texts)
+{
+    const QString source = UserPrompts::openFileName(this, texts.importCaption, QString(), kDatabaseFilter);
+    if (source.trimmed().isEmpty())
+        return;
+    const QString confirmText = texts.confirmSentence +
+                                QStringLiteral("\n\nA safety backup of the existing database will be created before "
+                                               "replacement.\n\nSource:\n") +
+                                source + QStringLiteral("\n\nContinue?");
+    if (UserPrompts::warning(this, texts.confirmTitle, confirmText, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const QString target = DatabaseLocator::findOrDefaultDatabaseFile(texts.fileName);
+    if (target.trimmed().isEmpty()) {
+        UserPrompts::critical(this, texts.importFailed, texts.noTarget);
+        return;
+    }
+    DatabaseLocator::closeAllSqliteConnections();
+    QString error;
+    if (!DatabaseFileTransfer::replaceDatabaseFile(source, target, error)) {
+        UserPrompts::critical(this, texts.importFailed, error);
+        return;
+    }
+    QString logError;
+    ImportHistoryRepository::logActivity(QStringLiteral("Import"), texts.fileName, source, logError);
+    UserPrompts::information(this, texts.importedTitle, texts.importedText);
+}
+
+void SettingsPage::exportTripsDatabase()
+{
+    exportDatabase(TransferTexts::of(true));
+}
+
+void SettingsPage::importTripsDatabase()
+{
+    importDatabase(TransferTexts::of(true));
+}
+
+void SettingsPage::exportLocationsDatabase()
+{
+    exportDatabase(TransferTexts::of(false));
+}
+
+void SettingsPage::importLocationsDatabase()
+{
+    importDatabase(TransferTexts::of(false));
+}

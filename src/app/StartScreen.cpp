@@ -1,3 +1,231 @@
 #include "app/StartScreen.h"
 
-StartScreen::StartScreen(QWidget* parent) : QWidget(parent) {}
+#include "data/DatabaseLocator.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+bool tableExists(QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?")))
+        return false;
+    query.addBindValue(table);
+    return query.exec() && query.next();
+}
+
+// Runs work on a short-lived connection to the trips database in use; the name is always removed.
+template <typename Work>
+void withTripsConnection(const QString& connectionName, Work work)
+{
+    QString error;
+    QSqlDatabase db = DatabaseLocator::openCurrentTripsConnection(connectionName, error);
+    if (db.isOpen())
+        work(db);
+    DatabaseLocator::closeNamedConnection(db, connectionName);
+}
+
+QLabel* boldLabel(const QString& text, int extraPoints, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSize(font.pointSize() + extraPoints);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+StartScreen::StartScreen(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(14);
+    layout->addWidget(boldLabel(QStringLiteral("Quillmere Trip Organizer"), 8, this));
+    layout->addWidget(boldLabel(QStringLiteral("Welcome back."), 3, this));
+
+    auto* summary = new QGroupBox(QStringLiteral("Business Summary"), this);
+    auto* grid = new QGridLayout(summary);
+    grid->setContentsMargins(12, 12, 12, 12);
+    grid->setHorizontalSpacing(18);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(1, 1);
+    const struct
+    {
+        const char* caption;
+        const char* initial;
+        const char* objectName;
+        QLabel** target;
+    } rows[] = {{"Database:", "No database open", "databaseValue", &m_database},
+                {"Trips:", "0", "tripsValue", &m_trips},
+                {"Locations:", "0", "locationsValue", &m_locations},
+                {"Current Payweek:", "None", "payweekValue", &m_payweek},
+                {"Last Backup:", "Not Available", "backupValue", &m_backup}};
+    int row = 0;
+    for (const auto& entry : rows) {
+        auto* caption = new QLabel(QString::fromLatin1(entry.caption), summary);
+        QFont font = caption->font();
+        font.setBold(true);
+        caption->setFont(font);
+        caption->setMinimumWidth(130);
+        auto* value = new QLabel(QString::fromLatin1(entry.initial), summary);
+        value->setObjectName(QString::fromLatin1(entry.objectName));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(value, row, 1);
+        *entry.target = value;
+        ++row;
+    }
+    layout->addWidget(summary);
+
+    auto* recent = new QGroupBox(QStringLiteral("Recent Activity"), this);
+    auto* recentLayout = new QVBoxLayout(recent);
+    recentLayout->setContentsMargins(12, 12, 12, 12);
+    m_activity = new QLabel(QStringLiteral("No recent activity available."), recent);
+    m_activity->setObjectName(QStringLiteral("activityValue"));
+    m_activity->setWordWrap(true);
+    recentLayout->addWidget(m_activity);
+    layout->addWidget(recent);
+
+    m_missingHint = new QLabel(this);
+    m_missingHint->setObjectName(QStringLiteral("missingFilesHint"));
+    m_missingHint->setWordWrap(true);
+    m_missingHint->setVisible(false);
+    layout->addWidget(m_missingHint);
+    layout->addStretch();
+
+    refreshStartScreen();
+}
+
+void StartScreen::refreshStartScreen()
+{
+    const QString path = DatabaseLocator::currentTripsDatabasePath();
+    m_database->setText(path.isEmpty() ? QStringLiteral("No database open") : QFileInfo(path).fileName());
+
+    const int trips = countTableRows(QStringLiteral("trips"));
+    m_trips->setText(trips < 0 ? QStringLiteral("Not available") : QString::number(trips));
+
+    const int locations = countLocations();
+    m_locations->setText(locations < 0 ? QStringLiteral("0") : QString::number(locations));
+
+    const QString payweek = latestPayweek().trimmed();
+    m_payweek->setText(payweek.isEmpty() ? QStringLiteral("None") : payweek);
+    m_backup->setText(QStringLiteral("Not Available"));
+
+    const QStringList lines = recentActivityLines();
+    if (lines.isEmpty()) {
+        m_activity->setText(QStringLiteral("No recent activity available."));
+    } else {
+        QStringList shown;
+        for (const QString& line : lines)
+            shown << QStringLiteral("\u2022 ") + line;
+        m_activity->setText(shown.join(QLatin1Char('\n')));
+    }
+
+    QStringList missing;
+    if (path.isEmpty())
+        missing << DatabaseLocator::kTripsFileName;
+    if (DatabaseLocator::currentLocationsDatabasePath().isEmpty())
+        missing << DatabaseLocator::kLocationsFileName;
+    m_missingHint->setText(missing.isEmpty()
+                               ? QString()
+                               : missing.join(QStringLiteral(" and ")) +
+                                     QStringLiteral(" could not be found near the application. Choose File > "
+                                                    "Create Missing Databases to start with empty ones."));
+    m_missingHint->setVisible(!missing.isEmpty());
+}
+
+QString StartScreen::sanitizeTableName(const QString& text)
+{
+    QString result;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber() || c == QLatin1Char('_'))
+            result += c;
+    }
+    return result;
+}
+
+int StartScreen::countTableRows(const QString& table)
+{
+    const QString name = sanitizeTableName(table);
+    if (name.isEmpty())
+        return -1;
+    int count = -1;
+    withTripsConnection(QStringLiteral("dashboard_count_") + name, [&](QSqlDatabase& db) {
+        if (!tableExists(db, name))
+            return;
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)) && query.next())
+            count = query.value(0).toInt();
+    });
+    return count;
+}
+
+int StartScreen::countLocations()
+{
+    const QString connectionName = QStringLiteral("dashboard_locations_count");
+    const QString path = DatabaseLocator::currentLocationsDatabasePath();
+    if (path.isEmpty())
+        return -1;
+    int count = -1;
+    QString error;
+    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path, error);
+    if (db.isOpen() && tableExists(db, QStringLiteral("locations"))) {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT COUNT(*) FROM locations")) && query.next())
+            count = query.value(0).toInt();
+    }
+    DatabaseLocator::removeShortLivedConnection(db, connectionName);
+    return count;
+}
+
+QString StartScreen::latestPayweek()
+{
+    QString payweek;
+    withTripsConnection(QStringLiteral("dashboard_current_payweek"), [&](QSqlDatabase& db) {
+        if (!tableExists(db, QStringLiteral("trips")))
+            return;
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT payweek FROM trips WHERE TRIM(COALESCE(payweek,'')) <> '' ORDER BY "
+                                      "substr(payweek,7,4) || substr(payweek,1,2) || substr(payweek,4,2) DESC, id "
+                                      "DESC LIMIT 1")) &&
+            query.next())
+            payweek = query.value(0).toString().trimmed();
+    });
+    return payweek;
+}
+
+QStringList StartScreen::recentActivityLines()
+{
+    QStringList lines;
+    withTripsConnection(QStringLiteral("dashboard_recent_activity"), [&](QSqlDatabase& db) {
+        if (tableExists(db, QStringLiteral("import_history"))) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT COUNT(*) FROM import_history")) && query.next()) {
+                const int count = query.value(0).toInt();
+                if (count > 0)
+                    lines << QStringLiteral("Import history contains %1 records").arg(count);
+            }
+        }
+        if (lines.size() <= 2 && tableExists(db, QStringLiteral("trips"))) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT trip_no FROM trips WHERE TRIM(COALESCE(trip_no,'')) <> '' ORDER "
+                                          "BY id DESC LIMIT 1")) &&
+                query.next()) {
+                const QString tripNo = query.value(0).toString().trimmed();
+                if (!tripNo.isEmpty())
+                    lines << QStringLiteral("Latest trip: ") + tripNo;
+            }
+        }
+    });
+    while (lines.size() > 3)
+        lines.removeLast();
+    return lines;
+}

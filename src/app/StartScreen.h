@@ -2,13 +2,42 @@
 
 #include "app/PageCallbacks.h"
 
+#include <QStringList>
 #include <QWidget>
 
-// Placeholder until the start screen is built.
+class QLabel;
+
+// The first page: a welcome and a small business summary read fresh from the database files on
+// every refresh, through short-lived connections. Nothing is cached and no failure is shown.
 class StartScreen : public QWidget
 {
     Q_OBJECT
 public:
     explicit StartScreen(QWidget* parent = nullptr);
-    void refreshStartScreen() {}
+
+    void refreshStartScreen();
+
+    static int countTableRows(const QString& table);
+    static int countLocations();
+    static QString latestPayweek();
+    static QStringList recentActivityLines();
+    static QString sanitizeTableName(const QString& text);
+
+    QLabel* databaseValue() const { return m_database; }
+    QLabel* tripsValue() const { return m_trips; }
+    QLabel* locationsValue() const { return m_locations; }
+    QLabel* payweekValue() const { return m_payweek; }
+    QLabel* backupValue() const { return m_backup; }
+    QLabel* activityValue() const { return m_activity; }
+    // shown only while a database file is missing; points to the way of creating it
+    QLabel* missingFilesHint() const { return m_missingHint; }
+
+private:
+    QLabel* m_database = nullptr;
+    QLabel* m_trips = nullptr;
+    QLabel* m_locations = nullptr;
+    QLabel* m_payweek = nullptr;
+    QLabel* m_backup = nullptr;
+    QLabel* m_activity = nullptr;
+    QLabel* m_missingHint = nullptr;
 };

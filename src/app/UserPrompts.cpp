@@ -52,9 +52,13 @@ QMessageBox::StandardButton critical(QWidget* parent, const QString& title, cons
     return showBox(parent, okBox(Kind::Critical, title, text));
 }
 
-QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text)
+QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    return showBox(parent, okBox(Kind::Warning, title, text));
+    Prompt prompt = okBox(Kind::Warning, title, text);
+    prompt.buttons = buttons;
+    prompt.defaultButton = defaultButton;
+    return showBox(parent, prompt);
 }
 
 QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text)

@@ -35,7 +35,10 @@ using Handler = std::function<Answer(const Prompt&)>;
 void setHandler(Handler handler);
 
 QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text);
-QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text);
+// A warning has a single OK button unless buttons are given (a warning that asks before replacing data).
+QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text);
 QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                      QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,

@@ -9,5 +9,8 @@ list(APPEND QM_UI_SOURCES
     app/QuillmereDesk.h app/QuillmereDesk.cpp
     app/StartScreen.h app/StartScreen.cpp
     app/SettingsPage.h app/SettingsPage.cpp
+    app/AboutDialog.h app/AboutDialog.cpp
 )
 set(QM_UI_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/resources/QuillmereDesk.qrc)
+# the licence the About dialog shows, beside the program
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/app/EULA.txt ${CMAKE_CURRENT_BINARY_DIR}/EULA.txt COPYONLY)

@@ -1,5 +1,390 @@
 #include "locations/LocationsPage.h"
 
-LocationsPage::LocationsPage(QWidget* parent) : QWidget(parent) {}
+#include "app/TableScaling.h"
+#include "app/UserPrompts.h"
+#include "data/DatabaseLocator.h"
+#include "locations/LocationsRepository.h"
 
-bool LocationsPage::openLocationsDatabase(const QString&) { return false; }
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+const QString kConnectionName = QStringLiteral("locations_connection");
+
+QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    return button;
+}
+
+QLineEdit* makeEdit(const QString& objectName, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    return edit;
+}
+} // namespace
+
+LocationsPage::LocationsPage(QWidget* parent) : QWidget(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+
+    auto* title = new QLabel(QStringLiteral("Locations"), content);
+    QFont titleFont = title->font();
+    titleFont.setPointSize(titleFont.pointSize() + 4);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+
+    auto* topRow = new QHBoxLayout();
+    auto* openButton = makeButton(QStringLiteral("Open locations.db"), QStringLiteral("openButton"), content);
+    auto* refreshButton = makeButton(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), content);
+    auto* newButton = makeButton(QStringLiteral("New / Clear"), QStringLiteral("newButton"), content);
+    topRow->addWidget(openButton);
+    topRow->addWidget(refreshButton);
+    topRow->addWidget(newButton);
+    topRow->addStretch();
+    layout->addLayout(topRow);
+
+    m_table = new QTableWidget(content);
+    m_table->setObjectName(QStringLiteral("locationsTable"));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSortingEnabled(true);
+    m_table->setMinimumHeight(360);
+    m_table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
+    m_table->verticalHeader()->setDefaultSectionSize(32);
+    m_table->verticalHeader()->setMinimumSectionSize(28);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_table);
+
+    auto* details = new QGroupBox(QStringLiteral("Location Details"), content);
+    auto* form = new QFormLayout(details);
+    m_code = makeEdit(QStringLiteral("codeEdit"), details);
+    m_name = makeEdit(QStringLiteral("nameEdit"), details);
+    m_street = makeEdit(QStringLiteral("streetEdit"), details);
+    m_city = makeEdit(QStringLiteral("cityEdit"), details);
+    m_state = makeEdit(QStringLiteral("stateEdit"), details);
+    m_zip = makeEdit(QStringLiteral("zipEdit"), details);
+    m_lat = makeEdit(QStringLiteral("latEdit"), details);
+    m_lon = makeEdit(QStringLiteral("lonEdit"), details);
+    m_notes = new QPlainTextEdit(details);
+    m_notes->setObjectName(QStringLiteral("notesEdit"));
+    m_notes->setMaximumHeight(90);
+    form->addRow(QStringLiteral("Code:"), m_code);
+    form->addRow(QStringLiteral("Name:"), m_name);
+    form->addRow(QStringLiteral("Street:"), m_street);
+    form->addRow(QStringLiteral("City:"), m_city);
+    form->addRow(QStringLiteral("State:"), m_state);
+    form->addRow(QStringLiteral("Zip:"), m_zip);
+    form->addRow(QStringLiteral("Latitude:"), m_lat);
+    form->addRow(QStringLiteral("Longitude:"), m_lon);
+    form->addRow(QStringLiteral("Notes:"), m_notes);
+    layout->addWidget(details);
+
+    auto* actionRow = new QHBoxLayout();
+    m_editButton = makeButton(QStringLiteral("Edit Location"), QStringLiteral("editButton"), content);
+    m_saveButton = makeButton(QStringLiteral("Save Location"), QStringLiteral("saveButton"), content);
+    m_deleteButton = makeButton(QStringLiteral("Delete Location"), QStringLiteral("deleteButton"), content);
+    actionRow->addWidget(m_editButton);
+    actionRow->addWidget(m_saveButton);
+    actionRow->addWidget(m_deleteButton);
+    actionRow->addStretch();
+    layout->addLayout(actionRow);
+    layout->addStretch(1);
+    scroll->setWidget(content);
+
+    connect(openButton, &QPushButton::clicked, this, &LocationsPage::browseForDatabase);
+    connect(refreshButton, &QPushButton::clicked, this, &LocationsPage::refreshTable);
+    connect(newButton, &QPushButton::clicked, this, &LocationsPage::newLocation);
+    connect(m_editButton, &QPushButton::clicked, this, &LocationsPage::beginEdit);
+    connect(m_saveButton, &QPushButton::clicked, this, &LocationsPage::saveLocation);
+    connect(m_deleteButton, &QPushButton::clicked, this, &LocationsPage::deleteLocation);
+    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) { loadRow(row); });
+    connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
+        const QList<QTableWidgetItem*> selected = m_table->selectedItems();
+        if (!selected.isEmpty())
+            loadRow(selected.first()->row());
+        else if (m_table->currentRow() >= 0)
+            loadRow(m_table->currentRow());
+    });
+    connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+        if (row >= 0)
+            loadRow(row);
+    });
+
+    setFormEditable(false);
+    updateButtons();
+}
+
+LocationsPage::~LocationsPage()
+{
+    if (m_db.isValid() && m_db.isOpen())
+        m_db.close();
+}
+
+void LocationsPage::status(const QString& text)
+{
+    if (statusCallback)
+        statusCallback(text);
+}
+
+bool LocationsPage::databaseOpen()
+{
+    if (m_db.isValid() && m_db.isOpen())
+        return true;
+    UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open locations.db first."));
+    return false;
+}
+
+bool LocationsPage::openLocationsDatabase(const QString& path)
+{
+    QString error;
+    if (!DatabaseLocator::openNamedConnection(m_db, kConnectionName, path, error)) {
+        // keep no half-open connection behind
+        if (m_db.isValid() && m_db.isOpen())
+            m_db.close();
+        UserPrompts::critical(this, QStringLiteral("Database Error"), error);
+        return false;
+    }
+    refreshTable();
+    status(QStringLiteral("Opened locations DB: ") + path);
+    return true;
+}
+
+void LocationsPage::browseForDatabase()
+{
+    const QString path = UserPrompts::openFileName(this, QStringLiteral("Open locations.db"), QString(),
+                                                   QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
+    if (!path.isEmpty())
+        openLocationsDatabase(path);
+}
+
+void LocationsPage::refreshTable()
+{
+    if (!databaseOpen())
+        return;
+    QList<QStringList> rows;
+    QString error;
+    if (!LocationsRepository::listLocations(m_db, rows, error)) {
+        UserPrompts::critical(this, QStringLiteral("Query Error"), error);
+        return;
+    }
+    {
+        // filling the table must not load rows into the form on the way
+        const QSignalBlocker blocker(m_table);
+        m_table->clear();
+        m_table->setColumnCount(9);
+        TableScaling::installSortableHeaders(
+            m_table, {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Street"),
+                      QStringLiteral("City"), QStringLiteral("State"), QStringLiteral("Zip"), QStringLiteral("Lat"),
+                      QStringLiteral("Lon"), QStringLiteral("Notes")});
+        m_table->setRowCount(0);
+        for (const QStringList& location : rows) {
+            const int row = m_table->rowCount();
+            m_table->insertRow(row);
+            for (int column = 0; column < 9; ++column)
+                m_table->setItem(row, column, new QTableWidgetItem(location.value(column)));
+        }
+    }
+    m_table->resizeColumnsToContents();
+    status(QStringLiteral("Loaded %1 locations").arg(m_table->rowCount()));
+}
+
+void LocationsPage::loadRow(int row)
+{
+    if (row < 0 || row >= m_table->rowCount())
+        return;
+    auto cell = [this, row](int column) {
+        const QTableWidgetItem* item = m_table->item(row, column);
+        return item ? item->text() : QString();
+    };
+    m_currentCode = cell(0).trimmed();
+    m_editing = false;
+    m_creatingNew = false;
+    m_code->setText(m_currentCode);
+    m_name->setText(cell(1));
+    m_street->setText(cell(2));
+    m_city->setText(cell(3));
+    m_state->setText(cell(4));
+    m_zip->setText(cell(5));
+    m_lat->setText(cell(6));
+    m_lon->setText(cell(7));
+    m_notes->setPlainText(cell(8));
+    setFormEditable(false);
+    updateButtons();
+}
+
+void LocationsPage::newLocation()
+{
+    m_currentCode.clear();
+    m_editing = false;
+    m_creatingNew = true;
+    {
+        const QSignalBlocker blocker(m_table);
+        m_table->clearSelection();
+        m_table->setCurrentCell(-1, -1);
+    }
+    for (QLineEdit* edit : {m_code, m_name, m_street, m_city, m_state, m_zip, m_lat, m_lon})
+        edit->clear();
+    m_notes->clear();
+    setFormEditable(true);
+    updateButtons();
+    m_code->setFocus();
+    status(QStringLiteral("Location form cleared for new location entry."));
+}
+
+void LocationsPage::beginEdit()
+{
+    const QString code = m_currentCode.trimmed();
+    if (code.isEmpty()) {
+        UserPrompts::information(this, QStringLiteral("Edit Location"),
+                                 QStringLiteral("Select an existing location before editing."));
+        return;
+    }
+    m_editing = true;
+    setFormEditable(true);
+    updateButtons();
+    m_name->setFocus();
+    status(QStringLiteral("Editing location: ") + code);
+}
+
+void LocationsPage::setFormEditable(bool on)
+{
+    for (QLineEdit* edit : {m_code, m_name, m_street, m_city, m_state, m_zip, m_lat, m_lon})
+        edit->setReadOnly(!on);
+    m_notes->setReadOnly(!on);
+}
+
+void LocationsPage::updateButtons()
+{
+    m_editButton->setEnabled(!m_currentCode.trimmed().isEmpty() && !m_editing);
+    m_saveButton->setEnabled(m_editing || m_creatingNew);
+    m_deleteButton->setEnabled(true);
+}
+
+void LocationsPage::saveLocation()
+{
+    if (!databaseOpen())
+        return;
+    const bool isNew = m_currentCode.trimmed().isEmpty();
+    if (isNew && !m_creatingNew) {
+        m_creatingNew = true;
+        setFormEditable(true);
+        updateButtons();
+    }
+    if (!isNew && !m_editing) {
+        UserPrompts::information(this, QStringLiteral("Save Location"),
+                                 QStringLiteral("Click Edit Location before changing and saving an existing "
+                                                "location."));
+        return;
+    }
+    const QString code = m_code->text().trimmed();
+    if (code.isEmpty()) {
+        UserPrompts::warning(this, QStringLiteral("Missing Code"), QStringLiteral("Location code is required."));
+        return;
+    }
+    QString error;
+    const bool ok =
+        isNew ? LocationsRepository::upsertLocation(m_db, code, m_name->text(), m_street->text(), m_city->text(),
+                                                    m_state->text(), m_zip->text(), m_lat->text(), m_lon->text(),
+                                                    m_notes->toPlainText(), error)
+              : LocationsRepository::updateLocation(m_db, m_currentCode, code, m_name->text(), m_street->text(),
+                                                    m_city->text(), m_state->text(), m_zip->text(), m_lat->text(),
+                                                    m_lon->text(), m_notes->toPlainText(), error);
+    if (!ok) {
+        UserPrompts::critical(this, QStringLiteral("Save Error"), error);
+        return;
+    }
+    m_currentCode = code;
+    m_editing = false;
+    m_creatingNew = false;
+    setFormEditable(false);
+    updateButtons();
+    status((isNew ? QStringLiteral("Saved location: ") : QStringLiteral("Updated location: ")) + code);
+    refreshTable();
+    selectCode(code);
+}
+
+void LocationsPage::selectCode(const QString& code)
+{
+    const QString wanted = code.trimmed();
+    if (!m_table || wanted.isEmpty())
+        return;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const QTableWidgetItem* item = m_table->item(row, 0);
+        const QString text = item ? item->text().trimmed() : QString();
+        if (text.compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        m_table->setCurrentCell(row, 0);
+        m_table->selectRow(row);
+        loadRow(row);
+        return;
+    }
+}
+
+void LocationsPage::deleteLocation()
+{
+    if (!databaseOpen())
+        return;
+    QString code = m_currentCode.trimmed();
+    if (code.isEmpty())
+        code = m_code->text().trimmed();
+    if (code.isEmpty()) {
+        UserPrompts::warning(this, QStringLiteral("Missing Code"),
+                             QStringLiteral("Select or enter a location code first."));
+        return;
+    }
+    if (UserPrompts::question(this, QStringLiteral("Confirm Delete"),
+                              QStringLiteral("Delete location '") + code + QStringLiteral("'?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QString error;
+    if (!m_db.isOpen()) {
+        error = QStringLiteral("Locations database is not open.");
+    } else {
+        QSqlQuery query(m_db);
+        if (!query.prepare(QStringLiteral("DELETE FROM locations WHERE code = ?"))) {
+            error = query.lastError().text();
+        } else {
+            query.addBindValue(code);
+            if (!query.exec())
+                error = query.lastError().text();
+        }
+    }
+    if (!error.isEmpty()) {
+        UserPrompts::critical(this, QStringLiteral("Delete Error"), error);
+        return;
+    }
+    status(QStringLiteral("Deleted location: ") + code);
+    newLocation();
+    m_creatingNew = false;
+    setFormEditable(false);
+    updateButtons();
+    refreshTable();
+}

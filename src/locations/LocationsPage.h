@@ -2,15 +2,62 @@
 
 #include "app/PageCallbacks.h"
 
+#include <QSqlDatabase>
 #include <QWidget>
 
-// Placeholder until the Locations page is built.
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+// The location directory of locations.db: a sortable list and a form to create, edit, rename and
+// delete locations. Owns the "locations_connection".
 class LocationsPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit LocationsPage(QWidget* parent = nullptr);
+    ~LocationsPage() override;
+
     bool openLocationsDatabase(const QString& path);
+    void browseForDatabase();
+    void refreshTable();
+    void loadRow(int row);
+    void newLocation();
+    void beginEdit();
+    void saveLocation();
+    void deleteLocation();
+    void selectCode(const QString& code);
+
+    QString currentCode() const { return m_currentCode; }
+    bool isEditing() const { return m_editing; }
+    bool isCreatingNew() const { return m_creatingNew; }
+    QTableWidget* table() const { return m_table; }
 
     StatusCallback statusCallback;
+
+private:
+    void setFormEditable(bool on);
+    void updateButtons();
+    void status(const QString& text);
+    bool databaseOpen();
+
+    QSqlDatabase m_db;
+    QString m_currentCode;
+    bool m_editing = false;
+    bool m_creatingNew = false;
+
+    QTableWidget* m_table = nullptr;
+    QLineEdit* m_code = nullptr;
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_street = nullptr;
+    QLineEdit* m_city = nullptr;
+    QLineEdit* m_state = nullptr;
+    QLineEdit* m_zip = nullptr;
+    QLineEdit* m_lat = nullptr;
+    QLineEdit* m_lon = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+    QPushButton* m_editButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
 };

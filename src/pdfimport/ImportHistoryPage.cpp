@@ -1,3 +1,199 @@
 #include "pdfimport/ImportHistoryPage.h"
 
-ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent) {}
+#include "app/UserPrompts.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString orBlank(const QString& text)
+{
+    return text.trimmed().isEmpty() ? QStringLiteral("(blank)") : text;
+}
+
+QTableWidgetItem* plainItem(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+} // namespace
+
+ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+
+    auto* title = new QLabel(QStringLiteral("Database Activity History"), this);
+    QFont titleFont = title->font();
+    titleFont.setPointSize(titleFont.pointSize() + 4);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+
+    auto* intro = new QLabel(QStringLiteral("Review database import/export activity and other import audit rows. "
+                                            "Deleting a history row removes only the activity/log entry; it does "
+                                            "not delete trips, settlement rows, locations, or imported data."),
+                             this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto* buttons = new QHBoxLayout();
+    auto* refreshButton = new QPushButton(QStringLiteral("Refresh"), this);
+    refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    auto* deleteButton = new QPushButton(QStringLiteral("Delete Selected Activity Row"), this);
+    deleteButton->setObjectName(QStringLiteral("deleteButton"));
+    buttons->addWidget(refreshButton);
+    buttons->addWidget(deleteButton);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(QStringLiteral("historyTable"));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setColumnCount(5);
+    m_table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Created"), QStringLiteral("Action"),
+                                        QStringLiteral("Database"), QStringLiteral("Details")});
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_table, 3);
+
+    layout->addWidget(new QLabel(QStringLiteral("Selected Activity Details"), this));
+    m_details = new QPlainTextEdit(this);
+    m_details->setObjectName(QStringLiteral("detailsView"));
+    m_details->setReadOnly(true);
+    m_details->setMinimumHeight(220);
+    layout->addWidget(m_details, 2);
+
+    m_status = new QLabel(QStringLiteral("Ready"), this);
+    m_status->setObjectName(QStringLiteral("statusLabel"));
+    layout->addWidget(m_status);
+
+    connect(refreshButton, &QPushButton::clicked, this, &ImportHistoryPage::refreshHistory);
+    connect(deleteButton, &QPushButton::clicked, this, &ImportHistoryPage::deleteSelectedHistoryRow);
+    connect(m_table, &QTableWidget::cellClicked, this, [this] { showSelectedHistoryDetails(); });
+    // loaded when the main window shows the page, so a missing trips.db raises no box at start
+}
+
+void ImportHistoryPage::setStatus(const QString& text)
+{
+    m_status->setText(text);
+    if (statusCallback)
+        statusCallback(text);
+}
+
+QString ImportHistoryPage::detailsText(const ImportHistoryEntry& entry)
+{
+    QString text;
+    auto line = [&text](const QString& content) { text += content + QLatin1Char('\n'); };
+    line(QStringLiteral("Database Activity History Row"));
+    line(QString(29, QLatin1Char('-')));
+    line(QStringLiteral("ID: ") + QString::number(entry.id));
+    line(QStringLiteral("Created: ") + entry.created_at);
+    line(QStringLiteral("Action: ") + entry.actionLabel);
+    line(QStringLiteral("Database: ") + entry.databaseLabel);
+    line(QStringLiteral("Details: ") + orBlank(entry.detailsLabel));
+    if (entry.isActivity)
+        return text;
+    line(QString());
+    line(QStringLiteral("Legacy PDF Import Details"));
+    line(QString(25, QLatin1Char('-')));
+    line(QStringLiteral("Payweek: ") + entry.payweek);
+    line(QStringLiteral("Truck: ") + entry.truck_number);
+    line(QStringLiteral("PDF: ") + entry.pdf_name);
+    line(QStringLiteral("Mode: ") + entry.import_mode);
+    line(QStringLiteral("Source Hash: ") + entry.source_hash);
+    line(QString());
+    line(QStringLiteral("Counts JSON"));
+    line(QString(11, QLatin1Char('-')));
+    line(orBlank(entry.counts_json));
+    line(QString());
+    line(QStringLiteral("Payload JSON"));
+    line(QString(12, QLatin1Char('-')));
+    line(orBlank(entry.payload_json));
+    return text;
+}
+
+void ImportHistoryPage::refreshHistory()
+{
+    QString error;
+    m_entries = ImportHistoryRepository::loadHistory(error);
+    if (!error.isEmpty()) {
+        UserPrompts::warning(this, QStringLiteral("Import History"), error);
+        setStatus(QStringLiteral("Could not load import history: ") + error);
+    }
+    m_table->clearContents();
+    m_table->setRowCount(0);
+    m_table->setColumnCount(5);
+    m_table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Created"), QStringLiteral("Action"),
+                                        QStringLiteral("Database"), QStringLiteral("Details")});
+    for (const ImportHistoryEntry& entry : std::as_const(m_entries)) {
+        const int row = m_table->rowCount();
+        m_table->insertRow(row);
+        m_table->setItem(row, 0, plainItem(QString::number(entry.id)));
+        m_table->setItem(row, 1, plainItem(entry.created_at));
+        m_table->setItem(row, 2, plainItem(entry.actionLabel));
+        m_table->setItem(row, 3, plainItem(entry.databaseLabel));
+        m_table->setItem(row, 4, plainItem(entry.detailsLabel));
+    }
+    m_table->resizeColumnsToContents();
+    m_details->clear();
+    if (m_table->rowCount() > 0) {
+        m_table->selectRow(0);
+        m_details->setPlainText(detailsText(m_entries.first()));
+    }
+    setStatus(QStringLiteral("Loaded %1 database activity rows.").arg(m_entries.size()));
+}
+
+int ImportHistoryPage::selectedRow() const
+{
+    const QList<QTableWidgetItem*> selected = m_table->selectedItems();
+    return selected.isEmpty() ? -1 : selected.first()->row();
+}
+
+void ImportHistoryPage::showSelectedHistoryDetails()
+{
+    const int row = selectedRow();
+    if (row < 0 || row >= m_entries.size()) {
+        m_details->clear();
+        return;
+    }
+    m_details->setPlainText(detailsText(m_entries.at(row)));
+}
+
+void ImportHistoryPage::deleteSelectedHistoryRow()
+{
+    const int row = selectedRow();
+    if (row < 0 || row >= m_entries.size() || m_entries.at(row).id < 1) {
+        UserPrompts::information(this, QStringLiteral("Database Activity History"),
+                                 QStringLiteral("Select an activity row first."));
+        return;
+    }
+    const ImportHistoryEntry entry = m_entries.at(row);
+    const QString summary = QStringLiteral("ID %1\nAction: %2\nDatabase: %3\nDetails: %4")
+                                .arg(entry.id)
+                                .arg(entry.actionLabel, entry.databaseLabel, entry.detailsLabel);
+    const QString question = QStringLiteral("Delete this activity history row?\n\n") + summary +
+                             QStringLiteral("\n\nThis removes only the audit/history entry.\nIt does NOT delete "
+                                            "trips, settlement rows, locations, or imported data.");
+    if (UserPrompts::question(this, QStringLiteral("Delete Activity History Row"), question,
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QString error;
+    if (ImportHistoryRepository::deleteHistoryRow(entry.id, error)) {
+        setStatus(QStringLiteral("Deleted activity history row ID %1.").arg(entry.id));
+        refreshHistory();
+    } else {
+        UserPrompts::critical(this, QStringLiteral("Delete Failed"), error);
+        setStatus(QStringLiteral("Delete failed: ") + error);
+    }
+}

@@ -1,18 +1,43 @@
 #pragma once
 
 #include "app/PageCallbacks.h"
+#include "pdfimport/ImportHistoryRepository.h"
 
+#include <QList>
 #include <QWidget>
 
-// Placeholder until the Database Activity History page is built.
+class QLabel;
+class QPlainTextEdit;
+class QTableWidget;
+
+// The Database Activity History page: every row of the import and activity log, the details of the
+// selected row, and deleting single audit rows (never the data they describe).
 class ImportHistoryPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit ImportHistoryPage(QWidget* parent = nullptr);
 
+    static QString detailsText(const ImportHistoryEntry& entry);
+
+    const QList<ImportHistoryEntry>& entries() const { return m_entries; }
+    QTableWidget* table() const { return m_table; }
+    QPlainTextEdit* detailsView() const { return m_details; }
+    QLabel* statusLabel() const { return m_status; }
+
     StatusCallback statusCallback;
 
 public Q_SLOTS:
-    void refreshHistory() {}
+    void refreshHistory();
+    void deleteSelectedHistoryRow();
+    void showSelectedHistoryDetails();
+
+private:
+    int selectedRow() const;
+    void setStatus(const QString& text);
+
+    QList<ImportHistoryEntry> m_entries;
+    QTableWidget* m_table = nullptr;
+    QPlainTextEdit* m_details = nullptr;
+    QLabel* m_status = nullptr;
 };

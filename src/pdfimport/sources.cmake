@@ -2,6 +2,8 @@
 list(APPEND QM_CORE_SOURCES
     pdfimport/PdfTextExtractor.h pdfimport/PdfTextExtractor.cpp
     pdfimport/SettlementParser.h pdfimport/SettlementParser.cpp
+    pdfimport/ImportRepository.h pdfimport/ImportRepository.cpp
+    pdfimport/ImportHistoryRepository.h pdfimport/ImportHistoryRepository.cpp
 )
 list(APPEND QM_UI_SOURCES
     pdfimport/ExtractionProgress.h pdfimport/ExtractionProgress.cpp

@@ -1,12 +1,377 @@
 #include "reports/ReportsPage.h"
 
+#include <QComboBox>
+#include <QEvent>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
+
+#include <limits>
+
+namespace {
+
+constexpr int kTooltipRefreshMs = 1200;
+constexpr int kTooltipShowMs = 3000;
+constexpr double kHoverSearchMargin = 14.0;
+constexpr double kHoverKeepMargin = 28.0;
+
+QTableWidgetItem* tableItem(const QString& text, Qt::Alignment alignment)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(alignment);
+    return item;
+}
+
+} // namespace
 
 ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    m_statusLabel = new QLabel(QStringLiteral("Ready."), this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("reportsScrollArea"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+
+    auto* container = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+    scroll->setWidget(container);
+
+    auto* title = new QLabel(QStringLiteral("Reports"), container);
+    title->setObjectName(QStringLiteral("reportsTitleLabel"));
+    QFont titleFont = title->font();
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() + 5);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+
+    auto* controls = new QHBoxLayout();
+    controls->addWidget(new QLabel(QStringLiteral("Year:"), container));
+    m_yearSelector = new QComboBox(container);
+    m_yearSelector->setObjectName(QStringLiteral("reportYearCombo"));
+    m_yearSelector->setMinimumWidth(110);
+    controls->addWidget(m_yearSelector);
+    controls->addWidget(new QLabel(QStringLiteral("Report:"), container));
+    m_reportSelector = new QComboBox(container);
+    m_reportSelector->setObjectName(QStringLiteral("reportKindCombo"));
+    m_reportSelector->setMinimumWidth(260);
+    m_reportSelector->addItem(QStringLiteral("Compare CPMs"), QStringLiteral("cpms"));
+    m_reportSelector->addItem(QStringLiteral("Revenue vs Cost vs Net"), QStringLiteral("rev_cost_net"));
+    m_reportSelector->addItem(QStringLiteral("Miles (Loaded / Empty / Total)"), QStringLiteral("miles"));
+    m_reportSelector->addItem(QStringLiteral("Revenue vs Miles"), QStringLiteral("revenue_vs_miles"));
+    m_reportSelector->setCurrentIndex(0);
+    controls->addWidget(m_reportSelector);
+    m_refreshButton = new QPushButton(QStringLiteral("Refresh Report"), container);
+    m_refreshButton->setObjectName(QStringLiteral("refreshReportButton"));
+    controls->addWidget(m_refreshButton);
+    controls->addStretch(1);
+    layout->addLayout(controls);
+
+    auto* splitter = new QSplitter(Qt::Vertical, container);
+    splitter->setObjectName(QStringLiteral("reportsSplitter"));
+    splitter->setChildrenCollapsible(false);
+    splitter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    auto* chartBox = new QGroupBox(QStringLiteral("Chart"), splitter);
+    auto* chartLayout = new QVBoxLayout(chartBox);
+    m_scene = new QGraphicsScene(this);
+    m_chartView = new QGraphicsView(m_scene, chartBox);
+    m_chartView->setObjectName(QStringLiteral("reportChartView"));
+    m_chartView->setMinimumHeight(620);
+    // without a frame the smallest chart image fits the smallest view, with no scroll bar
+    m_chartView->setFrameShape(QFrame::NoFrame);
+    m_chartView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_chartView->setRenderHint(QPainter::Antialiasing, true);
+    m_chartView->setMouseTracking(true);
+    m_chartView->viewport()->setMouseTracking(true);
+    m_chartView->viewport()->installEventFilter(this);
+    chartLayout->addWidget(m_chartView);
+
+    auto* detailsBox = new QGroupBox(QStringLiteral("Details"), splitter);
+    auto* detailsLayout = new QVBoxLayout(detailsBox);
+    m_detailsTable = new QTableWidget(detailsBox);
+    m_detailsTable->setObjectName(QStringLiteral("reportDetailsTable"));
+    m_detailsTable->setMinimumHeight(220);
+    m_detailsTable->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_detailsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_detailsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_detailsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_detailsTable->setAlternatingRowColors(true);
+    m_detailsTable->verticalHeader()->setVisible(false);
+    m_detailsTable->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_detailsTable->horizontalHeader()->setStretchLastSection(false);
+    detailsLayout->addWidget(m_detailsTable);
+
+    splitter->addWidget(chartBox);
+    splitter->addWidget(detailsBox);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    splitter->setSizes({680, 260});
+    layout->addWidget(splitter, 1);
+
+    m_statusLabel = new QLabel(QStringLiteral("Ready."), container);
+    m_statusLabel->setObjectName(QStringLiteral("reportsStatusLabel"));
     layout->addWidget(m_statusLabel);
-    layout->addStretch(1);
+
+    m_tooltipTimer = new QTimer(this);
+    m_tooltipTimer->setInterval(kTooltipRefreshMs);
+    m_tooltipTimer->setSingleShot(false);
+    connect(m_tooltipTimer, &QTimer::timeout, this, &ReportsPage::showHoverTooltip);
+
+    connect(m_refreshButton, &QPushButton::clicked, this, &ReportsPage::refreshReport);
+    connect(m_yearSelector, &QComboBox::currentTextChanged, this, &ReportsPage::refreshReport);
+    connect(m_reportSelector, &QComboBox::currentIndexChanged, this, &ReportsPage::refreshReport);
+
+    reloadYears();
+}
+
+ReportsPage::~ReportsPage()
+{
+    m_tooltipTimer->stop();
+    m_chartView->viewport()->removeEventFilter(this);
+}
+
+void ReportsPage::refresh()
+{
+    // reloading the years already ends with a report refresh; a second one would show the same
+    reloadYears();
+}
+
+void ReportsPage::reloadYears()
+{
+    const QString remembered = m_yearSelector->currentText();
+    const QStringList years = ReportsRepository::listReportYears();
+
+    const bool blocked = m_yearSelector->blockSignals(true);
+    m_yearSelector->clear();
+    m_yearSelector->addItems(years);
+    int index = remembered.isEmpty()
+                    ? -1
+                    : m_yearSelector->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        index = int(years.size()) - 1;
+    m_yearSelector->setCurrentIndex(index);
+    m_yearSelector->blockSignals(blocked);
+
+    setStatus(QStringLiteral("Loaded %1 report year(s).").arg(years.size()));
+    refreshReport();
+}
+
+void ReportsPage::refreshReport()
+{
+    const QString year = m_yearSelector->currentText().trimmed();
+    if (year.isEmpty()) {
+        m_scene->clear();
+        // the targets of the chart just removed must not keep showing its tooltips
+        m_hoverTargets.clear();
+        clearHover();
+        showTableMessage(QStringLiteral("No report years found. Open or auto-load trips.db first."));
+        setStatus(QStringLiteral("No report years found."));
+        return;
+    }
+    m_currentReport = ReportsRepository::weeklyReport(m_yearSelector->currentText(), currentKind());
+    renderChart(m_currentReport);
+    fillReportTable(m_currentReport);
+    setStatus(QStringLiteral("Report refreshed: %1 | %2 week(s)")
+                  .arg(m_currentReport.title)
+                  .arg(m_currentReport.payweeks.size()));
+}
+
+QString ReportsPage::currentKind() const
+{
+    return m_reportSelector ? m_reportSelector->currentData().toString() : QStringLiteral("rev_cost_net");
+}
+
+void ReportsPage::setStatus(const QString& text)
+{
+    m_statusLabel->setText(text);
+    if (statusCallback)
+        statusCallback(text);
+}
+
+void ReportsPage::renderChart(const ReportData& report)
+{
+    m_scene->clear();
+    m_hoverTargets.clear();
+    clearHover();
+    m_chartView->resetTransform();
+
+    const QWidget* viewport = m_chartView->viewport();
+    const QSize viewportSize = viewport ? viewport->size() : ReportChart::kFallbackViewport;
+    const ReportChart::Chart chart = ReportChart::paintChart(report, currentKind(), viewportSize);
+    for (const ReportChart::HoverTarget& target : chart.targets)
+        addHoverTarget(target.area, target.text);
+
+    m_scene->addPixmap(QPixmap::fromImage(chart.image));
+    const QRectF sceneRect(0, 0, chart.image.width(), chart.image.height());
+    m_scene->setSceneRect(sceneRect);
+    m_chartView->setSceneRect(sceneRect);
+    m_chartView->horizontalScrollBar()->setValue(0);
+    m_chartView->verticalScrollBar()->setValue(0);
+}
+
+void ReportsPage::fillReportTable(const ReportData& report)
+{
+    if (report.payweeks.isEmpty() || report.series.isEmpty()) {
+        showTableMessage(
+            QStringLiteral("%1 - Year %2: No data.").arg(report.title).arg(m_yearSelector->currentText()));
+        return;
+    }
+    m_detailsTable->clear();
+    const QStringList names = report.series.keys();
+    QStringList headers{QStringLiteral("Payweek")};
+    for (const QString& name : names)
+        headers << QStringLiteral("%1 \u24D8").arg(name);
+
+    const bool weighted = ReportChart::isWeighted(report, currentKind());
+    m_detailsTable->setColumnCount(int(headers.size()));
+    m_detailsTable->setRowCount(int(report.payweeks.size()) + 1);
+    m_detailsTable->setHorizontalHeaderLabels(headers);
+    QHeaderView* header = m_detailsTable->horizontalHeader();
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setStretchLastSection(false);
+    for (int c = 1; c < headers.size(); ++c)
+        m_detailsTable->horizontalHeaderItem(c)->setToolTip(metricDescription(names.at(c - 1)));
+
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    for (int i = 0; i < report.payweeks.size(); ++i) {
+        m_detailsTable->setItem(i, 0, tableItem(report.payweeks.at(i), left));
+        for (int c = 1; c < headers.size(); ++c) {
+            const QList<double>& values = report.series[names.at(c - 1)];
+            const double value = i < values.size() ? values.at(i) : 0.0;
+            m_detailsTable->setItem(i, c, tableItem(ReportChart::valueText(report, value), Qt::AlignCenter));
+        }
+    }
+
+    const int last = int(report.payweeks.size());
+    QTableWidgetItem* label =
+        tableItem(weighted ? QStringLiteral("Weighted Avg") : QStringLiteral("Average"), left);
+    if (weighted)
+        label->setToolTip(
+            QStringLiteral("Total dollars across displayed weeks \u00F7 Total miles across displayed weeks"));
+    m_detailsTable->setItem(last, 0, label);
+    for (int c = 1; c < headers.size(); ++c) {
+        const double value = ReportChart::summaryValue(report, names.at(c - 1), weighted);
+        m_detailsTable->setItem(last, c, tableItem(ReportChart::valueText(report, value), Qt::AlignCenter));
+    }
+    m_detailsTable->resizeColumnsToContents();
+    header->setStretchLastSection(false);
+}
+
+void ReportsPage::showTableMessage(const QString& text)
+{
+    m_detailsTable->clear();
+    m_detailsTable->setColumnCount(1);
+    m_detailsTable->setRowCount(1);
+    m_detailsTable->setHorizontalHeaderLabels({QStringLiteral("Details")});
+    m_detailsTable->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_detailsTable->setItem(0, 0, tableItem(text, Qt::AlignLeft | Qt::AlignVCenter));
+    m_detailsTable->resizeColumnsToContents();
+}
+
+void ReportsPage::addHoverTarget(const QRectF& area, const QString& text)
+{
+    if (area.width() > 0 && area.height() > 0 && !text.trimmed().isEmpty())
+        m_hoverTargets.append({area, text});
+}
+
+QString ReportsPage::metricDescription(const QString& seriesName)
+{
+    return ReportChart::metricDescription(seriesName);
+}
+
+QString ReportsPage::pointTooltip(const ReportData& report, const QString& seriesName, int index,
+                                  double value)
+{
+    return ReportChart::pointTooltip(report, seriesName, index, value);
+}
+
+void ReportsPage::clearHover()
+{
+    m_hoverText.clear();
+    m_hoverArea = QRectF();
+    m_tooltipRect = QRect();
+    m_tooltipTimer->stop();
+    QToolTip::hideText();
+}
+
+bool ReportsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_chartView->viewport())
+        return QWidget::eventFilter(watched, event);
+
+    if (event->type() == QEvent::MouseMove) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint viewportPos = mouse->position().toPoint();
+        const QPointF scenePos = m_chartView->mapToScene(viewportPos);
+
+        const ReportChart::HoverTarget* nearest = nullptr;
+        double nearestDistance = std::numeric_limits<double>::max();
+        for (const ReportChart::HoverTarget& target : m_hoverTargets) {
+            const QRectF search = target.area.adjusted(-kHoverSearchMargin, -kHoverSearchMargin,
+                                                       kHoverSearchMargin, kHoverSearchMargin);
+            if (!search.contains(scenePos))
+                continue;
+            const QPointF d = target.area.center() - scenePos;
+            const double distance = d.x() * d.x() + d.y() * d.y();
+            if (distance < nearestDistance) {
+                nearestDistance = distance;
+                nearest = &target;
+            }
+        }
+
+        const auto followMouse = [&] {
+            m_tooltipPos = mouse->globalPosition().toPoint();
+            m_tooltipRect = QRect(viewportPos - QPoint(36, 28), QSize(72, 56));
+            if (!m_tooltipTimer->isActive())
+                m_tooltipTimer->start();
+        };
+
+        if (nearest) {
+            const bool changed = nearest->text != m_hoverText;
+            m_hoverText = nearest->text;
+            m_hoverArea = nearest->area.adjusted(-kHoverKeepMargin, -kHoverKeepMargin, kHoverKeepMargin,
+                                                 kHoverKeepMargin);
+            followMouse();
+            if (changed)
+                QToolTip::showText(m_tooltipPos, m_hoverText, m_chartView->viewport(), m_tooltipRect,
+                                   kTooltipShowMs);
+            return false;
+        }
+        if (!m_hoverText.isEmpty() && m_hoverArea.contains(scenePos)) {
+            followMouse();
+            return false;
+        }
+        if (!m_hoverText.isEmpty())
+            clearHover();
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::Leave)
+        clearHover();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReportsPage::showHoverTooltip()
+{
+    if (!m_hoverText.isEmpty() && m_chartView->viewport())
+        QToolTip::showText(m_tooltipPos, m_hoverText, m_chartView->viewport(), m_tooltipRect, kTooltipShowMs);
 }

@@ -1,24 +1,80 @@
 #pragma once
 
 #include "app/PageCallbacks.h"
+#include "reports/ReportChart.h"
+#include "reports/ReportsRepository.h"
 
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
 #include <QWidget>
 
+class QComboBox;
+class QGraphicsScene;
+class QGraphicsView;
 class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTimer;
 
-// Placeholder until the Reports page is built.
+// The Reports page: a year and a report kind, the weekly chart with hover tooltips and the weekly
+// table. It has no connection of its own; the data comes over the Trips page's connection.
 class ReportsPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit ReportsPage(QWidget* parent = nullptr);
+    ~ReportsPage() override;
+
     QLabel* statusLabel() const { return m_statusLabel; }
 
     StatusCallback statusCallback;
 
+    void reloadYears();
+    void refreshReport();
+    void renderChart(const ReportData& report);
+    void fillReportTable(const ReportData& report);
+    void addHoverTarget(const QRectF& area, const QString& text);
+
+    static QString metricDescription(const QString& seriesName);
+    static QString pointTooltip(const ReportData& report, const QString& seriesName, int index, double value);
+
+    const ReportData& currentReport() const { return m_currentReport; }
+    const QList<ReportChart::HoverTarget>& hoverTargets() const { return m_hoverTargets; }
+    QString hoverText() const { return m_hoverText; }
+    QRectF hoverArea() const { return m_hoverArea; }
+    QRect tooltipRect() const { return m_tooltipRect; }
+    QTimer* tooltipTimer() const { return m_tooltipTimer; }
+    QGraphicsView* chartView() const { return m_chartView; }
+    QGraphicsScene* chartScene() const { return m_scene; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 public Q_SLOTS:
-    void refresh() {}
+    void refresh();
+
+private Q_SLOTS:
+    void showHoverTooltip();
 
 private:
+    QString currentKind() const;
+    void setStatus(const QString& text);
+    void clearHover();
+    void showTableMessage(const QString& text);
+
+    QComboBox* m_yearSelector = nullptr;
+    QComboBox* m_reportSelector = nullptr;
+    QPushButton* m_refreshButton = nullptr;
+    QGraphicsScene* m_scene = nullptr;
+    QGraphicsView* m_chartView = nullptr;
+    QTableWidget* m_detailsTable = nullptr;
     QLabel* m_statusLabel = nullptr;
+    QTimer* m_tooltipTimer = nullptr;
+
+    ReportData m_currentReport;
+    QList<ReportChart::HoverTarget> m_hoverTargets;
+    QString m_hoverText;
+    QRectF m_hoverArea;
+    QPoint m_tooltipPos;
+    QRect m_tooltipRect;
 };

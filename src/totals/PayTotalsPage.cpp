@@ -1,6 +1,656 @@
 #include "totals/PayTotalsPage.h"
 
-PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent) {}
+#include "app/AppSettings.h"
+#include "app/TableScaling.h"
+#include "app/UserPrompts.h"
+#include "data/DatabaseLocator.h"
+#include "totals/BreakdownDialog.h"
+#include "totals/SharedLineChartWidget.h"
+#include "trips/TripFigures.h"
 
-bool PayTotalsPage::openTripsDatabase(const QString&) { return false; }
-void PayTotalsPage::applyUiScale(int) {}
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace PayTotalsRepository;
+
+namespace {
+
+const QString kConnectionName = QStringLiteral("pay_totals_trips_connection");
+const QString kAllPayweeks = QStringLiteral("All Payweeks (Year Total)");
+const QString kEmDash = QStringLiteral(" \u2014 ");
+
+void configureTable(QTableWidget* table, const QStringList& headers)
+{
+    table->setColumnCount(int(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->setVisible(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+}
+
+void fitColumns(QTableWidget* table)
+{
+    table->resizeColumnsToContents();
+    // switched off and on, so the last column takes the free width again after the resize
+    table->horizontalHeader()->setStretchLastSection(false);
+    table->horizontalHeader()->setStretchLastSection(true);
+}
+
+void setRow(QTableWidget* table, int row, const QStringList& cells)
+{
+    for (int column = 0; column < cells.size(); ++column)
+        table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+}
+
+QString perGallonText(double price)
+{
+    return price > 0 ? QStringLiteral("$") + formatFixed(price, 4) + QStringLiteral("/gal")
+                     : QStringLiteral("n/a");
+}
+
+QString perMileText(double value)
+{
+    return QStringLiteral("$") + formatFixed(value, 4) + QStringLiteral("/mi");
+}
+
+QPushButton* addButton(const QString& text, const QString& name, QWidget* parent, QHBoxLayout* row)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    row->addWidget(button);
+    return button;
+}
+
+QLabel* infoLabel(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    // the full text, never squeezed by the tables below it
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return label;
+}
+
+QString metricKeyForLabel(const QString& label)
+{
+    for (const MetricDefinition& metric : metricDefinitions())
+        if (metric.label == label)
+            return metric.key;
+    return QString();
+}
+
+QString fuelKeyForLabel(const QString& label)
+{
+    if (label == QLatin1String("All Fuel / DEF"))
+        return QStringLiteral("all_fuel_net");
+    if (label == QLatin1String("Truck Fuel"))
+        return QStringLiteral("truck_fuel_net");
+    if (label == QLatin1String("Reefer Fuel"))
+        return QStringLiteral("reefer_fuel_net");
+    if (label == QLatin1String("DEF"))
+        return QStringLiteral("def_net");
+    return QString();
+}
+
+} // namespace
+
+PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
+{
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("payTotalsScrollArea"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    pageLayout->addWidget(scroll);
+
+    auto* container = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+    scroll->setWidget(container);
+
+    m_titleLabel = new QLabel(QStringLiteral("Pay Totals"), container);
+    m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    QFont titleFont = font();
+    titleFont.setPointSize(titleFont.pointSize() + 4);
+    titleFont.setBold(true);
+    m_titleLabel->setFont(titleFont);
+    layout->addWidget(m_titleLabel);
+
+    auto* controls = new QHBoxLayout();
+    QPushButton* openButton =
+        addButton(QStringLiteral("Open trips.db"), QStringLiteral("openTripsButton"), container, controls);
+    QPushButton* refreshButton =
+        addButton(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), container, controls);
+    controls->addSpacing(12);
+    controls->addWidget(new QLabel(QStringLiteral("Year:"), container));
+    m_yearCombo = new QComboBox(container);
+    m_yearCombo->setObjectName(QStringLiteral("yearCombo"));
+    m_yearCombo->setMinimumWidth(110);
+    controls->addWidget(m_yearCombo);
+    controls->addWidget(new QLabel(QStringLiteral("Payweek:"), container));
+    m_payweekCombo = new QComboBox(container);
+    m_payweekCombo->setObjectName(QStringLiteral("payweekCombo"));
+    m_payweekCombo->setMinimumWidth(150);
+    m_payweekCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    controls->addWidget(m_payweekCombo);
+    controls->addStretch();
+    layout->addLayout(controls);
+
+    m_databaseLabel = new QLabel(QStringLiteral("Database: not opened"), container);
+    m_databaseLabel->setObjectName(QStringLiteral("databaseLabel"));
+    layout->addWidget(m_databaseLabel);
+    m_scopeLabel = new QLabel(QStringLiteral("Scope: none selected"), container);
+    m_scopeLabel->setObjectName(QStringLiteral("scopeLabel"));
+    layout->addWidget(m_scopeLabel);
+
+    auto* coreGroup = new QGroupBox(QStringLiteral("Core Totals"), container);
+    coreGroup->setObjectName(QStringLiteral("coreGroup"));
+    auto* coreLayout = new QVBoxLayout(coreGroup);
+    m_coreInfoLabel = infoLabel(QStringLiteral("Open trips.db to calculate Pay Totals.\n\nPhase 25 adds "
+                                               "repository-backed fuel analytics and breakdown popups."),
+                                QStringLiteral("coreInfoLabel"), coreGroup);
+    coreLayout->addWidget(m_coreInfoLabel);
+    m_coreTable = new QTableWidget(coreGroup);
+    m_coreTable->setObjectName(QStringLiteral("coreTable"));
+    configureTable(m_coreTable, {QStringLiteral("Metric"), QStringLiteral("Value")});
+    coreLayout->addWidget(m_coreTable, 1);
+    layout->addWidget(coreGroup, 2);
+
+    auto* nonTripGroup = new QGroupBox(QStringLiteral("Non-Trip Settlement Totals"), container);
+    nonTripGroup->setObjectName(QStringLiteral("nonTripGroup"));
+    auto* nonTripLayout = new QVBoxLayout(nonTripGroup);
+    m_nonTripInfoLabel = infoLabel(
+        QStringLiteral("Non-trip settlement totals will appear after opening trips.db and selecting a "
+                       "scope."),
+        QStringLiteral("nonTripInfoLabel"), nonTripGroup);
+    nonTripLayout->addWidget(m_nonTripInfoLabel);
+    auto* nonTripButtons = new QHBoxLayout();
+    QPushButton* nonTripButton =
+        addButton(QStringLiteral("Open Non-Trip Settlement Breakdown"),
+                  QStringLiteral("openNonTripBreakdownButton"), nonTripGroup, nonTripButtons);
+    nonTripButtons->addStretch();
+    nonTripLayout->addLayout(nonTripButtons);
+    m_nonTripTable = new QTableWidget(nonTripGroup);
+    m_nonTripTable->setObjectName(QStringLiteral("nonTripTable"));
+    configureTable(m_nonTripTable,
+                   {QStringLiteral("Category"), QStringLiteral("Kind"), QStringLiteral("Item Name"),
+                    QStringLiteral("Rows"), QStringLiteral("Total"), QStringLiteral("Net Impact")});
+    nonTripLayout->addWidget(m_nonTripTable, 1);
+    layout->addWidget(nonTripGroup, 2);
+
+    auto* fuelGroup = new QGroupBox(QStringLiteral("Fuel / DEF Analytics"), container);
+    fuelGroup->setObjectName(QStringLiteral("fuelGroup"));
+    auto* fuelLayout = new QVBoxLayout(fuelGroup);
+    m_fuelInfoLabel =
+        infoLabel(QStringLiteral("Fuel analytics will appear after opening trips.db and selecting a scope."),
+                  QStringLiteral("fuelInfoLabel"), fuelGroup);
+    fuelLayout->addWidget(m_fuelInfoLabel);
+    auto* fuelButtons = new QHBoxLayout();
+    QPushButton* fuelButton = addButton(QStringLiteral("Open Fuel Breakdown"),
+                                        QStringLiteral("openFuelBreakdownButton"), fuelGroup, fuelButtons);
+    QPushButton* truckButton =
+        addButton(QStringLiteral("Truck Fuel"), QStringLiteral("truckFuelButton"), fuelGroup, fuelButtons);
+    QPushButton* reeferButton =
+        addButton(QStringLiteral("Reefer Fuel"), QStringLiteral("reeferFuelButton"), fuelGroup, fuelButtons);
+    QPushButton* defButton =
+        addButton(QStringLiteral("DEF"), QStringLiteral("defButton"), fuelGroup, fuelButtons);
+    fuelButtons->addStretch();
+    fuelLayout->addLayout(fuelButtons);
+    m_fuelTable = new QTableWidget(fuelGroup);
+    m_fuelTable->setObjectName(QStringLiteral("fuelTable"));
+    configureTable(m_fuelTable, {QStringLiteral("Type"), QStringLiteral("Rows"), QStringLiteral("Cost"),
+                                 QStringLiteral("Discount"), QStringLiteral("Net Cost"),
+                                 QStringLiteral("Gallons"), QStringLiteral("Avg Net $/Gal")});
+    fuelLayout->addWidget(m_fuelTable, 1);
+    layout->addWidget(fuelGroup, 2);
+
+    fitTableHeights();
+
+    connect(openButton, &QPushButton::clicked, this, [this] { chooseDatabaseFile(); });
+    connect(refreshButton, &QPushButton::clicked, this, [this] { refreshTotals(); });
+    connect(m_coreTable, &QTableWidget::cellClicked, this, [this](int row, int) { openCoreBreakdown(row); });
+    connect(m_nonTripTable, &QTableWidget::cellClicked, this,
+            [this](int row, int) { openNonTripBreakdown(row); });
+    connect(m_fuelTable, &QTableWidget::cellClicked, this,
+            [this](int row, int) { openFuelWeeklyBreakdown(row); });
+    connect(nonTripButton, &QPushButton::clicked, this, [this] { openNonTripBreakdown(-1); });
+    connect(fuelButton, &QPushButton::clicked, this, [this] { openFuelBreakdown(QString()); });
+    for (QPushButton* typeButton : {truckButton, reeferButton, defButton})
+        connect(typeButton, &QPushButton::clicked, this,
+                [this, typeButton] { openFuelBreakdown(typeButton->text()); });
+    connect(m_yearCombo, &QComboBox::currentTextChanged, this, [this] {
+        reloadPayweeks();
+        refreshTotals();
+    });
+    connect(m_payweekCombo, &QComboBox::currentTextChanged, this, [this] { refreshTotals(); });
+}
+
+PayTotalsPage::~PayTotalsPage()
+{
+    DatabaseLocator::closeNamedConnection(m_db, kConnectionName);
+}
+
+bool PayTotalsPage::isOpen() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+void PayTotalsPage::setStatus(const QString& text)
+{
+    if (statusCallback)
+        statusCallback(text);
+}
+
+void PayTotalsPage::runDialog(QDialog& dialog)
+{
+    if (dialogRunner)
+        dialogRunner(dialog);
+    else
+        dialog.exec();
+}
+
+void PayTotalsPage::chooseDatabaseFile()
+{
+    const QString path = UserPrompts::openFileName(this, QStringLiteral("Open trips.db"), QString(),
+                                                   QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
+    if (!path.isEmpty())
+        openTripsDatabase(path);
+}
+
+bool PayTotalsPage::openTripsDatabase(const QString& path)
+{
+    QString errorText;
+    if (!DatabaseLocator::openNamedConnection(m_db, kConnectionName, path, errorText)) {
+        UserPrompts::critical(this, QStringLiteral("Database Error"), errorText);
+        return false;
+    }
+    m_databaseLabel->setText(QStringLiteral("Database: ") + path);
+    setStatus(QStringLiteral("Pay Totals opened trips DB: ") + path);
+
+    {
+        // refilled in silence: the reload and refresh below run once, not per item
+        const QSignalBlocker yearBlocker(m_yearCombo);
+        const QSignalBlocker payweekBlocker(m_payweekCombo);
+        m_yearCombo->clear();
+        m_payweekCombo->clear();
+        for (const QString& year : listYears(m_db))
+            m_yearCombo->addItem(year);
+        if (m_yearCombo->count() > 0)
+            m_yearCombo->setCurrentIndex(m_yearCombo->count() - 1);
+    }
+    reloadPayweeks();
+    refreshTotals();
+    return true;
+}
+
+void PayTotalsPage::reloadPayweeks()
+{
+    const QSignalBlocker blocker(m_payweekCombo);
+    m_payweekCombo->clear();
+    const QString year = m_yearCombo->currentText().trimmed();
+    if (!isOpen() || year.isEmpty())
+        return;
+    m_payweekCombo->addItem(kAllPayweeks, QString());
+    for (const QString& payweek : listYearPayweeks(m_db, year))
+        m_payweekCombo->addItem(payweek, payweek);
+    m_payweekCombo->setCurrentIndex(0);
+}
+
+QString PayTotalsPage::selectedPayweek() const
+{
+    const QVariant itemData = m_payweekCombo->currentData();
+    if (itemData.isValid())
+        return itemData.toString().trimmed();
+    const QString text = m_payweekCombo->currentText().trimmed();
+    return text.startsWith(QLatin1String("All Payweeks"), Qt::CaseInsensitive) ? QString() : text;
+}
+
+QString PayTotalsPage::scopeText() const
+{
+    const QString payweek = selectedPayweek();
+    if (!payweek.isEmpty())
+        return QStringLiteral("Payweek ") + payweek;
+    const QString year = m_yearCombo->currentText().trimmed();
+    if (!year.isEmpty())
+        return QStringLiteral("Year ") + year;
+    return QStringLiteral("No scope selected");
+}
+
+void PayTotalsPage::refreshTotals()
+{
+    if (!isOpen()) {
+        m_scopeLabel->setText(QStringLiteral("Scope: none selected"));
+        m_coreTable->setRowCount(0);
+        m_nonTripTable->setRowCount(0);
+        m_fuelTable->setRowCount(0);
+        m_coreInfoLabel->setText(QStringLiteral("Open trips.db to calculate Pay Totals."));
+        m_nonTripInfoLabel->setText(QStringLiteral("Open trips.db to calculate non-trip settlement totals."));
+        m_fuelInfoLabel->setText(QStringLiteral("Open trips.db to calculate fuel analytics."));
+        m_nonTripTotals = NonTripTotals();
+        m_fuelAnalytics = FuelAnalytics();
+        return;
+    }
+    const QString year = m_yearCombo->currentText().trimmed();
+    const QString payweek = selectedPayweek();
+    const QString scope = scopeText();
+    m_scopeLabel->setText(QStringLiteral("Scope: ") + scope);
+    showCoreTotals(year, payweek, scope);
+    showNonTripTotals(year, payweek, scope);
+    showFuelAnalytics(year, payweek, scope);
+    setStatus(QStringLiteral("Pay Totals refreshed: ") + scope);
+}
+
+void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, const QString& scope)
+{
+    const bool byPayweek = !payweek.isEmpty();
+    const PayTotals totals = byPayweek ? payweekTotals(m_db, payweek) : yearTotals(m_db, year);
+    const NonTripTotals nonTrip =
+        byPayweek ? payweekNonTripTotals(m_db, payweek) : yearNonTripTotals(m_db, year);
+    m_coreInfoLabel->setText(QStringLiteral("Repository-backed Pay Totals are active.\n\nCurrent scope: ") +
+                             scope);
+
+    const QList<QStringList> rows{
+        {QStringLiteral("Trip Count"), QString::number(totals.tripCount)},
+        {QStringLiteral("Trip Revenue"), formatMoney(totals.tripRevenue)},
+        {QStringLiteral("Settlement Revenue"), formatMoney(totals.settlementRevenue)},
+        {QStringLiteral("Total Non-Trip Revenue"), formatMoney(totals.settlementRevenue)},
+        {QStringLiteral("Total Revenue"), formatMoney(totals.totalRevenue)},
+        {QStringLiteral("Trip Expenses"), formatMoney(totals.tripExpenses)},
+        {QStringLiteral("Settlement Expenses"), formatMoney(totals.settlementExpenses)},
+        {QStringLiteral("Total Non-Trip Expenses"), formatMoney(totals.settlementExpenses)},
+        {QStringLiteral("Total Expenses"), formatMoney(totals.totalExpenses)},
+        {QStringLiteral("Net Revenue"), formatMoney(totals.netRevenue)},
+        {QStringLiteral("Net Non-Trip Settlement Impact"), formatMoney(nonTrip.netImpact)},
+        {QStringLiteral("Emergency Fund Net Impact"), formatMoney(nonTrip.emergencyFundNet)},
+        {QStringLiteral("Tire Fund Net Impact"), formatMoney(nonTrip.tireFundNet)},
+        {QStringLiteral("Performance Bond Net Impact"), formatMoney(nonTrip.performanceBondNet)},
+        {QStringLiteral("Other Non-Trip Revenue"), formatMoney(nonTrip.otherRevenue)},
+        {QStringLiteral("Other Non-Trip Expense"), formatMoney(nonTrip.otherExpense)},
+        {QStringLiteral("Total Miles"), formatNumber2(totals.totalMiles)},
+        {QStringLiteral("CPM (Total Revenue / Total Miles)"), perMileText(totals.cpmTotalRevenue)},
+        {QStringLiteral("CPM (Net Revenue / Total Miles)"), perMileText(totals.cpmNetRevenue)},
+    };
+    m_coreTable->clearContents();
+    m_coreTable->setRowCount(int(rows.size()));
+    for (int row = 0; row < rows.size(); ++row)
+        setRow(m_coreTable, row, rows.at(row));
+    fitColumns(m_coreTable);
+}
+
+void PayTotalsPage::showNonTripTotals(const QString& year, const QString& payweek, const QString& scope)
+{
+    m_nonTripTotals = payweek.isEmpty() ? yearNonTripTotals(m_db, year) : payweekNonTripTotals(m_db, payweek);
+    const NonTripTotals& t = m_nonTripTotals;
+    m_nonTripInfoLabel->setText(
+        QStringLiteral("Non-trip settlement totals for ") + scope +
+        QStringLiteral("\n\nTotal Non-Trip Revenue: ") + formatMoney(t.settlementRevenue) +
+        QStringLiteral("\nTotal Non-Trip Expenses: ") + formatMoney(t.settlementExpenses) +
+        QStringLiteral("\nNet Non-Trip Settlement Impact: ") + formatMoney(t.netImpact) +
+        QStringLiteral("\n\nEmergency Fund net: ") + formatMoney(t.emergencyFundNet) +
+        QStringLiteral("\nTire Fund net: ") + formatMoney(t.tireFundNet) +
+        QStringLiteral("\nPerformance Bond net: ") + formatMoney(t.performanceBondNet) +
+        QStringLiteral("\nOther non-trip revenue: ") + formatMoney(t.otherRevenue) +
+        QStringLiteral("\nOther non-trip expense: ") + formatMoney(t.otherExpense));
+
+    m_nonTripTable->clearContents();
+    m_nonTripTable->setRowCount(int(t.groups.size()));
+    for (int row = 0; row < t.groups.size(); ++row) {
+        const NonTripGroup& group = t.groups.at(row);
+        setRow(m_nonTripTable, row,
+               {group.category, group.kind, group.itemName.isEmpty() ? kBlankItemName : group.itemName,
+                QString::number(group.rowCount), formatMoney(group.total), formatMoney(group.netImpact)});
+    }
+    fitColumns(m_nonTripTable);
+}
+
+void PayTotalsPage::showFuelAnalytics(const QString& year, const QString& payweek, const QString& scope)
+{
+    m_fuelAnalytics = payweek.isEmpty() ? yearFuelAnalytics(m_db, year) : payweekFuelAnalytics(m_db, payweek);
+    const FuelAnalytics& f = m_fuelAnalytics;
+    m_fuelInfoLabel->setText(QStringLiteral("Fuel analytics for ") + scope +
+                             QStringLiteral("\n\nNet fuel / DEF cost: ") + formatMoney(f.allFuel.netCost) +
+                             QStringLiteral("\nTotal gallons: ") + formatFixed(f.allFuel.gallons, 3) +
+                             QStringLiteral("\nTotal discounts: ") + formatMoney(f.allFuel.discount) +
+                             QStringLiteral("\nWeighted avg net $/gal: ") +
+                             perGallonText(f.allFuel.avgNetPerGallon));
+
+    const QList<const FuelTypeTotals*> blocks{&f.allFuel, &f.truckFuel, &f.reeferFuel, &f.def};
+    m_fuelTable->clearContents();
+    m_fuelTable->setRowCount(int(blocks.size()));
+    for (int row = 0; row < blocks.size(); ++row) {
+        const FuelTypeTotals& b = *blocks.at(row);
+        setRow(m_fuelTable, row,
+               {b.label, QString::number(b.rowCount), formatMoney(b.cost), formatMoney(b.discount),
+                formatMoney(b.netCost), formatFixed(b.gallons, 3), perGallonText(b.avgNetPerGallon)});
+    }
+    fitColumns(m_fuelTable);
+}
+
+void PayTotalsPage::openCoreBreakdown(int row)
+{
+    const QString title = QStringLiteral("Pay Totals Breakdown");
+    if (!isOpen()) {
+        UserPrompts::information(this, title, QStringLiteral("Open trips.db first."));
+        return;
+    }
+    const QTableWidgetItem* item = row >= 0 ? m_coreTable->item(row, 0) : nullptr;
+    if (!item)
+        return;
+    const QString label = item->text().trimmed();
+    const QString key = metricKeyForLabel(label);
+    if (key.isEmpty())
+        return;
+    openWeeklyBreakdown(label, key, title,
+                        QStringLiteral("No weekly data found for ") + label + QStringLiteral("."));
+}
+
+void PayTotalsPage::openFuelWeeklyBreakdown(int row)
+{
+    const QString title = QStringLiteral("Fuel Breakdown");
+    if (!isOpen()) {
+        UserPrompts::information(this, title, QStringLiteral("Open trips.db first."));
+        return;
+    }
+    const QTableWidgetItem* item = row >= 0 ? m_fuelTable->item(row, 0) : nullptr;
+    if (!item)
+        return;
+    const QString label = item->text().trimmed();
+    // whichever column was clicked, the breakdown is of the type's net cost
+    const QString key = fuelKeyForLabel(label);
+    if (key.isEmpty())
+        return;
+    openWeeklyBreakdown(label, key, title,
+                        QStringLiteral("No weekly fuel data found for ") + label + QStringLiteral("."));
+}
+
+void PayTotalsPage::openWeeklyBreakdown(const QString& label, const QString& key, const QString& boxTitle,
+                                        const QString& emptyText)
+{
+    const QString year = m_yearCombo->currentText().trimmed();
+    if (year.isEmpty()) {
+        UserPrompts::information(this, boxTitle, QStringLiteral("Select a year first."));
+        return;
+    }
+    // always the whole year, even when one payweek is the scope
+    const QList<ChartPoint> series = weeklySeries(m_db, year, key);
+    if (series.isEmpty()) {
+        UserPrompts::information(this, boxTitle, emptyText);
+        return;
+    }
+    BreakdownDialog dialog(label + QStringLiteral(" \u2014 Weekly Breakdown \u2014 ") + year, series,
+                           weeklyBreakdownText(year, key, series), this);
+    runDialog(dialog);
+}
+
+void PayTotalsPage::openFuelBreakdown(const QString& typeFilter)
+{
+    const QString boxTitle = QStringLiteral("Fuel Breakdown");
+    if (m_fuelAnalytics.rows.isEmpty()) {
+        UserPrompts::information(this, boxTitle,
+                                 QStringLiteral("No fuel detail rows found for the current scope."));
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("fuelBreakdownDialog"));
+    dialog.setWindowTitle(typeFilter.isEmpty() ? boxTitle : typeFilter + QStringLiteral(" Breakdown"));
+    resizeForUiScale(&dialog, 900, 520, AppSettings::loadUiScalePercent());
+
+    auto* table = new QTableWidget(&dialog);
+    table->setObjectName(QStringLiteral("fuelBreakdownTable"));
+    configureTable(table, {QStringLiteral("Payweek"), QStringLiteral("Trip #"), QStringLiteral("Type"),
+                           QStringLiteral("Cost"), QStringLiteral("Discount"), QStringLiteral("Net Cost"),
+                           QStringLiteral("Gallons"), QStringLiteral("Avg Net $/Gal")});
+    for (const FuelDetailRow& row : m_fuelAnalytics.rows) {
+        if (!typeFilter.isEmpty() && row.itemType != typeFilter)
+            continue;
+        const int index = table->rowCount();
+        table->insertRow(index);
+        setRow(table, index,
+               {row.payweek, row.tripNo, row.itemType, formatMoney(row.cost), formatMoney(row.discount),
+                formatMoney(row.netCost), formatFixed(row.gallons, 3), perGallonText(row.netPerGallon)});
+    }
+    if (table->rowCount() == 0) {
+        UserPrompts::information(this, boxTitle,
+                                 QStringLiteral("No matching fuel detail rows found for ") + typeFilter +
+                                     QStringLiteral("."));
+        return;
+    }
+    fitColumns(table);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    runDialog(dialog);
+}
+
+void PayTotalsPage::openNonTripBreakdown(int row)
+{
+    const QString boxTitle = QStringLiteral("Non-Trip Settlement Breakdown");
+    if (m_nonTripTotals.rows.isEmpty()) {
+        UserPrompts::information(this, boxTitle,
+                                 QStringLiteral("No non-trip settlement rows found for the current scope."));
+        return;
+    }
+    bool filtered = false;
+    QString category;
+    QString kind;
+    QString name;
+    if (row >= 0 && m_nonTripTable->item(row, 0) && m_nonTripTable->item(row, 1) &&
+        m_nonTripTable->item(row, 2)) {
+        filtered = true;
+        category = m_nonTripTable->item(row, 0)->text().trimmed();
+        kind = m_nonTripTable->item(row, 1)->text().trimmed().toLower();
+        name = m_nonTripTable->item(row, 2)->text().trimmed();
+    }
+
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("nonTripBreakdownDialog"));
+    dialog.setWindowTitle(filtered ? category + kEmDash + name : boxTitle);
+    resizeForUiScale(&dialog, 980, 560, AppSettings::loadUiScalePercent());
+
+    auto* table = new QTableWidget(&dialog);
+    table->setObjectName(QStringLiteral("nonTripBreakdownTable"));
+    configureTable(table,
+                   {QStringLiteral("Date"), QStringLiteral("Category"), QStringLiteral("Kind"),
+                    QStringLiteral("Item Name"), QStringLiteral("Amount"), QStringLiteral("Net Impact")});
+    QList<ChartPoint> series;
+    double amountSum = 0.0;
+    double netSum = 0.0;
+    for (const NonTripRow& item : m_nonTripTotals.rows) {
+        const QString shownName = item.itemName.isEmpty() ? kBlankItemName : item.itemName;
+        if (filtered && (item.category != category || item.kind != kind || shownName != name))
+            continue;
+        const int index = table->rowCount();
+        table->insertRow(index);
+        setRow(table, index,
+               {item.settlementDate, item.category, item.kind, shownName, formatMoney(item.amount),
+                formatMoney(item.netImpact)});
+        amountSum += item.amount;
+        netSum += item.netImpact;
+        // one point per settlement date, in order of first appearance
+        auto point = std::find_if(series.begin(), series.end(),
+                                  [&item](const ChartPoint& p) { return p.label == item.settlementDate; });
+        if (point != series.end())
+            point->value += item.netImpact;
+        else
+            series.append(ChartPoint{item.settlementDate, item.netImpact});
+    }
+    if (table->rowCount() == 0) {
+        UserPrompts::information(this, boxTitle,
+                                 QStringLiteral("No matching non-trip settlement rows found."));
+        return;
+    }
+    fitColumns(table);
+
+    auto* summary = new QLabel(QStringLiteral("Rows: ") + QString::number(table->rowCount()) +
+                                   QStringLiteral("    Total: ") + formatMoney(amountSum) +
+                                   QStringLiteral("    Net impact: ") + formatMoney(netSum),
+                               &dialog);
+    summary->setObjectName(QStringLiteral("nonTripSummaryLabel"));
+    auto* chartTitle = new QLabel(QStringLiteral("Net impact by settlement date"), &dialog);
+    QFont boldFont = chartTitle->font();
+    boldFont.setBold(true);
+    chartTitle->setFont(boldFont);
+    auto* chart = new SharedLineChartWidget(series, &dialog);
+    chart->setObjectName(QStringLiteral("nonTripChart"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(summary);
+    layout->addWidget(chartTitle);
+    layout->addWidget(chart);
+    layout->addWidget(table, 1);
+    layout->addWidget(buttons);
+    runDialog(dialog);
+}
+
+void PayTotalsPage::applyUiScale(int percent)
+{
+    m_uiScalePercent = AppSettings::clampUiScalePercent(percent);
+    QFont scaled = font();
+    scaled.setPointSize(AppSettings::uiFontPointSize(m_uiScalePercent));
+    setFont(scaled);
+    TableScaling::scaleChildWidgets(this, scaled, m_uiScalePercent, QStringLiteral("Pay Totals"));
+    // only the title takes the title font, not the explanations that mention the page by name
+    for (QLabel* label : {m_coreInfoLabel, m_nonTripInfoLabel, m_fuelInfoLabel})
+        label->setFont(scaled);
+    for (QTableWidget* table : findChildren<QTableWidget*>()) {
+        TableScaling::scaleTable(table, scaled, m_uiScalePercent);
+        TableScaling::refreshSortArrows(table);
+    }
+    // the scale changed fonts and header labels: fit the columns and the table heights again
+    for (QTableWidget* table : {m_coreTable, m_nonTripTable, m_fuelTable})
+        fitColumns(table);
+    fitTableHeights();
+    updateGeometry();
+    update();
+}
+
+void PayTotalsPage::fitTableHeights()
+{
+    // the page scrolls as a whole, so each table is tall enough for its usual rows
+    const auto fit = [this](QTableWidget* table, int rows) {
+        table->setMinimumHeight(TableScaling::headerMinimumHeight(m_uiScalePercent) +
+                                rows * TableScaling::rowHeight(m_uiScalePercent) + 2 * table->frameWidth() +
+                                4);
+    };
+    fit(m_coreTable, 19);
+    fit(m_nonTripTable, 6);
+    fit(m_fuelTable, 4);
+}

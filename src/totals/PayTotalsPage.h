@@ -1,17 +1,69 @@
 #pragma once
 
 #include "app/PageCallbacks.h"
+#include "totals/PayTotalsRepository.h"
 
+#include <QSqlDatabase>
+#include <QString>
 #include <QWidget>
 
-// Placeholder until the Pay Totals page is built.
+#include <functional>
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QTableWidget;
+
+// The Totals page: core, non-trip and fuel/DEF figures of a year or a payweek, with week-by-week
+// breakdowns and the popups listing the rows behind the totals. It only reads.
 class PayTotalsPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit PayTotalsPage(QWidget* parent = nullptr);
+    ~PayTotalsPage() override;
+
     bool openTripsDatabase(const QString& path);
     void applyUiScale(int percent);
+    void refreshTotals();
+    void reloadPayweeks();
+    QString selectedPayweek() const;
 
     StatusCallback statusCallback;
+    // Runs every popup of the page; empty means a modal exec(). Tests install one to inspect and close
+    // the popup instead of blocking on it.
+    std::function<void(QDialog& dialog)> dialogRunner;
+
+private:
+    void chooseDatabaseFile();
+    void setStatus(const QString& text);
+    QString scopeText() const;
+    void showCoreTotals(const QString& year, const QString& payweek, const QString& scope);
+    void showNonTripTotals(const QString& year, const QString& payweek, const QString& scope);
+    void showFuelAnalytics(const QString& year, const QString& payweek, const QString& scope);
+    void openCoreBreakdown(int row);
+    void openFuelWeeklyBreakdown(int row);
+    void openWeeklyBreakdown(const QString& label, const QString& key, const QString& boxTitle,
+                             const QString& emptyText);
+    void openFuelBreakdown(const QString& typeFilter);
+    void openNonTripBreakdown(int row);
+    void runDialog(QDialog& dialog);
+    void fitTableHeights();
+    bool isOpen() const;
+
+    QSqlDatabase m_db;
+    QComboBox* m_yearCombo = nullptr;
+    QComboBox* m_payweekCombo = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QLabel* m_databaseLabel = nullptr;
+    QLabel* m_scopeLabel = nullptr;
+    QLabel* m_coreInfoLabel = nullptr;
+    QLabel* m_nonTripInfoLabel = nullptr;
+    QLabel* m_fuelInfoLabel = nullptr;
+    QTableWidget* m_coreTable = nullptr;
+    QTableWidget* m_nonTripTable = nullptr;
+    QTableWidget* m_fuelTable = nullptr;
+    PayTotalsRepository::NonTripTotals m_nonTripTotals;
+    PayTotalsRepository::FuelAnalytics m_fuelAnalytics;
+    int m_uiScalePercent = 100;
 };

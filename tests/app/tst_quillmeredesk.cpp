@@ -1,6 +1,9 @@
 #include "app/QuillmereDesk.h"
 
+#include "app/AboutDialog.h"
 #include "app/AppSettings.h"
+#include "app/StartScreen.h"
+#include "locations/LocationsPage.h"
 #include "pdfimport/ImportPdfPage.h"
 #include "reports/ReportsPage.h"
 #include "settlements/ViewPayweekPage.h"
@@ -15,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 
 class TestQuillmereDesk : public QObject
@@ -152,6 +156,68 @@ private Q_SLOTS:
                                   Q_ARG(int, 125));
         QCOMPARE(window.statusLabel()->text(), QStringLiteral("UI scale set to 125%"));
         QCOMPARE(QApplication::font().pointSize(), 12);
+    }
+
+    void menusKeepHelpLast()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        const QList<QAction*> menus = window.menuBar()->actions();
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus.first()->text(), QStringLiteral("&File"));
+        QVERIFY(window.findChild<QAction*>(QStringLiteral("createDatabasesAction")));
+        QCOMPARE(menus.last()->text(), QStringLiteral("&Help"));
+    }
+
+    void aboutOpensWithoutBlockingAndCloses()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        window.show();
+        auto* about = window.findChild<QAction*>(QStringLiteral("aboutAction"));
+        QVERIFY(about);
+        about->trigger();
+        auto* dialog = window.findChild<AboutDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->isModal());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("About Quillmere Trip Organizer"));
+        dialog->reject();
+        QTRY_VERIFY(!window.findChild<AboutDialog*>());
+    }
+
+    void createsMissingDatabasesAndOpensThem()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("No database open"));
+        QVERIFY(!window.startScreen()->missingFilesHint()->isHidden());
+
+        QVERIFY(window.createMissingDatabases(empty.dir()));
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QVERIFY(QFileInfo::exists(empty.tripsPath()));
+        QVERIFY(QFileInfo::exists(empty.locationsPath()));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Created empty database: ") + empty.tripsPath() +
+                                                   QStringLiteral(", ") + empty.locationsPath());
+        // the pages now work on the new files
+        QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
+        QVERIFY(window.startScreen()->missingFilesHint()->isHidden());
+        QCOMPARE(window.locationsPage()->table()->columnCount(), 9);
+        QVERIFY(QSqlDatabase::database(QStringLiteral("locations_connection"), false).isOpen());
+
+        // an existing file is never touched
+        const QDateTime before = QFileInfo(empty.tripsPath()).lastModified();
+        QVERIFY(window.createMissingDatabases(empty.dir()));
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Information);
+        QCOMPARE(prompts.last().title, QStringLiteral("Create Missing Databases"));
+        QCOMPARE(QFileInfo(empty.tripsPath()).lastModified(), before);
     }
 
     void badTripsFileLeavesTheProgramRunning_data()

@@ -44,7 +44,8 @@ QString ScriptedPrompts::describe() const
 UserPrompts::Answer ScriptedPrompts::handle(const UserPrompts::Prompt& prompt)
 {
     m_prompts.append(prompt);
-    const bool needsScript = prompt.kind == UserPrompts::Kind::Question ||
+    // a box with more than an OK button asks something, whatever its icon
+    const bool needsScript = prompt.kind == UserPrompts::Kind::Question || prompt.buttons != QMessageBox::Ok ||
                              prompt.kind == UserPrompts::Kind::OpenFile ||
                              prompt.kind == UserPrompts::Kind::SaveFile;
     if (!needsScript)
@@ -54,9 +55,8 @@ UserPrompts::Answer ScriptedPrompts::handle(const UserPrompts::Prompt& prompt)
                                     prompt.text)
                                        .toUtf8();
         QTest::qFail(message.constData(), __FILE__, __LINE__);
-        return UserPrompts::Answer{prompt.kind == UserPrompts::Kind::Question ? QMessageBox::Cancel
-                                                                              : QMessageBox::NoButton,
-                                   QString()};
+        const bool isBox = prompt.kind != UserPrompts::Kind::OpenFile && prompt.kind != UserPrompts::Kind::SaveFile;
+        return UserPrompts::Answer{isBox ? QMessageBox::Cancel : QMessageBox::NoButton, QString()};
     }
     return m_answers.dequeue();
 }

@@ -6,8 +6,8 @@
 #include <QQueue>
 
 // Replaces every message box and file dialog for the life of the object. Boxes with a single OK
-// button are answered OK and recorded; questions and file dialogs take their answers from the
-// script, and one without a scripted answer fails the running test with its title and text.
+// button are answered OK and recorded; questions, boxes with other buttons and file dialogs take
+// their answers from the script, and one without a scripted answer fails the running test with its title and text.
 class ScriptedPrompts
 {
 public:

@@ -1,0 +1,73 @@
+// Report refreshes per kind against the demo databases: the weekly query alone, and the page's
+// whole refresh (query, chart image, weekly table).
+
+#include "BenchDatabases.h"
+
+#include "data/DatabaseLocator.h"
+#include "reports/ReportsPage.h"
+#include "reports/ReportsRepository.h"
+
+#include <QComboBox>
+#include <QDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QStringList kKinds{QStringLiteral("cpms"), QStringLiteral("rev_cost_net"), QStringLiteral("miles"),
+                         QStringLiteral("revenue_vs_miles")};
+const QString kTripsConnection = QStringLiteral("trips_connection");
+
+// the Trips page's connection, which the reports borrow
+class TripsConnection
+{
+public:
+    explicit TripsConnection(int years)
+    {
+        QString error;
+        DatabaseLocator::openNamedConnection(
+            m_db, kTripsConnection,
+            QDir(BenchDatabases::folderFor(years)).filePath(QStringLiteral("trips.db")), error);
+    }
+    ~TripsConnection() { DatabaseLocator::closeNamedConnection(m_db, kTripsConnection); }
+
+private:
+    QSqlDatabase m_db;
+};
+
+void BM_ReportsWeeklyReport(benchmark::State& state)
+{
+    TripsConnection connection(int(state.range(1)));
+    const QString kind = kKinds.at(int(state.range(0)));
+    const QStringList years = ReportsRepository::listReportYears();
+    const QString year = years.isEmpty() ? QString() : years.last(); // the year the page shows first
+    for (auto _ : state) {
+        const ReportData report = ReportsRepository::weeklyReport(year, kind);
+        benchmark::DoNotOptimize(report.payweeks.size());
+    }
+    state.SetLabel(kind.toStdString());
+}
+BENCHMARK(BM_ReportsWeeklyReport)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 5, 20}})
+    ->ArgNames({"kind", "years"})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_ReportsPageRefresh(benchmark::State& state)
+{
+    TripsConnection connection(int(state.range(1)));
+    const QString kind = kKinds.at(int(state.range(0)));
+    ReportsPage page;
+    auto* kinds = page.findChild<QComboBox*>(QStringLiteral("reportKindCombo"));
+    kinds->setCurrentIndex(kinds->findData(kind));
+    for (auto _ : state) {
+        page.refreshReport();
+        benchmark::DoNotOptimize(page.currentReport().payweeks.size());
+    }
+    state.SetLabel(kind.toStdString());
+}
+BENCHMARK(BM_ReportsPageRefresh)
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 5, 20}})
+    ->ArgNames({"kind", "years"})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One row of settlement_import_log, as the Database Activity History page shows it.
+struct ImportHistoryEntry
+{
+    int id = 0;
+    QString created_at;
+    QString payweek;
+    QString truck_number;
+    QString pdf_name;
+    QString import_mode;
+    QString counts_json;
+    QString payload_json;
+    QString source_hash;
+    bool isActivity = false;
+    QString actionLabel;
+    QString databaseLabel;
+    QString detailsLabel;
+};
+
+// The audit log of trips.db outside the import itself: whole-file export/import activity rows, the
+// listing, and deleting single audit rows. Each call opens and removes its own connection.
+namespace ImportHistoryRepository {
+
+inline const QString kActivityHash = QStringLiteral("database_activity");
+
+bool ensureHistoryTable(QString& error);
+QList<ImportHistoryEntry> loadHistory(QString& error);
+bool logActivity(const QString& action, const QString& databaseName, const QString& filePath, QString& error);
+bool deleteHistoryRow(int id, QString& error);
+
+} // namespace ImportHistoryRepository

@@ -1,0 +1,391 @@
+#include "pdfimport/ImportRepository.h"
+
+#include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace ImportRepository {
+namespace {
+
+QString sha256Hex(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString pdfNameOf(const SettlementParseResult& result)
+{
+    return QFileInfo(result.pdfPath).fileName();
+}
+
+int enabledCount(const SettlementParseResult& result)
+{
+    return int(std::count_if(result.rows.cbegin(), result.rows.cend(), [](const ReviewRow& row) { return row.enabled; }));
+}
+
+ImportResult blocked(ImportResult result, const QString& message)
+{
+    result.ok = false;
+    result.message = message;
+    result.lines << message;
+    return result;
+}
+
+// Opens the operation's own connection; closes and removes it again when the operation ends.
+class OperationConnection
+{
+public:
+    explicit OperationConnection(const QString& name) : m_name(name) {}
+    ~OperationConnection() { DatabaseLocator::closeNamedConnection(m_db, m_name); }
+    OperationConnection(const OperationConnection&) = delete;
+    OperationConnection& operator=(const OperationConnection&) = delete;
+
+    bool open(const QString& path, QString& errorText)
+    {
+        return DatabaseLocator::openNamedConnection(m_db, m_name, path, errorText);
+    }
+    QSqlDatabase& db() { return m_db; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+} // namespace
+
+QString rowLine(const ReviewRow& row)
+{
+    return QStringList{row.enabled ? QStringLiteral("1") : QStringLiteral("0"),
+                       row.dataset.trimmed().toLower(),
+                       row.trip_no.trimmed().toUpper(),
+                       row.description.trimmed().toLower(),
+                       row.route.trimmed().toLower(),
+                       QString::number(row.amount, 'f', 2),
+                       QString::number(row.cost, 'f', 2),
+                       QString::number(row.discount, 'f', 2),
+                       QString::number(row.gallons, 'f', 3)}
+        .join(QLatin1Char('|'));
+}
+
+QString reviewSignature(const SettlementParseResult& result)
+{
+    QStringList lines;
+    for (const ReviewRow& row : result.rows) {
+        if (row.enabled)
+            lines << rowLine(row);
+    }
+    std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseSensitive) < 0;
+    });
+    return sha256Hex(result.payweek.trimmed() + QLatin1Char('\n') + result.truckNumber.trimmed() +
+                     QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+}
+
+QString sourceHash(const SettlementParseResult& result)
+{
+    return sha256Hex(result.payweek.trimmed() + QStringLiteral("\n---TRUCK---\n") + result.truckNumber.trimmed() +
+                     QStringLiteral("\n---RAW---\n") + result.rawText.trimmed() +
+                     QStringLiteral("\n---REVIEW---\n") + reviewSignature(result));
+}
+
+bool ensureImportTables(QSqlDatabase& db, QString& errorText)
+{
+    errorText.clear();
+    const QStringList details = DatabaseSchema::importTripDetailItemsStatements();
+    QStringList statements{details.value(0), DatabaseSchema::importLogTableStatement()};
+    statements << DatabaseSchema::importLogIndexStatements(true) << details.value(1);
+    for (const QString& statement : statements) {
+        QSqlQuery query(db);
+        if (!query.exec(statement)) {
+            errorText = query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+int tripIdForTripNumber(QSqlDatabase& db, const QString& tripNo)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT id FROM trips WHERE TRIM(COALESCE(trip_no,'')) = ? LIMIT 1")))
+        return 0;
+    query.addBindValue(tripNo.trimmed());
+    if (!query.exec() || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const QString& sourceHashText,
+                   const QString& reviewSignatureText, QString& message)
+{
+    message.clear();
+    const QString payweek = result.payweek.trimmed();
+    const QString truck = result.truckNumber.trimmed();
+    const QString pdfName = pdfNameOf(result);
+    {
+        QSqlQuery query(db);
+        if (query.prepare(QStringLiteral("SELECT id, created_at, payweek, pdf_name FROM settlement_import_log WHERE "
+                                         "source_hash = ? AND TRIM(COALESCE(source_hash,'')) <> '' LIMIT 1"))) {
+            query.addBindValue(sourceHashText);
+            if (query.exec() && query.next()) {
+                message = QStringLiteral("Duplicate blocked: matching source content was already imported as "
+                                         "history ID %1 on %2 (payweek %3, PDF %4).")
+                              .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                                   query.value(3).toString());
+                return true;
+            }
+        }
+    }
+    {
+        QSqlQuery query(db);
+        if (query.prepare(QStringLiteral(
+                "SELECT id, created_at FROM settlement_import_log WHERE payweek = ? AND pdf_name = ? LIMIT 1"))) {
+            query.addBindValue(payweek);
+            query.addBindValue(pdfName);
+            if (query.exec() && query.next()) {
+                message = QStringLiteral("Duplicate blocked: PDF name '%1' was already imported for payweek %2 as "
+                                         "history ID %3 on %4.")
+                              .arg(pdfName, payweek, query.value(0).toString(), query.value(1).toString());
+                return true;
+            }
+        }
+    }
+    {
+        QSqlQuery query(db);
+        if (query.prepare(QStringLiteral("SELECT id, created_at, pdf_name FROM settlement_import_log WHERE payweek = "
+                                         "? AND truck_number = ? AND payload_json LIKE ? LIMIT 1"))) {
+            query.addBindValue(payweek);
+            query.addBindValue(truck);
+            query.addBindValue(QString(QStringLiteral("%\"review_signature\":\"") + reviewSignatureText +
+                                       QStringLiteral("\"%")));
+            if (query.exec() && query.next()) {
+                message = QStringLiteral("Duplicate blocked: matching review rows were already imported for truck "
+                                         "%1 / payweek %2 as history ID %3 on %4 (PDF %5).")
+                              .arg(truck.isEmpty() ? QStringLiteral("(blank)") : truck, payweek,
+                                   query.value(0).toString(), query.value(1).toString(), query.value(2).toString());
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QByteArray countsJson(int fuelDetailRows, int skippedRows)
+{
+    QJsonObject counts;
+    counts.insert(QStringLiteral("fuel_detail"), fuelDetailRows);
+    counts.insert(QStringLiteral("skipped"), skippedRows);
+    // QJsonObject keeps its keys sorted, so the text lists them in ascending order
+    return QJsonDocument(counts).toJson(QJsonDocument::Compact);
+}
+
+QByteArray payloadJson(const SettlementParseResult& result, const QString& sourceHashText,
+                       const QString& reviewSignatureText)
+{
+    QJsonArray enabledRows;
+    for (const ReviewRow& row : result.rows) {
+        if (!row.enabled)
+            continue;
+        QJsonObject item;
+        item.insert(QStringLiteral("dataset"), row.dataset);
+        item.insert(QStringLiteral("trip_no"), row.trip_no);
+        item.insert(QStringLiteral("description"), row.description);
+        item.insert(QStringLiteral("route"), row.route);
+        item.insert(QStringLiteral("amount"), row.amount);
+        item.insert(QStringLiteral("cost"), row.cost);
+        item.insert(QStringLiteral("discount"), row.discount);
+        item.insert(QStringLiteral("gallons"), row.gallons);
+        enabledRows.append(item);
+    }
+    QJsonObject payload;
+    payload.insert(QStringLiteral("pdf_path"), result.pdfPath);
+    payload.insert(QStringLiteral("pdf_name"), pdfNameOf(result));
+    payload.insert(QStringLiteral("truck_number"), result.truckNumber);
+    payload.insert(QStringLiteral("payweek"), result.payweek);
+    payload.insert(QStringLiteral("review_row_count"), int(result.rows.size()));
+    payload.insert(QStringLiteral("enabled_row_count"), enabledCount(result));
+    payload.insert(QStringLiteral("source_hash"), sourceHashText);
+    payload.insert(QStringLiteral("review_signature"), reviewSignatureText);
+    payload.insert(QStringLiteral("import_scope"), QStringLiteral("fuel_def_only"));
+    payload.insert(QStringLiteral("enabled_rows"), enabledRows);
+    return QJsonDocument(payload).toJson(QJsonDocument::Compact);
+}
+
+ImportResult dryRun(const SettlementParseResult& parsed)
+{
+    ImportResult result;
+    const QString payweek = parsed.payweek.trimmed();
+    if (payweek.isEmpty())
+        return blocked(result, QStringLiteral("Dry-run blocked: parsed payweek is blank."));
+    const int enabled = enabledCount(parsed);
+    if (enabled == 0)
+        return blocked(result, QStringLiteral("Dry-run blocked: no enabled review rows."));
+    const QString path = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
+    if (path.isEmpty())
+        return blocked(result, QStringLiteral("Dry-run blocked: trips.db was not found near the application."));
+
+    OperationConnection connection(kPreviewConnection);
+    QString errorText;
+    if (!connection.open(path, errorText))
+        return blocked(result, QStringLiteral("Dry-run blocked: could not open trips.db: ") + errorText);
+    QSqlDatabase& db = connection.db();
+    if (!ensureImportTables(db, errorText))
+        return blocked(result, QStringLiteral("Dry-run blocked: could not ensure import tables: ") + errorText);
+
+    const QString hash = sourceHash(parsed);
+    const QString signature = reviewSignature(parsed);
+    QString duplicate;
+    if (findDuplicate(db, parsed, hash, signature, duplicate))
+        return blocked(result, duplicate);
+
+    QStringList missingTrips;
+    QStringList unsupportedRoutes;
+    for (const ReviewRow& row : parsed.rows) {
+        if (!row.enabled) {
+            ++result.skippedRows;
+            continue;
+        }
+        const QString route = row.route.trimmed();
+        if (route != QLatin1String("fuel_detail")) {
+            ++result.skippedRows;
+            unsupportedRoutes << route;
+        } else if (tripIdForTripNumber(db, row.trip_no) > 0) {
+            ++result.fuelDetailRows;
+        } else {
+            ++result.skippedRows;
+            const QString description = row.description.trimmed();
+            missingTrips << QStringLiteral("Missing trip '%1': %2")
+                                .arg(row.trip_no.trimmed(),
+                                     description.isEmpty() ? QStringLiteral("Imported Item") : description);
+        }
+    }
+
+    result.ok = true;
+    result.message = QStringLiteral("Fuel/DEF dry-run preview passed. No database rows were written. Enabled rows: %1.")
+                         .arg(enabled);
+    const QString truck = parsed.truckNumber.trimmed();
+    result.lines << result.message << QStringLiteral("Database: %1").arg(path)
+                 << QStringLiteral("Payweek: %1").arg(payweek)
+                 << QStringLiteral("Truck: %1").arg(truck.isEmpty() ? QStringLiteral("(blank)") : truck)
+                 << QStringLiteral("Source hash: %1").arg(hash)
+                 << QStringLiteral("Review signature: %1").arg(signature)
+                 << QStringLiteral("Fuel/DEF-only mode: trip revenue, trip expense, and non-trip settlement rows "
+                                   "will not be written.")
+                 << QStringLiteral("Would insert Fuel/DEF detail rows: %1").arg(result.fuelDetailRows)
+                 << QStringLiteral("Would skip rows: %1").arg(result.skippedRows);
+    if (!missingTrips.isEmpty())
+        result.lines << QString() << QStringLiteral("Rows that would be skipped because trip numbers were not found:")
+                     << missingTrips;
+    if (!unsupportedRoutes.isEmpty())
+        result.lines << QString() << QStringLiteral("Unsupported routes that would be skipped:") << unsupportedRoutes;
+    return result;
+}
+
+ImportResult apply(const SettlementParseResult& parsed)
+{
+    ImportResult result;
+    const QString payweek = parsed.payweek.trimmed();
+    if (payweek.isEmpty())
+        return blocked(result, QStringLiteral("Import blocked: parsed payweek is blank."));
+    if (enabledCount(parsed) == 0)
+        return blocked(result, QStringLiteral("Import blocked: no enabled review rows."));
+    const QString path = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
+    if (path.isEmpty())
+        return blocked(result, QStringLiteral("Import blocked: trips.db was not found near the application."));
+
+    OperationConnection connection(kApplyConnection);
+    QString errorText;
+    if (!connection.open(path, errorText))
+        return blocked(result, QStringLiteral("Import blocked: could not open trips.db: ") + errorText);
+    QSqlDatabase& db = connection.db();
+    if (!ensureImportTables(db, errorText))
+        return blocked(result, QStringLiteral("Import blocked: could not ensure import tables: ") + errorText);
+
+    const QString hash = sourceHash(parsed);
+    const QString signature = reviewSignature(parsed);
+    QString duplicate;
+    if (findDuplicate(db, parsed, hash, signature, duplicate))
+        return blocked(result, duplicate);
+
+    if (!db.transaction())
+        return blocked(result,
+                       QStringLiteral("Import blocked: could not start database transaction: ") + db.lastError().text());
+    const auto fail = [&](const QString& message) {
+        db.rollback();
+        return blocked(result, message);
+    };
+
+    for (const ReviewRow& row : parsed.rows) {
+        if (!row.enabled) {
+            ++result.skippedRows;
+            continue;
+        }
+        const QString route = row.route.trimmed();
+        const QString description = row.description.trimmed();
+        const QString itemType = description.isEmpty() ? QStringLiteral("Fuel/DEF Item") : description;
+        if (route != QLatin1String("fuel_detail")) {
+            ++result.skippedRows;
+            result.lines << QStringLiteral("Skipped non-fuel route in Fuel/DEF-only mode: ") + route;
+            continue;
+        }
+        const int tripId = tripIdForTripNumber(db, row.trip_no);
+        if (tripId <= 0) {
+            ++result.skippedRows;
+            result.lines << QStringLiteral("Skipped row for missing trip '%1': %2").arg(row.trip_no, itemType);
+            continue;
+        }
+        QSqlQuery insert(db);
+        insert.prepare(QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, "
+                                      "discount, gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, "
+                                      "datetime('now'))"));
+        insert.addBindValue(tripId);
+        insert.addBindValue(itemType);
+        insert.addBindValue(row.cost);
+        insert.addBindValue(row.discount);
+        insert.addBindValue(row.gallons);
+        if (!insert.exec())
+            return fail(QStringLiteral("Import failed inserting fuel detail: ") + insert.lastError().text());
+        ++result.fuelDetailRows;
+    }
+
+    {
+        QSqlQuery log(db);
+        log.prepare(QStringLiteral("INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, source_hash, "
+                                   "created_at, import_mode, counts_json, payload_json) VALUES (?, ?, ?, ?, "
+                                   "datetime('now'), 'fuel_def_only', ?, ?)"));
+        log.addBindValue(parsed.truckNumber.trimmed());
+        log.addBindValue(payweek);
+        log.addBindValue(pdfNameOf(parsed));
+        log.addBindValue(hash);
+        log.addBindValue(QString::fromUtf8(countsJson(result.fuelDetailRows, result.skippedRows)));
+        log.addBindValue(QString::fromUtf8(payloadJson(parsed, hash, signature)));
+        if (!log.exec())
+            return fail(QStringLiteral("Import failed writing import log: ") + log.lastError().text());
+        result.historyId = log.lastInsertId().toInt();
+    }
+    if (!db.commit()) {
+        const QString commitError = db.lastError().text();
+        result.historyId = 0;
+        return fail(QStringLiteral("Import failed committing transaction: ") + commitError);
+    }
+
+    result.ok = true;
+    result.message = QStringLiteral("Fuel/DEF import applied safely. History ID: %1").arg(result.historyId);
+    result.lines << result.message << QStringLiteral("Source hash: %1").arg(hash)
+                 << QStringLiteral("Review signature: %1").arg(signature)
+                 << QStringLiteral("Fuel/DEF-only mode wrote no trip revenue, trip expense, or non-trip settlement "
+                                   "rows.")
+                 << QStringLiteral("Fuel/DEF detail rows: %1").arg(result.fuelDetailRows)
+                 << QStringLiteral("Skipped rows: %1").arg(result.skippedRows);
+    return result;
+}
+
+} // namespace ImportRepository

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "pdfimport/SettlementParser.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// The outcome of a dry run or an apply of reviewed Fuel/DEF rows.
+struct ImportResult
+{
+    bool ok = false;
+    int fuelDetailRows = 0;
+    int skippedRows = 0;
+    int historyId = 0;
+    QString message;
+    QStringList lines;
+};
+
+// Writes reviewed Fuel/DEF rows into trip_detail_items with duplicate protection and an audit row.
+namespace ImportRepository {
+
+inline const QString kPreviewConnection = QStringLiteral("import_repository_preview_connection");
+inline const QString kApplyConnection = QStringLiteral("import_repository_connection");
+
+// The nine fields of a row that the fingerprints are built from, joined with "|".
+QString rowLine(const ReviewRow& row);
+QString reviewSignature(const SettlementParseResult& result);
+QString sourceHash(const SettlementParseResult& result);
+
+ImportResult dryRun(const SettlementParseResult& result);
+ImportResult apply(const SettlementParseResult& result);
+
+bool ensureImportTables(QSqlDatabase& db, QString& errorText);
+int tripIdForTripNumber(QSqlDatabase& db, const QString& tripNo);
+// true when an earlier import blocks this one; message says which rule and which history row
+bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const QString& sourceHash,
+                   const QString& reviewSignature, QString& message);
+
+// The compact JSON texts that apply stores in counts_json and payload_json.
+QByteArray countsJson(int fuelDetailRows, int skippedRows);
+QByteArray payloadJson(const SettlementParseResult& result, const QString& sourceHash,
+                       const QString& reviewSignature);
+
+} // namespace ImportRepository

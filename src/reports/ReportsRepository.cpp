@@ -1,0 +1,192 @@
+#include "reports/ReportsRepository.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace ReportsRepository {
+namespace {
+
+enum class Kind { CostPerMile, Miles, RevenueVsMiles, RevenueCostNet };
+
+Kind kindOf(const QString& kind)
+{
+    const QString key = kind.trimmed().toLower();
+    if (key == QLatin1String("cpms") || key == QLatin1String("cpm"))
+        return Kind::CostPerMile;
+    if (key == QLatin1String("miles"))
+        return Kind::Miles;
+    if (key == QLatin1String("revenue_vs_miles") || key == QLatin1String("revenue miles"))
+        return Kind::RevenueVsMiles;
+    return Kind::RevenueCostNet;
+}
+
+bool isUsable(const QSqlDatabase& db)
+{
+    return db.isValid() && db.isOpen();
+}
+
+double numberOf(const QVariant& value)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? number : 0.0;
+}
+
+const QString kNetCpm = QStringLiteral("Net Revenue CPM");
+const QString kTotalCpm = QStringLiteral("Total Revenue CPM");
+const QString kTripCpm = QStringLiteral("Trip Revenue CPM");
+const QString kEmptyMiles = QStringLiteral("Empty Miles");
+const QString kLoadedMiles = QStringLiteral("Loaded Miles");
+const QString kTotalMiles = QStringLiteral("Total Miles");
+const QString kTotalRevenue = QStringLiteral("Total Revenue");
+const QString kTotalCost = QStringLiteral("Total Cost");
+const QString kNetRevenue = QStringLiteral("Net Revenue");
+
+} // namespace
+
+QStringList preferredConnectionNames()
+{
+    return {QStringLiteral("trips_connection"), QStringLiteral("trips"), QStringLiteral("trips_db"),
+            QStringLiteral("QuillmereTrips"), QStringLiteral("qt_sql_default_connection")};
+}
+
+QSqlDatabase findReportConnection()
+{
+    const QStringList registered = QSqlDatabase::connectionNames();
+    for (const QString& name : preferredConnectionNames()) {
+        if (!registered.contains(name))
+            continue;
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (isUsable(db))
+            return db;
+    }
+    for (const QString& name : registered) {
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (isUsable(db))
+            return db;
+    }
+    return QSqlDatabase();
+}
+
+QStringList listReportYears()
+{
+    QStringList years;
+    QSqlDatabase db = findReportConnection();
+    if (!isUsable(db))
+        return years;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral(
+            "SELECT DISTINCT SUBSTR(TRIM(COALESCE(payweek,'')), -4) AS y FROM trips WHERE "
+            "TRIM(COALESCE(payweek,'')) <> ''   AND LENGTH(TRIM(COALESCE(payweek,''))) >= 4 ORDER BY y")))
+        return years;
+    while (query.next()) {
+        const QString year = query.value(0).toString().trimmed();
+        if (!year.isEmpty())
+            years << year;
+    }
+    years.removeDuplicates();
+    return years;
+}
+
+ReportData weeklyReport(const QString& year, const QString& kind)
+{
+    ReportData report;
+    QSqlDatabase db = findReportConnection();
+    const QString wantedYear = year.trimmed();
+    if (!isUsable(db) || wantedYear.isEmpty())
+        return report;
+
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral(
+            "SELECT TRIM(COALESCE(payweek,'')) AS pw, SUM(COALESCE(linehaul,0) + COALESCE(fusu,0)) AS "
+            "trip_revenue, SUM(COALESCE(total_revenue,0)) AS total_revenue, SUM(COALESCE(total_cost,0)) AS "
+            "total_cost, SUM(COALESCE(net_revenue,0)) AS net_revenue, SUM(COALESCE(loaded_miles,0)) AS "
+            "loaded_miles, SUM(COALESCE(empty_miles,0)) AS empty_miles, SUM(COALESCE(total_miles,0)) AS "
+            "total_miles FROM trips WHERE SUBSTR(TRIM(COALESCE(payweek,'')), -4) = ? GROUP BY "
+            "TRIM(COALESCE(payweek,'')) ORDER BY pw")))
+        return report;
+    query.addBindValue(wantedYear);
+    if (!query.exec())
+        return report;
+
+    const Kind reportKind = kindOf(kind);
+    QStringList names;
+    switch (reportKind) {
+    case Kind::CostPerMile:
+        report.title = QStringLiteral("Compare CPMs");
+        report.isCurrency = true;
+        names = {kNetCpm, kTotalCpm, kTripCpm};
+        for (const QString& name : names) {
+            report.weightedNumerators.insert(name, 0.0);
+            report.weightedDenominators.insert(name, 0.0);
+        }
+        break;
+    case Kind::Miles:
+        report.title = QStringLiteral("Miles (Loaded / Empty / Total)");
+        report.isMiles = true;
+        names = {kEmptyMiles, kLoadedMiles, kTotalMiles};
+        break;
+    case Kind::RevenueVsMiles:
+        report.title = QStringLiteral("Revenue vs Miles");
+        names = {kTotalMiles, kTotalRevenue};
+        break;
+    case Kind::RevenueCostNet:
+        report.title = QStringLiteral("Revenue vs Cost vs Net");
+        report.isCurrency = true;
+        names = {kNetRevenue, kTotalCost, kTotalRevenue};
+        break;
+    }
+    for (const QString& name : names)
+        report.series.insert(name, QList<double>());
+
+    while (query.next()) {
+        const QString payweek = query.value(0).toString().trimmed();
+        if (payweek.isEmpty())
+            continue;
+        const double tripRevenue = numberOf(query.value(1));
+        const double totalRevenue = numberOf(query.value(2));
+        const double totalCost = numberOf(query.value(3));
+        const double netRevenue = numberOf(query.value(4));
+        const double loadedMiles = numberOf(query.value(5));
+        const double emptyMiles = numberOf(query.value(6));
+        double totalMiles = numberOf(query.value(7));
+        // trips saved without a total still have their loaded and empty miles
+        if (totalMiles <= 0 && (loadedMiles > 0 || emptyMiles > 0))
+            totalMiles = loadedMiles + emptyMiles;
+
+        report.payweeks << payweek;
+        switch (reportKind) {
+        case Kind::CostPerMile: {
+            const bool hasMiles = totalMiles > 0;
+            report.series[kTripCpm] << (hasMiles ? tripRevenue / totalMiles : 0.0);
+            report.series[kTotalCpm] << (hasMiles ? totalRevenue / totalMiles : 0.0);
+            report.series[kNetCpm] << (hasMiles ? netRevenue / totalMiles : 0.0);
+            if (hasMiles) {
+                report.weightedNumerators[kTripCpm] += tripRevenue;
+                report.weightedNumerators[kTotalCpm] += totalRevenue;
+                report.weightedNumerators[kNetCpm] += netRevenue;
+                for (const QString& name : names)
+                    report.weightedDenominators[name] += totalMiles;
+            }
+            break;
+        }
+        case Kind::Miles:
+            report.series[kLoadedMiles] << loadedMiles;
+            report.series[kEmptyMiles] << emptyMiles;
+            report.series[kTotalMiles] << totalMiles;
+            break;
+        case Kind::RevenueVsMiles:
+            report.series[kTotalRevenue] << totalRevenue;
+            report.series[kTotalMiles] << totalMiles;
+            break;
+        case Kind::RevenueCostNet:
+            report.series[kTotalRevenue] << totalRevenue;
+            report.series[kTotalCost] << totalCost;
+            report.series[kNetRevenue] << netRevenue;
+            break;
+        }
+    }
+    return report;
+}
+
+} // namespace ReportsRepository

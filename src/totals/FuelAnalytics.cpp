@@ -1,0 +1,159 @@
+#include "totals/FuelAnalytics.h"
+
+#include "trips/TripFigures.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace PayTotalsRepository {
+namespace {
+
+bool usable(const QSqlDatabase& db)
+{
+    return db.isValid() && db.isOpen();
+}
+
+FuelAnalytics labelledZeros()
+{
+    FuelAnalytics result;
+    result.allFuel.label = QStringLiteral("All Fuel / DEF");
+    result.truckFuel.label = QStringLiteral("Truck Fuel");
+    result.reeferFuel.label = QStringLiteral("Reefer Fuel");
+    result.def.label = QStringLiteral("DEF");
+    return result;
+}
+
+FuelAnalytics scoped(QSqlDatabase& db, const QString& value, const QString& filterSql)
+{
+    const QString trimmed = value.trimmed();
+    if (trimmed.isEmpty())
+        return FuelAnalytics();
+    return fuelAnalytics(db, filterSql, QVariantList{trimmed});
+}
+
+} // namespace
+
+bool tableExists(QSqlDatabase& db, const QString& table)
+{
+    if (!usable(db))
+        return false;
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?")))
+        return false;
+    query.addBindValue(table);
+    return query.exec() && query.next();
+}
+
+QString fuelItemType(const QString& storedType)
+{
+    const QString trimmed = storedType.trimmed();
+    QString t = trimmed.toLower();
+    t.replace(QLatin1Char('_'), QLatin1Char(' '));
+    t.replace(QLatin1Char('-'), QLatin1Char(' '));
+    t = t.simplified();
+    const bool hasFuel = t.contains(QLatin1String("fuel"));
+    if ((t.contains(QLatin1String("truck")) || t.contains(QLatin1String("tractor"))) && hasFuel)
+        return QStringLiteral("Truck Fuel");
+    if (t == QLatin1String("fuel"))
+        return QStringLiteral("Truck Fuel");
+    if (t.contains(QLatin1String("reefer")) && hasFuel)
+        return QStringLiteral("Reefer Fuel");
+    if (t == QLatin1String("def") || t.contains(QLatin1String("diesel exhaust fluid")) ||
+        t.contains(QLatin1String("def fluid")))
+        return QStringLiteral("DEF");
+    if (!trimmed.isEmpty())
+        return trimmed;
+    return QStringLiteral("Unknown");
+}
+
+void addFuelRow(FuelTypeTotals& block, const FuelDetailRow& row)
+{
+    block.rowCount += 1;
+    block.cost += row.cost;
+    block.discount += row.discount;
+    block.netCost += row.netCost;
+    block.gallons += row.gallons;
+}
+
+void finishFuelBlock(FuelTypeTotals& block)
+{
+    block.avgNetPerGallon = block.gallons > 0 ? roundTo(block.netCost / block.gallons, 4) : 0.0;
+}
+
+FuelAnalytics yearFuelAnalytics(QSqlDatabase& db, const QString& year)
+{
+    return scoped(db, year, QStringLiteral("AND SUBSTR(TRIM(COALESCE(t.payweek,'')), 7, 4) = ?"));
+}
+
+FuelAnalytics payweekFuelAnalytics(QSqlDatabase& db, const QString& payweek)
+{
+    return scoped(db, payweek, QStringLiteral("AND TRIM(COALESCE(t.payweek,'')) = ?"));
+}
+
+FuelAnalytics fuelAnalytics(QSqlDatabase& db, const QString& filterSql, const QVariantList& bindValues)
+{
+    FuelAnalytics result = labelledZeros();
+    if (!usable(db) || !tableExists(db, QStringLiteral("trips")) ||
+        !tableExists(db, QStringLiteral("trip_detail_items")))
+        return result;
+
+    const QString sql =
+        QStringLiteral(
+            "SELECT   TRIM(COALESCE(t.payweek,'')) AS payweek,   TRIM(COALESCE(t.trip_no,'')) AS trip_no, "
+            "  TRIM(COALESCE(tdi.item_type,'')) AS item_type,   CAST(COALESCE(tdi.cost,0) AS REAL) AS "
+            "cost,   CAST(COALESCE(tdi.discount,0) AS REAL) AS discount,   "
+            "CAST(COALESCE(tdi.gallons,0) AS REAL) AS gallons FROM trip_detail_items tdi JOIN trips t "
+            "ON t.id = tdi.trip_id WHERE LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' ") +
+        filterSql + QStringLiteral(" ORDER BY t.payweek ASC, t.trip_no ASC, tdi.id ASC");
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return result;
+    for (const QVariant& value : bindValues)
+        query.addBindValue(value);
+    if (!query.exec())
+        return result;
+
+    const QSqlRecord record = query.record();
+    const int payweekColumn = record.indexOf(QStringLiteral("payweek"));
+    const int tripNoColumn = record.indexOf(QStringLiteral("trip_no"));
+    const int typeColumn = record.indexOf(QStringLiteral("item_type"));
+    const int costColumn = record.indexOf(QStringLiteral("cost"));
+    const int discountColumn = record.indexOf(QStringLiteral("discount"));
+    const int gallonsColumn = record.indexOf(QStringLiteral("gallons"));
+
+    // one running block per normalised type; only the three named ones are returned
+    QHash<QString, FuelTypeTotals> blocks;
+    while (query.next()) {
+        FuelDetailRow row;
+        row.payweek = query.value(payweekColumn).toString();
+        row.tripNo = query.value(tripNoColumn).toString();
+        row.itemType = fuelItemType(query.value(typeColumn).toString());
+        row.cost = query.value(costColumn).toDouble();
+        row.discount = query.value(discountColumn).toDouble();
+        row.gallons = query.value(gallonsColumn).toDouble();
+        row.netCost = roundCents(row.cost - row.discount);
+        row.netPerGallon = row.gallons > 0 ? roundTo(row.netCost / row.gallons, 4) : 0.0;
+        result.rows.append(row);
+        addFuelRow(result.allFuel, row);
+        addFuelRow(blocks[row.itemType], row);
+    }
+
+    const auto take = [&blocks](FuelTypeTotals& target) {
+        const auto it = blocks.constFind(target.label);
+        if (it == blocks.constEnd())
+            return;
+        const QString label = target.label;
+        target = it.value();
+        target.label = label;
+        finishFuelBlock(target);
+    };
+    take(result.truckFuel);
+    take(result.reeferFuel);
+    take(result.def);
+    finishFuelBlock(result.allFuel);
+    return result;
+}
+
+} // namespace PayTotalsRepository

@@ -1,0 +1,585 @@
+#include "totals/PayTotalsRepository.h"
+
+#include "settlements/SettlementCategories.h"
+#include "trips/TripFigures.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <optional>
+
+namespace PayTotalsRepository {
+namespace {
+
+enum class Source { Trips, NonTrip, Fuel };
+
+struct Metric
+{
+    MetricDefinition definition;
+    Source source;
+};
+
+const QList<Metric>& metrics()
+{
+    static const QList<Metric> table{
+        {{QStringLiteral("trip_count"), QStringLiteral("Trip Count")}, Source::Trips},
+        {{QStringLiteral("trip_revenue"), QStringLiteral("Trip Revenue")}, Source::Trips},
+        {{QStringLiteral("settlement_revenue"), QStringLiteral("Settlement Revenue")}, Source::Trips},
+        {{QStringLiteral("total_non_trip_revenue"), QStringLiteral("Total Non-Trip Revenue")},
+         Source::NonTrip},
+        {{QStringLiteral("total_revenue"), QStringLiteral("Total Revenue")}, Source::Trips},
+        {{QStringLiteral("trip_expenses"), QStringLiteral("Trip Expenses")}, Source::Trips},
+        {{QStringLiteral("settlement_expenses"), QStringLiteral("Settlement Expenses")}, Source::Trips},
+        {{QStringLiteral("total_non_trip_expenses"), QStringLiteral("Total Non-Trip Expenses")},
+         Source::NonTrip},
+        {{QStringLiteral("total_expenses"), QStringLiteral("Total Expenses")}, Source::Trips},
+        {{QStringLiteral("net_revenue"), QStringLiteral("Net Revenue")}, Source::Trips},
+        {{QStringLiteral("net_non_trip_settlement_impact"), QStringLiteral("Net Non-Trip Settlement Impact")},
+         Source::NonTrip},
+        {{QStringLiteral("emergency_fund_net"), QStringLiteral("Emergency Fund Net Impact")},
+         Source::NonTrip},
+        {{QStringLiteral("tire_fund_net"), QStringLiteral("Tire Fund Net Impact")}, Source::NonTrip},
+        {{QStringLiteral("performance_bond_net"), QStringLiteral("Performance Bond Net Impact")},
+         Source::NonTrip},
+        {{QStringLiteral("other_non_trip_revenue"), QStringLiteral("Other Non-Trip Revenue")},
+         Source::NonTrip},
+        {{QStringLiteral("other_non_trip_expense"), QStringLiteral("Other Non-Trip Expense")},
+         Source::NonTrip},
+        {{QStringLiteral("total_miles"), QStringLiteral("Total Miles")}, Source::Trips},
+        {{QStringLiteral("cpm_total_revenue"), QStringLiteral("CPM (Total Revenue / Total Miles)")},
+         Source::Trips},
+        {{QStringLiteral("cpm_net_revenue"), QStringLiteral("CPM (Net Revenue / Total Miles)")},
+         Source::Trips},
+        {{QStringLiteral("all_fuel_net"), QStringLiteral("All Fuel / DEF Net Cost")}, Source::Fuel},
+        {{QStringLiteral("truck_fuel_net"), QStringLiteral("Truck Fuel Net Cost")}, Source::Fuel},
+        {{QStringLiteral("reefer_fuel_net"), QStringLiteral("Reefer Fuel Net Cost")}, Source::Fuel},
+        {{QStringLiteral("def_net"), QStringLiteral("DEF Net Cost")}, Source::Fuel},
+        {{QStringLiteral("fuel_discount"), QStringLiteral("Fuel Discounts")}, Source::Fuel},
+        {{QStringLiteral("fuel_gallons"), QStringLiteral("Fuel Gallons")}, Source::Fuel},
+        {{QStringLiteral("fuel_avg_net_ppg"), QStringLiteral("Fuel Avg Net $/Gal")}, Source::Fuel},
+    };
+    return table;
+}
+
+const Metric* findMetric(const QString& normalizedKey)
+{
+    for (const Metric& metric : metrics())
+        if (metric.definition.key == normalizedKey)
+            return &metric;
+    return nullptr;
+}
+
+bool usable(const QSqlDatabase& db)
+{
+    return db.isValid() && db.isOpen();
+}
+
+// Column 0 of the first row; 0 when the statement cannot run or returns nothing.
+QVariant scalarValue(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return QVariant(0);
+    for (const QVariant& value : binds)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        return QVariant(0);
+    return query.value(0);
+}
+
+QString tripSum(const char* column, const QString& where)
+{
+    return QStringLiteral("SELECT SUM(CAST(COALESCE(") + QLatin1String(column) +
+           QStringLiteral(",0) AS REAL)) FROM trips WHERE ") + where;
+}
+
+QString settlementSum(const char* kind, const QString& where)
+{
+    return QStringLiteral(
+               "SELECT SUM(CAST(COALESCE(amount,0) AS REAL)) FROM settlement_non_trip_items WHERE ") +
+           where + QStringLiteral("   AND LOWER(TRIM(COALESCE(kind,''))) = '") + QLatin1String(kind) +
+           QStringLiteral("'");
+}
+
+void finishTotals(PayTotals& totals)
+{
+    totals.totalRevenue = roundCents(totals.tripRevenue + totals.settlementRevenue);
+    totals.totalExpenses = roundCents(totals.settlementExpenses + totals.tripExpenses);
+    totals.netRevenue = roundCents(totals.totalRevenue - totals.totalExpenses);
+    if (totals.totalMiles > 0) {
+        totals.cpmTotalRevenue = totals.totalRevenue / totals.totalMiles;
+        totals.cpmNetRevenue = totals.netRevenue / totals.totalMiles;
+    } else {
+        totals.cpmTotalRevenue = 0.0;
+        totals.cpmNetRevenue = 0.0;
+    }
+}
+
+PayTotals scopedTotals(QSqlDatabase& db, const QString& value, const QString& tripWhere,
+                       const QString& settlementWhere)
+{
+    PayTotals totals;
+    const QString trimmed = value.trimmed();
+    if (!usable(db) || trimmed.isEmpty())
+        return totals;
+    const QVariantList binds{trimmed};
+    totals.tripCount =
+        scalarValue(db, QStringLiteral("SELECT COUNT(*) FROM trips WHERE ") + tripWhere, binds).toInt();
+    totals.tripRevenue = scalarValue(db, tripSum("total_revenue", tripWhere), binds).toDouble();
+    totals.tripExpenses = scalarValue(db, tripSum("total_cost", tripWhere), binds).toDouble();
+    totals.totalMiles = scalarValue(db, tripSum("total_miles", tripWhere), binds).toDouble();
+    if (tableExists(db, QStringLiteral("settlement_non_trip_items"))) {
+        totals.settlementRevenue =
+            scalarValue(db, settlementSum("revenue", settlementWhere), binds).toDouble();
+        totals.settlementExpenses =
+            scalarValue(db, settlementSum("expense", settlementWhere), binds).toDouble();
+    }
+    finishTotals(totals);
+    return totals;
+}
+
+NonTripTotals scopedNonTrip(QSqlDatabase& db, const QString& value, const QString& filterSql)
+{
+    const QString trimmed = value.trimmed();
+    if (trimmed.isEmpty())
+        return NonTripTotals();
+    return nonTripTotals(db, filterSql, QVariantList{trimmed});
+}
+
+// Adds a row's figures to the totals (everything but the groups and the row list).
+void addNonTripRow(NonTripTotals& totals, const NonTripRow& row)
+{
+    if (row.kind == QLatin1String("revenue"))
+        totals.settlementRevenue += row.amount;
+    else if (row.kind == QLatin1String("expense"))
+        totals.settlementExpenses += row.amount;
+    totals.netImpact += row.netImpact;
+    if (row.category == QLatin1String("Emergency Fund"))
+        totals.emergencyFundNet += row.netImpact;
+    else if (row.category == QLatin1String("Tire Fund"))
+        totals.tireFundNet += row.netImpact;
+    else if (row.category == QLatin1String("Performance Bond"))
+        totals.performanceBondNet += row.netImpact;
+    else if (row.category == QLatin1String("Other Non-Trip Revenue"))
+        totals.otherRevenue += row.amount;
+    else if (row.category == QLatin1String("Other Non-Trip Expense"))
+        totals.otherExpense += row.amount;
+}
+
+double tripsMetricValue(const QString& key, const PayTotals& t)
+{
+    if (key == QLatin1String("trip_count"))
+        return double(t.tripCount);
+    if (key == QLatin1String("trip_revenue"))
+        return t.tripRevenue;
+    if (key == QLatin1String("settlement_revenue"))
+        return t.settlementRevenue;
+    if (key == QLatin1String("total_revenue"))
+        return t.totalRevenue;
+    if (key == QLatin1String("trip_expenses"))
+        return t.tripExpenses;
+    if (key == QLatin1String("settlement_expenses"))
+        return t.settlementExpenses;
+    if (key == QLatin1String("total_expenses"))
+        return t.totalExpenses;
+    if (key == QLatin1String("net_revenue"))
+        return t.netRevenue;
+    if (key == QLatin1String("total_miles"))
+        return t.totalMiles;
+    if (key == QLatin1String("cpm_total_revenue"))
+        return t.cpmTotalRevenue;
+    if (key == QLatin1String("cpm_net_revenue"))
+        return t.cpmNetRevenue;
+    return 0.0;
+}
+
+double nonTripMetricValue(const QString& key, const NonTripTotals& t)
+{
+    if (key == QLatin1String("total_non_trip_revenue"))
+        return t.settlementRevenue;
+    if (key == QLatin1String("total_non_trip_expenses"))
+        return t.settlementExpenses;
+    if (key == QLatin1String("net_non_trip_settlement_impact"))
+        return t.netImpact;
+    if (key == QLatin1String("emergency_fund_net"))
+        return t.emergencyFundNet;
+    if (key == QLatin1String("tire_fund_net"))
+        return t.tireFundNet;
+    if (key == QLatin1String("performance_bond_net"))
+        return t.performanceBondNet;
+    if (key == QLatin1String("other_non_trip_revenue"))
+        return t.otherRevenue;
+    if (key == QLatin1String("other_non_trip_expense"))
+        return t.otherExpense;
+    return 0.0;
+}
+
+double fuelMetricValue(const QString& key, const FuelAnalytics& f)
+{
+    if (key == QLatin1String("all_fuel_net"))
+        return f.allFuel.netCost;
+    if (key == QLatin1String("truck_fuel_net"))
+        return f.truckFuel.netCost;
+    if (key == QLatin1String("reefer_fuel_net"))
+        return f.reeferFuel.netCost;
+    if (key == QLatin1String("def_net"))
+        return f.def.netCost;
+    if (key == QLatin1String("fuel_discount"))
+        return f.allFuel.discount;
+    if (key == QLatin1String("fuel_gallons"))
+        return f.allFuel.gallons;
+    if (key == QLatin1String("fuel_avg_net_ppg"))
+        return f.allFuel.avgNetPerGallon;
+    return 0.0;
+}
+
+QList<ChartPoint> zeroSeries(const QStringList& payweeks)
+{
+    QList<ChartPoint> series;
+    series.reserve(payweeks.size());
+    for (const QString& payweek : payweeks)
+        series.append(ChartPoint{payweek, 0.0});
+    return series;
+}
+
+const QString kYearTripWhere = QStringLiteral("SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4) = ?");
+
+// "?,?,?" for n bound values. The series compare trimmed keys against the year's payweek list, which
+// selects the same rows as the year filter but lets SQLite use the trimmed-key indexes.
+QString placeholders(qsizetype count)
+{
+    QString text;
+    text.reserve(count * 2);
+    for (qsizetype i = 0; i < count; ++i)
+        text += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return text;
+}
+
+QVariantList bindList(const QStringList& values)
+{
+    QVariantList binds;
+    binds.reserve(values.size());
+    for (const QString& value : values)
+        binds.append(value);
+    return binds;
+}
+
+// The trip sums of every payweek of a year in one grouped statement; nullopt when it cannot run, so the
+// caller can fall back to the single statements and keep their one-value-at-a-time failure rule.
+std::optional<QHash<QString, PayTotals>> groupedTripTotals(QSqlDatabase& db, const QStringList& payweeks)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT TRIM(COALESCE(payweek,'')) AS payweek_value, COUNT(*), "
+                                      "SUM(CAST(COALESCE(total_revenue,0) AS REAL)), "
+                                      "SUM(CAST(COALESCE(total_cost,0) AS REAL)), "
+                                      "SUM(CAST(COALESCE(total_miles,0) AS REAL)) FROM trips WHERE "
+                                      "TRIM(COALESCE(payweek,'')) IN (") +
+                       placeholders(payweeks.size()) + QStringLiteral(") GROUP BY payweek_value")))
+        return std::nullopt;
+    for (const QString& payweek : payweeks)
+        query.addBindValue(payweek);
+    if (!query.exec())
+        return std::nullopt;
+    QHash<QString, PayTotals> weeks;
+    while (query.next()) {
+        PayTotals& week = weeks[query.value(0).toString()];
+        week.tripCount = query.value(1).toInt();
+        week.tripRevenue = query.value(2).toDouble();
+        week.tripExpenses = query.value(3).toDouble();
+        week.totalMiles = query.value(4).toDouble();
+    }
+    return weeks;
+}
+
+// Adds the settlement revenue and expense sums of every settlement date of the year; false when the
+// statement cannot run.
+bool addGroupedSettlementSums(QSqlDatabase& db, const QStringList& payweeks, QHash<QString, PayTotals>& weeks)
+{
+    if (!tableExists(db, QStringLiteral("settlement_non_trip_items")))
+        return true;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(
+            QStringLiteral("SELECT TRIM(COALESCE(settlement_date,'')) AS date_value, "
+                           "SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'revenue' THEN "
+                           "CAST(COALESCE(amount,0) AS REAL) END), "
+                           "SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'expense' THEN "
+                           "CAST(COALESCE(amount,0) AS REAL) END) "
+                           "FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) IN (") +
+            placeholders(payweeks.size()) + QStringLiteral(") GROUP BY date_value")))
+        return false;
+    for (const QString& payweek : payweeks)
+        query.addBindValue(payweek);
+    if (!query.exec())
+        return false;
+    while (query.next()) {
+        const auto it = weeks.find(query.value(0).toString());
+        if (it == weeks.end())
+            continue;
+        it->settlementRevenue = query.value(1).toDouble();
+        it->settlementExpenses = query.value(2).toDouble();
+    }
+    return true;
+}
+
+} // namespace
+
+QStringList listYears(QSqlDatabase& db)
+{
+    QStringList years;
+    if (!usable(db) || !tableExists(db, QStringLiteral("trips")))
+        return years;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral(
+            "SELECT DISTINCT SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4) AS year_value FROM trips WHERE "
+            "LENGTH(TRIM(COALESCE(payweek,''))) >= 10   AND SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4) GLOB "
+            "'[0-9][0-9][0-9][0-9]' ORDER BY year_value")))
+        return years;
+    while (query.next()) {
+        const QString year = query.value(0).toString().trimmed();
+        if (!year.isEmpty())
+            years.append(year);
+    }
+    return years;
+}
+
+QStringList listYearPayweeks(QSqlDatabase& db, const QString& year)
+{
+    QStringList payweeks;
+    const QString trimmed = year.trimmed();
+    if (!usable(db) || !tableExists(db, QStringLiteral("trips")) || trimmed.isEmpty())
+        return payweeks;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral(
+            "SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS payweek_value FROM trips WHERE "
+            "SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4) = ?   AND TRIM(COALESCE(payweek,'')) <> '' ORDER BY "
+            "payweek_value")))
+        return payweeks;
+    query.addBindValue(trimmed);
+    if (!query.exec())
+        return payweeks;
+    while (query.next()) {
+        const QString payweek = query.value(0).toString().trimmed();
+        if (!payweek.isEmpty())
+            payweeks.append(payweek);
+    }
+    return payweeks;
+}
+
+PayTotals yearTotals(QSqlDatabase& db, const QString& year)
+{
+    return scopedTotals(db, year, kYearTripWhere,
+                        QStringLiteral("SUBSTR(TRIM(COALESCE(settlement_date,'')), 7, 4) = ?"));
+}
+
+PayTotals payweekTotals(QSqlDatabase& db, const QString& payweek)
+{
+    return scopedTotals(db, payweek, QStringLiteral("TRIM(COALESCE(payweek,'')) = ?"),
+                        QStringLiteral("TRIM(COALESCE(settlement_date,'')) = ?"));
+}
+
+NonTripTotals yearNonTripTotals(QSqlDatabase& db, const QString& year)
+{
+    return scopedNonTrip(db, year,
+                         QStringLiteral("AND SUBSTR(TRIM(COALESCE(settlement_date,'')), 7, 4) = ?"));
+}
+
+NonTripTotals payweekNonTripTotals(QSqlDatabase& db, const QString& payweek)
+{
+    return scopedNonTrip(db, payweek, QStringLiteral("AND TRIM(COALESCE(settlement_date,'')) = ?"));
+}
+
+NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QVariantList& bindValues)
+{
+    NonTripTotals totals;
+    if (!usable(db) || !tableExists(db, QStringLiteral("settlement_non_trip_items")))
+        return totals;
+    const QString sql =
+        QStringLiteral(
+            "SELECT   TRIM(COALESCE(settlement_date,'')) AS settlement_date,   "
+            "LOWER(TRIM(COALESCE(kind,''))) AS kind,   TRIM(COALESCE(name,'')) AS name,   "
+            "CAST(COALESCE(amount,0) AS REAL) AS amount FROM settlement_non_trip_items WHERE 1=1 ") +
+        filterSql + QStringLiteral(" ORDER BY settlement_date ASC, kind ASC, name ASC, id ASC");
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        return totals;
+    for (const QVariant& value : bindValues)
+        query.addBindValue(value);
+    if (!query.exec())
+        return totals;
+
+    const QSqlRecord record = query.record();
+    const int dateColumn = record.indexOf(QStringLiteral("settlement_date"));
+    const int kindColumn = record.indexOf(QStringLiteral("kind"));
+    const int nameColumn = record.indexOf(QStringLiteral("name"));
+    const int amountColumn = record.indexOf(QStringLiteral("amount"));
+
+    // QMap orders the keys as UTF-16 text, case-sensitively: category, kind, then the raw name
+    QMap<QString, NonTripGroup> groups;
+    while (query.next()) {
+        NonTripRow row;
+        row.settlementDate = query.value(dateColumn).toString().trimmed();
+        row.kind = query.value(kindColumn).toString().trimmed().toLower();
+        row.itemName = query.value(nameColumn).toString().trimmed();
+        row.amount = query.value(amountColumn).toDouble();
+        row.category = SettlementCategories::classifyNonTripItem(row.kind, row.itemName);
+        row.netImpact =
+            row.kind == QLatin1String("expense") ? roundCents(-row.amount) : roundCents(row.amount);
+        addNonTripRow(totals, row);
+        totals.rows.append(row);
+
+        const QString key = row.category + QLatin1Char('\t') + row.kind + QLatin1Char('\t') + row.itemName;
+        auto it = groups.find(key);
+        if (it == groups.end()) {
+            NonTripGroup group;
+            group.category = row.category;
+            group.kind = row.kind;
+            group.itemName = row.itemName.isEmpty() ? kBlankItemName : row.itemName;
+            it = groups.insert(key, group);
+        }
+        it->rowCount += 1;
+        it->total += row.amount;
+        it->netImpact += row.netImpact;
+    }
+    totals.groups = groups.values();
+    return totals;
+}
+
+const QList<MetricDefinition>& metricDefinitions()
+{
+    static const QList<MetricDefinition> definitions = [] {
+        QList<MetricDefinition> list;
+        for (const Metric& metric : metrics())
+            list.append(metric.definition);
+        return list;
+    }();
+    return definitions;
+}
+
+QString metricLabel(const QString& key)
+{
+    const Metric* metric = findMetric(key.trimmed().toLower());
+    return metric ? metric->definition.label : key;
+}
+
+QList<ChartPoint> weeklySeriesByPayweek(QSqlDatabase& db, const QString& year, const QString& metricKey)
+{
+    QList<ChartPoint> series;
+    const QString trimmedYear = year.trimmed();
+    const QString key = metricKey.trimmed().toLower();
+    if (!usable(db) || trimmedYear.isEmpty() || key.isEmpty())
+        return series;
+    const Metric* metric = findMetric(key);
+    for (const QString& payweek : listYearPayweeks(db, trimmedYear)) {
+        double value = 0.0;
+        if (metric) {
+            switch (metric->source) {
+            case Source::Trips:
+                value = tripsMetricValue(key, payweekTotals(db, payweek));
+                break;
+            case Source::NonTrip:
+                value = nonTripMetricValue(key, payweekNonTripTotals(db, payweek));
+                break;
+            case Source::Fuel:
+                value = fuelMetricValue(key, payweekFuelAnalytics(db, payweek));
+                break;
+            }
+        }
+        series.append(ChartPoint{payweek, value});
+    }
+    return series;
+}
+
+QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QString& metricKey)
+{
+    const QString trimmedYear = year.trimmed();
+    const QString key = metricKey.trimmed().toLower();
+    if (!usable(db) || trimmedYear.isEmpty() || key.isEmpty())
+        return {};
+    const QStringList payweeks = listYearPayweeks(db, trimmedYear);
+    QList<ChartPoint> series = zeroSeries(payweeks);
+    const Metric* metric = findMetric(key);
+    if (!metric || payweeks.isEmpty())
+        return series;
+
+    switch (metric->source) {
+    case Source::Trips: {
+        std::optional<QHash<QString, PayTotals>> weeks = groupedTripTotals(db, payweeks);
+        if (!weeks || !addGroupedSettlementSums(db, payweeks, *weeks))
+            return weeklySeriesByPayweek(db, trimmedYear, key);
+        for (ChartPoint& point : series) {
+            PayTotals week = weeks->value(point.label);
+            finishTotals(week);
+            point.value = tripsMetricValue(key, week);
+        }
+        break;
+    }
+    case Source::NonTrip: {
+        // the year's rows in query order, split by date: each week sums its rows in the same order
+        QHash<QString, NonTripTotals> weeks;
+        const NonTripTotals yearItems =
+            nonTripTotals(db,
+                          QStringLiteral("AND TRIM(COALESCE(settlement_date,'')) IN (") +
+                              placeholders(payweeks.size()) + QStringLiteral(")"),
+                          bindList(payweeks));
+        for (const NonTripRow& row : yearItems.rows)
+            addNonTripRow(weeks[row.settlementDate], row);
+        for (ChartPoint& point : series)
+            point.value = nonTripMetricValue(key, weeks.value(point.label));
+        break;
+    }
+    case Source::Fuel: {
+        QHash<QString, FuelAnalytics> weeks;
+        const FuelAnalytics yearFuel = fuelAnalytics(db,
+                                                     QStringLiteral("AND TRIM(COALESCE(t.payweek,'')) IN (") +
+                                                         placeholders(payweeks.size()) + QStringLiteral(")"),
+                                                     bindList(payweeks));
+        for (const FuelDetailRow& row : yearFuel.rows) {
+            FuelAnalytics& week = weeks[row.payweek];
+            addFuelRow(week.allFuel, row);
+            if (row.itemType == QLatin1String("Truck Fuel"))
+                addFuelRow(week.truckFuel, row);
+            else if (row.itemType == QLatin1String("Reefer Fuel"))
+                addFuelRow(week.reeferFuel, row);
+            else if (row.itemType == QLatin1String("DEF"))
+                addFuelRow(week.def, row);
+        }
+        for (ChartPoint& point : series) {
+            FuelAnalytics week = weeks.value(point.label);
+            finishFuelBlock(week.allFuel);
+            point.value = fuelMetricValue(key, week);
+        }
+        break;
+    }
+    }
+    return series;
+}
+
+QString weeklyBreakdownText(QSqlDatabase& db, const QString& year, const QString& metricKey)
+{
+    return weeklyBreakdownText(year, metricKey, weeklySeries(db, year, metricKey));
+}
+
+QString weeklyBreakdownText(const QString& year, const QString& metricKey, const QList<ChartPoint>& series)
+{
+    QString text = metricLabel(metricKey) + QStringLiteral(" weekly breakdown\n") + QStringLiteral("Year: ") +
+                   year.trimmed() + QStringLiteral("\n\n");
+    if (series.isEmpty())
+        return text + QStringLiteral("(no data)\n");
+    double total = 0.0;
+    for (const ChartPoint& point : series) {
+        text +=
+            point.label + QStringLiteral("  \u2014  ") + formatFixed(point.value, 4) + QStringLiteral("\n");
+        total += point.value;
+    }
+    return text + QStringLiteral("\nTotal: ") + formatFixed(total, 4) + QStringLiteral("\n");
+}
+
+} // namespace PayTotalsRepository

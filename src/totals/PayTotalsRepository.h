@@ -1,0 +1,97 @@
+#pragma once
+
+#include "totals/ChartPoint.h"
+#include "totals/FuelAnalytics.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+// The figures of the Pay Totals page for a year or a payweek. Read-only; every failure gives zeros
+// or empty lists, never a message.
+namespace PayTotalsRepository {
+
+struct PayTotals
+{
+    int tripCount = 0;
+    double tripRevenue = 0.0;
+    double settlementRevenue = 0.0;
+    double totalRevenue = 0.0;
+    double tripExpenses = 0.0;
+    double settlementExpenses = 0.0;
+    double totalExpenses = 0.0;
+    double netRevenue = 0.0;
+    double totalMiles = 0.0;
+    double cpmTotalRevenue = 0.0;
+    double cpmNetRevenue = 0.0;
+};
+
+struct NonTripRow
+{
+    QString settlementDate;
+    QString category;
+    QString kind;
+    QString itemName;
+    double amount = 0.0;
+    double netImpact = 0.0;
+};
+
+struct NonTripGroup
+{
+    QString category;
+    QString kind;
+    QString itemName; // "(blank)" for an empty name
+    int rowCount = 0;
+    double total = 0.0;
+    double netImpact = 0.0;
+};
+
+struct NonTripTotals
+{
+    double settlementRevenue = 0.0;
+    double settlementExpenses = 0.0;
+    double netImpact = 0.0;
+    double emergencyFundNet = 0.0;
+    double tireFundNet = 0.0;
+    double performanceBondNet = 0.0;
+    double otherRevenue = 0.0;
+    double otherExpense = 0.0;
+    QList<NonTripGroup> groups;
+    QList<NonTripRow> rows;
+};
+
+struct MetricDefinition
+{
+    QString key;
+    QString label;
+};
+
+inline const QString kBlankItemName = QStringLiteral("(blank)");
+
+QStringList listYears(QSqlDatabase& db);
+QStringList listYearPayweeks(QSqlDatabase& db, const QString& year);
+
+PayTotals yearTotals(QSqlDatabase& db, const QString& year);
+PayTotals payweekTotals(QSqlDatabase& db, const QString& payweek);
+
+NonTripTotals yearNonTripTotals(QSqlDatabase& db, const QString& year);
+NonTripTotals payweekNonTripTotals(QSqlDatabase& db, const QString& payweek);
+NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QVariantList& bindValues);
+
+// Every metric that can be broken down week by week, in display order.
+const QList<MetricDefinition>& metricDefinitions();
+QString metricLabel(const QString& key);
+
+// One point per payweek of the year, also for weeks whose value is 0. Computes the whole year in one
+// or two grouped queries.
+QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QString& metricKey);
+// The same series computed one payweek at a time through the payweek totals; the reference the
+// grouped form must agree with.
+QList<ChartPoint> weeklySeriesByPayweek(QSqlDatabase& db, const QString& year, const QString& metricKey);
+QString weeklyBreakdownText(QSqlDatabase& db, const QString& year, const QString& metricKey);
+// The same report of a series already computed, so a popup that shows both need not compute it twice.
+QString weeklyBreakdownText(const QString& year, const QString& metricKey, const QList<ChartPoint>& series);
+
+} // namespace PayTotalsRepository

@@ -1,0 +1,130 @@
+#include "app/StartScreen.h"
+#include "data/DatabaseLocator.h"
+#include "support/TestDatabases.h"
+
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QTest>
+
+class TestStartScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void withoutDatabases()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        StartScreen screen;
+        QCOMPARE(screen.databaseValue()->text(), QStringLiteral("No database open"));
+        QCOMPARE(screen.tripsValue()->text(), QStringLiteral("Not available"));
+        QCOMPARE(screen.locationsValue()->text(), QStringLiteral("0"));
+        QCOMPARE(screen.payweekValue()->text(), QStringLiteral("None"));
+        QCOMPARE(screen.backupValue()->text(), QStringLiteral("Not Available"));
+        QCOMPARE(screen.activityValue()->text(), QStringLiteral("No recent activity available."));
+        QVERIFY(!screen.missingFilesHint()->isHidden());
+        QVERIFY(screen.missingFilesHint()->text().startsWith(QStringLiteral("trips.db and locations.db could not")));
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+    }
+
+    void summaryOfAFilledDatabase()
+    {
+        TestDatabases files;
+        for (const char* code : {"ABC", "XYZ", "QRS"})
+            Fixture::insertRow(files.locations(), QStringLiteral("locations"), {{QStringLiteral("code"), code}});
+        // date order, not text order: 01/05/2024 is newer than 12/30/2023
+        Fixture::insertTrip(files.trips(), QStringLiteral("T1"), QStringLiteral("01/05/2024"));
+        Fixture::insertTrip(files.trips(), QStringLiteral("T2"), QStringLiteral("12/30/2023"));
+        Fixture::insertTrip(files.trips(), QStringLiteral("  "), QStringLiteral("  "));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        StartScreen screen;
+        QCOMPARE(screen.databaseValue()->text(), QStringLiteral("trips.db"));
+        QCOMPARE(screen.tripsValue()->text(), QStringLiteral("3"));
+        QCOMPARE(screen.locationsValue()->text(), QStringLiteral("3"));
+        QCOMPARE(screen.payweekValue()->text(), QStringLiteral("01/05/2024"));
+        // no import_history table: only the latest trip with a number
+        QCOMPARE(screen.activityValue()->text(), QStringLiteral("\u2022 Latest trip: T2"));
+        QVERIFY(screen.missingFilesHint()->isHidden());
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+    }
+
+    void importHistoryTableIsCounted()
+    {
+        TestDatabases files;
+        Fixture::exec(files.trips(), QStringLiteral("CREATE TABLE import_history (id INTEGER PRIMARY KEY, note TEXT)"));
+        Fixture::exec(files.trips(), QStringLiteral("INSERT INTO import_history (note) VALUES ('a'), ('b')"));
+        Fixture::insertTrip(files.trips(), QStringLiteral("9001"), QStringLiteral("01/05/2024"));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        QCOMPARE(StartScreen::recentActivityLines(),
+                 (QStringList{QStringLiteral("Import history contains 2 records"), QStringLiteral("Latest trip: 9001")}));
+    }
+
+    void tripsDatabaseWithoutTripsTable()
+    {
+        TestDatabases files(false);
+        QVERIFY(Fixture::writeTextFile(files.tripsPath(), QByteArray()));
+        WorkingDirectory cwd(files.dir());
+        StartScreen screen;
+        QCOMPARE(screen.databaseValue()->text(), QStringLiteral("trips.db"));
+        QCOMPARE(screen.tripsValue()->text(), QStringLiteral("Not available"));
+        QCOMPARE(screen.payweekValue()->text(), QStringLiteral("None"));
+        QCOMPARE(screen.activityValue()->text(), QStringLiteral("No recent activity available."));
+        QCOMPARE(StartScreen::countTableRows(QStringLiteral("trips")), -1);
+    }
+
+    void describesTheTripsFileOpenedElsewhere()
+    {
+        TestDatabases nearby;
+        Fixture::insertTrip(nearby.trips(), QStringLiteral("NEAR"), QStringLiteral("01/05/2024"));
+        nearby.closeConnections();
+        TestDatabases other;
+        Fixture::insertTrip(other.trips(), QStringLiteral("FAR1"), QStringLiteral("02/02/2024"));
+        Fixture::insertTrip(other.trips(), QStringLiteral("FAR2"), QStringLiteral("02/09/2024"));
+        other.closeConnections();
+        WorkingDirectory cwd(nearby.dir());
+        StartScreen screen;
+        QCOMPARE(screen.tripsValue()->text(), QStringLiteral("1"));
+
+        // as the Trips page does after its file dialog
+        QSqlDatabase page;
+        QString error;
+        QVERIFY(DatabaseLocator::openNamedConnection(page, QStringLiteral("trips_connection"), other.tripsPath(),
+                                                     error));
+        screen.refreshStartScreen();
+        QCOMPARE(screen.tripsValue()->text(), QStringLiteral("2"));
+        QCOMPARE(screen.payweekValue()->text(), QStringLiteral("02/09/2024"));
+        QCOMPARE(screen.activityValue()->text(), QStringLiteral("\u2022 Latest trip: FAR2"));
+        DatabaseLocator::closeNamedConnection(page, QStringLiteral("trips_connection"));
+    }
+
+    void sanitizeTableName_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "trip_stops" << "trip_stops";
+        QTest::newRow("injection") << "trips; DROP TABLE trips --" << "tripsDROPTABLEtrips";
+        QTest::newRow("only punctuation") << "'; --" << "";
+    }
+    void sanitizeTableName()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QCOMPARE(StartScreen::sanitizeTableName(input), expected);
+    }
+
+    void unknownOrEmptyTableCountsAsUnavailable()
+    {
+        TestDatabases files;
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        QCOMPARE(StartScreen::countTableRows(QStringLiteral("no_such_table")), -1);
+        QCOMPARE(StartScreen::countTableRows(QStringLiteral("';")), -1);
+        QCOMPARE(StartScreen::countTableRows(QStringLiteral("trip_stops")), 0);
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestStartScreen)
+#include "tst_startscreen.moc"

@@ -1,0 +1,288 @@
+#include "data/DatabaseFileTransfer.h"
+#include "data/DatabaseLocator.h"
+#include "support/TestDatabases.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Opens path on its own connection, runs a check and drops the connection again.
+struct Probe
+{
+    explicit Probe(const QString& path)
+    {
+        QString error;
+        db = DatabaseLocator::openShortLivedConnection(name, path, error);
+    }
+    ~Probe() { DatabaseLocator::removeShortLivedConnection(db, name); }
+    QString integrity() { return Fixture::scalar(db, QStringLiteral("PRAGMA integrity_check")).toString(); }
+    QString marker()
+    {
+        return Fixture::scalar(db, QStringLiteral("SELECT GROUP_CONCAT(trip_no, ',') FROM (SELECT trip_no FROM "
+                                                  "trips ORDER BY id)"))
+            .toString();
+    }
+    const QString name = QStringLiteral("transfer_test_probe");
+    QSqlDatabase db;
+};
+
+QString markerOf(const QString& path)
+{
+    Probe probe(path);
+    return probe.marker();
+}
+
+} // namespace
+
+class TestDatabaseFileTransfer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exportCreatesMissingFolders()
+    {
+        TestDatabases files;
+        Fixture::insertTrip(files.trips(), QStringLiteral("T1"), QStringLiteral("01/05/2024"));
+        files.closeConnections();
+        const QString target = files.filePath(QStringLiteral("backups/2024/january/trips_backup.db"));
+        QString error;
+        QVERIFY2(DatabaseFileTransfer::copyDatabaseFile(files.tripsPath(), target, error), qPrintable(error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(markerOf(target), QStringLiteral("T1"));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("source");  // relative to the fixture folder
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("expected");  // error text; %1 the absolute source
+        QTest::newRow("export of a missing source") << false << "gone.db" << "copy.db"
+                                                    << "Required source file does not exist:\n%1";
+        QTest::newRow("export of a folder") << false << "folder" << "copy.db"
+                                            << "Required source file does not exist:\n%1";
+        QTest::newRow("export onto itself in other letter case") << false << "trips.db" << "TRIPS.DB"
+                                                                  << "Source and target file are the same:\n%1";
+        QTest::newRow("import of a missing source") << true << "gone.db" << "trips.db"
+                                                    << "Source database file does not exist:\n%1";
+        QTest::newRow("import of the file in use") << true << "trips.db" << "Trips.db"
+                                                   << "Source and target database are the same file:\n%1";
+    }
+    void refusals()
+    {
+        QFETCH(bool, replace);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, expected);
+        TestDatabases files;
+        QDir(files.dir()).mkdir(QStringLiteral("folder"));
+        const QByteArray before = readAll(files.tripsPath());
+        const QString sourcePath = files.filePath(source);
+        const QString targetPath = files.filePath(target);
+        QString error;
+        const bool ok = replace ? DatabaseFileTransfer::replaceDatabaseFile(sourcePath, targetPath, error)
+                                : DatabaseFileTransfer::copyDatabaseFile(sourcePath, targetPath, error);
+        QVERIFY(!ok);
+        QCOMPARE(error, expected.arg(sourcePath));
+        QCOMPARE(readAll(files.tripsPath()), before);
+        QCOMPARE(QDir(files.dir()).entryList({QStringLiteral("*backup*")}, QDir::Files), QStringList());
+    }
+
+    void exportRefusesAWriteProtectedTarget()
+    {
+        TestDatabases files;
+        const QString target = files.filePath(QStringLiteral("protected.db"));
+        QVERIFY(Fixture::writeTextFile(target, "keep me"));
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        QString error;
+        QVERIFY(!DatabaseFileTransfer::copyDatabaseFile(files.tripsPath(), target, error));
+        QCOMPARE(error, QStringLiteral("Could not replace existing file:\n") + target);
+        QCOMPARE(readAll(target), QByteArray("keep me"));
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    void importMakesASafetyBackup()
+    {
+        TestDatabases current;
+        TestDatabases incoming;
+        Fixture::insertTrip(current.trips(), QStringLiteral("OLD"), QStringLiteral("01/05/2024"));
+        Fixture::insertTrip(incoming.trips(), QStringLiteral("NEW"), QStringLiteral("01/12/2024"));
+        current.closeConnections();
+        incoming.closeConnections();
+        const QDateTime now(QDate(2026, 7, 2), QTime(14, 30, 5));
+        QString error;
+        QVERIFY2(DatabaseFileTransfer::replaceDatabaseFileAt(incoming.tripsPath(), current.tripsPath(), now, error),
+                 qPrintable(error));
+        const QString backup = current.tripsPath() + QStringLiteral(".pre_import_backup_20260702_143005");
+        QCOMPARE(DatabaseFileTransfer::backupPathFor(current.tripsPath(), now), backup);
+        QCOMPARE(markerOf(backup), QStringLiteral("OLD"));
+        QCOMPARE(markerOf(current.tripsPath()), QStringLiteral("NEW"));
+
+        // a second import within the same second finds its backup name taken and stops there
+        Fixture::insertTrip(incoming.trips(), QStringLiteral("NEWER"), QStringLiteral("01/19/2024"));
+        incoming.closeConnections();
+        QVERIFY(!DatabaseFileTransfer::replaceDatabaseFileAt(incoming.tripsPath(), current.tripsPath(), now, error));
+        QCOMPARE(error, QStringLiteral("Could not create safety backup before replacing database:\n") + backup);
+        QCOMPARE(markerOf(current.tripsPath()), QStringLiteral("NEW"));
+        QCOMPARE(markerOf(backup), QStringLiteral("OLD"));
+    }
+
+    void importWithoutTargetMakesNoBackup()
+    {
+        TestDatabases incoming;
+        TestDatabases empty(false);
+        const QString target = empty.filePath(QStringLiteral("new/trips.db"));
+        QString error;
+        QVERIFY2(DatabaseFileTransfer::replaceDatabaseFile(incoming.tripsPath(), target, error), qPrintable(error));
+        QCOMPARE(QDir(empty.filePath(QStringLiteral("new"))).entryList(QDir::Files), QStringList{"trips.db"});
+        Probe probe(target);
+        QCOMPARE(probe.integrity(), QStringLiteral("ok"));
+    }
+
+    void importRefusesAFileThatIsNoDatabase_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text file") << QByteArray("trip_no,payweek\n1234,01/05/2024\n");
+        QTest::newRow("empty file") << QByteArray();
+        QByteArray damaged("SQLite format 3", 16);
+        damaged.append(QByteArray(4096, '\x7f'));
+        QTest::newRow("SQLite header over garbage") << damaged;
+    }
+    void importRefusesAFileThatIsNoDatabase()
+    {
+        QFETCH(QByteArray, content);
+        TestDatabases current;
+        Fixture::insertTrip(current.trips(), QStringLiteral("KEEP"), QStringLiteral("01/05/2024"));
+        current.closeConnections();
+        const QByteArray before = readAll(current.tripsPath());
+        const QString source = current.filePath(QStringLiteral("export.db"));
+        QVERIFY(Fixture::writeTextFile(source, content));
+        QString error;
+        QVERIFY(!DatabaseFileTransfer::replaceDatabaseFile(source, current.tripsPath(), error));
+        QCOMPARE(error, QStringLiteral("The selected file is not a valid SQLite database:\n") + source);
+        QCOMPARE(readAll(current.tripsPath()), before);
+        QCOMPARE(readAll(source), content);
+        QCOMPARE(QDir(current.dir()).entryList({QStringLiteral("*backup*")}, QDir::Files), QStringList());
+    }
+
+    // committed rows that still sit only in the -wal file must reach the copy
+    void walModeRowsReachTheCopy_data()
+    {
+        QTest::addColumn<bool>("asSafetyBackup");
+        QTest::newRow("export") << false;
+        QTest::newRow("safety backup") << true;
+    }
+    void walModeRowsReachTheCopy()
+    {
+        QFETCH(bool, asSafetyBackup);
+        TestDatabases live;
+        TestDatabases incoming;
+        incoming.closeConnections();
+        QSqlDatabase& db = live.trips();
+        QVERIFY(Fixture::scalar(db, QStringLiteral("PRAGMA journal_mode=WAL")).toString() == QLatin1String("wal"));
+        Fixture::exec(db, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+        for (int i = 1; i <= 3; ++i)
+            Fixture::insertTrip(db, QStringLiteral("W%1").arg(i), QStringLiteral("01/05/2024"));
+        QVERIFY(QFileInfo(live.tripsPath() + QStringLiteral("-wal")).size() > 0);
+
+        QString error;
+        QString copy;
+        if (asSafetyBackup) {
+            const QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5));
+            QVERIFY2(DatabaseFileTransfer::replaceDatabaseFileAt(incoming.tripsPath(), live.tripsPath(), now, error),
+                     qPrintable(error));
+            copy = DatabaseFileTransfer::backupPathFor(live.tripsPath(), now);
+        } else {
+            copy = live.filePath(QStringLiteral("export/trips_backup.db"));
+            QVERIFY2(DatabaseFileTransfer::copyDatabaseFile(live.tripsPath(), copy, error), qPrintable(error));
+        }
+        live.closeConnections();
+        Probe probe(copy);
+        QCOMPARE(probe.integrity(), QStringLiteral("ok"));
+        QCOMPARE(probe.marker(), QStringLiteral("W1,W2,W3"));
+    }
+
+    // SQLite applies a -journal or -wal it finds beside a database; one left from the old file would
+    // overwrite pages of the imported one
+    void importLeavesNoStaleSideFiles_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("targetStays");
+        QTest::newRow("-wal beside the old file") << "-wal" << true;
+        QTest::newRow("-journal beside the old file") << "-journal" << true;
+        QTest::newRow("orphaned -wal without a file") << "-wal" << false;
+        QTest::newRow("orphaned -journal without a file") << "-journal" << false;
+    }
+    void importLeavesNoStaleSideFiles()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, targetStays);
+        TestDatabases current;
+        TestDatabases incoming;
+        const bool wal = suffix == QLatin1String("-wal");
+        Fixture::insertTrip(incoming.trips(), QStringLiteral("IMPORTED"), QStringLiteral("01/12/2024"));
+        if (wal)
+            Fixture::scalar(incoming.trips(), QStringLiteral("PRAGMA journal_mode=WAL"));
+        incoming.closeConnections();
+
+        const QByteArray side = staleSideFile(current, wal);
+        QVERIFY(!side.isEmpty());
+        if (!targetStays)
+            QVERIFY(QFile::remove(current.tripsPath()));
+        QVERIFY(Fixture::writeTextFile(current.tripsPath() + suffix, side));
+
+        QString error;
+        QVERIFY2(DatabaseFileTransfer::replaceDatabaseFile(incoming.tripsPath(), current.tripsPath(), error),
+                 qPrintable(error));
+        for (const char* other : {"-journal", "-wal", "-shm"})
+            QVERIFY2(!QFileInfo::exists(current.tripsPath() + QLatin1String(other)), other);
+        Probe probe(current.tripsPath());
+        QCOMPARE(probe.integrity(), QStringLiteral("ok"));
+        QCOMPARE(probe.marker(), QStringLiteral("IMPORTED"));
+    }
+
+private:
+    // The bytes of a -wal (or hot -journal) file of the fixture's trips.db, taken while a big write
+    // was in flight; the file itself is left as it was before.
+    static QByteArray staleSideFile(TestDatabases& files, bool wal)
+    {
+        QSqlDatabase& db = files.trips();
+        QByteArray bytes;
+        const QString sidePath = files.tripsPath() + (wal ? QStringLiteral("-wal") : QStringLiteral("-journal"));
+        if (wal) {
+            Fixture::scalar(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+            Fixture::exec(db, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+            for (int i = 0; i < 50; ++i)
+                Fixture::insertTrip(db, QStringLiteral("STALE%1").arg(i), QStringLiteral("01/05/2024"),
+                                    {{QStringLiteral("created_at"), QString(2000, QLatin1Char('x'))}});
+            bytes = readAll(sidePath);
+            files.closeConnections();
+            // closing checkpointed the rows into the file; take them out again so the -wal is what is stale
+            Fixture::exec(files.trips(), QStringLiteral("PRAGMA journal_mode=DELETE"));
+        } else {
+            Fixture::exec(db, QStringLiteral("PRAGMA cache_size=2"));
+            Fixture::exec(db, QStringLiteral("BEGIN"));
+            for (int i = 0; i < 50; ++i)
+                Fixture::insertTrip(db, QStringLiteral("STALE%1").arg(i), QStringLiteral("01/05/2024"),
+                                    {{QStringLiteral("created_at"), QString(2000, QLatin1Char('x'))}});
+            Fixture::exec(db, QStringLiteral("DELETE FROM trips"));
+            bytes = readAll(sidePath);
+            Fixture::exec(db, QStringLiteral("ROLLBACK"));
+        }
+        files.closeConnections();
+        return bytes;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseFileTransfer)
+#include "tst_databasefiletransfer.moc"

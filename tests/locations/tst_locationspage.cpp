@@ -1,0 +1,304 @@
+#include "locations/LocationsPage.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabases.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+qint64 insertLocation(QSqlDatabase& db, const QString& code, const QString& name)
+{
+    return Fixture::insertRow(db, QStringLiteral("locations"),
+                              {{QStringLiteral("code"), code},
+                               {QStringLiteral("name"), name},
+                               {QStringLiteral("city"), QStringLiteral("Joliet")},
+                               {QStringLiteral("state"), QStringLiteral("IL")},
+                               {QStringLiteral("lat"), 41.5}});
+}
+
+// A Locations page on the fixture's locations.db with ABC and XYZ in it.
+struct PageFixture
+{
+    PageFixture()
+    {
+        abcId = insertLocation(files.locations(), QStringLiteral("ABC"), QStringLiteral("Acme Dock"));
+        insertLocation(files.locations(), QStringLiteral("XYZ"), QStringLiteral("Xylo Foods"));
+        page.statusCallback = [this](const QString& text) { statuses << text; };
+        page.resize(900, 900);
+        opened = page.openLocationsDatabase(files.locationsPath());
+    }
+    template <typename T>
+    T* child(const char* name)
+    {
+        T* widget = page.findChild<T*>(QString::fromLatin1(name));
+        if (!widget)
+            QTest::qFail(name, __FILE__, __LINE__);
+        return widget;
+    }
+    void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+    void clickRow(const QString& code)
+    {
+        QTableWidget* table = page.table();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (table->item(row, 0)->text() == code) {
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                                  table->visualItemRect(table->item(row, 1)).center());
+                return;
+            }
+        }
+        QTest::qFail(qPrintable(QStringLiteral("no row ") + code), __FILE__, __LINE__);
+    }
+    void type(const char* edit, const QString& text)
+    {
+        QLineEdit* line = child<QLineEdit>(edit);
+        line->clear();
+        QTest::keyClicks(line, text);
+    }
+    QList<QVariantList> stored()
+    {
+        return Fixture::rows(files.locations(),
+                             QStringLiteral("SELECT id, code, name FROM locations ORDER BY code COLLATE NOCASE"));
+    }
+
+    TestDatabases files;
+    ScriptedPrompts prompts;
+    LocationsPage page;
+    QStringList statuses;
+    qint64 abcId = 0;
+    bool opened = false;
+};
+
+} // namespace
+
+class TestLocationsPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensAndLists()
+    {
+        PageFixture f;
+        QVERIFY(f.opened);
+        QTableWidget* table = f.page.table();
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->columnCount(), 9);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("ABC"));
+        QCOMPARE(table->item(0, 6)->text(), QStringLiteral("41.5"));
+        QVERIFY(table->horizontalHeaderItem(0)->text().startsWith(QStringLiteral("Code")));
+        QCOMPARE(f.statuses, (QStringList{QStringLiteral("Loaded 2 locations"),
+                                          QStringLiteral("Opened locations DB: ") + f.files.locationsPath()}));
+    }
+
+    void states_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<bool>("creatingNew");
+        QTest::addColumn<bool>("formEditable");
+        QTest::addColumn<bool>("editEnabled");
+        QTest::addColumn<bool>("saveEnabled");
+        QTest::newRow("idle after opening") << "" << "" << false << false << false << false << false;
+        QTest::newRow("viewing a location") << "view" << "ABC" << false << false << false << true << false;
+        QTest::newRow("editing a location") << "edit" << "ABC" << true << false << true << false << true;
+        QTest::newRow("new location") << "new" << "" << false << true << true << false << true;
+        QTest::newRow("idle after delete") << "delete" << "" << false << false << false << false << false;
+    }
+    void states()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, code);
+        QFETCH(bool, editing);
+        QFETCH(bool, creatingNew);
+        QFETCH(bool, formEditable);
+        QFETCH(bool, editEnabled);
+        QFETCH(bool, saveEnabled);
+        PageFixture f;
+        if (action != QLatin1String("") && action != QLatin1String("new"))
+            f.clickRow(QStringLiteral("ABC"));
+        if (action == QLatin1String("edit"))
+            f.click("editButton");
+        if (action == QLatin1String("new"))
+            f.click("newButton");
+        if (action == QLatin1String("delete")) {
+            f.prompts.answer(QMessageBox::Yes);
+            f.click("deleteButton");
+        }
+        QCOMPARE(f.page.currentCode(), code);
+        QCOMPARE(f.page.isEditing(), editing);
+        QCOMPARE(f.page.isCreatingNew(), creatingNew);
+        for (const char* edit : {"codeEdit", "nameEdit", "zipEdit", "lonEdit"})
+            QCOMPARE(f.child<QLineEdit>(edit)->isReadOnly(), !formEditable);
+        QCOMPARE(f.child<QPlainTextEdit>("notesEdit")->isReadOnly(), !formEditable);
+        QCOMPARE(f.child<QPushButton>("editButton")->isEnabled(), editEnabled);
+        QCOMPARE(f.child<QPushButton>("saveButton")->isEnabled(), saveEnabled);
+        QVERIFY(f.child<QPushButton>("deleteButton")->isEnabled());
+        if (action == QLatin1String("view"))
+            QCOMPARE(f.child<QLineEdit>("nameEdit")->text(), QStringLiteral("Acme Dock"));
+    }
+
+    void newLocationUnderAnExistingCodeOverwritesIt()
+    {
+        PageFixture f;
+        f.click("newButton");
+        QCOMPARE(f.statuses.last(), QStringLiteral("Location form cleared for new location entry."));
+        f.type("codeEdit", QStringLiteral(" ABC "));
+        f.type("nameEdit", QStringLiteral("Acme North"));
+        f.click("saveButton");
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+        const QList<QVariantList> rows = f.stored();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0), (QVariantList{f.abcId, "ABC", "Acme North"}));
+        QVERIFY(f.statuses.contains(QStringLiteral("Saved location: ABC")));
+        QCOMPARE(f.page.currentCode(), QStringLiteral("ABC"));
+        QVERIFY(!f.page.isCreatingNew());
+        QCOMPARE(f.page.table()->selectedItems().first()->text(), QStringLiteral("ABC"));
+    }
+
+    void renameUpdatesInPlace()
+    {
+        PageFixture f;
+        f.clickRow(QStringLiteral("ABC"));
+        f.click("editButton");
+        QCOMPARE(f.statuses.last(), QStringLiteral("Editing location: ABC"));
+        f.type("codeEdit", QStringLiteral("abd"));
+        f.click("saveButton");
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+        QCOMPARE(f.stored().at(0), (QVariantList{f.abcId, "abd", "Acme Dock"}));
+        QCOMPARE(f.stored().size(), 2);
+        QVERIFY(f.statuses.contains(QStringLiteral("Updated location: abd")));
+        QCOMPARE(f.page.currentCode(), QStringLiteral("abd"));
+        QCOMPARE(f.page.table()->selectedItems().first()->text(), QStringLiteral("abd"));
+    }
+
+    void renameOntoAnotherCodeShowsTheDriverText()
+    {
+        PageFixture f;
+        f.clickRow(QStringLiteral("ABC"));
+        f.click("editButton");
+        f.type("codeEdit", QStringLiteral("XYZ"));
+        f.click("saveButton");
+        QCOMPARE(f.prompts.prompts().size(), 1);
+        QCOMPARE(f.prompts.last().kind, UserPrompts::Kind::Critical);
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Save Error"));
+        QVERIFY2(f.prompts.last().text.contains(QStringLiteral("UNIQUE")), qPrintable(f.prompts.last().text));
+        // nothing changed, and the form still holds the edit
+        QCOMPARE(f.stored().at(0), (QVariantList{f.abcId, "ABC", "Acme Dock"}));
+        QVERIFY(f.page.isEditing());
+        QCOMPARE(f.child<QLineEdit>("codeEdit")->text(), QStringLiteral("XYZ"));
+    }
+
+    void deleteByTypedCode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("remaining");
+        QTest::newRow("stored code typed in new mode") << "XYZ" << 1;
+        QTest::newRow("code that does not exist") << "NOPE" << 2;
+    }
+    void deleteByTypedCode()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, remaining);
+        PageFixture f;
+        f.click("newButton");
+        f.type("codeEdit", code);
+        f.prompts.answer(QMessageBox::Yes);
+        f.click("deleteButton");
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Confirm Delete"));
+        QCOMPARE(f.prompts.last().text, QStringLiteral("Delete location '") + code + QStringLiteral("'?"));
+        QCOMPARE(f.prompts.last().defaultButton, QMessageBox::No);
+        QCOMPARE(f.stored().size(), remaining);
+        QCOMPARE(f.page.table()->rowCount(), remaining);
+        QVERIFY(f.statuses.contains(QStringLiteral("Deleted location: ") + code));
+        QCOMPARE(f.statuses.last(), QStringLiteral("Loaded %1 locations").arg(remaining));
+        QVERIFY(!f.page.isCreatingNew());
+    }
+
+    void declinedOrEmptyDeleteKeepsEverything()
+    {
+        PageFixture f;
+        f.clickRow(QStringLiteral("ABC"));
+        f.prompts.answer(QMessageBox::No);
+        f.click("deleteButton");
+        QCOMPARE(f.stored().size(), 2);
+        f.click("newButton");
+        f.click("deleteButton");
+        QCOMPARE(f.prompts.last().kind, UserPrompts::Kind::Warning);
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Missing Code"));
+        QCOMPARE(f.prompts.last().text, QStringLiteral("Select or enter a location code first."));
+        f.click("saveButton");
+        QCOMPARE(f.prompts.last().text, QStringLiteral("Location code is required."));
+        QCOMPARE(f.stored().size(), 2);
+    }
+
+    void guidanceBoxes()
+    {
+        PageFixture f;
+        QVERIFY(!f.child<QPushButton>("editButton")->isEnabled());
+        f.page.beginEdit();  // the button is disabled while idle; the guard still holds
+        QCOMPARE(f.prompts.prompts().size(), 1);
+        QCOMPARE(f.prompts.last().kind, UserPrompts::Kind::Information);
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Edit Location"));
+        QCOMPARE(f.prompts.last().text, QStringLiteral("Select an existing location before editing."));
+        f.clickRow(QStringLiteral("XYZ"));
+        f.page.saveLocation();  // the button is disabled while viewing; the guard still holds
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Save Location"));
+        QCOMPARE(f.prompts.last().text,
+                 QStringLiteral("Click Edit Location before changing and saving an existing location."));
+    }
+
+    void selectCodeIgnoresLetterCase()
+    {
+        PageFixture f;
+        f.page.selectCode(QStringLiteral(" abc "));
+        QCOMPARE(f.page.currentCode(), QStringLiteral("ABC"));
+        QCOMPARE(f.page.table()->currentRow(), 0);
+        QCOMPARE(f.child<QLineEdit>("nameEdit")->text(), QStringLiteral("Acme Dock"));
+        f.page.selectCode(QStringLiteral("   "));
+        QCOMPARE(f.page.currentCode(), QStringLiteral("ABC"));
+    }
+
+    void coordinatesAreStoredAsNumbersOrNull()
+    {
+        PageFixture f;
+        f.click("newButton");
+        f.type("codeEdit", QStringLiteral("LAT"));
+        f.type("latEdit", QStringLiteral("abc"));
+        f.type("lonEdit", QStringLiteral("   "));
+        f.click("saveButton");
+        const QList<QVariantList> rows = Fixture::rows(
+            f.files.locations(), QStringLiteral("SELECT typeof(lat), lat, typeof(lon) FROM locations WHERE code = 'LAT'"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first(), (QVariantList{"real", 0.0, "null"}));
+    }
+
+    void withoutDatabaseTheActionsAsk()
+    {
+        TestDatabases files;
+        ScriptedPrompts prompts;
+        LocationsPage page;
+        page.refreshTable();
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Warning);
+        QCOMPARE(prompts.last().title, QStringLiteral("No Database"));
+        QCOMPARE(prompts.last().text, QStringLiteral("Open locations.db first."));
+        QVERIFY(!page.openLocationsDatabase(files.filePath(QStringLiteral("missing/folder/locations.db"))));
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
+        QCOMPARE(prompts.last().title, QStringLiteral("Database Error"));
+        QVERIFY(!prompts.last().text.isEmpty());
+
+        prompts.answerFile(files.locationsPath());
+        QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("openButton")), Qt::LeftButton);
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::OpenFile);
+        QCOMPARE(prompts.last().title, QStringLiteral("Open locations.db"));
+        QCOMPARE(prompts.last().filter, QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
+        QCOMPARE(page.table()->rowCount(), 0);
+        QCOMPARE(page.table()->columnCount(), 9);
+    }
+};
+
+QTEST_MAIN(TestLocationsPage)
+#include "tst_locationspage.moc"

@@ -1,0 +1,148 @@
+#include "PdfTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStandardPaths>
+
+namespace PdfTestSupport {
+
+QStringList statementLines()
+{
+    return {QStringLiteral("QUILLMERE FREIGHT LINES - DRIVER SETTLEMENT"),
+            QStringLiteral("TRUCK NO: 4821"),
+            QStringLiteral("SETTLEMENT DATE: 07/04/2025"),
+            QStringLiteral("06/30 TRUCK FUEL 1234567 150.5 GALS 586.80 (12.30) 574.50"),
+            QStringLiteral("07/01 REEFER FUEL 1234567 40.0 GAL 150.00"),
+            QStringLiteral("07/01 DEF 1234567 10 GAL 35.00"),
+            QStringLiteral("07/02 TRUCK FUEL 2345678 120.0 GALS 480.00 (9.60) 470.40"),
+            QStringLiteral("07/02 DEF 2345678 8 GAL 28.00"),
+            QStringLiteral("LINEHAUL 1234567 1500.00")};
+}
+
+bool writeTextPdf(const QString& path, const QList<QStringList>& pages)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPointSize(11);
+    painter.setFont(font);
+    const int lineHeight = painter.fontMetrics().height() * 3 / 2;
+    for (int page = 0; page < pages.size(); ++page) {
+        if (page > 0)
+            writer.newPage();
+        int y = lineHeight * 2;
+        for (const QString& line : pages.at(page)) {
+            painter.drawText(150, y, line);
+            y += lineHeight;
+        }
+    }
+    return painter.end();
+}
+
+bool writeImagePdf(const QString& path, const QStringList& lines)
+{
+    // the statement as a 200 dpi letter-size picture
+    QImage image(1700, 2200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter imagePainter(&image);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(36);
+        imagePainter.setFont(font);
+        imagePainter.setPen(Qt::black);
+        int y = 150;
+        for (const QString& line : lines) {
+            imagePainter.drawText(100, y, line);
+            y += 70;
+        }
+    }
+    QPdfWriter writer(path);
+    writer.setResolution(200);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    painter.drawImage(QRect(0, 0, writer.width(), writer.height()), image);
+    return painter.end();
+}
+
+QString realTool(const QString& name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+QString realTessdataFolder()
+{
+    QStringList candidates;
+    const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
+    if (!prefix.isEmpty())
+        candidates << prefix << QDir(prefix).filePath(QStringLiteral("tessdata"));
+    const QDir share(QStringLiteral("/usr/share/tesseract-ocr"));
+    const QStringList versions = share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    for (const QString& version : versions)
+        candidates << share.filePath(version + QStringLiteral("/tessdata"));
+    candidates << QStringLiteral("/usr/share/tessdata") << QStringLiteral("/usr/local/share/tessdata");
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(QDir(candidate).filePath(QStringLiteral("eng.traineddata"))).isFile())
+            return candidate;
+    }
+    return QString();
+}
+
+ToolsFolder::ToolsFolder() = default;
+
+QString ToolsFolder::toolPath(const QString& relativeFolder, const QString& name) const
+{
+    return QDir(m_dir.path()).filePath(QStringLiteral("tools/") + relativeFolder + QLatin1Char('/') + name);
+}
+
+bool ToolsFolder::linkRealTool(const QString& relativeFolder, const QString& name)
+{
+    const QString target = realTool(name);
+    const QString link = toolPath(relativeFolder, name);
+    return !target.isEmpty() && QDir().mkpath(QFileInfo(link).absolutePath()) && QFile::link(target, link);
+}
+
+bool ToolsFolder::linkRealTools()
+{
+    const QString tessdata = realTessdataFolder();
+    const QString model = toolPath(QStringLiteral("tesseract/tessdata"), QStringLiteral("eng.traineddata"));
+    return linkRealTool(QStringLiteral("poppler"), QStringLiteral("pdftotext")) &&
+           linkRealTool(QStringLiteral("poppler"), QStringLiteral("pdftoppm")) &&
+           linkRealTool(QStringLiteral("tesseract"), QStringLiteral("tesseract")) && !tessdata.isEmpty() &&
+           QDir().mkpath(QFileInfo(model).absolutePath()) &&
+           QFile::link(QDir(tessdata).filePath(QStringLiteral("eng.traineddata")), model);
+}
+
+bool ToolsFolder::writeScript(const QString& relativeFolder, const QString& name, const QByteArray& body)
+{
+    const QString path = toolPath(relativeFolder, name);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool ToolsFolder::addStandInTessdata()
+{
+    const QString model = toolPath(QStringLiteral("tesseract/tessdata"), QStringLiteral("eng.traineddata"));
+    if (!QDir().mkpath(QFileInfo(model).absolutePath()))
+        return false;
+    QFile file(model);
+    return file.open(QIODevice::WriteOnly);
+}
+
+} // namespace PdfTestSupport

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// Settlement PDFs made on the spot, and tools folders holding the real programs or small stand-ins.
+namespace PdfTestSupport {
+
+// The statement every PDF test reads: truck 4821, payweek 07/04/2025, fuel, reefer and DEF lines of
+// trips 1234567 and 2345678, and a linehaul line that is no fuel row.
+QStringList statementLines();
+
+// A PDF with real text, one page per list of lines.
+bool writeTextPdf(const QString& path, const QList<QStringList>& pages);
+// A PDF whose only content is a picture of the lines: no text for pdftotext, readable by OCR.
+bool writeImagePdf(const QString& path, const QStringList& lines);
+
+QString realTool(const QString& name);
+// The folder of the installed English trained data, or empty.
+QString realTessdataFolder();
+
+// A temporary folder with the tools/ layout the extractor looks for; run tests with it as working folder.
+class ToolsFolder
+{
+public:
+    ToolsFolder();
+    QString path() const { return m_dir.path(); }
+    // links pdftotext, pdftoppm, tesseract and eng.traineddata to the installed ones
+    bool linkRealTools();
+    bool linkRealTool(const QString& relativeFolder, const QString& name);
+    // an executable shell script at tools/<relativeFolder>/<name>
+    bool writeScript(const QString& relativeFolder, const QString& name, const QByteArray& body);
+    // an empty eng.traineddata, enough for the tool check when tesseract is a stand-in
+    bool addStandInTessdata();
+    QString toolPath(const QString& relativeFolder, const QString& name) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace PdfTestSupport

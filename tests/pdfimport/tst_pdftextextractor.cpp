@@ -1,0 +1,483 @@
+#include "PdfTestSupport.h"
+#include "support/TestDatabases.h"
+#include "pdfimport/PdfTextExtractor.h"
+#include "pdfimport/SettlementParser.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace PdfTestSupport;
+
+namespace {
+
+const QString kVerifyText = QStringLiteral(
+    "PDF text extraction returned no text and OCR fallback could not start. Verify bundled tools exist at "
+    "tools\\poppler\\pdftoppm.exe, tools\\tesseract\\tesseract.exe, and "
+    "tools\\tesseract\\tessdata\\eng.traineddata.");
+
+QStringList indented(const QStringList& paths)
+{
+    QStringList lines;
+    for (const QString& path : paths)
+        lines << QStringLiteral("  ") + path;
+    return lines;
+}
+
+QStringList candidatesFor(const QString& relative, const QString& name)
+{
+    QStringList paths;
+    for (const QString& folder : PdfTextExtractor::toolSearchFolders(relative))
+        paths << (name.isEmpty() ? folder : QDir::cleanPath(folder + QLatin1Char('/') + name));
+    return paths;
+}
+
+QStringList tempFolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+} // namespace
+
+class TestPdfTextExtractor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pageNumbers_data();
+    void pageNumbers();
+    void searchFoldersAreCleanAndUnique();
+
+    void textPdfThroughBundledPoppler();
+    void pdftotextFromSystemPath();
+    void imagePdfFallsBackToOcrWithTheSameRows();
+    void missingOcrToolsListEveryTriedPath();
+    void notAFileFails_data();
+    void notAFileFails();
+    void notAPdfFailsInRendering();
+    void standInTools_data();
+    void standInTools();
+    void toolThatCannotStart();
+    void cancelledExtractionLeavesNothingBehind_data();
+    void cancelledExtractionLeavesNothingBehind();
+    void fiftyPageTextPdf();
+
+private:
+    QTemporaryDir m_tmp;     // TMPDIR of the extractions, to see that they leave nothing behind
+    QTemporaryDir m_files;   // the PDFs
+    QString m_textPdf;
+    QString m_imagePdf;
+};
+
+void TestPdfTextExtractor::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    QVERIFY(m_files.isValid());
+    m_textPdf = QDir(m_files.path()).filePath(QStringLiteral("statement.pdf"));
+    m_imagePdf = QDir(m_files.path()).filePath(QStringLiteral("scanned.pdf"));
+    QStringList second{QStringLiteral("PAGE 2 - SUMMARY"), QStringLiteral("LINEHAUL 2345678 1200.00")};
+    QVERIFY(writeTextPdf(m_textPdf, {statementLines(), second}));
+    QVERIFY(writeImagePdf(m_imagePdf, statementLines()));
+    if (realTool(QStringLiteral("pdftotext")).isEmpty() || realTool(QStringLiteral("tesseract")).isEmpty() ||
+        realTessdataFolder().isEmpty())
+        QFAIL("Poppler and Tesseract with English data must be installed (scripts/install-deps.sh).");
+}
+
+void TestPdfTextExtractor::init()
+{
+    qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
+    PdfTextExtractor::setToolTimeouts(ToolTimeouts{});
+}
+
+void TestPdfTextExtractor::cleanup()
+{
+    QCOMPARE(tempFolderEntries(m_tmp.path()), QStringList());
+    qunsetenv("TMPDIR");
+}
+
+void TestPdfTextExtractor::pageNumbers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::newRow("png") << "page-10.png" << 10;
+    QTest::newRow("upper-case suffix") << "page-3.PNG" << 3;
+    QTest::newRow("pgm with leading zeros") << "page-007.pgm" << 7;
+    QTest::newRow("no dash") << "page10.png" << 0;
+    QTest::newRow("other suffix") << "page-3.jpg" << 0;
+    QTest::newRow("no number") << "page-.png" << 0;
+}
+
+void TestPdfTextExtractor::pageNumbers()
+{
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QCOMPARE(PdfTextExtractor::pageNumberOf(name), number);
+}
+
+void TestPdfTextExtractor::searchFoldersAreCleanAndUnique()
+{
+    // working folder equal to the application folder: the second base adds nothing new
+    WorkingDirectory cwd(QCoreApplication::applicationDirPath());
+    const QStringList folders = PdfTextExtractor::toolSearchFolders(QStringLiteral("tools/poppler"));
+    QDir dir(QCoreApplication::applicationDirPath());
+    QStringList expected{QDir::cleanPath(dir.filePath(QStringLiteral("tools/poppler")))};
+    for (int up = 0; up < 3 && dir.cdUp(); ++up)
+        expected << QDir::cleanPath(dir.filePath(QStringLiteral("tools/poppler")));
+    QCOMPARE(folders, expected);
+}
+
+void TestPdfTextExtractor::textPdfThroughBundledPoppler()
+{
+    ToolsFolder tools;
+    QVERIFY(tools.linkRealTool(QStringLiteral("poppler"), QStringLiteral("pdftotext")));
+    WorkingDirectory cwd(tools.path());
+
+    const PdfExtractionResult result = PdfTextExtractor::extract(m_textPdf);
+    QVERIFY2(result.ok, qPrintable(result.log.join(QLatin1Char('\n'))));
+    QVERIFY(result.errorText.isEmpty());
+    QCOMPARE(result.pages.size(), 2);
+    QVERIFY(result.pages.at(0).contains(QStringLiteral("TRUCK NO: 4821")));
+    QVERIFY(result.pages.at(1).contains(QStringLiteral("PAGE 2 - SUMMARY")));
+    const QString pdftotext = tools.toolPath(QStringLiteral("poppler"), QStringLiteral("pdftotext"));
+    QCOMPARE(result.log, QStringList({QStringLiteral("Using pdftotext: ") + QFileInfo(pdftotext).absoluteFilePath(),
+                                      QStringLiteral("Using bundled Poppler from tools\\poppler."),
+                                      QStringLiteral("Extracted 2 page text block(s) with pdftotext."),
+                                      QStringLiteral("Extracted %1 characters with pdftotext.")
+                                          .arg(result.text.size())}));
+
+    const SettlementParseResult parsed = SettlementParser::parseFuelDefOnly(m_textPdf, result.text, result.pages);
+    QCOMPARE(parsed.truckNumber, QStringLiteral("4821"));
+    QCOMPARE(parsed.payweek, QStringLiteral("07/04/2025"));
+    QCOMPARE(parsed.rows.size(), 5);
+}
+
+void TestPdfTextExtractor::pdftotextFromSystemPath()
+{
+    ToolsFolder tools;
+    WorkingDirectory cwd(tools.path());
+    const PdfExtractionResult result = PdfTextExtractor::extract(m_textPdf);
+    QVERIFY(result.ok);
+    QCOMPARE(result.log.value(0), QStringLiteral("Using pdftotext: ") + realTool(QStringLiteral("pdftotext")));
+    QCOMPARE(result.log.value(1), QStringLiteral("Using pdftotext from system PATH fallback."));
+}
+
+void TestPdfTextExtractor::imagePdfFallsBackToOcrWithTheSameRows()
+{
+    ToolsFolder tools;
+    QVERIFY(tools.linkRealTools());
+    WorkingDirectory cwd(tools.path());
+
+    const PdfExtractionResult ocr = PdfTextExtractor::extract(m_imagePdf);
+    QVERIFY2(ocr.ok, qPrintable(ocr.log.join(QLatin1Char('\n'))));
+    QVERIFY(ocr.log.contains(QStringLiteral("pdftotext returned no usable text. OCR fallback will be attempted.")));
+    QVERIFY(ocr.log.contains(QStringLiteral("Rendered 1 page image(s) for OCR.")));
+    QCOMPARE(ocr.log.value(ocr.log.size() - 2), QStringLiteral("OCR fallback extracted 1 page text block(s)."));
+    QCOMPARE(ocr.log.last(), QStringLiteral("OCR fallback extracted %1 characters.").arg(ocr.text.size()));
+    QCOMPARE(ocr.pages.size(), 1);
+
+    const PdfExtractionResult text = PdfTextExtractor::extract(m_textPdf);
+    QVERIFY(text.ok);
+    const SettlementParseResult fromOcr = SettlementParser::parseFuelDefOnly(m_imagePdf, ocr.text, ocr.pages);
+    const SettlementParseResult fromText = SettlementParser::parseFuelDefOnly(m_textPdf, text.text, text.pages);
+    QCOMPARE(fromOcr.truckNumber, QStringLiteral("4821"));
+    QCOMPARE(fromOcr.payweek, QStringLiteral("07/04/2025"));
+    QCOMPARE(fromOcr.rows.size(), fromText.rows.size());
+    for (int i = 0; i < fromOcr.rows.size(); ++i) {
+        const ReviewRow& a = fromOcr.rows.at(i);
+        const ReviewRow& b = fromText.rows.at(i);
+        QCOMPARE(a.description, b.description);
+        QCOMPARE(a.trip_no, b.trip_no);
+        QCOMPARE(a.amount, b.amount);
+        QCOMPARE(a.discount, b.discount);
+        QCOMPARE(a.gallons, b.gallons);
+    }
+}
+
+void TestPdfTextExtractor::missingOcrToolsListEveryTriedPath()
+{
+    ToolsFolder tools;
+    WorkingDirectory cwd(tools.path());
+    const PdfExtractionResult result = PdfTextExtractor::extract(m_imagePdf);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errorText, kVerifyText);
+
+    QStringList expected{QStringLiteral("OCR tool check failed."), QStringLiteral("Checked for pdftoppm:")};
+    expected << indented(candidatesFor(QStringLiteral("tools/poppler"), QStringLiteral("pdftoppm")))
+             << QStringLiteral("Checked for tesseract:")
+             << indented(candidatesFor(QStringLiteral("tools/tesseract"), QStringLiteral("tesseract")))
+             << QStringLiteral("Checked for tessdata/eng.traineddata:")
+             << indented(candidatesFor(QStringLiteral("tools/tesseract/tessdata"), QString())) << kVerifyText;
+    QVERIFY(expected.size() > 8);
+    QCOMPARE(result.log.mid(result.log.size() - expected.size()), expected);
+    QVERIFY(result.log.contains(QStringLiteral("pdftotext returned no usable text. OCR fallback will be attempted.")));
+}
+
+void TestPdfTextExtractor::notAFileFails_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("folder") << QDir::tempPath();
+    QTest::newRow("missing file") << QStringLiteral("/nonexistent/statement.pdf");
+    QTest::newRow("empty path") << QString();
+}
+
+void TestPdfTextExtractor::notAFileFails()
+{
+    QFETCH(QString, path);
+    const PdfExtractionResult result = PdfTextExtractor::extract(path == QDir::tempPath() ? m_files.path() : path);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errorText, QStringLiteral("PDF file does not exist."));
+    QCOMPARE(result.log, QStringList{QStringLiteral("PDF file does not exist.")});
+}
+
+void TestPdfTextExtractor::notAPdfFailsInRendering()
+{
+    ToolsFolder tools;
+    QVERIFY(tools.linkRealTools());
+    WorkingDirectory cwd(tools.path());
+    const QString fake = QDir(m_files.path()).filePath(QStringLiteral("not-a-pdf.pdf"));
+    QVERIFY(Fixture::writeTextFile(fake, "this is plain text, not a PDF\n"));
+
+    const PdfExtractionResult result = PdfTextExtractor::extract(fake);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.errorText.startsWith(QStringLiteral("pdftoppm failed with exit code ")),
+             qPrintable(result.errorText));
+    QVERIFY(result.errorText.endsWith(QStringLiteral(". OCR image rendering did not complete.")));
+    bool pdftotextFailed = false;
+    for (const QString& line : result.log)
+        pdftotextFailed = pdftotextFailed || (line.startsWith(QStringLiteral("pdftotext failed with exit code ")) &&
+                                              line.endsWith(QStringLiteral(". OCR fallback will be attempted.")));
+    QVERIFY2(pdftotextFailed, qPrintable(result.log.join(QLatin1Char('\n'))));
+    QVERIFY(result.pages.isEmpty());
+}
+
+// Stand-in scripts: $3 of pdftotext is its output file, $5 of pdftoppm the image prefix, $1 of tesseract the image.
+void TestPdfTextExtractor::standInTools_data()
+{
+    QTest::addColumn<QByteArray>("pdftotext");
+    QTest::addColumn<QByteArray>("pdftoppm");
+    QTest::addColumn<QByteArray>("tesseract");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pageCount");
+    QTest::addColumn<QStringList>("expectedLogLines");
+
+    const QByteArray blank = "printf '  \\n \\n' > \"$3\"";
+    const QByteArray threePages = "touch \"$5-1.png\" \"$5-2.png\" \"$5-3.png\"";
+    const QByteArray readName = "basename \"$1\"";
+
+    QTest::newRow("form feeds split pages, a lone line break counts")
+        << QByteArray("printf 'A\\f\\n\\fB\\f' > \"$3\"") << QByteArray("exit 9") << QByteArray("exit 9") << true
+        << QString() << QStringLiteral("A\f\n\fB\f") << 3
+        << QStringList{QStringLiteral("Extracted 3 page text block(s) with pdftotext."),
+                       QStringLiteral("Extracted 6 characters with pdftotext.")};
+    QTest::newRow("text without form feed is one page")
+        << QByteArray("printf 'TRUCK 1' > \"$3\"") << QByteArray("exit 9") << QByteArray("exit 9") << true
+        << QString() << QStringLiteral("TRUCK 1") << 1
+        << QStringList{QStringLiteral("Extracted 1 page text block(s) with pdftotext.")};
+    QTest::newRow("pages read in the order 1, 2, 10")
+        << blank << QByteArray("touch \"$5-10.png\" \"$5-2.png\" \"$5-1.png\"") << readName << true << QString()
+        << QStringLiteral("page-1.png\n\f\npage-2.png\n\f\npage-10.png") << 3
+        << QStringList{QStringLiteral("pdftotext returned no usable text. OCR fallback will be attempted."),
+                       QStringLiteral("Rendered 3 page image(s) for OCR."),
+                       QStringLiteral("OCR page 3 produced 11 characters."),
+                       QStringLiteral("OCR fallback extracted 3 page text block(s)."),
+                       QStringLiteral("OCR fallback extracted 37 characters.")};
+    QTest::newRow("an empty OCR page still counts")
+        << blank << threePages << QByteArray("case \"$1\" in *-2.png) exit 0;; esac; echo ' X '") << true
+        << QString() << QStringLiteral("X\n\f\n\n\f\nX") << 3
+        << QStringList{QStringLiteral("OCR page 2 produced 0 characters.")};
+    QTest::newRow("pdftotext exits non-zero")
+        << QByteArray("echo 'broken input' >&2; exit 3") << threePages << readName << true << QString()
+        << QStringLiteral("page-1.png\n\f\npage-2.png\n\f\npage-3.png") << 3
+        << QStringList{QStringLiteral("pdftotext stderr: broken input"),
+                       QStringLiteral("pdftotext failed with exit code 3. OCR fallback will be attempted.")};
+    QTest::newRow("pdftotext hangs past its time-out")
+        << QByteArray("exec sleep 30") << threePages << readName << true << QString()
+        << QStringLiteral("page-1.png\n\f\npage-2.png\n\f\npage-3.png") << 3
+        << QStringList{QStringLiteral("pdftotext failed with exit code -1. OCR fallback will be attempted.")};
+    QTest::newRow("tesseract fails on page 3")
+        << blank << threePages
+        << QByteArray("case \"$1\" in *-3.png) echo 'page 3 unreadable' >&2; exit 1;; esac; basename \"$1\"")
+        << false << QStringLiteral("Tesseract OCR failed on page 3 with exit code 1.") << QString() << 0
+        << QStringList{QStringLiteral("OCR page 2 produced 10 characters."),
+                       QStringLiteral("tesseract page 3 stderr: page 3 unreadable"),
+                       QStringLiteral("Tesseract OCR failed on page 3 with exit code 1.")};
+    QTest::newRow("tesseract hangs past its time-out")
+        << blank << threePages << QByteArray("exec sleep 30") << false
+        << QStringLiteral("Tesseract OCR failed on page 1 with exit code -1.") << QString() << 0 << QStringList{};
+    QTest::newRow("pdftoppm fails")
+        << blank << QByteArray("echo 'cannot render' >&2; exit 2") << readName << false
+        << QStringLiteral("pdftoppm failed with exit code 2. OCR image rendering did not complete.") << QString()
+        << 0 << QStringList{QStringLiteral("pdftoppm stderr: cannot render")};
+    QTest::newRow("pdftoppm hangs past its time-out")
+        << blank << QByteArray("exec sleep 30") << readName << false
+        << QStringLiteral("pdftoppm failed with exit code -1. OCR image rendering did not complete.") << QString()
+        << 0 << QStringList{};
+    QTest::newRow("pdftoppm renders nothing")
+        << blank << QByteArray("exit 0") << readName << false
+        << QStringLiteral("pdftoppm did not produce any page images for OCR.") << QString() << 0 << QStringList{};
+    QTest::newRow("OCR reads only blanks")
+        << blank << threePages << QByteArray("echo '   '") << false
+        << QStringLiteral("OCR completed but returned no readable text.") << QStringLiteral("\n\f\n\n\f\n") << 3
+        << QStringList{QStringLiteral("OCR page 3 produced 0 characters.")};
+}
+
+void TestPdfTextExtractor::standInTools()
+{
+    QFETCH(QByteArray, pdftotext);
+    QFETCH(QByteArray, pdftoppm);
+    QFETCH(QByteArray, tesseract);
+    QFETCH(bool, ok);
+    QFETCH(QString, errorText);
+    QFETCH(QString, text);
+    QFETCH(int, pageCount);
+    QFETCH(QStringList, expectedLogLines);
+
+    ToolsFolder tools;
+    QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftotext"), pdftotext));
+    QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftoppm"), pdftoppm));
+    QVERIFY(tools.writeScript(QStringLiteral("tesseract"), QStringLiteral("tesseract"), tesseract));
+    QVERIFY(tools.addStandInTessdata());
+    WorkingDirectory cwd(tools.path());
+    PdfTextExtractor::setToolTimeouts(ToolTimeouts{500, 500, 500});
+
+    const PdfExtractionResult result = PdfTextExtractor::extract(m_textPdf);
+    const QString log = result.log.join(QLatin1Char('\n'));
+    QCOMPARE(result.ok, ok);
+    QCOMPARE(result.errorText, errorText);
+    if (!errorText.isEmpty())
+        QCOMPARE(result.log.last(), errorText);
+    QCOMPARE(result.text, text);
+    QCOMPARE(int(result.pages.size()), pageCount);
+    for (const QString& line : expectedLogLines)
+        QVERIFY2(result.log.contains(line), qPrintable(line + QStringLiteral("\n--- log:\n") + log));
+
+    const QString timedOut = QStringLiteral("Process timed out: ");
+    if (pdftotext.contains("sleep"))
+        QVERIFY(result.log.contains(QStringLiteral("pdftotext stderr: ") + timedOut +
+                                    tools.toolPath(QStringLiteral("poppler"), QStringLiteral("pdftotext"))));
+    if (pdftoppm.contains("sleep"))
+        QVERIFY(result.log.contains(QStringLiteral("pdftoppm stderr: ") + timedOut +
+                                    tools.toolPath(QStringLiteral("poppler"), QStringLiteral("pdftoppm"))));
+    if (tesseract.contains("sleep"))
+        QVERIFY(result.log.contains(QStringLiteral("tesseract page 1 stderr: ") + timedOut +
+                                    tools.toolPath(QStringLiteral("tesseract"), QStringLiteral("tesseract"))));
+}
+
+void TestPdfTextExtractor::toolThatCannotStart()
+{
+    ToolsFolder tools;
+    QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftotext"), "exit 0"));
+    const QString pdftotext = tools.toolPath(QStringLiteral("poppler"), QStringLiteral("pdftotext"));
+    QVERIFY(QFile::setPermissions(pdftotext, QFile::ReadOwner | QFile::WriteOwner));
+    WorkingDirectory cwd(tools.path());
+
+    const PdfExtractionResult result = PdfTextExtractor::extract(m_textPdf);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.log.value(2), QStringLiteral("pdftotext stderr: Could not start process: ") + pdftotext);
+    QCOMPARE(result.log.value(3),
+             QStringLiteral("pdftotext failed with exit code -1. OCR fallback will be attempted."));
+    QCOMPARE(result.errorText, kVerifyText);
+
+    QString out = QStringLiteral("untouched");
+    QString error;
+    int exitCode = 0;
+    QVERIFY(!PdfTextExtractor::runTool(pdftotext, {}, QString(), 1000, &out, &error, &exitCode));
+    QCOMPARE(error, QStringLiteral("Could not start process: ") + pdftotext);
+    QCOMPARE(exitCode, -1);
+    QCOMPARE(out, QStringLiteral("untouched"));
+}
+
+void TestPdfTextExtractor::cancelledExtractionLeavesNothingBehind_data()
+{
+    QTest::addColumn<QString>("hangingTool");
+    QTest::addColumn<QString>("stoppedLine");
+    QTest::newRow("during pdftotext") << "pdftotext" << "pdftotext was stopped at the user's request.";
+    QTest::newRow("during rendering") << "pdftoppm" << "pdftoppm was stopped at the user's request.";
+    QTest::newRow("during OCR") << "tesseract" << "tesseract was stopped at the user's request.";
+}
+
+void TestPdfTextExtractor::cancelledExtractionLeavesNothingBehind()
+{
+    QFETCH(QString, hangingTool);
+    QFETCH(QString, stoppedLine);
+
+    ToolsFolder tools;
+    const QByteArray hang = "exec sleep 30";
+    QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftotext"),
+                              hangingTool == QLatin1String("pdftotext") ? hang : "printf ' ' > \"$3\""));
+    QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftoppm"),
+                              hangingTool == QLatin1String("pdftoppm") ? "touch \"$5-1.png\"; exec sleep 30"
+                                                                       : "touch \"$5-1.png\" \"$5-2.png\""));
+    QVERIFY(tools.writeScript(QStringLiteral("tesseract"), QStringLiteral("tesseract"),
+                              hangingTool == QLatin1String("tesseract") ? hang : "echo text"));
+    QVERIFY(tools.addStandInTessdata());
+    WorkingDirectory cwd(tools.path());
+
+    QStringList steps;
+    bool cancelNow = false;
+    ExtractionObserver observer;
+    observer.progress = [&](const QString& step, int page, int pageCount) {
+        steps << QStringLiteral("%1 [%2/%3]").arg(step).arg(page).arg(pageCount);
+    };
+    observer.cancelRequested = [&] {
+        // cancel as soon as the hanging tool has been announced
+        for (const QString& step : steps)
+            cancelNow = cancelNow || step.contains(hangingTool == QLatin1String("pdftotext")
+                                                        ? QStringLiteral("pdftotext")
+                                                    : hangingTool == QLatin1String("pdftoppm")
+                                                        ? QStringLiteral("Rendering")
+                                                        : QStringLiteral("Reading page"));
+        return cancelNow;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const PdfExtractionResult result = PdfTextExtractor::extract(m_textPdf, &observer);
+    QVERIFY2(clock.elapsed() < 10000, "the hanging tool was not stopped at once");
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errorText, PdfTextExtractor::kCancelledText);
+    QCOMPARE(result.log.mid(result.log.size() - 2), QStringList({stoppedLine, PdfTextExtractor::kCancelledText}));
+    QVERIFY(result.text.isEmpty());
+    QVERIFY(result.pages.isEmpty());
+    if (hangingTool == QLatin1String("tesseract"))
+        QVERIFY2(steps.contains(QStringLiteral("Reading page 1 of 2 with OCR... [1/2]")),
+                 qPrintable(steps.join(QLatin1Char('\n'))));
+    // cleanup() checks that the temporary folder is empty again
+}
+
+void TestPdfTextExtractor::fiftyPageTextPdf()
+{
+    QList<QStringList> pages;
+    for (int page = 1; page <= 50; ++page) {
+        QStringList lines = statementLines();
+        lines << QStringLiteral("PAGE %1 OF 50").arg(page);
+        pages << lines;
+    }
+    const QString path = QDir(m_files.path()).filePath(QStringLiteral("fifty.pdf"));
+    QVERIFY(writeTextPdf(path, pages));
+    ToolsFolder tools;
+    QVERIFY(tools.linkRealTools());
+    WorkingDirectory cwd(tools.path());
+
+    QElapsedTimer clock;
+    clock.start();
+    const PdfExtractionResult result = PdfTextExtractor::extract(path);
+    const qint64 extractMs = clock.elapsed();
+    const SettlementParseResult parsed = SettlementParser::parseFuelDefOnly(path, result.text, result.pages);
+    qInfo("50-page text PDF: extraction %lld ms, parsing %lld ms", extractMs, clock.elapsed() - extractMs);
+    QVERIFY(result.ok);
+    QCOMPARE(result.pages.size(), 50);
+    QVERIFY(result.pages.at(49).contains(QStringLiteral("PAGE 50 OF 50")));
+    QCOMPARE(parsed.rows.size(), 250);
+}
+
+QTEST_MAIN(TestPdfTextExtractor)
+#include "tst_pdftextextractor.moc"

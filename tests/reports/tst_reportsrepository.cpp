@@ -1,0 +1,215 @@
+#include "reports/ReportsRepository.h"
+
+#include "ReportFixtures.h"
+
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString kTripsConnection = QStringLiteral("trips_connection");
+}
+
+class TestReportsRepository : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void borrowsConnectionsInOrderOfNames()
+    {
+        // each file holds one trip of its own year, so the year list tells which file was read
+        const QStringList names = ReportsRepository::preferredConnectionNames() << QStringLiteral("zz_other");
+        QList<std::shared_ptr<TestDatabases>> files;
+        QList<std::shared_ptr<BorrowedConnection>> connections;
+        for (int i = 0; i < names.size(); ++i) {
+            auto fx = std::make_shared<TestDatabases>();
+            Fixture::insertTrip(fx->trips(), QStringLiteral("T%1").arg(i),
+                                QStringLiteral("01/05/%1").arg(2020 + i));
+            fx->closeConnections();
+            files << fx;
+        }
+        // registered in reverse so the registry's own order cannot explain the result
+        for (int i = int(names.size()) - 1; i >= 0; --i)
+            connections.prepend(std::make_shared<BorrowedConnection>(names.at(i), files.at(i)->tripsPath()));
+
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(ReportsRepository::findReportConnection().connectionName(), names.at(i));
+            QCOMPARE(ReportsRepository::listReportYears(), QStringList{QString::number(2020 + i)});
+            // a closed connection stays registered and must be passed over
+            connections.at(i)->close();
+        }
+        QVERIFY(!ReportsRepository::findReportConnection().isValid());
+        QVERIFY(ReportsRepository::listReportYears().isEmpty());
+        const ReportData report =
+            ReportsRepository::weeklyReport(QStringLiteral("2020"), QStringLiteral("cpms"));
+        QCOMPARE(report.title, QStringLiteral("Reports"));
+        QVERIFY(report.payweeks.isEmpty());
+        QVERIFY(report.series.isEmpty());
+    }
+
+    void tripsConnectionPreferredOverTrips()
+    {
+        TestDatabases mine;
+        TestDatabases other;
+        Fixture::insertTrip(mine.trips(), QStringLiteral("A"), QStringLiteral("03/07/2025"));
+        Fixture::insertTrip(other.trips(), QStringLiteral("B"), QStringLiteral("03/08/2024"));
+        mine.closeConnections();
+        other.closeConnections();
+        BorrowedConnection trips(QStringLiteral("trips"), other.tripsPath());
+        BorrowedConnection tripsPage(kTripsConnection, mine.tripsPath());
+        QCOMPARE(ReportsRepository::listReportYears(), QStringList{QStringLiteral("2025")});
+        QCOMPARE(ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("miles")).payweeks,
+                 QStringList{QStringLiteral("03/07/2025")});
+    }
+
+    void yearsAreTheLastFourCharacters()
+    {
+        TestDatabases fx;
+        QSqlDatabase& db = fx.trips();
+        for (const QString& payweek :
+             {QStringLiteral("01/03/2025"), QStringLiteral(" 1/10/2025 "), QStringLiteral("12/27/2024"),
+              QStringLiteral(""), QStringLiteral("   "), QStringLiteral("12/28/2024")})
+            Fixture::insertTrip(db, QStringLiteral("T"), payweek);
+        BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
+        QCOMPARE(ReportsRepository::listReportYears(),
+                 (QStringList{QStringLiteral("2024"), QStringLiteral("2025")}));
+        const ReportData report =
+            ReportsRepository::weeklyReport(QStringLiteral(" 2025 "), QStringLiteral("miles"));
+        QCOMPARE(report.payweeks, (QStringList{QStringLiteral("01/03/2025"), QStringLiteral("1/10/2025")}));
+        for (const QList<double>& values : report.series)
+            QCOMPARE(values.size(), report.payweeks.size());
+    }
+
+    void costPerMileWeeks()
+    {
+        TestDatabases fx;
+        QSqlDatabase& db = fx.trips();
+        // week 1: two trips, 800 miles, 1900 total revenue, trip revenue (linehaul + fusu) 1500, net 700
+        addReportTrip(db, QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000,
+                      {{QStringLiteral("linehaul"), 700.0},
+                       {QStringLiteral("fusu"), 100.0},
+                       {QStringLiteral("net_revenue"), 400.0}});
+        addReportTrip(db, QStringLiteral("B"), QStringLiteral("01/03/2025"), 300, 900,
+                      {{QStringLiteral("linehaul"), 600.0},
+                       {QStringLiteral("fusu"), 100.0},
+                       {QStringLiteral("net_revenue"), 300.0}});
+        // week 2: no total stored, loaded 400 + empty 50 stand in
+        addReportTrip(db, QStringLiteral("C"), QStringLiteral("01/10/2025"), 0, 900,
+                      {{QStringLiteral("loaded_miles"), 400.0},
+                       {QStringLiteral("empty_miles"), 50.0},
+                       {QStringLiteral("net_revenue"), 450.0}});
+        // week 3: no miles at all
+        addReportTrip(db, QStringLiteral("D"), QStringLiteral("01/17/2025"), 0, 250,
+                      {{QStringLiteral("net_revenue"), 100.0}});
+        BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
+
+        const ReportData cpm =
+            ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("cpms"));
+        QCOMPARE(cpm.payweeks.size(), 3);
+        const QList<double> total = cpm.series.value(QStringLiteral("Total Revenue CPM"));
+        QCOMPARE(total, (QList<double>{2.375, 2.0, 0.0}));
+        QCOMPARE(cpm.series.value(QStringLiteral("Trip Revenue CPM")), (QList<double>{1.875, 0.0, 0.0}));
+        QCOMPARE(cpm.series.value(QStringLiteral("Net Revenue CPM")), (QList<double>{0.875, 1.0, 0.0}));
+        // the week without miles adds nothing to the weighted sums
+        QCOMPARE(cpm.weightedNumerators.value(QStringLiteral("Total Revenue CPM")), 2800.0);
+        QCOMPARE(cpm.weightedNumerators.value(QStringLiteral("Trip Revenue CPM")), 1500.0);
+        QCOMPARE(cpm.weightedNumerators.value(QStringLiteral("Net Revenue CPM")), 1150.0);
+        for (const QString& name : cpm.series.keys())
+            QCOMPARE(cpm.weightedDenominators.value(name), 1250.0);
+
+        const ReportData miles =
+            ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("miles"));
+        QCOMPARE(miles.series.value(QStringLiteral("Total Miles")), (QList<double>{800.0, 450.0, 0.0}));
+        QCOMPARE(miles.series.value(QStringLiteral("Loaded Miles")), (QList<double>{0.0, 400.0, 0.0}));
+        QVERIFY(miles.weightedNumerators.isEmpty());
+
+        const ReportData money =
+            ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("other"));
+        // the stored net is reported as it is, not recomputed from revenue and cost
+        QCOMPARE(money.series.value(QStringLiteral("Net Revenue")), (QList<double>{700.0, 450.0, 100.0}));
+        QCOMPARE(money.series.value(QStringLiteral("Total Revenue")), (QList<double>{1900.0, 900.0, 250.0}));
+    }
+
+    void kinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("series");
+        QTest::addColumn<bool>("currency");
+        QTest::addColumn<bool>("miles");
+        const QString cpms = QStringLiteral("Compare CPMs");
+        const QStringList cpmSeries{"Net Revenue CPM", "Total Revenue CPM", "Trip Revenue CPM"};
+        const QString milesTitle = QStringLiteral("Miles (Loaded / Empty / Total)");
+        const QStringList milesSeries{"Empty Miles", "Loaded Miles", "Total Miles"};
+        const QString rvm = QStringLiteral("Revenue vs Miles");
+        const QStringList rvmSeries{"Total Miles", "Total Revenue"};
+        const QString rcn = QStringLiteral("Revenue vs Cost vs Net");
+        const QStringList rcnSeries{"Net Revenue", "Total Cost", "Total Revenue"};
+        QTest::newRow("cpms") << "cpms" << cpms << cpmSeries << true << false;
+        QTest::newRow("cpm") << "cpm" << cpms << cpmSeries << true << false;
+        QTest::newRow("padded capitals") << "  CPMS " << cpms << cpmSeries << true << false;
+        QTest::newRow("miles") << "miles" << milesTitle << milesSeries << false << true;
+        QTest::newRow("revenue_vs_miles in capitals")
+            << "REVENUE_VS_MILES" << rvm << rvmSeries << false << false;
+        QTest::newRow("revenue miles") << "Revenue Miles" << rvm << rvmSeries << false << false;
+        QTest::newRow("rev_cost_net") << "rev_cost_net" << rcn << rcnSeries << true << false;
+        QTest::newRow("unknown kind") << "fuel" << rcn << rcnSeries << true << false;
+        QTest::newRow("blank kind") << "" << rcn << rcnSeries << true << false;
+    }
+    void kinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(QStringList, series);
+        QFETCH(bool, currency);
+        QFETCH(bool, miles);
+        TestDatabases fx;
+        addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("02/07/2025"), 100, 300);
+        BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
+        const ReportData report = ReportsRepository::weeklyReport(QStringLiteral("2025"), kind);
+        QCOMPARE(report.title, title);
+        QCOMPARE(report.series.keys(), series);
+        QCOMPARE(report.isCurrency, currency);
+        QCOMPARE(report.isMiles, miles);
+        QCOMPARE(report.payweeks, QStringList{QStringLiteral("02/07/2025")});
+    }
+
+    void noData_data()
+    {
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("blank year") << "   "
+                                    << "Reports";
+        QTest::newRow("year without trips keeps the kind's title") << "2031"
+                                                                   << "Compare CPMs";
+    }
+    void noData()
+    {
+        QFETCH(QString, year);
+        QFETCH(QString, title);
+        TestDatabases fx;
+        addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("02/07/2025"), 100, 300);
+        BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
+        const ReportData report = ReportsRepository::weeklyReport(year, QStringLiteral("cpms"));
+        QCOMPARE(report.title, title);
+        QVERIFY(report.payweeks.isEmpty());
+        for (const QList<double>& values : report.series)
+            QVERIFY(values.isEmpty());
+    }
+
+    void borrowedConnectionWithoutTripsTable()
+    {
+        // the only open connection is a locations file: the queries fail and the report is empty
+        TestDatabases fx;
+        BorrowedConnection locations(QStringLiteral("locations_connection"), fx.locationsPath());
+        QVERIFY(ReportsRepository::listReportYears().isEmpty());
+        const ReportData report =
+            ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("miles"));
+        QCOMPARE(report.title, QStringLiteral("Reports"));
+        QVERIFY(report.series.isEmpty());
+        QVERIFY(locations.db().isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportsRepository)
+#include "tst_reportsrepository.moc"

@@ -1,0 +1,493 @@
+#include "totals/PayTotalsPage.h"
+
+#include "app/AppSettings.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabases.h"
+#include "totals/BreakdownDialog.h"
+#include "totals/SharedLineChartWidget.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolTip>
+
+namespace {
+
+void addFuel(QSqlDatabase& db, qint64 tripId, const QString& type, double cost, double discount,
+             double gallons)
+{
+    Fixture::insertRow(db, QStringLiteral("trip_detail_items"),
+                       {{QStringLiteral("trip_id"), tripId},
+                        {QStringLiteral("group_name"), QStringLiteral("fuel")},
+                        {QStringLiteral("item_type"), type},
+                        {QStringLiteral("cost"), cost},
+                        {QStringLiteral("discount"), discount},
+                        {QStringLiteral("gallons"), gallons}});
+}
+
+void addItem(QSqlDatabase& db, const QString& date, const QString& kind, const QString& name, double amount)
+{
+    Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
+                       {{QStringLiteral("settlement_date"), date},
+                        {QStringLiteral("kind"), kind},
+                        {QStringLiteral("name"), name},
+                        {QStringLiteral("amount"), amount}});
+}
+
+qint64 addTrip(QSqlDatabase& db, const QString& tripNo, const QString& payweek, double revenue, double cost,
+               double miles)
+{
+    return Fixture::insertTrip(db, tripNo, payweek,
+                               {{QStringLiteral("total_revenue"), revenue},
+                                {QStringLiteral("total_cost"), cost},
+                                {QStringLiteral("total_miles"), miles}});
+}
+
+// 2024 has one trip; 2025 has three trips on 01/03 and one on 01/10, fuel without DEF, and non-trip
+// items whose net impacts are -100 and +40 on 01/03 and -10 on 01/10.
+void fillTwoYears(QSqlDatabase& db)
+{
+    addTrip(db, QStringLiteral("T0"), QStringLiteral("12/27/2024"), 700, 70, 300);
+    const qint64 t1 = addTrip(db, QStringLiteral("T1"), QStringLiteral("01/03/2025"), 1000, 300, 500);
+    const qint64 t2 = addTrip(db, QStringLiteral("T2"), QStringLiteral("01/03/2025"), 500.5, 100, 250);
+    addTrip(db, QStringLiteral("T3"), QStringLiteral("01/03/2025"), 0, 0, 0);
+    const qint64 t4 = addTrip(db, QStringLiteral("T4"), QStringLiteral("01/10/2025"), 800, 50, 250);
+    addFuel(db, t1, QStringLiteral("Truck Fuel"), 400, 20, 100);
+    addFuel(db, t2, QStringLiteral("Fuel"), 210, 0, 50);
+    addFuel(db, t4, QStringLiteral("reefer_fuel"), 120, 0, 30);
+    addFuel(db, t4, QStringLiteral("Oil"), 30, 0, 0);
+    addItem(db, QStringLiteral("01/03/2025"), QStringLiteral("expense"), QString(), 100);
+    addItem(db, QStringLiteral("01/03/2025"), QStringLiteral("revenue"), QStringLiteral("Fuel Rebate"), 40);
+    addItem(db, QStringLiteral("01/10/2025"), QStringLiteral("expense"), QStringLiteral("  "), 10);
+}
+
+QStringList column(const QTableWidget* table, int col)
+{
+    QStringList cells;
+    for (int row = 0; row < table->rowCount(); ++row)
+        cells << (table->item(row, col) ? table->item(row, col)->text() : QStringLiteral("<none>"));
+    return cells;
+}
+
+QStringList rowCells(const QTableWidget* table, int row)
+{
+    QStringList cells;
+    for (int col = 0; col < table->columnCount(); ++col)
+        cells << (table->item(row, col) ? table->item(row, col)->text() : QStringLiteral("<none>"));
+    return cells;
+}
+
+void clickCell(QTableWidget* table, int row, int col)
+{
+    QTableWidgetItem* item = table->item(row, col);
+    QVERIFY(item);
+    table->scrollToItem(item);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualItemRect(item).center());
+}
+
+QString hoverText(QWidget* widget, QPointF pos)
+{
+    const QPoint point = pos.toPoint();
+    QMouseEvent event(QEvent::MouseMove, QPointF(point), QPointF(widget->mapToGlobal(point)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+    return QToolTip::text();
+}
+
+// What a popup showed, read while it was open.
+struct SeenDialog
+{
+    QString title;
+    QString className;
+    QList<QStringList> rows;
+    QString text;
+    QString summary;
+    QStringList tooltips;
+    QSize size;
+};
+
+class Page
+{
+public:
+    Page()
+    {
+        page.resize(1200, 1800);
+        page.statusCallback = [this](const QString& text) { statuses << text; };
+        page.dialogRunner = [this](QDialog& dialog) {
+            dialog.show();
+            SeenDialog seen;
+            seen.title = dialog.windowTitle();
+            seen.className = QString::fromLatin1(dialog.metaObject()->className());
+            seen.size = dialog.size();
+            if (auto* table = dialog.findChild<QTableWidget*>())
+                for (int row = 0; row < table->rowCount(); ++row)
+                    seen.rows << rowCells(table, row);
+            if (auto* text = dialog.findChild<QTextEdit*>())
+                seen.text = text->toPlainText();
+            if (auto* summary = dialog.findChild<QLabel*>(QStringLiteral("nonTripSummaryLabel")))
+                seen.summary = summary->text();
+            if (auto* chart = dialog.findChild<SharedLineChartWidget*>()) {
+                chart->grab(); // painting places the points
+                const double left = 86, top = 22, width = chart->width() - 160,
+                             height = chart->height() - 110;
+                if (seen.rows.size() > 0 && seen.className == QLatin1String("QDialog")) {
+                    // net impact chart of two dates: -60 at the bottom left, -10 at 5/6 of the height right
+                    seen.tooltips << hoverText(chart, QPointF(left, top + height));
+                    seen.tooltips << hoverText(chart,
+                                               QPointF(left + width, top + height - height * 50.0 / 60.0));
+                }
+            }
+            dialogs << seen;
+            dialog.reject();
+        };
+        page.show();
+    }
+
+    template <typename T> T* child(const char* name) { return page.findChild<T*>(QString::fromLatin1(name)); }
+    QTableWidget* table(const char* name) { return child<QTableWidget>(name); }
+    QString label(const char* name) { return child<QLabel>(name)->text(); }
+
+    PayTotalsPage page;
+    QStringList statuses;
+    QList<SeenDialog> dialogs;
+};
+
+} // namespace
+
+class TestPayTotalsPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        AppSettings::saveUiScalePercent(100);
+        QToolTip::hideText();
+        QTRY_VERIFY(QToolTip::text().isEmpty());
+    }
+
+    void opensOnTheLatestYear()
+    {
+        TestDatabases dbs;
+        fillTwoYears(dbs.trips());
+        ScriptedPrompts prompts;
+        Page p;
+        QCOMPARE(p.label("databaseLabel"), QStringLiteral("Database: not opened"));
+        QCOMPARE(p.table("coreTable")->rowCount(), 0);
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+
+        auto* years = p.child<QComboBox>("yearCombo");
+        QCOMPARE(years->count(), 2);
+        QCOMPARE(years->itemText(0), QStringLiteral("2024"));
+        QCOMPARE(years->currentText(), QStringLiteral("2025"));
+        auto* payweeks = p.child<QComboBox>("payweekCombo");
+        QCOMPARE(payweeks->count(), 3);
+        QCOMPARE(payweeks->currentText(), QStringLiteral("All Payweeks (Year Total)"));
+        QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: Year 2025"));
+        QCOMPARE(p.label("databaseLabel"), QStringLiteral("Database: ") + dbs.tripsPath());
+        QCOMPARE(p.statuses, (QStringList{QStringLiteral("Pay Totals opened trips DB: ") + dbs.tripsPath(),
+                                          QStringLiteral("Pay Totals refreshed: Year 2025")}));
+        QCOMPARE(p.label("coreInfoLabel"),
+                 QStringLiteral("Repository-backed Pay Totals are active.\n\nCurrent scope: Year 2025"));
+        QVERIFY(prompts.prompts().isEmpty());
+
+        // payweek, back to the year, then the other year
+        payweeks->setCurrentIndex(1);
+        QCOMPARE(p.page.selectedPayweek(), QStringLiteral("01/03/2025"));
+        QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: Payweek 01/03/2025"));
+        QCOMPARE(p.table("coreTable")->item(0, 1)->text(), QStringLiteral("3"));
+        QCOMPARE(p.statuses.last(), QStringLiteral("Pay Totals refreshed: Payweek 01/03/2025"));
+        payweeks->setCurrentIndex(0);
+        QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: Year 2025"));
+        QCOMPARE(p.table("coreTable")->item(0, 1)->text(), QStringLiteral("4"));
+        years->setCurrentIndex(0);
+        QCOMPARE(payweeks->count(), 2);
+        QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: Year 2024"));
+        QCOMPARE(p.table("coreTable")->item(0, 1)->text(), QStringLiteral("1"));
+    }
+
+    void showsTheThreeGroups()
+    {
+        TestDatabases dbs;
+        fillTwoYears(dbs.trips());
+        ScriptedPrompts prompts;
+        Page p;
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+
+        QTableWidget* core = p.table("coreTable");
+        QCOMPARE(core->columnCount(), 2);
+        const QList<QStringList> expectedCore{
+            {"Trip Count", "4"},
+            {"Trip Revenue", "$2300.50"},
+            {"Settlement Revenue", "$40.00"},
+            {"Total Non-Trip Revenue", "$40.00"},
+            {"Total Revenue", "$2340.50"},
+            {"Trip Expenses", "$450.00"},
+            {"Settlement Expenses", "$110.00"},
+            {"Total Non-Trip Expenses", "$110.00"},
+            {"Total Expenses", "$560.00"},
+            {"Net Revenue", "$1780.50"},
+            {"Net Non-Trip Settlement Impact", "$-70.00"},
+            {"Emergency Fund Net Impact", "$0.00"},
+            {"Tire Fund Net Impact", "$0.00"},
+            {"Performance Bond Net Impact", "$0.00"},
+            {"Other Non-Trip Revenue", "$40.00"},
+            {"Other Non-Trip Expense", "$110.00"},
+            {"Total Miles", "1000.00"},
+            {"CPM (Total Revenue / Total Miles)", "$2.3405/mi"},
+            {"CPM (Net Revenue / Total Miles)", "$1.7805/mi"},
+        };
+        QCOMPARE(core->rowCount(), 19);
+        for (int row = 0; row < 19; ++row)
+            QCOMPARE(rowCells(core, row), expectedCore.at(row));
+
+        QTableWidget* fuel = p.table("fuelTable");
+        QCOMPARE(fuel->rowCount(), 4);
+        QCOMPARE(rowCells(fuel, 0), (QStringList{"All Fuel / DEF", "4", "$760.00", "$20.00", "$740.00",
+                                                 "180.000", "$4.1111/gal"}));
+        QCOMPARE(rowCells(fuel, 1),
+                 (QStringList{"Truck Fuel", "2", "$610.00", "$20.00", "$590.00", "150.000", "$3.9333/gal"}));
+        QCOMPARE(rowCells(fuel, 2),
+                 (QStringList{"Reefer Fuel", "1", "$120.00", "$0.00", "$120.00", "30.000", "$4.0000/gal"}));
+        QCOMPARE(rowCells(fuel, 3), (QStringList{"DEF", "0", "$0.00", "$0.00", "$0.00", "0.000", "n/a"}));
+        QCOMPARE(
+            p.label("fuelInfoLabel"),
+            QStringLiteral("Fuel analytics for Year 2025\n\nNet fuel / DEF cost: $740.00\nTotal gallons: "
+                           "180.000\nTotal discounts: $20.00\nWeighted avg net $/gal: $4.1111/gal"));
+
+        QTableWidget* nonTrip = p.table("nonTripTable");
+        QCOMPARE(nonTrip->rowCount(), 2);
+        QCOMPARE(rowCells(nonTrip, 0),
+                 (QStringList{"Other Non-Trip Expense", "expense", "(blank)", "2", "$110.00", "$-110.00"}));
+        QCOMPARE(rowCells(nonTrip, 1),
+                 (QStringList{"Other Non-Trip Revenue", "revenue", "Fuel Rebate", "1", "$40.00", "$40.00"}));
+        QVERIFY(p.label("nonTripInfoLabel")
+                    .startsWith(
+                        QStringLiteral("Non-trip settlement totals for Year 2025\n\nTotal Non-Trip Revenue: "
+                                       "$40.00\nTotal Non-Trip Expenses: $110.00\nNet Non-Trip Settlement "
+                                       "Impact: $-70.00\n\nEmergency Fund net: $0.00\n")));
+        QVERIFY(p.label("nonTripInfoLabel").endsWith(QStringLiteral("\nOther non-trip expense: $110.00")));
+    }
+
+    void databaseWithoutWellFormedPayweeks()
+    {
+        TestDatabases dbs;
+        addTrip(dbs.trips(), QStringLiteral("T1"), QStringLiteral("1/5/2025"), 100, 0, 10);
+        ScriptedPrompts prompts;
+        Page p;
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+        QCOMPARE(p.child<QComboBox>("yearCombo")->count(), 0);
+        QCOMPARE(p.child<QComboBox>("payweekCombo")->count(), 0);
+        QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: No scope selected"));
+        QTableWidget* core = p.table("coreTable");
+        QCOMPARE(core->rowCount(), 19);
+        QCOMPARE(core->item(0, 1)->text(), QStringLiteral("0"));
+        QCOMPARE(core->item(9, 1)->text(), QStringLiteral("$0.00"));
+        QTableWidget* fuel = p.table("fuelTable");
+        QCOMPARE(fuel->rowCount(), 4);
+        QCOMPARE(column(fuel, 0), (QStringList{"", "", "", ""}));
+        QCOMPARE(column(fuel, 4), (QStringList{"$0.00", "$0.00", "$0.00", "$0.00"}));
+
+        // clicking a fuel row whose type is empty opens nothing; a core row needs a year
+        clickCell(fuel, 0, 0);
+        QVERIFY(prompts.prompts().isEmpty());
+        clickCell(core, 0, 0);
+        QCOMPARE(prompts.last().title, QStringLiteral("Pay Totals Breakdown"));
+        QCOMPARE(prompts.last().text, QStringLiteral("Select a year first."));
+        QVERIFY(p.dialogs.isEmpty());
+    }
+
+    void coreRowOpensWeeklyBreakdown()
+    {
+        TestDatabases dbs;
+        fillTwoYears(dbs.trips());
+        ScriptedPrompts prompts;
+        Page p;
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+        // a payweek scope still breaks down the whole year
+        p.child<QComboBox>("payweekCombo")->setCurrentIndex(2);
+        clickCell(p.table("coreTable"), 0, 1);
+        QCOMPARE(p.dialogs.size(), 1);
+        const SeenDialog& seen = p.dialogs.first();
+        QCOMPARE(seen.className, QStringLiteral("BreakdownDialog"));
+        QCOMPARE(seen.title, QStringLiteral("Trip Count \u2014 Weekly Breakdown \u2014 2025"));
+        QCOMPARE(seen.rows, (QList<QStringList>{{"01/03/2025", "3.0000"}, {"01/10/2025", "1.0000"}}));
+        QVERIFY(seen.text.startsWith(QStringLiteral("Trip Count weekly breakdown\nYear: 2025\n\n")));
+        QVERIFY(prompts.prompts().isEmpty());
+    }
+
+    void fuelRowBreaksDownNetCostWhateverTheColumn()
+    {
+        TestDatabases dbs;
+        fillTwoYears(dbs.trips());
+        ScriptedPrompts prompts;
+        Page p;
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+        clickCell(p.table("fuelTable"), 1, 5); // the Gallons cell of Truck Fuel
+        QCOMPARE(p.dialogs.size(), 1);
+        const SeenDialog& seen = p.dialogs.first();
+        QCOMPARE(seen.title, QStringLiteral("Truck Fuel \u2014 Weekly Breakdown \u2014 2025"));
+        QVERIFY(seen.text.startsWith(QStringLiteral("Truck Fuel Net Cost weekly breakdown\n")));
+        QCOMPARE(seen.rows, (QList<QStringList>{{"01/03/2025", "590.0000"}, {"01/10/2025", "0.0000"}}));
+    }
+
+    void fuelBreakdownButtons()
+    {
+        TestDatabases dbs;
+        fillTwoYears(dbs.trips());
+        ScriptedPrompts prompts;
+        Page p;
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+
+        QTest::mouseClick(p.child<QPushButton>("defButton"), Qt::LeftButton);
+        QVERIFY(p.dialogs.isEmpty());
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Information);
+        QCOMPARE(prompts.last().title, QStringLiteral("Fuel Breakdown"));
+        QCOMPARE(prompts.last().text, QStringLiteral("No matching fuel detail rows found for DEF."));
+
+        QTest::mouseClick(p.child<QPushButton>("truckFuelButton"), Qt::LeftButton);
+        QCOMPARE(p.dialogs.size(), 1);
+        QCOMPARE(p.dialogs.last().title, QStringLiteral("Truck Fuel Breakdown"));
+        QCOMPARE(p.dialogs.last().size, QSize(900, 520));
+        QCOMPARE(p.dialogs.last().rows, (QList<QStringList>{{"01/03/2025", "T1", "Truck Fuel", "$400.00",
+                                                             "$20.00", "$380.00", "100.000", "$3.8000/gal"},
+                                                            {"01/03/2025", "T2", "Truck Fuel", "$210.00",
+                                                             "$0.00", "$210.00", "50.000", "$4.2000/gal"}}));
+
+        QTest::mouseClick(p.child<QPushButton>("openFuelBreakdownButton"), Qt::LeftButton);
+        QCOMPARE(p.dialogs.size(), 2);
+        QCOMPARE(p.dialogs.last().title, QStringLiteral("Fuel Breakdown"));
+        QCOMPARE(p.dialogs.last().rows.size(), 4);
+        QCOMPARE(p.dialogs.last().rows.last(),
+                 (QStringList{"01/10/2025", "T4", "Oil", "$30.00", "$0.00", "$30.00", "0.000", "n/a"}));
+    }
+
+    void blankNonTripRowOpensItsGroup()
+    {
+        TestDatabases dbs;
+        fillTwoYears(dbs.trips());
+        ScriptedPrompts prompts;
+        Page p;
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+        clickCell(p.table("nonTripTable"), 0, 3);
+        QCOMPARE(p.dialogs.size(), 1);
+        const SeenDialog& seen = p.dialogs.first();
+        QCOMPARE(seen.title, QStringLiteral("Other Non-Trip Expense \u2014 (blank)"));
+        QCOMPARE(seen.size, QSize(980, 560));
+        QCOMPARE(seen.rows,
+                 (QList<QStringList>{
+                     {"01/03/2025", "Other Non-Trip Expense", "expense", "(blank)", "$100.00", "$-100.00"},
+                     {"01/10/2025", "Other Non-Trip Expense", "expense", "(blank)", "$10.00", "$-10.00"}}));
+        QCOMPARE(seen.summary, QStringLiteral("Rows: 2    Total: $110.00    Net impact: $-110.00"));
+    }
+
+    void nonTripChartSumsEachDate()
+    {
+        TestDatabases dbs;
+        fillTwoYears(dbs.trips());
+        ScriptedPrompts prompts;
+        Page p;
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+        QTest::mouseClick(p.child<QPushButton>("openNonTripBreakdownButton"), Qt::LeftButton);
+        QCOMPARE(p.dialogs.size(), 1);
+        const SeenDialog& seen = p.dialogs.first();
+        QCOMPARE(seen.title, QStringLiteral("Non-Trip Settlement Breakdown"));
+        QCOMPARE(seen.rows.size(), 3);
+        QCOMPARE(seen.summary, QStringLiteral("Rows: 3    Total: $150.00    Net impact: $-70.00"));
+        QCOMPARE(seen.tooltips,
+                 (QStringList{QStringLiteral("01/03/2025\n") + QLocale().toCurrencyString(-60.0),
+                              QStringLiteral("01/10/2025\n") + QLocale().toCurrencyString(-10.0)}));
+    }
+
+    void emptyScopeAndClosedDatabaseExplain()
+    {
+        TestDatabases dbs;
+        addTrip(dbs.trips(), QStringLiteral("T1"), QStringLiteral("01/03/2025"), 100, 0, 10);
+        ScriptedPrompts prompts;
+        Page p;
+        // nothing opened yet
+        QTest::mouseClick(p.table("coreTable")->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QVERIFY(prompts.prompts().isEmpty());
+        p.page.refreshTotals();
+        QCOMPARE(p.label("coreInfoLabel"), QStringLiteral("Open trips.db to calculate Pay Totals."));
+        QCOMPARE(p.label("fuelInfoLabel"), QStringLiteral("Open trips.db to calculate fuel analytics."));
+        QVERIFY(p.statuses.isEmpty());
+
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+        QTest::mouseClick(p.child<QPushButton>("openFuelBreakdownButton"), Qt::LeftButton);
+        QCOMPARE(prompts.last().text, QStringLiteral("No fuel detail rows found for the current scope."));
+        QTest::mouseClick(p.child<QPushButton>("openNonTripBreakdownButton"), Qt::LeftButton);
+        QCOMPARE(prompts.last().title, QStringLiteral("Non-Trip Settlement Breakdown"));
+        QCOMPARE(prompts.last().text,
+                 QStringLiteral("No non-trip settlement rows found for the current scope."));
+
+        // a failed open closes the connection; the table stays until the next refresh
+        QVERIFY(!p.page.openTripsDatabase(dbs.dir() + QStringLiteral("/missing/folder/trips.db")));
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
+        QCOMPARE(prompts.last().title, QStringLiteral("Database Error"));
+        QVERIFY(!prompts.last().text.isEmpty());
+        QCOMPARE(p.table("coreTable")->rowCount(), 19);
+        clickCell(p.table("fuelTable"), 1, 0);
+        QCOMPARE(prompts.last().title, QStringLiteral("Fuel Breakdown"));
+        QCOMPARE(prompts.last().text, QStringLiteral("Open trips.db first."));
+        clickCell(p.table("coreTable"), 0, 0);
+        QCOMPARE(prompts.last().title, QStringLiteral("Pay Totals Breakdown"));
+        QCOMPARE(prompts.last().text, QStringLiteral("Open trips.db first."));
+        QTest::mouseClick(p.child<QPushButton>("refreshButton"), Qt::LeftButton);
+        QCOMPARE(p.table("coreTable")->rowCount(), 0);
+        QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: none selected"));
+        QCOMPARE(p.label("nonTripInfoLabel"),
+                 QStringLiteral("Open trips.db to calculate non-trip settlement totals."));
+        QVERIFY(p.dialogs.isEmpty());
+    }
+
+    void openButtonUsesTheFileDialog()
+    {
+        TestDatabases dbs;
+        fillTwoYears(dbs.trips());
+        ScriptedPrompts prompts;
+        Page p;
+        prompts.answerFile(QString());
+        QTest::mouseClick(p.child<QPushButton>("openTripsButton"), Qt::LeftButton);
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::OpenFile);
+        QCOMPARE(prompts.last().title, QStringLiteral("Open trips.db"));
+        QCOMPARE(prompts.last().filter, QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
+        QCOMPARE(p.label("databaseLabel"), QStringLiteral("Database: not opened"));
+        prompts.answerFile(dbs.tripsPath());
+        QTest::mouseClick(p.child<QPushButton>("openTripsButton"), Qt::LeftButton);
+        QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: Year 2025"));
+    }
+
+    void uiScaleReachesTitleAndTables()
+    {
+        TestDatabases dbs;
+        fillTwoYears(dbs.trips());
+        ScriptedPrompts prompts;
+        Page p;
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+        p.page.applyUiScale(150);
+        QCOMPARE(p.page.font().pointSize(), 15);
+        QLabel* title = p.child<QLabel>("titleLabel");
+        QVERIFY(title->font().bold());
+        QCOMPARE(title->font().pointSize(), 15 + 6);
+        QTableWidget* core = p.table("coreTable");
+        QCOMPARE(core->rowHeight(0), 36);
+        QCOMPARE(core->item(0, 0)->font().pointSize(), 15);
+        p.page.applyUiScale(20);
+        QCOMPARE(p.page.font().pointSize(), 8);
+        QCOMPARE(core->rowHeight(0), 22);
+    }
+};
+
+QTEST_MAIN(TestPayTotalsPage)
+#include "tst_paytotalspage.moc"

@@ -1,0 +1,294 @@
+#include "totals/PayTotalsRepository.h"
+
+#include "data/DemoData.h"
+#include "support/TestDatabases.h"
+
+#include <QTest>
+
+using namespace PayTotalsRepository;
+
+namespace {
+void addItem(QSqlDatabase& db, const QString& date, const QString& kind, const QString& name, double amount)
+{
+    Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
+                       {{QStringLiteral("settlement_date"), date},
+                        {QStringLiteral("kind"), kind},
+                        {QStringLiteral("name"), name},
+                        {QStringLiteral("amount"), amount}});
+}
+
+qint64 addTrip(QSqlDatabase& db, const QString& tripNo, const QString& payweek, double revenue, double cost,
+               double miles)
+{
+    return Fixture::insertTrip(db, tripNo, payweek,
+                               {{QStringLiteral("total_revenue"), revenue},
+                                {QStringLiteral("total_cost"), cost},
+                                {QStringLiteral("total_miles"), miles}});
+}
+
+QList<double> values(const QList<ChartPoint>& series)
+{
+    QList<double> result;
+    for (const ChartPoint& point : series)
+        result.append(point.value);
+    return result;
+}
+} // namespace
+
+class TestPayTotalsRepository : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void yearsAndPayweeks()
+    {
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        addTrip(db, QStringLiteral("A"), QStringLiteral("01/10/2025"), 0, 0, 0);
+        addTrip(db, QStringLiteral("B"), QStringLiteral("12/27/2024"), 0, 0, 0);
+        addTrip(db, QStringLiteral("C"), QStringLiteral("01/03/2025 "), 0, 0, 0);
+        addTrip(db, QStringLiteral("D"), QStringLiteral("1/5/2023"), 0, 0, 0);
+        addTrip(db, QStringLiteral("E"), QStringLiteral("01/10/2025"), 0, 0, 0);
+        QCOMPARE(listYears(db), (QStringList{QStringLiteral("2024"), QStringLiteral("2025")}));
+        QCOMPARE(listYearPayweeks(db, QStringLiteral(" 2025 ")),
+                 (QStringList{QStringLiteral("01/03/2025"), QStringLiteral("01/10/2025")}));
+        QVERIFY(listYearPayweeks(db, QStringLiteral("  ")).isEmpty());
+        QCOMPARE(yearTotals(db, QStringLiteral("2025")).tripCount, 3);
+        QCOMPARE(payweekTotals(db, QStringLiteral("01/03/2025")).tripCount, 1);
+        // a short payweek is in no year
+        QCOMPARE(yearTotals(db, QStringLiteral("2023")).tripCount, 0);
+
+        QVERIFY(Fixture::exec(db, QStringLiteral("DROP TABLE trips")));
+        QVERIFY(listYears(db).isEmpty());
+        QVERIFY(listYearPayweeks(db, QStringLiteral("2025")).isEmpty());
+    }
+
+    void scopeTotals()
+    {
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        addTrip(db, QStringLiteral("A"), QStringLiteral("01/03/2025"), 1000.004, 300, 400);
+        addTrip(db, QStringLiteral("B"), QStringLiteral("01/10/2025"), 500, 200.5, 100);
+        addTrip(db, QStringLiteral("C"), QStringLiteral("01/10/2024"), 9999, 0, 1);
+        addItem(db, QStringLiteral("01/03/2025"), QStringLiteral("Revenue "), QStringLiteral("Fuel Rebate"),
+                20);
+        addItem(db, QStringLiteral("01/10/2025"), QStringLiteral("expense"), QStringLiteral("Tire Fund"), 50);
+        addItem(db, QStringLiteral("01/10/2025"), QStringLiteral("deduction"), QStringLiteral("Odd"), 7);
+
+        const PayTotals year = yearTotals(db, QStringLiteral("2025"));
+        QCOMPARE(year.tripCount, 2);
+        QCOMPARE(year.tripRevenue, 1500.004);
+        QCOMPARE(year.settlementRevenue, 20.0);
+        QCOMPARE(year.totalRevenue, 1520.0);
+        QCOMPARE(year.tripExpenses, 500.5);
+        QCOMPARE(year.settlementExpenses, 50.0);
+        QCOMPARE(year.totalExpenses, 550.5);
+        QCOMPARE(year.netRevenue, 969.5);
+        QCOMPARE(year.totalMiles, 500.0);
+        QCOMPARE(year.cpmTotalRevenue, 1520.0 / 500.0);
+        QCOMPARE(year.cpmNetRevenue, 969.5 / 500.0);
+
+        const PayTotals week = payweekTotals(db, QStringLiteral(" 01/10/2025 "));
+        QCOMPARE(week.tripCount, 1);
+        QCOMPARE(week.settlementRevenue, 0.0);
+        QCOMPARE(week.netRevenue, 249.5);
+
+        // the odd kind counts in the net impact only
+        const NonTripTotals nonTrip = yearNonTripTotals(db, QStringLiteral("2025"));
+        QCOMPARE(nonTrip.settlementRevenue, 20.0);
+        QCOMPARE(nonTrip.settlementExpenses, 50.0);
+        QCOMPARE(nonTrip.netImpact, -23.0);
+        QCOMPARE(nonTrip.rows.size(), 3);
+        QCOMPARE(nonTrip.rows.at(0).kind, QStringLiteral("revenue"));
+        QCOMPARE(nonTrip.rows.at(0).category, QStringLiteral("Other Non-Trip Revenue"));
+    }
+
+    void zeroMilesAndBlankScope()
+    {
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        addTrip(db, QStringLiteral("A"), QStringLiteral("03/07/2025"), 1000, 400, 0);
+        const PayTotals totals = payweekTotals(db, QStringLiteral("03/07/2025"));
+        QCOMPARE(totals.netRevenue, 600.0);
+        QCOMPARE(totals.cpmTotalRevenue, 0.0);
+        QCOMPARE(totals.cpmNetRevenue, 0.0);
+        QCOMPARE(yearTotals(db, QStringLiteral(" ")).tripCount, 0);
+        QVERIFY(payweekNonTripTotals(db, QString()).rows.isEmpty());
+    }
+
+    void missingSettlementTableGivesZeros()
+    {
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        addTrip(db, QStringLiteral("A"), QStringLiteral("03/07/2025"), 1000, 400, 100);
+        QVERIFY(Fixture::exec(db, QStringLiteral("DROP TABLE settlement_non_trip_items")));
+        const PayTotals totals = yearTotals(db, QStringLiteral("2025"));
+        QCOMPARE(totals.tripCount, 1);
+        QCOMPARE(totals.settlementRevenue, 0.0);
+        QCOMPARE(totals.settlementExpenses, 0.0);
+        QCOMPARE(totals.netRevenue, 600.0);
+        const NonTripTotals nonTrip = yearNonTripTotals(db, QStringLiteral("2025"));
+        QCOMPARE(nonTrip.netImpact, 0.0);
+        QVERIFY(nonTrip.rows.isEmpty());
+        QVERIFY(nonTrip.groups.isEmpty());
+        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("net_revenue"))),
+                 QList<double>{600});
+        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("tire_fund_net"))),
+                 QList<double>{0});
+    }
+
+    void nonTripCategoriesAndGroups()
+    {
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        const QString date = QStringLiteral("05/02/2025");
+        addItem(db, date, QStringLiteral("expense"), QStringLiteral("Tire Fund"), 50);
+        addItem(db, date, QStringLiteral("expense"), QStringLiteral("Lumper"), 2.125);
+        addItem(db, date, QStringLiteral("expense"), QString(), 10);
+        addItem(db, date, QStringLiteral("expense"), QStringLiteral("(blank)"), 5);
+        addItem(db, date, QStringLiteral("expense"), QString(), 1);
+        addItem(db, date, QStringLiteral("revenue"), QStringLiteral("Emergency Fund Withdrawal"), 30);
+        addItem(db, date, QStringLiteral("expense"), QStringLiteral("performance bond"), 25);
+        addItem(db, QStringLiteral("05/09/2025"), QStringLiteral("revenue"), QStringLiteral("Fuel Rebate"),
+                12.5);
+
+        const NonTripTotals t = payweekNonTripTotals(db, date);
+        QCOMPARE(t.tireFundNet, -50.0);
+        QCOMPARE(t.emergencyFundNet, 30.0);
+        QCOMPARE(t.performanceBondNet, -25.0);
+        QCOMPARE(t.otherExpense, 18.125);
+        QCOMPARE(t.otherRevenue, 0.0);
+        QCOMPARE(t.settlementExpenses, 93.125);
+        QCOMPARE(t.settlementRevenue, 30.0);
+        // -2.125 is rounded per row, half away from zero
+        QCOMPARE(t.netImpact, 30.0 - 50 - 2.13 - 10 - 5 - 1 - 25);
+        QCOMPARE(t.rows.size(), 7);
+
+        QStringList groups;
+        for (const NonTripGroup& g : t.groups)
+            groups << g.category + QLatin1Char('|') + g.kind + QLatin1Char('|') + g.itemName +
+                          QLatin1Char('|') + QString::number(g.rowCount) + QLatin1Char('|') +
+                          QString::number(g.netImpact, 'f', 2);
+        const QStringList expected{
+            QStringLiteral("Emergency Fund|revenue|Emergency Fund Withdrawal|1|30.00"),
+            QStringLiteral("Other Non-Trip Expense|expense|(blank)|2|-11.00"),
+            QStringLiteral("Other Non-Trip Expense|expense|(blank)|1|-5.00"),
+            QStringLiteral("Other Non-Trip Expense|expense|Lumper|1|-2.13"),
+            QStringLiteral("Performance Bond|expense|performance bond|1|-25.00"),
+            QStringLiteral("Tire Fund|expense|Tire Fund|1|-50.00"),
+        };
+        QCOMPARE(groups, expected);
+    }
+
+    void metricLabels_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("capitals and spaces") << "  Total_Miles "
+                                             << "Total Miles";
+        QTest::newRow("first") << "trip_count"
+                               << "Trip Count";
+        QTest::newRow("cpm") << "cpm_net_revenue"
+                             << "CPM (Net Revenue / Total Miles)";
+        QTest::newRow("fuel") << "FUEL_AVG_NET_PPG"
+                              << "Fuel Avg Net $/Gal";
+        QTest::newRow("unknown comes back unchanged") << " No_Such "
+                                                      << " No_Such ";
+    }
+    void metricLabels()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, label);
+        QCOMPARE(metricLabel(key), label);
+    }
+
+    void weeklySeriesAndText()
+    {
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        addTrip(db, QStringLiteral("A"), QStringLiteral("01/03/2025"), 100, 0, 1200.5);
+        addTrip(db, QStringLiteral("B"), QStringLiteral("01/03/2025"), 100, 0, 0);
+        addTrip(db, QStringLiteral("C"), QStringLiteral("01/10/2025"), 100, 0, 10);
+        addTrip(db, QStringLiteral("D"), QStringLiteral("01/10/2024"), 100, 0, 10);
+        addItem(db, QStringLiteral("01/10/2025"), QStringLiteral("expense"), QStringLiteral("Tire Fund"), 40);
+
+        const QList<ChartPoint> miles =
+            weeklySeries(db, QStringLiteral("2025"), QStringLiteral("Total_Miles"));
+        QCOMPARE(miles.size(), 2);
+        QCOMPARE(miles.at(0).label, QStringLiteral("01/03/2025"));
+        QCOMPARE(values(miles), (QList<double>{1200.5, 10}));
+        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("trip_count"))),
+                 (QList<double>{2, 1}));
+        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("net_revenue"))),
+                 (QList<double>{200, 60}));
+        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("tire_fund_net"))),
+                 (QList<double>{0, -40}));
+        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("no_such_metric"))),
+                 (QList<double>{0, 0}));
+        QVERIFY(weeklySeries(db, QStringLiteral("2030"), QStringLiteral("trip_count")).isEmpty());
+
+        QCOMPARE(weeklyBreakdownText(db, QStringLiteral(" 2025 "), QStringLiteral("total_miles")),
+                 QStringLiteral("Total Miles weekly breakdown\nYear: 2025\n\n01/03/2025  \u2014  1200.5000\n"
+                                "01/10/2025  \u2014  10.0000\n\nTotal: 1210.5000\n"));
+        QCOMPARE(weeklyBreakdownText(db, QStringLiteral("2030"), QStringLiteral("trip_count")),
+                 QStringLiteral("Trip Count weekly breakdown\nYear: 2030\n\n(no data)\n"));
+        db.close();
+        QCOMPARE(weeklyBreakdownText(db, QStringLiteral("2025"), QStringLiteral("trip_count")),
+                 QStringLiteral("Trip Count weekly breakdown\nYear: 2025\n\n(no data)\n"));
+        QCOMPARE(yearTotals(db, QStringLiteral("2025")).tripCount, 0);
+    }
+
+    // one failing statement costs only its own figure, also in the grouped weekly series
+    void failingColumnZeroesOnlyItsFigure()
+    {
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        addTrip(db, QStringLiteral("A"), QStringLiteral("01/03/2025"), 100, 30, 50);
+        addTrip(db, QStringLiteral("B"), QStringLiteral("01/10/2025"), 80, 20, 40);
+        QVERIFY(Fixture::exec(db, QStringLiteral("ALTER TABLE trips DROP COLUMN total_cost")));
+        const PayTotals totals = yearTotals(db, QStringLiteral("2025"));
+        QCOMPARE(totals.tripCount, 2);
+        QCOMPARE(totals.tripExpenses, 0.0);
+        QCOMPARE(totals.netRevenue, 180.0);
+        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("trip_revenue"))),
+                 (QList<double>{100, 80}));
+        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("trip_expenses"))),
+                 (QList<double>{0, 0}));
+    }
+
+    void groupedSeriesMatchesWeekByWeek()
+    {
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        DemoData::Options options;
+        options.years = 2;
+        DemoData::Counts counts;
+        QString error;
+        QVERIFY2(DemoData::fillTrips(db, options, counts, error), qPrintable(error));
+        const QStringList years = listYears(db);
+        QCOMPARE(years.size(), 2);
+        int nonZero = 0;
+        for (const QString& year : years) {
+            for (const MetricDefinition& metric : metricDefinitions()) {
+                const QList<ChartPoint> grouped = weeklySeries(db, year, metric.key);
+                const QList<ChartPoint> reference = weeklySeriesByPayweek(db, year, metric.key);
+                QVERIFY(!grouped.isEmpty());
+                QCOMPARE(grouped.size(), reference.size());
+                for (int i = 0; i < grouped.size(); ++i) {
+                    QCOMPARE(grouped.at(i).label, reference.at(i).label);
+                    QVERIFY2(grouped.at(i).value == reference.at(i).value,
+                             qPrintable(metric.key + QLatin1Char(' ') + grouped.at(i).label +
+                                        QLatin1Char(' ') + QString::number(grouped.at(i).value, 'g', 17) +
+                                        QStringLiteral(" vs ") +
+                                        QString::number(reference.at(i).value, 'g', 17)));
+                    if (grouped.at(i).value != 0)
+                        ++nonZero;
+                }
+            }
+        }
+        QVERIFY(nonZero > 1000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPayTotalsRepository)
+#include "tst_paytotalsrepository.moc"
