@@ -6,11 +6,8 @@
 #include "app/QuillmereDesk.h"
 #include "app/UserPrompts.h"
 #include "data/DatabaseLocator.h"
-#include "settlements/EditSettlementPage.h"
-#include "settlements/ViewPayweekPage.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QSqlQuery>
 
@@ -51,35 +48,6 @@ void BM_TripsAggregateScan(benchmark::State& state)
     DatabaseLocator::closeNamedConnection(db, QStringLiteral("bench_scan"));
 }
 BENCHMARK(BM_TripsAggregateScan)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMicrosecond);
-
-// Showing the last payweek of the newest year: every load of the page, the carry-over over the
-// year's earlier payweeks included.
-void BM_ViewPayweekLastOfYear(benchmark::State& state)
-{
-    const QString folder = BenchDatabases::folderFor(int(state.range(0)));
-    ViewPayweekPage page;
-    page.openTripsDatabase(QDir(folder).filePath(QStringLiteral("trips.db")));
-    auto* selector = page.findChild<QComboBox*>(QStringLiteral("payweekSelector"));
-    selector->setCurrentIndex(0);
-    for (auto _ : state) {
-        page.loadSelectedPayweek();
-        benchmark::DoNotOptimize(page.currentPayweekText());
-    }
-}
-BENCHMARK(BM_ViewPayweekLastOfYear)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
-
-// The Edit Settlement refresh: payweek list, names, APR and the item grid.
-void BM_EditSettlementRefresh(benchmark::State& state)
-{
-    const QString folder = BenchDatabases::folderFor(int(state.range(0)));
-    EditSettlementPage page;
-    page.openTripsDatabase(QDir(folder).filePath(QStringLiteral("trips.db")));
-    for (auto _ : state) {
-        page.reloadPayweeks();
-        page.refreshItems();
-    }
-}
-BENCHMARK(BM_EditSettlementRefresh)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
