@@ -1,5 +1,9 @@
 #include "settlements/ViewPayweekPage.h"
 
+#include "app/QuillmereDesk.h"
+#include "settlements/EditSettlementPage.h"
+#include "trips/TripsPage.h"
+
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 
@@ -7,6 +11,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -437,6 +442,34 @@ private Q_SLOTS:
         QCOMPARE(t.summary()->toPlainText(), QString());
         QCOMPARE(t.trips()->rowCount(), 0);
         QCOMPARE(t.items()->rowCount(), 0);
+    }
+
+    void mainWindowOpensPagesAndTrip()
+    {
+        TestDatabases dbs;
+        fillFixture(dbs.trips());
+        WorkingDirectory cwd(dbs.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        auto* editSelector =
+            window.editSettlementPage()->findChild<QComboBox*>(QStringLiteral("payweekSelector"));
+        QCOMPARE(editSelector->currentText(), QStringLiteral("01/12/2024"));
+
+        window.tripsPage()->openPayweekCallback(QStringLiteral("1/5/2024"));
+        QCOMPARE(window.pageStack()->currentWidget(), window.viewPayweekPage());
+        QCOMPARE(window.windowTitle(),
+                 QStringLiteral("Quillmere Trip Organizer - View Payweek - 01/05/2024"));
+
+        window.resize(1400, 1000);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* trips = window.viewPayweekPage()->findChild<QTableWidget*>(QStringLiteral("tripsTable"));
+        QCOMPARE(trips->rowCount(), 1);
+        const QRect cell = trips->visualItemRect(trips->item(0, 0));
+        QTest::mouseClick(trips->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCOMPARE(window.pageStack()->currentWidget(), window.tripsPage());
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Opened trip 1001 from View Payweek"));
     }
 
     void parseDisplayNumber_data()
