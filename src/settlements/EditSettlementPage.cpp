@@ -1,5 +1,545 @@
 #include "settlements/EditSettlementPage.h"
 
-EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent) {}
+#include "app/TableScaling.h"
+#include "app/UserPrompts.h"
+#include "data/DatabaseLocator.h"
+#include "settlements/SettlementRepository.h"
+#include "trips/TripFigures.h"
 
-bool EditSettlementPage::openTripsDatabase(const QString&) { return false; }
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDate>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTableWidget>
+
+namespace {
+
+const QString kConnectionName = QStringLiteral("settlement_trips_connection");
+const QString kNoItemSelected = QStringLiteral("(no item selected)");
+const QString kNewItem = QStringLiteral("(new item)");
+const QString kEmptyListText = QStringLiteral("No non-trip settlement items found for this payweek.");
+const int kRawTextRole = Qt::UserRole + 1;
+
+enum Column { IdColumn, PayweekColumn, KindColumn, NameColumn, AmountColumn };
+
+QString stripMoney(const QString& text)
+{
+    QString cleaned = text.trimmed();
+    cleaned.remove(QLatin1Char('$'));
+    cleaned.remove(QLatin1Char(','));
+    return cleaned.trimmed();
+}
+
+QString cellText(const QTableWidget* table, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    return button;
+}
+
+} // namespace
+
+EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto* inner = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+    scroll->setWidget(inner);
+
+    auto* title = new QLabel(QStringLiteral("Edit Settlement"), inner);
+    QFont titleFont = title->font();
+    titleFont.setPointSize(titleFont.pointSize() + 4);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+
+    auto* topRow = new QHBoxLayout();
+    QPushButton* openButton =
+        makeButton(QStringLiteral("Open trips.db"), QStringLiteral("openTripsButton"), inner);
+    topRow->addWidget(openButton);
+    topRow->addWidget(new QLabel(QStringLiteral("Payweek:"), inner));
+    m_payweekSelector = new QComboBox(inner);
+    m_payweekSelector->setObjectName(QStringLiteral("payweekSelector"));
+    m_payweekSelector->setEditable(false);
+    m_payweekSelector->setMinimumWidth(160);
+    topRow->addWidget(m_payweekSelector);
+    topRow->addWidget(new QLabel(QStringLiteral("APR:"), inner));
+    m_aprBox = new QDoubleSpinBox(inner);
+    m_aprBox->setObjectName(QStringLiteral("aprBox"));
+    m_aprBox->setDecimals(2);
+    m_aprBox->setRange(0.0, 100.0);
+    m_aprBox->setSingleStep(0.25);
+    m_aprBox->setSuffix(QStringLiteral(" %"));
+    m_aprBox->setMinimumWidth(110);
+    topRow->addWidget(m_aprBox);
+    QPushButton* saveAprButton =
+        makeButton(QStringLiteral("Save APR"), QStringLiteral("saveAprButton"), inner);
+    QPushButton* refreshButton =
+        makeButton(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), inner);
+    QPushButton* clearButton =
+        makeButton(QStringLiteral("Clear Editor"), QStringLiteral("clearEditorButton"), inner);
+    topRow->addWidget(saveAprButton);
+    topRow->addWidget(refreshButton);
+    topRow->addWidget(clearButton);
+    topRow->addStretch();
+    layout->addLayout(topRow);
+
+    m_summaryLabel = new QLabel(QStringLiteral("Summary: open trips.db and choose a payweek."), inner);
+    m_summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
+    m_summaryLabel->setWordWrap(true);
+    layout->addWidget(m_summaryLabel);
+
+    m_emptyListLabel = new QLabel(kEmptyListText, inner);
+    m_emptyListLabel->setObjectName(QStringLiteral("emptyListLabel"));
+    m_emptyListLabel->setWordWrap(true);
+    m_emptyListLabel->hide();
+    layout->addWidget(m_emptyListLabel);
+
+    m_itemsTable = new QTableWidget(inner);
+    m_itemsTable->setObjectName(QStringLiteral("itemsTable"));
+    m_itemsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_itemsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_itemsTable->setMinimumHeight(260);
+    layout->addWidget(m_itemsTable);
+
+    auto* editorGroup = new QGroupBox(QStringLiteral("Settlement Item Editor"), inner);
+    auto* form = new QFormLayout(editorGroup);
+    // short fields read better than boxes stretched across a wide window
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    m_selectedIdLabel = new QLabel(kNoItemSelected, editorGroup);
+    m_selectedIdLabel->setObjectName(QStringLiteral("selectedIdLabel"));
+    form->addRow(QStringLiteral("Selected ID:"), m_selectedIdLabel);
+    m_kindBox = new QComboBox(editorGroup);
+    m_kindBox->setObjectName(QStringLiteral("kindBox"));
+    m_kindBox->setEditable(false);
+    m_kindBox->setMinimumWidth(160);
+    m_kindBox->addItems({QStringLiteral("revenue"), QStringLiteral("expense")});
+    form->addRow(QStringLiteral("Kind:"), m_kindBox);
+    m_nameBox = new QComboBox(editorGroup);
+    m_nameBox->setObjectName(QStringLiteral("nameBox"));
+    m_nameBox->setEditable(true);
+    m_nameBox->setInsertPolicy(QComboBox::NoInsert);
+    m_nameBox->setMinimumWidth(220);
+    form->addRow(QStringLiteral("Name:"), m_nameBox);
+    m_amountField = new QLineEdit(editorGroup);
+    m_amountField->setObjectName(QStringLiteral("amountField"));
+    m_amountField->setMinimumWidth(160);
+    form->addRow(QStringLiteral("Amount:"), m_amountField);
+    layout->addWidget(editorGroup);
+
+    auto* editorButtons = new QHBoxLayout();
+    QPushButton* newButton = makeButton(QStringLiteral("New Item"), QStringLiteral("newItemButton"), inner);
+    QPushButton* saveButton =
+        makeButton(QStringLiteral("Save Item"), QStringLiteral("saveItemButton"), inner);
+    QPushButton* deleteButton =
+        makeButton(QStringLiteral("Delete Selected"), QStringLiteral("deleteSelectedButton"), inner);
+    editorButtons->addWidget(newButton);
+    editorButtons->addWidget(saveButton);
+    editorButtons->addWidget(deleteButton);
+    editorButtons->addStretch();
+    layout->addLayout(editorButtons);
+    layout->addStretch();
+
+    connect(openButton, &QPushButton::clicked, this, [this] { chooseDatabaseFile(); });
+    connect(refreshButton, &QPushButton::clicked, this, [this] {
+        reloadPayweeks();
+        refreshItems();
+    });
+    connect(clearButton, &QPushButton::clicked, this, [this] { clearEditor(); });
+    connect(newButton, &QPushButton::clicked, this, [this] { clearEditor(); });
+    connect(saveAprButton, &QPushButton::clicked, this, [this] { saveApr(); });
+    connect(m_payweekSelector, &QComboBox::currentTextChanged, this, [this] {
+        reloadItemNames();
+        loadApr();
+        refreshItems();
+    });
+    connect(m_itemsTable, &QTableWidget::cellClicked, this,
+            [this](int row, int) { loadItemIntoEditor(row); });
+    connect(m_itemsTable, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (m_itemsTable->currentRow() >= 0)
+            loadItemIntoEditor(m_itemsTable->currentRow());
+    });
+    connect(saveButton, &QPushButton::clicked, this, [this] { saveItem(); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { deleteSelectedItem(); });
+}
+
+EditSettlementPage::~EditSettlementPage()
+{
+    DatabaseLocator::closeNamedConnection(m_db, kConnectionName);
+}
+
+void EditSettlementPage::reportStatus(const QString& text)
+{
+    if (statusCallback)
+        statusCallback(text);
+}
+
+bool EditSettlementPage::hasConnection() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+QString EditSettlementPage::selectedPayweek() const
+{
+    return m_payweekSelector->currentText().trimmed();
+}
+
+void EditSettlementPage::chooseDatabaseFile()
+{
+    const QString path = UserPrompts::openFileName(this, QStringLiteral("Open trips.db"), QString(),
+                                                   QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
+    if (!path.isEmpty())
+        openTripsDatabase(path);
+}
+
+bool EditSettlementPage::openTripsDatabase(const QString& path)
+{
+    QString error;
+    if (!DatabaseLocator::openNamedConnection(m_db, kConnectionName, path, error)) {
+        UserPrompts::critical(this, QStringLiteral("Database Error"), error);
+        return false;
+    }
+    reportStatus(QStringLiteral("Opened settlement/trips DB: ") + path);
+    reloadPayweeks();
+    refreshItems();
+    return true;
+}
+
+void EditSettlementPage::reloadPayweeks()
+{
+    if (!hasConnection())
+        return;
+    const QString remembered = selectedPayweek();
+    QStringList payweeks;
+    QString error;
+    if (!SettlementRepository::listSettlementPayweeks(m_db, payweeks, error)) {
+        UserPrompts::critical(this, QStringLiteral("Settlement Payweek Error"), error);
+        return;
+    }
+    {
+        const QSignalBlocker blocker(m_payweekSelector);
+        m_payweekSelector->clear();
+        m_payweekSelector->addItems(payweeks);
+        if (!remembered.isEmpty()) {
+            const int index =
+                m_payweekSelector->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (index >= 0)
+                m_payweekSelector->setCurrentIndex(index);
+        }
+    }
+    reloadItemNames();
+    loadApr();
+    reportStatus(QStringLiteral("Loaded %1 settlement payweeks").arg(payweeks.size()));
+}
+
+int EditSettlementPage::selectedPayweekYear() const
+{
+    const QString text = selectedPayweek();
+    if (text.isEmpty())
+        return 0;
+    for (const char* format : {"MM/dd/yyyy", "M/d/yyyy", "yyyy-MM-dd"}) {
+        const QDate date = QDate::fromString(text, QLatin1String(format));
+        if (date.isValid())
+            return date.year();
+    }
+    bool ok = false;
+    const int year = text.right(4).toInt(&ok);
+    return ok ? year : 0;
+}
+
+int EditSettlementPage::selectedItemId() const
+{
+    const QString text = m_selectedIdLabel->text().trimmed();
+    if (text.isEmpty() || text == kNewItem || text == kNoItemSelected)
+        return 0;
+    bool ok = false;
+    const int id = text.toInt(&ok);
+    return ok ? id : 0;
+}
+
+void EditSettlementPage::loadApr()
+{
+    const QSignalBlocker blocker(m_aprBox);
+    m_aprBox->setValue(0.0);
+    const QString payweek = selectedPayweek();
+    if (!hasConnection() || payweek.isEmpty())
+        return;
+    double apr = 0.0;
+    QString error;
+    if (SettlementRepository::loadSettlementApr(m_db, payweek, apr, error))
+        m_aprBox->setValue(apr);
+    else
+        reportStatus(QStringLiteral("Could not load APR for payweek: ") + error);
+}
+
+void EditSettlementPage::restoreName(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    const int index = m_nameBox->findText(trimmed, Qt::MatchFixedString);
+    if (index >= 0)
+        m_nameBox->setCurrentIndex(index);
+    else
+        m_nameBox->setEditText(trimmed);
+}
+
+void EditSettlementPage::reloadItemNames()
+{
+    const QString remembered = m_nameBox->currentText().trimmed();
+    const QSignalBlocker blocker(m_nameBox);
+    m_nameBox->clear();
+    const int year = selectedPayweekYear();
+    if (hasConnection() && year > 0) {
+        QStringList names;
+        QString error;
+        if (SettlementRepository::listSettlementItemNames(m_db, year, names, error)) {
+            m_nameBox->addItems(names);
+            if (!remembered.isEmpty())
+                restoreName(remembered);
+            else
+                m_nameBox->setEditText(QString());
+        } else {
+            reportStatus(QStringLiteral("Could not load settlement item names: ") + error);
+            if (!remembered.isEmpty())
+                m_nameBox->setEditText(remembered);
+        }
+    } else if (!remembered.isEmpty()) {
+        m_nameBox->setEditText(remembered);
+    }
+}
+
+void EditSettlementPage::refreshItems()
+{
+    const int rememberedId = selectedItemId();
+    {
+        const QSignalBlocker blocker(m_itemsTable);
+        m_itemsTable->clear();
+        m_itemsTable->setColumnCount(5);
+    }
+    TableScaling::installSortableHeaders(m_itemsTable, {QStringLiteral("ID"), QStringLiteral("Payweek"),
+                                                        QStringLiteral("Kind"), QStringLiteral("Name"),
+                                                        QStringLiteral("Amount")});
+    m_itemsTable->setRowCount(0);
+
+    if (!hasConnection()) {
+        m_summaryLabel->setText(QStringLiteral("Summary: open trips.db first."));
+        m_emptyListLabel->hide();
+        clearEditor();
+        return;
+    }
+    const QString payweek = selectedPayweek();
+    if (payweek.isEmpty()) {
+        m_summaryLabel->setText(QStringLiteral("Summary: no payweek selected."));
+        m_emptyListLabel->hide();
+        clearEditor();
+        return;
+    }
+    QList<QStringList> rows;
+    double revenueTotal = 0.0;
+    double expenseTotal = 0.0;
+    QString error;
+    if (!SettlementRepository::listSettlementItems(m_db, payweek, rows, revenueTotal, expenseTotal, error)) {
+        m_emptyListLabel->hide();
+        UserPrompts::critical(this, QStringLiteral("Settlement Query Error"), error);
+        return;
+    }
+
+    {
+        const QSignalBlocker blocker(m_itemsTable);
+        m_itemsTable->setRowCount(int(rows.size()));
+        for (int row = 0; row < rows.size(); ++row) {
+            const QStringList& values = rows.at(row);
+            for (int column = 0; column < 5; ++column) {
+                const QString text = values.value(column);
+                auto* item = new QTableWidgetItem(text);
+                item->setData(kRawTextRole, text);
+                if (column == AmountColumn) {
+                    bool ok = false;
+                    const double amount = stripMoney(text).toDouble(&ok);
+                    if (ok)
+                        item->setText(formatSignedMoney(amount));
+                }
+                m_itemsTable->setItem(row, column, item);
+            }
+        }
+    }
+    m_itemsTable->resizeColumnsToContents();
+
+    m_summaryLabel->setText(QStringLiteral("Summary for %1: Revenue $%2 | Expenses $%3 | Net $%4 | Rows %5")
+                                .arg(payweek, formatFixed(revenueTotal, 2), formatFixed(expenseTotal, 2),
+                                     formatFixed(revenueTotal - expenseTotal, 2))
+                                .arg(rows.size()));
+    m_emptyListLabel->setText(kEmptyListText);
+    m_emptyListLabel->setVisible(rows.isEmpty());
+
+    int foundRow = -1;
+    if (rememberedId >= 1) {
+        for (int row = 0; row < m_itemsTable->rowCount(); ++row) {
+            bool ok = false;
+            if (cellText(m_itemsTable, row, IdColumn).trimmed().toInt(&ok) == rememberedId && ok) {
+                foundRow = row;
+                break;
+            }
+        }
+    }
+    if (foundRow >= 0) {
+        {
+            const QSignalBlocker blocker(m_itemsTable);
+            m_itemsTable->selectRow(foundRow);
+        }
+        loadItemIntoEditor(foundRow);
+    } else {
+        clearEditor();
+    }
+    reportStatus(QStringLiteral("Loaded %1 settlement rows for %2").arg(rows.size()).arg(payweek));
+}
+
+bool EditSettlementPage::loadItemIntoEditor(int row)
+{
+    if (row < 0 || row >= m_itemsTable->rowCount())
+        return false;
+    bool ok = false;
+    const int id = cellText(m_itemsTable, row, IdColumn).trimmed().toInt(&ok);
+    if (!ok || id <= 0)
+        return false;
+    m_selectedIdLabel->setText(QString::number(id));
+    const int kindIndex =
+        m_kindBox->findText(cellText(m_itemsTable, row, KindColumn).trimmed().toLower(), Qt::MatchExactly);
+    if (kindIndex >= 0)
+        m_kindBox->setCurrentIndex(kindIndex);
+    const QString name = cellText(m_itemsTable, row, NameColumn).trimmed();
+    restoreName(name);
+    m_amountField->setText(stripMoney(cellText(m_itemsTable, row, AmountColumn)));
+    reportStatus(QStringLiteral("Loaded settlement item into editor: ") + name);
+    return true;
+}
+
+void EditSettlementPage::clearEditor()
+{
+    {
+        const QSignalBlocker blocker(m_itemsTable);
+        m_itemsTable->clearSelection();
+        m_itemsTable->setCurrentCell(-1, -1);
+    }
+    m_selectedIdLabel->setText(kNewItem);
+    m_kindBox->setCurrentIndex(0);
+    m_nameBox->setEditText(QString());
+    m_nameBox->setFocus();
+    m_amountField->clear();
+    reportStatus(QStringLiteral("New settlement item mode."));
+}
+
+void EditSettlementPage::saveApr()
+{
+    if (!hasConnection()) {
+        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+        return;
+    }
+    const QString payweek = selectedPayweek();
+    if (payweek.isEmpty()) {
+        UserPrompts::warning(this, QStringLiteral("Missing Payweek"),
+                             QStringLiteral("Select a settlement / payweek first."));
+        return;
+    }
+    const double apr = m_aprBox->value();
+    QString error;
+    if (SettlementRepository::saveSettlementApr(m_db, payweek, apr, error))
+        reportStatus(QStringLiteral("Saved APR %1% for %2").arg(formatFixed(apr, 2), payweek));
+    else
+        UserPrompts::critical(this, QStringLiteral("Save APR Failed"), error);
+}
+
+void EditSettlementPage::saveItem()
+{
+    if (!hasConnection()) {
+        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+        return;
+    }
+    const QString payweek = selectedPayweek();
+    if (payweek.isEmpty()) {
+        UserPrompts::warning(this, QStringLiteral("Missing Payweek"),
+                             QStringLiteral("Select a settlement / payweek first."));
+        return;
+    }
+    const QString kind = m_kindBox->currentText().trimmed().toLower();
+    const QString name = m_nameBox->currentText().trimmed();
+    // an amount that is no number is saved as 0, as the field has always done
+    const double amount = stripMoney(m_amountField->text()).toDouble();
+    const int id = selectedItemId();
+    if (kind != QLatin1String("revenue") && kind != QLatin1String("expense")) {
+        UserPrompts::warning(this, QStringLiteral("Invalid Kind"),
+                             QStringLiteral("Kind must be revenue or expense."));
+        return;
+    }
+    if (name.isEmpty()) {
+        UserPrompts::warning(this, QStringLiteral("Missing Name"),
+                             QStringLiteral("Settlement item name is required."));
+        return;
+    }
+    QString error;
+    const bool ok =
+        id > 0 ? SettlementRepository::updateSettlementItem(m_db, id, kind, name, amount, error)
+               : SettlementRepository::insertSettlementItem(m_db, payweek, kind, name, amount, error);
+    if (!ok) {
+        UserPrompts::critical(this, QStringLiteral("Save Settlement Item Failed"), error);
+        return;
+    }
+    reportStatus(
+        (id > 0 ? QStringLiteral("Updated settlement item: ") : QStringLiteral("Added settlement item: ")) +
+        name);
+    reloadItemNames();
+    if (id > 0) {
+        m_selectedIdLabel->setText(QString::number(id));
+        refreshItems();
+    } else {
+        refreshItems();
+        clearEditor();
+    }
+}
+
+void EditSettlementPage::deleteSelectedItem()
+{
+    if (!hasConnection()) {
+        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+        return;
+    }
+    const int id = selectedItemId();
+    if (id == 0) {
+        UserPrompts::warning(this, QStringLiteral("No Selection"),
+                             QStringLiteral("Select a settlement item first."));
+        return;
+    }
+    const QString name = m_nameBox->currentText().trimmed();
+    const QString text = QStringLiteral("Delete selected settlement item?\n\nID: ") + QString::number(id) +
+                         QStringLiteral("\nName: ") + name +
+                         QStringLiteral("\n\nThis deletes only this one non-trip settlement row.");
+    if (UserPrompts::question(this, QStringLiteral("Confirm Delete"), text) != QMessageBox::Yes)
+        return;
+    QString error;
+    if (!SettlementRepository::deleteSettlementItem(m_db, id, error)) {
+        UserPrompts::critical(this, QStringLiteral("Delete Settlement Item Failed"), error);
+        return;
+    }
+    reportStatus(QStringLiteral("Deleted settlement item: ") + name);
+    refreshItems();
+    clearEditor();
+}

@@ -2,15 +2,57 @@
 
 #include "app/PageCallbacks.h"
 
+#include <QSqlDatabase>
 #include <QWidget>
 
-// Placeholder until the Edit Settlement page is built.
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+// The non-trip side of a weekly settlement: list, add, change and delete the items of a payweek
+// one at a time, and keep the payweek's APR.
 class EditSettlementPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit EditSettlementPage(QWidget* parent = nullptr);
+    ~EditSettlementPage() override;
+
     bool openTripsDatabase(const QString& path);
+    void reloadPayweeks();
+    void refreshItems();
+    bool loadItemIntoEditor(int row);
+    void clearEditor();
+    void reloadItemNames();
+    void loadApr();
+    int selectedPayweekYear() const;
+    // id of the item in the editor, 0 in new-item mode
+    int selectedItemId() const;
+
+    void saveApr();
+    void saveItem();
+    void deleteSelectedItem();
 
     StatusCallback statusCallback;
+
+private:
+    void chooseDatabaseFile();
+    void reportStatus(const QString& text);
+    bool hasConnection() const;
+    QString selectedPayweek() const;
+    void restoreName(const QString& name);
+
+    QSqlDatabase m_db;
+    QComboBox* m_payweekSelector = nullptr;
+    QDoubleSpinBox* m_aprBox = nullptr;
+    QLabel* m_summaryLabel = nullptr;
+    QLabel* m_emptyListLabel = nullptr;
+    QTableWidget* m_itemsTable = nullptr;
+    QLabel* m_selectedIdLabel = nullptr;
+    QComboBox* m_kindBox = nullptr;
+    QComboBox* m_nameBox = nullptr;
+    QLineEdit* m_amountField = nullptr;
 };

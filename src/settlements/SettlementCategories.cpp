@@ -24,7 +24,8 @@ bool isEmergencyFundAddition(const QString& kind, const QString& name)
 bool isEmergencyFundWithdrawal(const QString& kind, const QString& name)
 {
     // the legacy name "Emergency Fund Withdrawal" is still accepted beside the plain one
-    return kindIs(kind, "revenue") && (nameIs(name, "Emergency Fund") || nameIs(name, "Emergency Fund Withdrawal"));
+    return kindIs(kind, "revenue") &&
+           (nameIs(name, "Emergency Fund") || nameIs(name, "Emergency Fund Withdrawal"));
 }
 
 bool isTireFundAddition(const QString& kind, const QString& name)

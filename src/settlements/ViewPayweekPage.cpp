@@ -1,7 +1,483 @@
 #include "settlements/ViewPayweekPage.h"
 
-ViewPayweekPage::ViewPayweekPage(QWidget* parent) : QWidget(parent) {}
+#include "app/TableScaling.h"
+#include "app/UserPrompts.h"
+#include "data/DatabaseLocator.h"
+#include "trips/TripFigures.h"
 
-bool ViewPayweekPage::openTripsDatabase(const QString&) { return false; }
-void ViewPayweekPage::showPayweek(const QString&) {}
-QString ViewPayweekPage::currentPayweekText() const { return QString(); }
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QDate>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QTextEdit>
+
+namespace {
+
+const QString kConnectionName = QStringLiteral("view_payweek_trips_connection");
+const int kRawTextRole = Qt::UserRole + 1;
+
+enum TripColumn {
+    TripNoColumn,
+    PayweekColumn,
+    MilesColumn,
+    RevenueColumn,
+    CostColumn,
+    NetColumn,
+    CpmColumn,
+    HoursColumn,
+    NetPerHourColumn
+};
+const int kItemAmountColumn = 4;
+
+QString number2(double value)
+{
+    return QLocale().toString(value, 'f', 2);
+}
+
+QString money(double value)
+{
+    return formatSignedMoney(value);
+}
+
+// the date forms a payweek handed over from elsewhere may take
+QDate parseSelectorDate(const QString& text)
+{
+    for (const char* format : {"MM/dd/yyyy", "M/d/yyyy", "M/dd/yyyy", "MM/d/yyyy", "yyyy-MM-dd"}) {
+        const QDate date = QDate::fromString(text, QLatin1String(format));
+        if (date.isValid())
+            return date;
+    }
+    return QDate();
+}
+
+QString line(const QString& label, const QString& value)
+{
+    return label + value + QLatin1Char('\n');
+}
+
+QString fundSection(const QString& heading, const QStringList& rules, const QString& name,
+                    const FundActivity& fund)
+{
+    QString text = heading + QLatin1Char('\n');
+    for (const QString& rule : rules)
+        text += rule + QLatin1Char('\n');
+    text += line(QStringLiteral("  ") + name + QStringLiteral(" Added this payweek: "), money(fund.added));
+    text += line(QStringLiteral("  ") + name + QStringLiteral(" Withdrawn this payweek: "),
+                 money(fund.withdrawn));
+    text += line(QStringLiteral("  Net ") + name + QStringLiteral(" Change this payweek: "),
+                 money(fund.netChange));
+    text += line(QStringLiteral("  ") + name + QStringLiteral(" Balance through selected payweek: "),
+                 money(fund.balanceThrough));
+    return text + QLatin1Char('\n');
+}
+
+} // namespace
+
+ViewPayweekPage::ViewPayweekPage(QWidget* parent) : QWidget(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto* inner = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+    scroll->setWidget(inner);
+
+    auto* title = new QLabel(QStringLiteral("View Payweek"), inner);
+    QFont titleFont = title->font();
+    titleFont.setPointSize(titleFont.pointSize() + 4);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    layout->addWidget(title);
+
+    auto* topRow = new QHBoxLayout();
+    auto* openButton = new QPushButton(QStringLiteral("Open trips.db"), inner);
+    openButton->setObjectName(QStringLiteral("openTripsButton"));
+    topRow->addWidget(openButton);
+    topRow->addWidget(new QLabel(QStringLiteral("Payweek:"), inner));
+    m_payweekSelector = new QComboBox(inner);
+    m_payweekSelector->setObjectName(QStringLiteral("payweekSelector"));
+    m_payweekSelector->setEditable(false);
+    m_payweekSelector->setMinimumWidth(160);
+    topRow->addWidget(m_payweekSelector);
+    auto* refreshButton = new QPushButton(QStringLiteral("Refresh"), inner);
+    refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    topRow->addWidget(refreshButton);
+    topRow->addStretch();
+    layout->addLayout(topRow);
+
+    m_infoLabel = new QLabel(QStringLiteral("Open trips.db and choose a payweek."), inner);
+    m_infoLabel->setObjectName(QStringLiteral("infoLabel"));
+    m_infoLabel->setWordWrap(true);
+    layout->addWidget(m_infoLabel);
+
+    m_summary = new QTextEdit(inner);
+    m_summary->setObjectName(QStringLiteral("summaryText"));
+    m_summary->setReadOnly(true);
+    m_summary->setMinimumHeight(170);
+    // a tall window gives its room to the long summary rather than to empty space below the tables
+    layout->addWidget(m_summary, 1);
+
+    layout->addWidget(new QLabel(QStringLiteral("Trips in Selected Payweek"), inner));
+    m_tripsTable = new QTableWidget(inner);
+    m_tripsTable->setObjectName(QStringLiteral("tripsTable"));
+    m_tripsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tripsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tripsTable->setMinimumHeight(260);
+    layout->addWidget(m_tripsTable);
+
+    layout->addWidget(new QLabel(QStringLiteral("Non-Trip Settlement Items"), inner));
+    m_itemsTable = new QTableWidget(inner);
+    m_itemsTable->setObjectName(QStringLiteral("itemsTable"));
+    m_itemsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_itemsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_itemsTable->setMinimumHeight(220);
+    layout->addWidget(m_itemsTable);
+    layout->addStretch();
+
+    connect(openButton, &QPushButton::clicked, this, [this] { chooseDatabaseFile(); });
+    connect(refreshButton, &QPushButton::clicked, this, [this] {
+        reloadPayweeks();
+        loadSelectedPayweek();
+    });
+    connect(m_payweekSelector, &QComboBox::currentTextChanged, this, [this] { loadSelectedPayweek(); });
+    connect(m_tripsTable, &QTableWidget::cellClicked, this,
+            [this](int row, int column) { onTripCellClicked(row, column); });
+}
+
+ViewPayweekPage::~ViewPayweekPage()
+{
+    DatabaseLocator::closeNamedConnection(m_db, kConnectionName);
+}
+
+void ViewPayweekPage::reportStatus(const QString& text)
+{
+    if (statusCallback)
+        statusCallback(text);
+}
+
+bool ViewPayweekPage::hasConnection() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+QString ViewPayweekPage::currentPayweekText() const
+{
+    return m_payweekSelector->currentText();
+}
+
+double ViewPayweekPage::parseDisplayNumber(const QString& text, bool* ok)
+{
+    QString cleaned = text.trimmed();
+    cleaned.remove(QLatin1Char('$'));
+    cleaned.remove(QLatin1Char(','));
+    for (const char* unit : {"/mi", "/hr", "mi", "hr"})
+        cleaned.remove(QLatin1String(unit), Qt::CaseInsensitive);
+    return cleaned.trimmed().toDouble(ok);
+}
+
+void ViewPayweekPage::chooseDatabaseFile()
+{
+    const QString path = UserPrompts::openFileName(this, QStringLiteral("Open trips.db"), QString(),
+                                                   QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
+    if (!path.isEmpty())
+        openTripsDatabase(path);
+}
+
+bool ViewPayweekPage::openTripsDatabase(const QString& path)
+{
+    QString error;
+    if (!DatabaseLocator::openNamedConnection(m_db, kConnectionName, path, error)) {
+        UserPrompts::critical(this, QStringLiteral("Database Error"), error);
+        return false;
+    }
+    reportStatus(QStringLiteral("Opened View Payweek DB: ") + path);
+    m_infoLabel->setText(QStringLiteral("Opened: ") + path);
+    reloadPayweeks();
+    loadSelectedPayweek();
+    return true;
+}
+
+void ViewPayweekPage::reloadPayweeks()
+{
+    if (!hasConnection())
+        return;
+    const QString remembered = m_payweekSelector->currentText().trimmed();
+    QStringList payweeks;
+    QString error;
+    if (!PayweekRepository::listPayweeksNewestFirst(m_db, payweeks, error)) {
+        UserPrompts::critical(this, QStringLiteral("Payweek Load Error"), error);
+        return;
+    }
+    {
+        const QSignalBlocker blocker(m_payweekSelector);
+        m_payweekSelector->clear();
+        m_payweekSelector->addItems(payweeks);
+        int index = remembered.isEmpty()
+                        ? 0
+                        : m_payweekSelector->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index < 0)
+            index = 0;
+        if (m_payweekSelector->count() > 0)
+            m_payweekSelector->setCurrentIndex(index);
+    }
+    reportStatus(QStringLiteral("Loaded %1 payweeks for View Payweek").arg(payweeks.size()));
+}
+
+void ViewPayweekPage::clearTables()
+{
+    for (QTableWidget* table : {m_tripsTable, m_itemsTable}) {
+        table->clear();
+        table->setRowCount(0);
+        table->setColumnCount(0);
+    }
+    m_summary->clear();
+}
+
+void ViewPayweekPage::loadSelectedPayweek()
+{
+    clearTables();
+    if (!hasConnection()) {
+        if (payweekShownCallback)
+            payweekShownCallback(QString());
+        m_summary->setPlainText(QStringLiteral("Open trips.db first."));
+        return;
+    }
+    const QString payweek = m_payweekSelector->currentText().trimmed();
+    if (payweekShownCallback)
+        payweekShownCallback(payweek);
+    if (payweek.isEmpty()) {
+        m_summary->setPlainText(QStringLiteral("No payweek selected."));
+        return;
+    }
+
+    PayweekSummaryFigures figures;
+    QList<PayweekRepository::Row> tripRows;
+    QList<PayweekRepository::Row> itemRows;
+    QString error;
+    QString failedTitle;
+    if (!PayweekRepository::loadPayweekTrips(m_db, payweek, tripRows, figures.trips, error))
+        failedTitle = QStringLiteral("Trip Query Error");
+    else if (!PayweekRepository::loadPayweekItems(m_db, payweek, itemRows, figures.items, error))
+        failedTitle = QStringLiteral("Settlement Query Error");
+    else if (!PayweekRepository::loadEmergencyFund(m_db, payweek, figures.emergencyFund, error))
+        failedTitle = QStringLiteral("E-Fund Query Error");
+    else if (!PayweekRepository::loadTireFund(m_db, payweek, figures.tireFund, error))
+        failedTitle = QStringLiteral("Tire Fund Query Error");
+    else if (!PayweekRepository::loadPerformanceBond(m_db, payweek, figures.performanceBond, error))
+        failedTitle = QStringLiteral("Performance Bond Query Error");
+    else if (!PayweekRepository::loadPayweekFuel(m_db, payweek, figures.fuel, error))
+        failedTitle = QStringLiteral("Fuel Analytics Query Error");
+    if (failedTitle.isEmpty()) {
+        figures.basics = PayweekRepository::computePayweekBasics(figures.trips, figures.items);
+        if (!PayweekRepository::computeCarryoverInterest(m_db, payweek, figures.basics, figures.emergencyFund,
+                                                         figures.performanceBond, figures.carryover, error))
+            failedTitle = QStringLiteral("Carryover / Interest Query Error");
+    }
+    if (!failedTitle.isEmpty()) {
+        UserPrompts::critical(this, failedTitle, error);
+        return;
+    }
+
+    const QStringList tripHeaders{
+        QStringLiteral("Trip #"),  QStringLiteral("Payweek"), QStringLiteral("Miles"),
+        QStringLiteral("Revenue"), QStringLiteral("Cost"),    QStringLiteral("Net"),
+        QStringLiteral("CPM"),     QStringLiteral("Hours"),   QStringLiteral("Net/Hour")};
+    m_tripsTable->setColumnCount(int(tripHeaders.size()));
+    TableScaling::installSortableHeaders(m_tripsTable, tripHeaders);
+    m_tripsTable->setRowCount(0);
+    for (const PayweekRepository::Row& values : std::as_const(tripRows)) {
+        const int row = m_tripsTable->rowCount();
+        m_tripsTable->insertRow(row);
+        bool idOk = false;
+        int tripId = values.value(0).trimmed().toInt(&idOk);
+        if (!idOk)
+            tripId = 0;
+        for (int column = 0; column < tripHeaders.size(); ++column) {
+            const QString raw = values.value(column + 1);
+            QString shown = raw;
+            bool ok = false;
+            const double value = parseDisplayNumber(raw, &ok);
+            if (ok) {
+                if (column == RevenueColumn || column == CostColumn || column == NetColumn)
+                    shown = money(value);
+                else if (column == CpmColumn)
+                    shown = money(value / 100.0) + QStringLiteral("/mi");
+                else if (column == NetPerHourColumn)
+                    shown = money(value) + QStringLiteral("/hr");
+            }
+            auto* item = new QTableWidgetItem(shown);
+            item->setData(kRawTextRole, raw);
+            if (column == TripNoColumn) {
+                item->setData(Qt::UserRole, tripId);
+                item->setToolTip(QStringLiteral("Open this trip on the Trips page"));
+                QFont font = item->font();
+                font.setUnderline(true);
+                item->setFont(font);
+                item->setForeground(QColor(0, 102, 204, 255));
+            }
+            m_tripsTable->setItem(row, column, item);
+        }
+    }
+    m_tripsTable->resizeColumnsToContents();
+    m_tripsTable->horizontalHeader()->setStretchLastSection(true);
+
+    const QStringList itemHeaders{QStringLiteral("ID"), QStringLiteral("Payweek"), QStringLiteral("Kind"),
+                                  QStringLiteral("Name"), QStringLiteral("Amount")};
+    m_itemsTable->setColumnCount(int(itemHeaders.size()));
+    TableScaling::installSortableHeaders(m_itemsTable, itemHeaders);
+    m_itemsTable->setRowCount(0);
+    for (const PayweekRepository::Row& values : std::as_const(itemRows)) {
+        const int row = m_itemsTable->rowCount();
+        m_itemsTable->insertRow(row);
+        for (int column = 0; column < itemHeaders.size(); ++column) {
+            const QString raw = values.value(column);
+            QString shown = raw;
+            if (column == kItemAmountColumn) {
+                bool ok = false;
+                const double value = parseDisplayNumber(raw, &ok);
+                if (ok)
+                    shown = money(value);
+            }
+            auto* item = new QTableWidgetItem(shown);
+            item->setData(kRawTextRole, raw);
+            m_itemsTable->setItem(row, column, item);
+        }
+    }
+    m_itemsTable->resizeColumnsToContents();
+    m_itemsTable->horizontalHeader()->setStretchLastSection(true);
+
+    m_summary->setPlainText(summaryText(payweek, figures));
+    reportStatus(QStringLiteral("Loaded View Payweek summary for ") + payweek);
+}
+
+QString ViewPayweekPage::summaryText(const QString& payweek, const PayweekSummaryFigures& f)
+{
+    QString text;
+    text += QStringLiteral("Payweek: ") + payweek + QStringLiteral("\n\n");
+
+    text += QStringLiteral("Trips\n");
+    text += line(QStringLiteral("  Trip count: "), QString::number(f.trips.tripCount));
+    text += line(QStringLiteral("  Total miles: "), number2(f.trips.totalMiles));
+    text += line(QStringLiteral("  Trip revenue: "), money(f.trips.tripRevenue));
+    text += line(QStringLiteral("  Trip cost: "), money(f.trips.tripCost));
+    text += line(QStringLiteral("  Trip net: "), money(f.trips.tripNet)) + QLatin1Char('\n');
+
+    text += QStringLiteral("Settlement Non-Trip Items\n");
+    text += line(QStringLiteral("  Item count: "), QString::number(f.items.itemCount));
+    text += line(QStringLiteral("  Non-trip revenue: "), money(f.items.revenueTotal));
+    text += line(QStringLiteral("  Non-trip expense: "), money(f.items.expenseTotal));
+    text += line(QStringLiteral("  Non-trip net: "), money(f.items.revenueTotal - f.items.expenseTotal)) +
+            QLatin1Char('\n');
+
+    const CarryoverInterest& c = f.carryover;
+    text += QStringLiteral("Current Basic Payweek Summary\n");
+    text += line(QStringLiteral("  Total revenue: "), money(f.basics.totalRevenue));
+    text += line(QStringLiteral("  Total expense: "), money(f.basics.totalExpense));
+    text += line(QStringLiteral("  Settlement total before interest: "), money(c.totalBeforeInterest));
+    text += line(QStringLiteral("  Interest applied this payweek: "), money(c.interest));
+    text += line(QStringLiteral("  Settlement total after interest: "), money(c.totalAfterInterest));
+    // the stored figure is in cents per mile; the line reads dollars per mile
+    text += line(QStringLiteral("  Net CPM before interest: "), money(f.basics.netCpm / 100.0)) +
+            QLatin1Char('\n');
+
+    text += fundSection(
+        QStringLiteral("Emergency Fund Summary"),
+        {QStringLiteral("  Rule: Expense + Emergency Fund adds; Revenue + Emergency Fund withdraws."),
+         QStringLiteral("  Legacy revenue name also recognized: Emergency Fund Withdrawal.")},
+        QStringLiteral("E-Fund"), f.emergencyFund);
+    text += fundSection(
+        QStringLiteral("Tire Fund Summary"),
+        {QStringLiteral("  Rule: Expense + Tire Fund adds; Revenue + Tire Fund Withdrawal withdraws.")},
+        QStringLiteral("Tire Fund"), f.tireFund);
+    text += fundSection(QStringLiteral("Performance Bond Summary"),
+                        {QStringLiteral("  Rule: Expense + Performance Bond adds; Revenue + Performance Bond "
+                                        "Withdrawal withdraws.")},
+                        QStringLiteral("Performance Bond"), f.performanceBond);
+
+    text += QStringLiteral("Fuel / DEF Analytics\n");
+    text += line(QStringLiteral("  Detail rows: "), QString::number(f.fuel.detailRows));
+    text += line(QStringLiteral("  Truck Fuel net cost: "), money(f.fuel.truckFuelNet));
+    text += line(QStringLiteral("  Reefer Fuel net cost: "), money(f.fuel.reeferFuelNet));
+    text += line(QStringLiteral("  DEF net cost: "), money(f.fuel.defNet));
+    text += line(QStringLiteral("  Total cost before discount: "), money(f.fuel.costTotal));
+    text += line(QStringLiteral("  Total discounts: "), money(f.fuel.discountTotal));
+    text += line(QStringLiteral("  Net fuel / DEF cost: "), money(f.fuel.netTotal));
+    text += line(QStringLiteral("  Total gallons: "), number2(f.fuel.gallonsTotal));
+    text += QStringLiteral("  Avg net $/gallon: ") + money(f.fuel.netPerGallon) + QStringLiteral("/gal\n\n");
+
+    text += QStringLiteral("Carryover / Interest Summary\n");
+    text += line(QStringLiteral("  Settlement year used: "),
+                 c.settlementYear < 1 ? QStringLiteral("Unknown") : QString::number(c.settlementYear));
+    text += line(QStringLiteral("  Previous settlement carryover: "), money(c.previousCarryover));
+    text += line(QStringLiteral("  Previous fund balance: "), money(c.previousFundBalance));
+    text += line(QStringLiteral("  Previous fund additions/subtractions: "), money(c.fundChange));
+    text += line(QStringLiteral("  Interest base balance: "), money(c.interestBase));
+    text += line(QStringLiteral("  APR: "), number2(c.apr) + QLatin1Char('%'));
+    text += line(QStringLiteral("  Interest applied this payweek: "), money(c.interest));
+    text += line(QStringLiteral("  Settlement total before interest: "), money(c.totalBeforeInterest));
+    text += line(QStringLiteral("  Settlement total after interest: "), money(c.totalAfterInterest));
+    text += line(QStringLiteral("  Adjusted net after carryover: "), money(c.adjustedNet));
+    text += line(QStringLiteral("  Carryover forward: "), money(c.carryoverForward));
+    text += line(QStringLiteral("  Current-year fund balance used for interest: "), money(c.fundBalance));
+    text +=
+        QStringLiteral("  Note: APR interest excludes prior-year legacy fund balances and obsolete Tire Fund "
+                       "values.\n\n");
+
+    text += QStringLiteral(
+        "Repository status: basic payweek aggregation, current-year fund logic, fuel analytics, "
+        "carryover, and interest now live in PayweekRepository.");
+    return text;
+}
+
+void ViewPayweekPage::onTripCellClicked(int row, int column)
+{
+    if (row < 0 || column != TripNoColumn)
+        return;
+    const QTableWidgetItem* item = m_tripsTable->item(row, column);
+    if (!item)
+        return;
+    const int tripId = item->data(Qt::UserRole).toInt();
+    const QString label = item->text().trimmed();
+    if ((tripId > 0 || !label.isEmpty()) && openTripCallback)
+        openTripCallback(tripId, label);
+}
+
+void ViewPayweekPage::showPayweek(const QString& payweek)
+{
+    const QString wanted = payweek.trimmed();
+    if (wanted.isEmpty())
+        return;
+    if (m_payweekSelector->count() == 0)
+        reloadPayweeks();
+    const QDate wantedDate = parseSelectorDate(wanted);
+    int index = m_payweekSelector->findText(wanted, Qt::MatchFixedString);
+    if (index < 0 && wantedDate.isValid()) {
+        for (int i = 0; i < m_payweekSelector->count(); ++i) {
+            const QDate date = parseSelectorDate(m_payweekSelector->itemText(i).trimmed());
+            if (date.isValid() && date == wantedDate) {
+                index = i;
+                break;
+            }
+        }
+    }
+    if (index < 0) {
+        reportStatus(QStringLiteral("Payweek not found in View Payweek selector: ") + wanted);
+        return;
+    }
+    {
+        const QSignalBlocker blocker(m_payweekSelector);
+        m_payweekSelector->setCurrentIndex(index);
+    }
+    loadSelectedPayweek();
+    reportStatus(QStringLiteral("Opened View Payweek for ") + m_payweekSelector->currentText().trimmed());
+}

@@ -1,21 +1,66 @@
 #pragma once
 
 #include "app/PageCallbacks.h"
+#include "settlements/PayweekRepository.h"
 
+#include <QSqlDatabase>
 #include <QWidget>
 
-// Placeholder until the View Payweek page is built.
+class QComboBox;
+class QLabel;
+class QTableWidget;
+class QTextEdit;
+
+// Every figure of one payweek that the summary prints.
+struct PayweekSummaryFigures
+{
+    PayweekTripTotals trips;
+    PayweekItemTotals items;
+    PayweekBasics basics;
+    FundActivity emergencyFund;
+    FundActivity tireFund;
+    FundActivity performanceBond;
+    PayweekFuelSummary fuel;
+    CarryoverInterest carryover;
+};
+
+// Read-only review of one payweek: a summary of trips, items, funds, fuel, carry-over and
+// interest, the payweek's trips (the trip number opens the trip) and its non-trip items.
 class ViewPayweekPage : public QWidget
 {
     Q_OBJECT
 public:
     explicit ViewPayweekPage(QWidget* parent = nullptr);
+    ~ViewPayweekPage() override;
+
     bool openTripsDatabase(const QString& path);
     void showPayweek(const QString& payweek);
+    void reloadPayweeks();
+    void loadSelectedPayweek();
     // the selector's current text, untrimmed
     QString currentPayweekText() const;
+
+    // Reads a number back from a cell text ("$1,234.50", "$0.45/mi", "31.2 hr"); ok false when it is none.
+    static double parseDisplayNumber(const QString& text, bool* ok);
+
+    // the plain-text summary of a payweek
+    static QString summaryText(const QString& payweek, const PayweekSummaryFigures& figures);
 
     StatusCallback statusCallback;
     OpenTripCallback openTripCallback;
     PayweekShownCallback payweekShownCallback;
+
+private:
+    void chooseDatabaseFile();
+    void reportStatus(const QString& text);
+    bool hasConnection() const;
+    void clearTables();
+    void onTripCellClicked(int row, int column);
+
+    QSqlDatabase m_db;
+    QComboBox* m_payweekSelector = nullptr;
+    QLabel* m_infoLabel = nullptr;
+    QTextEdit* m_summary = nullptr;
+    QTableWidget* m_tripsTable = nullptr;
+    QTableWidget* m_itemsTable = nullptr;
 };

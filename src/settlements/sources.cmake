@@ -1,6 +1,8 @@
 # Files of this subsystem: core (no widgets) and ui.
 list(APPEND QM_CORE_SOURCES
     settlements/SettlementCategories.h settlements/SettlementCategories.cpp
+    settlements/SettlementRepository.h settlements/SettlementRepository.cpp
+    settlements/PayweekRepository.h settlements/PayweekRepository.cpp
 )
 list(APPEND QM_UI_SOURCES
     settlements/EditSettlementPage.h settlements/EditSettlementPage.cpp

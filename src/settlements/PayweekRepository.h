@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// Everything the View Payweek page shows about one payweek: its trips and non-trip items, the three
+// funds with their current-year balance, fuel and DEF, and the carry-over with APR interest. Read only.
+
+struct PayweekTripTotals
+{
+    double totalMiles = 0.0;
+    double tripRevenue = 0.0;
+    double tripCost = 0.0;
+    double tripNet = 0.0;
+    int tripCount = 0;
+};
+
+struct PayweekItemTotals
+{
+    double revenueTotal = 0.0;
+    double expenseTotal = 0.0;
+    int itemCount = 0;
+};
+
+struct FundActivity
+{
+    double added = 0.0;
+    double withdrawn = 0.0;
+    double netChange = 0.0;
+    double balanceThrough = 0.0;
+};
+
+struct PayweekFuelSummary
+{
+    double truckFuelNet = 0.0;
+    double reeferFuelNet = 0.0;
+    double defNet = 0.0;
+    double costTotal = 0.0;
+    double discountTotal = 0.0;
+    double netTotal = 0.0;
+    double gallonsTotal = 0.0;
+    double netPerGallon = 0.0;
+    int detailRows = 0;
+};
+
+struct PayweekBasics
+{
+    double totalRevenue = 0.0;
+    double totalExpense = 0.0;
+    double net = 0.0;
+    double netCpm = 0.0; // net cents per mile
+};
+
+struct CarryoverInterest
+{
+    int settlementYear = 0;
+    double previousCarryover = 0.0;
+    double previousFundBalance = 0.0;
+    double fundChange = 0.0;
+    double interestBase = 0.0;
+    double apr = 0.0;
+    double interest = 0.0;
+    double totalBeforeInterest = 0.0;
+    double totalAfterInterest = 0.0;
+    double adjustedNet = 0.0;
+    double carryoverForward = 0.0;
+    double fundBalance = 0.0;
+};
+
+namespace PayweekRepository {
+
+// Trip row: id, trip_no, payweek, total_miles, total_revenue, total_cost, net_revenue, cpm, trip_hours,
+// net_per_hour as the database gives them. Item row: id, settlement_date, kind, name, amount.
+using Row = QStringList;
+
+QDate parsePayweekDate(const QString& text);
+// year of parsePayweekDate, 0 when the text is no date
+int settlementYearOf(const QString& payweek);
+
+bool listPayweeksNewestFirst(QSqlDatabase& db, QStringList& payweeks, QString& errorText);
+bool listAllPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText);
+bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows, PayweekTripTotals& totals,
+                      QString& errorText);
+bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows, PayweekItemTotals& totals,
+                      QString& errorText);
+bool loadEmergencyFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
+bool loadTireFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
+bool loadPerformanceBond(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
+bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummary& fuel, QString& errorText);
+double loadPayweekApr(QSqlDatabase& db, const QString& payweek);
+PayweekBasics computePayweekBasics(const PayweekTripTotals& trips, const PayweekItemTotals& items);
+bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const PayweekBasics& basics,
+                              const FundActivity& emergencyFund, const FundActivity& performanceBond,
+                              CarryoverInterest& result, QString& errorText);
+
+// The carry-over that reaches a payweek from the earlier payweeks of its year (oldest first): one by one
+// with the full loads of each, or with the year's fund items read once; both give the same figures.
+double previousCarryoverOneByOne(QSqlDatabase& db, const QStringList& earlierOldestFirst);
+double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst, int settlementYear);
+
+QString classifyPayweekFuelType(const QString& itemType);
+bool isDefFuelType(const QString& itemType);
+
+// Newest first / oldest first: dates before other texts; dates by date, other texts by plain text.
+void sortPayweeksNewestFirst(QStringList& payweeks);
+void sortPayweeksOldestFirst(QStringList& payweeks);
+
+} // namespace PayweekRepository

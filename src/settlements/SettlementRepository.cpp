@@ -1,0 +1,356 @@
+#include "settlements/SettlementRepository.h"
+
+#include "trips/TripFigures.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace SettlementRepository {
+namespace {
+
+const QString kNotOpen = QStringLiteral("Trips database is not open.");
+const QString kKindInvalid = QStringLiteral("Kind must be revenue or expense.");
+const QString kNameBlank = QStringLiteral("Name cannot be blank.");
+const QString kPayweekRequired = QStringLiteral("Settlement / payweek is required.");
+
+bool isOpen(const QSqlDatabase& db)
+{
+    return db.isValid() && db.isOpen();
+}
+
+// a statement the driver refuses to prepare reports the driver's own reason
+bool fail(const QSqlQuery& query, QString& errorText)
+{
+    errorText = query.lastError().text();
+    return false;
+}
+
+bool isKnownKind(const QString& kind)
+{
+    return kind == QLatin1String("revenue") || kind == QLatin1String("expense");
+}
+
+bool addDistinct(QSqlQuery& query, const QString& sql, QStringList& payweeks, QSet<QString>& seen,
+                 QString& errorText)
+{
+    if (!query.exec(sql)) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    while (query.next()) {
+        const QString value = query.value(0).toString().trimmed();
+        if (value.isEmpty() || seen.contains(value))
+            continue;
+        seen.insert(value);
+        payweeks.append(value);
+    }
+    return true;
+}
+
+} // namespace
+
+QDate parseSettlementDate(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QDate();
+    for (const char* format : {"MM/dd/yyyy", "M/d/yyyy", "yyyy-MM-dd"}) {
+        const QDate date = QDate::fromString(trimmed, QLatin1String(format));
+        if (date.isValid())
+            return date;
+    }
+    return QDate();
+}
+
+void sortPayweeksNewestFirst(QStringList& payweeks)
+{
+    // comparing by date for some pairs and by text for others is no ordering at all, so the
+    // dates go first as one group and the other texts after them
+    struct Entry
+    {
+        QDate date;
+        QString text;
+    };
+    QList<Entry> entries;
+    entries.reserve(payweeks.size());
+    for (const QString& text : payweeks)
+        entries.append({parseSettlementDate(text), text});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.date.isValid() != b.date.isValid())
+            return a.date.isValid();
+        if (a.date.isValid())
+            return a.date > b.date;
+        return a.text > b.text;
+    });
+    payweeks.clear();
+    for (const Entry& entry : entries)
+        payweeks.append(entry.text);
+}
+
+bool listSettlementPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
+{
+    errorText.clear();
+    payweeks.clear();
+    if (!isOpen(db)) {
+        errorText = kNotOpen;
+        return false;
+    }
+    QSet<QString> seen;
+    QSqlQuery query(db);
+    if (!addDistinct(query,
+                     QStringLiteral("SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS pw FROM trips WHERE "
+                                    "TRIM(COALESCE(payweek,'')) <> ''"),
+                     payweeks, seen, errorText)) {
+        payweeks.clear();
+        return false;
+    }
+    if (!addDistinct(
+            query,
+            QStringLiteral("SELECT DISTINCT TRIM(COALESCE(settlement_date,'')) AS pw FROM "
+                           "settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) <> ''"),
+            payweeks, seen, errorText))
+        return false;
+    sortPayweeksNewestFirst(payweeks);
+    return true;
+}
+
+bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<QStringList>& rows,
+                         double& revenueTotal, double& expenseTotal, QString& errorText)
+{
+    errorText.clear();
+    rows.clear();
+    revenueTotal = 0.0;
+    expenseTotal = 0.0;
+    if (!isOpen(db)) {
+        errorText = kNotOpen;
+        return false;
+    }
+    const QString key = payweek.trimmed();
+    if (key.isEmpty())
+        return true;
+    QSqlQuery query(db);
+    if (!query.prepare(
+            QStringLiteral("SELECT id, settlement_date, kind, name, amount FROM settlement_non_trip_items "
+                           "WHERE settlement_date = ? ORDER BY kind ASC, id ASC")))
+        return fail(query, errorText);
+    query.addBindValue(key);
+    if (!query.exec()) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    while (query.next()) {
+        const double amount = query.value(4).toDouble();
+        rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                     query.value(3).toString(), formatFixed(amount, 2)});
+        const QString kind = query.value(2).toString().trimmed().toLower();
+        if (kind == QLatin1String("revenue"))
+            revenueTotal += amount;
+        else if (kind == QLatin1String("expense"))
+            expenseTotal += amount;
+    }
+    return true;
+}
+
+bool insertSettlementItem(QSqlDatabase& db, const QString& payweek, const QString& kind, const QString& name,
+                          double amount, QString& errorText)
+{
+    errorText.clear();
+    if (!isOpen(db)) {
+        errorText = kNotOpen;
+        return false;
+    }
+    const QString key = payweek.trimmed();
+    const QString cleanKind = kind.trimmed().toLower();
+    const QString cleanName = name.trimmed();
+    if (key.isEmpty()) {
+        errorText = kPayweekRequired;
+        return false;
+    }
+    if (!isKnownKind(cleanKind)) {
+        errorText = kKindInvalid;
+        return false;
+    }
+    if (cleanName.isEmpty()) {
+        errorText = kNameBlank;
+        return false;
+    }
+    QSqlQuery query(db);
+    if (!query.prepare(
+            QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) "
+                           "VALUES (?, ?, ?, ?)")))
+        return fail(query, errorText);
+    query.addBindValue(key);
+    query.addBindValue(cleanKind);
+    query.addBindValue(cleanName);
+    query.addBindValue(amount);
+    if (!query.exec()) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool updateSettlementItem(QSqlDatabase& db, int id, const QString& kind, const QString& name, double amount,
+                          QString& errorText)
+{
+    errorText.clear();
+    if (!isOpen(db)) {
+        errorText = kNotOpen;
+        return false;
+    }
+    if (id <= 0) {
+        errorText = QStringLiteral("Select a settlement item first.");
+        return false;
+    }
+    const QString cleanKind = kind.trimmed().toLower();
+    const QString cleanName = name.trimmed();
+    if (!isKnownKind(cleanKind)) {
+        errorText = kKindInvalid;
+        return false;
+    }
+    if (cleanName.isEmpty()) {
+        errorText = kNameBlank;
+        return false;
+    }
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral(
+            "UPDATE settlement_non_trip_items SET kind = ?, name = ?, amount = ? WHERE id = ?")))
+        return fail(query, errorText);
+    query.addBindValue(cleanKind);
+    query.addBindValue(cleanName);
+    query.addBindValue(amount);
+    query.addBindValue(id);
+    if (!query.exec()) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    if (query.numRowsAffected() <= 0) {
+        errorText = QStringLiteral("No settlement item was updated. It may have already been deleted.");
+        return false;
+    }
+    return true;
+}
+
+bool deleteSettlementItem(QSqlDatabase& db, int id, QString& errorText)
+{
+    errorText.clear();
+    if (!isOpen(db)) {
+        errorText = kNotOpen;
+        return false;
+    }
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("DELETE FROM settlement_non_trip_items WHERE id = ?")))
+        return fail(query, errorText);
+    query.addBindValue(id);
+    if (!query.exec()) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    if (query.numRowsAffected() <= 0) {
+        errorText = QStringLiteral("No settlement item was deleted. It may have already been deleted.");
+        return false;
+    }
+    return true;
+}
+
+bool listSettlementItemNames(QSqlDatabase& db, int year, QStringList& names, QString& errorText)
+{
+    errorText.clear();
+    names.clear();
+    if (!isOpen(db)) {
+        errorText = kNotOpen;
+        return false;
+    }
+    if (year < 1)
+        return true;
+    QSqlQuery query(db);
+    if (!query.exec(
+            QStringLiteral("SELECT DISTINCT TRIM(COALESCE(settlement_date,'')), TRIM(COALESCE(name,'')) "
+                           "FROM settlement_non_trip_items WHERE TRIM(COALESCE(name,'')) <> '' ORDER BY "
+                           "TRIM(COALESCE(name,'')) COLLATE NOCASE ASC"))) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    QSet<QString> seen;
+    while (query.next()) {
+        const QString name = query.value(1).toString().trimmed();
+        if (name.isEmpty())
+            continue;
+        const QDate date = parseSettlementDate(query.value(0).toString());
+        if (!date.isValid() || date.year() != year)
+            continue;
+        const QString key = name.toLower();
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        names.append(name);
+    }
+    return true;
+}
+
+bool loadSettlementApr(QSqlDatabase& db, const QString& payweek, double& apr, QString& errorText)
+{
+    errorText.clear();
+    apr = 0.0;
+    if (!isOpen(db)) {
+        errorText = kNotOpen;
+        return false;
+    }
+    const QString key = payweek.trimmed();
+    if (key.isEmpty())
+        return true;
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE "
+                                      "TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1")))
+        return fail(query, errorText);
+    query.addBindValue(key);
+    if (!query.exec()) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    if (query.next())
+        apr = query.value(0).toDouble();
+    return true;
+}
+
+bool saveSettlementApr(QSqlDatabase& db, const QString& payweek, double apr, QString& errorText)
+{
+    errorText.clear();
+    if (!isOpen(db)) {
+        errorText = kNotOpen;
+        return false;
+    }
+    const QString key = payweek.trimmed();
+    if (key.isEmpty()) {
+        errorText = kPayweekRequired;
+        return false;
+    }
+    QSqlQuery update(db);
+    if (!update.prepare(QStringLiteral(
+            "UPDATE settlement_meta SET apr = ? WHERE TRIM(COALESCE(settlement_date,'')) = ?")))
+        return fail(update, errorText);
+    update.addBindValue(apr);
+    update.addBindValue(key);
+    if (!update.exec()) {
+        errorText = update.lastError().text();
+        return false;
+    }
+    if (update.numRowsAffected() > 0)
+        return true;
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral("INSERT INTO settlement_meta (settlement_date, apr) VALUES (?, ?)")))
+        return fail(insert, errorText);
+    insert.addBindValue(key);
+    insert.addBindValue(apr);
+    if (!insert.exec()) {
+        errorText = insert.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace SettlementRepository

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// Reads and writes the non-trip items and the APR of a payweek for the Edit Settlement page.
+// An item row is five texts: id, settlement_date, kind, name, amount (two decimals, no grouping).
+namespace SettlementRepository {
+
+bool listSettlementPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText);
+bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<QStringList>& rows,
+                         double& revenueTotal, double& expenseTotal, QString& errorText);
+bool insertSettlementItem(QSqlDatabase& db, const QString& payweek, const QString& kind, const QString& name,
+                          double amount, QString& errorText);
+bool updateSettlementItem(QSqlDatabase& db, int id, const QString& kind, const QString& name, double amount,
+                          QString& errorText);
+bool deleteSettlementItem(QSqlDatabase& db, int id, QString& errorText);
+bool listSettlementItemNames(QSqlDatabase& db, int year, QStringList& names, QString& errorText);
+bool loadSettlementApr(QSqlDatabase& db, const QString& payweek, double& apr, QString& errorText);
+bool saveSettlementApr(QSqlDatabase& db, const QString& payweek, double apr, QString& errorText);
+
+// "MM/dd/yyyy", "M/d/yyyy", then "yyyy-MM-dd"; invalid when none fits
+QDate parseSettlementDate(const QString& text);
+
+// Newest first: dates before other texts, later dates first, other texts greatest first.
+void sortPayweeksNewestFirst(QStringList& payweeks);
+
+} // namespace SettlementRepository

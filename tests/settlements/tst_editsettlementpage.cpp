@@ -1,0 +1,466 @@
+#include "settlements/EditSettlementPage.h"
+
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabases.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+qint64 addItem(QSqlDatabase& db, const QString& date, const QString& kind, const QString& name, double amount)
+{
+    return Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
+                              {{QStringLiteral("settlement_date"), date},
+                               {QStringLiteral("kind"), kind},
+                               {QStringLiteral("name"), name},
+                               {QStringLiteral("amount"), amount}});
+}
+
+// The page over a fixture file, with its widgets and the status lines it reported.
+struct PageUnderTest
+{
+    explicit PageUnderTest(TestDatabases& dbs, bool open = true)
+    {
+        page.statusCallback = [this](const QString& text) { statuses << text; };
+        if (open)
+            page.openTripsDatabase(dbs.tripsPath());
+    }
+    template <typename T> T* child(const char* name)
+    {
+        T* widget = page.findChild<T*>(QLatin1String(name));
+        if (!widget)
+            qFatal("no child %s", name);
+        return widget;
+    }
+    QComboBox* payweeks() { return child<QComboBox>("payweekSelector"); }
+    QTableWidget* table() { return child<QTableWidget>("itemsTable"); }
+    QLabel* summary() { return child<QLabel>("summaryLabel"); }
+    QLabel* emptyLabel() { return child<QLabel>("emptyListLabel"); }
+    QLabel* selectedId() { return child<QLabel>("selectedIdLabel"); }
+    QComboBox* kind() { return child<QComboBox>("kindBox"); }
+    QComboBox* name() { return child<QComboBox>("nameBox"); }
+    QLineEdit* amount() { return child<QLineEdit>("amountField"); }
+    QDoubleSpinBox* apr() { return child<QDoubleSpinBox>("aprBox"); }
+    void click(const char* button) { child<QPushButton>(button)->click(); }
+    void selectPayweek(const QString& text) { payweeks()->setCurrentIndex(payweeks()->findText(text)); }
+    int rowOfName(const QString& text)
+    {
+        for (int row = 0; row < table()->rowCount(); ++row)
+            if (table()->item(row, 3)->text() == text)
+                return row;
+        return -1;
+    }
+    void fillEditor(const QString& kindText, const QString& nameText, const QString& amountText)
+    {
+        kind()->setCurrentIndex(kind()->findText(kindText));
+        name()->setEditText(nameText);
+        amount()->setText(amountText);
+    }
+
+    EditSettlementPage page;
+    QStringList statuses;
+};
+
+} // namespace
+
+class TestEditSettlementPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void opensAndShowsNewestPayweek()
+    {
+        TestDatabases dbs;
+        Fixture::insertTrip(dbs.trips(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("revenue"), QStringLiteral("Bonus"),
+                100);
+        addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"),
+                250.5);
+        addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"),
+                QStringLiteral("Refund"), -250.5);
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QCOMPARE(t.payweeks()->count(), 2);
+        QCOMPARE(t.payweeks()->currentText(), QStringLiteral("01/12/2024"));
+        QCOMPARE(t.summary()->text(),
+                 QStringLiteral(
+                     "Summary for 01/12/2024: Revenue $100.00 | Expenses $0.00 | Net $100.00 | Rows 3"));
+        QCOMPARE(t.table()->rowCount(), 3);
+        QCOMPARE(t.table()->item(t.rowOfName(QStringLiteral("Refund")), 4)->text(),
+                 QStringLiteral("-$250.50"));
+        QCOMPARE(t.table()->item(t.rowOfName(QStringLiteral("Refund")), 4)->data(Qt::UserRole + 1).toString(),
+                 QStringLiteral("-250.50"));
+        QVERIFY(t.emptyLabel()->isHidden());
+        QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
+        QVERIFY(t.statuses.contains(QStringLiteral("Opened settlement/trips DB: ") + dbs.tripsPath()));
+        QVERIFY(t.statuses.contains(QStringLiteral("Loaded 2 settlement payweeks")));
+        QVERIFY(t.statuses.contains(QStringLiteral("New settlement item mode.")));
+        QCOMPARE(t.statuses.last(), QStringLiteral("Loaded 3 settlement rows for 01/12/2024"));
+
+        Fixture::exec(dbs.trips(), QStringLiteral("UPDATE settlement_non_trip_items SET amount = 1250.75 "
+                                                  "WHERE name = 'Bonus'"));
+        t.click("refreshButton");
+        QCOMPARE(t.summary()->text(),
+                 QStringLiteral("Summary for 01/12/2024: Revenue $1250.75 | Expenses $0.00 | "
+                                "Net $1250.75 | Rows 3"));
+        QCOMPARE(t.table()->item(t.rowOfName(QStringLiteral("Bonus")), 4)->text(),
+                 QStringLiteral("$1,250.75"));
+
+        t.selectPayweek(QStringLiteral("01/05/2024"));
+        QCOMPARE(
+            t.summary()->text(),
+            QStringLiteral("Summary for 01/05/2024: Revenue $0.00 | Expenses $0.00 | Net $0.00 | Rows 0"));
+        QVERIFY(!t.emptyLabel()->isHidden());
+        QCOMPARE(t.emptyLabel()->text(),
+                 QStringLiteral("No non-trip settlement items found for this payweek."));
+    }
+
+    void negativeNetInSummary()
+    {
+        TestDatabases dbs;
+        addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("revenue"), QStringLiteral("Bonus"),
+                100);
+        addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"),
+                250.5);
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        QCOMPARE(t.summary()->text(),
+                 QStringLiteral("Summary for 01/12/2024: Revenue $100.00 | Expenses $250.50 | "
+                                "Net $-150.50 | Rows 2"));
+    }
+
+    void insertReadsAmount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("grouped 1,250.00") << "1,250.00" << 1250.0;
+        QTest::newRow("dollar $-40") << "$-40" << -40.0;
+        QTest::newRow("abc is 0 without a message") << "abc" << 0.0;
+        QTest::newRow("empty is 0") << "" << 0.0;
+    }
+    void insertReadsAmount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        TestDatabases dbs;
+        Fixture::insertTrip(dbs.trips(), QStringLiteral("1"), QStringLiteral("01/12/2024"));
+        Fixture::insertTrip(dbs.trips(), QStringLiteral("2"), QStringLiteral("01/05/2024"));
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        t.selectPayweek(QStringLiteral("01/05/2024"));
+        t.fillEditor(QStringLiteral("expense"), QStringLiteral("  Tolls "), typed);
+        t.click("saveItemButton");
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+
+        const QList<QVariantList> rows = Fixture::rows(
+            dbs.trips(),
+            QStringLiteral("SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0), (QVariantList{QStringLiteral("01/05/2024"), QStringLiteral("expense"),
+                                           QStringLiteral("Tolls"), stored}));
+        QVERIFY(t.statuses.contains(QStringLiteral("Added settlement item: Tolls")));
+        // the payweek stays, the row shows, and the editor is ready for the next item
+        QCOMPARE(t.payweeks()->currentText(), QStringLiteral("01/05/2024"));
+        QCOMPARE(t.table()->rowCount(), 1);
+        QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
+        QCOMPARE(t.kind()->currentText(), QStringLiteral("revenue"));
+        QCOMPARE(t.name()->currentText(), QString());
+        QCOMPARE(t.amount()->text(), QString());
+        QCOMPARE(t.name()->findText(QStringLiteral("Tolls")), 0);
+    }
+
+    void updateKeepsItemSelected()
+    {
+        TestDatabases dbs;
+        const qint64 bonus = addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("revenue"),
+                                     QStringLiteral("Bonus"), 5);
+        const qint64 tolls = addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"),
+                                     QStringLiteral("Tolls"), -1234.5);
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        const int row = t.rowOfName(QStringLiteral("Tolls"));
+        t.table()->selectRow(row);
+        QCOMPARE(t.selectedId()->text(), QString::number(tolls));
+        QCOMPARE(t.kind()->currentText(), QStringLiteral("expense"));
+        QCOMPARE(t.name()->currentText(), QStringLiteral("Tolls"));
+        QCOMPARE(t.amount()->text(), QStringLiteral("-1234.50"));
+        QCOMPARE(t.statuses.last(), QStringLiteral("Loaded settlement item into editor: Tolls"));
+
+        t.amount()->setText(QStringLiteral("$1,300.25"));
+        t.click("saveItemButton");
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QCOMPARE(Fixture::scalar(dbs.trips(),
+                                 QStringLiteral("SELECT amount FROM settlement_non_trip_items WHERE id = ?"),
+                                 {tolls})
+                     .toDouble(),
+                 1300.25);
+        QCOMPARE(Fixture::scalar(dbs.trips(),
+                                 QStringLiteral("SELECT amount FROM settlement_non_trip_items WHERE id = ?"),
+                                 {bonus})
+                     .toDouble(),
+                 5.0);
+        QVERIFY(t.statuses.contains(QStringLiteral("Updated settlement item: Tolls")));
+        QCOMPARE(t.selectedId()->text(), QString::number(tolls));
+        QCOMPARE(t.amount()->text(), QStringLiteral("1300.25"));
+        QCOMPARE(t.table()->currentRow(), t.rowOfName(QStringLiteral("Tolls")));
+        QCOMPARE(t.table()->selectedItems().size(), 5);
+
+        // another program removes the item: the update says so and the editor keeps what was typed
+        Fixture::exec(dbs.trips(), QStringLiteral("DELETE FROM settlement_non_trip_items WHERE id = ?"),
+                      {tolls});
+        t.amount()->setText(QStringLiteral("7"));
+        t.click("saveItemButton");
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
+        QCOMPARE(prompts.last().title, QStringLiteral("Save Settlement Item Failed"));
+        QCOMPARE(prompts.last().text,
+                 QStringLiteral("No settlement item was updated. It may have already been deleted."));
+        QCOMPARE(t.amount()->text(), QStringLiteral("7"));
+        QCOMPARE(t.selectedId()->text(), QString::number(tolls));
+
+        // a refresh drops an item that is gone and falls back to new-item mode
+        t.click("refreshButton");
+        QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
+    }
+
+    void nameTakesTheListsLetterCase()
+    {
+        TestDatabases dbs;
+        addItem(dbs.trips(), QStringLiteral("01/05/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"),
+                1);
+        const qint64 lower = addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"),
+                                     QStringLiteral("tolls"), 2);
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        QCOMPARE(t.name()->count(), 1);
+        const QString listed = t.name()->itemText(0);
+        t.table()->selectRow(0);
+        QCOMPARE(t.name()->currentText(), listed);
+        t.click("saveItemButton");
+        QCOMPARE(Fixture::scalar(dbs.trips(),
+                                 QStringLiteral("SELECT name FROM settlement_non_trip_items WHERE id = ?"),
+                                 {lower})
+                     .toString(),
+                 listed);
+    }
+
+    void changingYearReplacesNamesAndKeepsTypedName()
+    {
+        TestDatabases dbs;
+        addItem(dbs.trips(), QStringLiteral("01/05/2024"), QStringLiteral("expense"),
+                QStringLiteral("Old Name"), 1);
+        addItem(dbs.trips(), QStringLiteral("01/03/2025"), QStringLiteral("expense"),
+                QStringLiteral("New Name"), 1);
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        QCOMPARE(t.payweeks()->currentText(), QStringLiteral("01/03/2025"));
+        QCOMPARE(t.name()->itemText(0), QStringLiteral("New Name"));
+        t.name()->setEditText(QStringLiteral("Typed"));
+        t.payweeks()->setCurrentIndex(1);
+        QCOMPARE(t.name()->count(), 1);
+        QCOMPARE(t.name()->itemText(0), QStringLiteral("Old Name"));
+        // the item list refresh leaves the editor in new-item mode, which clears the name again
+        QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
+        t.name()->setEditText(QStringLiteral("Typed"));
+        t.page.reloadItemNames();
+        QCOMPARE(t.name()->currentText(), QStringLiteral("Typed"));
+    }
+
+    void deleteAsksThenDeletes()
+    {
+        TestDatabases dbs;
+        const qint64 id = addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"),
+                                  QStringLiteral("Tolls"), 3);
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        t.table()->selectRow(0);
+
+        prompts.answer(QMessageBox::No);
+        t.click("deleteSelectedButton");
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Question);
+        QCOMPARE(prompts.last().title, QStringLiteral("Confirm Delete"));
+        QCOMPARE(prompts.last().text,
+                 QStringLiteral("Delete selected settlement item?\n\nID: %1\nName: Tolls\n\nThis "
+                                "deletes only this one non-trip settlement row.")
+                     .arg(id));
+        QCOMPARE(prompts.last().buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(prompts.last().defaultButton, QMessageBox::No);
+        QCOMPARE(
+            Fixture::scalar(dbs.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items"))
+                .toInt(),
+            1);
+
+        prompts.answer(QMessageBox::Yes);
+        t.click("deleteSelectedButton");
+        QCOMPARE(
+            Fixture::scalar(dbs.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items"))
+                .toInt(),
+            0);
+        QVERIFY(t.statuses.contains(QStringLiteral("Deleted settlement item: Tolls")));
+        QCOMPARE(t.table()->rowCount(), 0);
+        QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
+        QCOMPARE(prompts.prompts().size(), 2);
+    }
+
+    void deleteOfVanishedItemFails()
+    {
+        TestDatabases dbs;
+        Fixture::insertTrip(dbs.trips(), QStringLiteral("1"), QStringLiteral("01/12/2024"));
+        const qint64 id = addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"),
+                                  QStringLiteral("Tolls"), 3);
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        t.table()->selectRow(0);
+        Fixture::exec(dbs.trips(), QStringLiteral("DELETE FROM settlement_non_trip_items WHERE id = ?"),
+                      {id});
+        prompts.answer(QMessageBox::Yes);
+        t.click("deleteSelectedButton");
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
+        QCOMPARE(prompts.last().title, QStringLiteral("Delete Settlement Item Failed"));
+        QCOMPARE(prompts.last().text,
+                 QStringLiteral("No settlement item was deleted. It may have already been deleted."));
+    }
+
+    void warningsBeforeActions_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const QString noDb = QStringLiteral("Open trips.db first.");
+        const QString noPw = QStringLiteral("Select a settlement / payweek first.");
+        QTest::newRow("save item without database") << "closed"
+                                                    << "saveItemButton"
+                                                    << "No Database" << noDb;
+        QTest::newRow("save APR without database") << "closed"
+                                                   << "saveAprButton"
+                                                   << "No Database" << noDb;
+        QTest::newRow("delete without database") << "closed"
+                                                 << "deleteSelectedButton"
+                                                 << "No Database" << noDb;
+        QTest::newRow("save item without payweek") << "empty"
+                                                   << "saveItemButton"
+                                                   << "Missing Payweek" << noPw;
+        QTest::newRow("save APR without payweek") << "empty"
+                                                  << "saveAprButton"
+                                                  << "Missing Payweek" << noPw;
+        QTest::newRow("save item without name") << "payweek"
+                                                << "saveItemButton"
+                                                << "Missing Name"
+                                                << "Settlement item name is required.";
+        QTest::newRow("delete without selection") << "payweek"
+                                                  << "deleteSelectedButton"
+                                                  << "No Selection"
+                                                  << "Select a settlement item first.";
+    }
+    void warningsBeforeActions()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        TestDatabases dbs;
+        if (state == QLatin1String("payweek"))
+            Fixture::insertTrip(dbs.trips(), QStringLiteral("1"), QStringLiteral("01/12/2024"));
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs, state != QLatin1String("closed"));
+        if (state == QLatin1String("closed"))
+            QCOMPARE(t.summary()->text(), QStringLiteral("Summary: open trips.db and choose a payweek."));
+        if (state == QLatin1String("empty"))
+            QCOMPARE(t.summary()->text(), QStringLiteral("Summary: no payweek selected."));
+        t.fillEditor(QStringLiteral("expense"), QStringLiteral("   "), QStringLiteral("5"));
+        t.child<QPushButton>(qPrintable(button))->click();
+        QCOMPARE(prompts.prompts().size(), 1);
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Warning);
+        QCOMPARE(prompts.last().title, title);
+        QCOMPARE(prompts.last().text, text);
+        QCOMPARE(
+            Fixture::scalar(dbs.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items"))
+                .toInt(),
+            0);
+    }
+
+    void aprLoadsAndSaves()
+    {
+        TestDatabases dbs;
+        Fixture::insertTrip(dbs.trips(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        Fixture::insertTrip(dbs.trips(), QStringLiteral("2"), QStringLiteral("01/12/2024"));
+        Fixture::insertRow(dbs.trips(), QStringLiteral("settlement_meta"),
+                           {{QStringLiteral("settlement_date"), QStringLiteral(" 01/05/2024 ")},
+                            {QStringLiteral("apr"), 7.5}});
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        QCOMPARE(t.apr()->value(), 0.0);
+        t.selectPayweek(QStringLiteral("01/05/2024"));
+        QCOMPARE(t.apr()->value(), 7.5);
+
+        t.apr()->setValue(0.0);
+        t.click("saveAprButton");
+        QCOMPARE(t.statuses.last(), QStringLiteral("Saved APR 0.00% for 01/05/2024"));
+        QCOMPARE(Fixture::rows(dbs.trips(), QStringLiteral("SELECT apr FROM settlement_meta")),
+                 (QList<QVariantList>{{0.0}}));
+
+        t.selectPayweek(QStringLiteral("01/12/2024"));
+        t.apr()->setValue(12.5);
+        t.click("saveAprButton");
+        QCOMPARE(t.statuses.last(), QStringLiteral("Saved APR 12.50% for 01/12/2024"));
+        QCOMPARE(Fixture::scalar(dbs.trips(), QStringLiteral("SELECT apr FROM settlement_meta WHERE "
+                                                             "settlement_date = '01/12/2024'"))
+                     .toDouble(),
+                 12.5);
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+    }
+
+    void databaseFailures()
+    {
+        TestDatabases dbs;
+        Fixture::insertTrip(dbs.trips(), QStringLiteral("1"), QStringLiteral("01/12/2024"));
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        QVERIFY(!t.page.openTripsDatabase(dbs.dir() + QStringLiteral("/missing/folder/trips.db")));
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
+        QCOMPARE(prompts.last().title, QStringLiteral("Database Error"));
+        prompts.clear();
+
+        QVERIFY(t.page.openTripsDatabase(dbs.tripsPath()));
+        Fixture::exec(dbs.trips(), QStringLiteral("DROP TABLE settlement_non_trip_items"));
+        t.click("refreshButton");
+        QCOMPARE(prompts.prompts().size(), 2);
+        QCOMPARE(prompts.prompts().at(0).title, QStringLiteral("Settlement Payweek Error"));
+        QVERIFY(prompts.prompts().at(0).text.contains(QStringLiteral("no such table")));
+        QCOMPARE(prompts.prompts().at(1).title, QStringLiteral("Settlement Query Error"));
+        QCOMPARE(t.payweeks()->currentText(), QStringLiteral("01/12/2024"));
+        QVERIFY(t.emptyLabel()->isHidden());
+    }
+
+    void openButtonUsesFileDialog()
+    {
+        TestDatabases dbs;
+        Fixture::insertTrip(dbs.trips(), QStringLiteral("1"), QStringLiteral("01/12/2024"));
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs, false);
+        prompts.answerFile(QString());
+        t.click("openTripsButton");
+        QCOMPARE(t.payweeks()->count(), 0);
+        prompts.answerFile(dbs.tripsPath());
+        t.click("openTripsButton");
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::OpenFile);
+        QCOMPARE(prompts.last().title, QStringLiteral("Open trips.db"));
+        QCOMPARE(prompts.last().filter, QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
+        QCOMPARE(t.payweeks()->currentText(), QStringLiteral("01/12/2024"));
+    }
+};
+
+QTEST_MAIN(TestEditSettlementPage)
+#include "tst_editsettlementpage.moc"
