@@ -1,6 +1,7 @@
 #include "trips/TripFigures.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -144,7 +145,11 @@ double parseMoneyField(const QString& text)
 
 QString formatFixed(double value, int decimals)
 {
-    return QString::number(value, 'f', decimals);
+    QString text = QString::number(value, 'f', decimals);
+    // a tiny negative leftover that rounds to zero reads 0.00, never -0.00
+    if (text.startsWith(QLatin1Char('-')) && !text.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        text.remove(0, 1);
+    return text;
 }
 
 QString formatMoney(double value)
@@ -155,7 +160,9 @@ QString formatMoney(double value)
 QString formatSignedMoney(double value)
 {
     const QString digits = QLocale().toString(std::fabs(value), 'f', 2);
-    return (value < 0 ? QStringLiteral("-$") : QStringLiteral("$")) + digits;
+    // the sign follows the amount as shown: -0.001 reads $0.00, not -$0.00
+    const bool negative = value < 0 && roundCents(value) != 0;
+    return (negative ? QStringLiteral("-$") : QStringLiteral("$")) + digits;
 }
 
 QString formatPricePerGallon(double value)

@@ -185,6 +185,8 @@ private Q_SLOTS:
         QTest::newRow("minus twenty") << -20.0 << "$-20.00" << "-$20.00";
         QTest::newRow("zero") << 0.0 << "$0.00" << "$0.00";
         QTest::newRow("millions") << 1234567.891 << "$1234567.89" << "$1,234,567.89";
+        QTest::newRow("negative leftover that rounds to zero") << -1e-13 << "$0.00" << "$0.00";
+        QTest::newRow("half a cent below zero still shows") << -0.005 << "$-0.01" << "-$0.01";
     }
     void formats()
     {
