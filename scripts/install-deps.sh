@@ -28,5 +28,14 @@ else
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# dpkg's progress lines go to a log that is shown only when something fails
+if ! { "${sudo[@]}" apt-get update -qq && \
+       "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; } \
+       >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "Installing the packages failed: ${missing[*]}" >&2
+    exit 1
+fi
+echo "Installed ${#missing[@]} package(s)."
