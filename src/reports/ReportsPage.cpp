@@ -225,6 +225,8 @@ void ReportsPage::renderChart(const ReportData& report)
     const QRectF sceneRect(0, 0, chart.image.width(), chart.image.height());
     m_scene->setSceneRect(sceneRect);
     m_chartView->setSceneRect(sceneRect);
+    if (!chart.hasData)
+        return;
     m_chartView->horizontalScrollBar()->setValue(0);
     m_chartView->verticalScrollBar()->setValue(0);
 }

@@ -57,6 +57,35 @@ private Q_SLOTS:
         QCOMPARE(page->statusLabel()->text(), QStringLiteral("No report years found."));
     }
 
+    void startWithTripsDatabaseShowsTheLatestYear()
+    {
+        TestDatabases fx;
+        addReportTrip(fx.trips(), QStringLiteral("A"), payweekOf(2024, 0), 100, 200);
+        addReportTrip(fx.trips(), QStringLiteral("B"), payweekOf(2025, 0), 500, 1000);
+        addReportTrip(fx.trips(), QStringLiteral("C"), payweekOf(2025, 1), 100, 300);
+        fx.closeConnections();
+        WorkingDirectory cwd(fx.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        // the Reports page is built before the Trips page opens its file; only the start-up refresh sees it
+        QCOMPARE(ReportsRepository::findReportConnection().connectionName(), QStringLiteral("trips_connection"));
+
+        ReportsPage* page = window.reportsPage();
+        auto* years = page->findChild<QComboBox*>(QStringLiteral("reportYearCombo"));
+        QCOMPARE(years->count(), 2);
+        QCOMPARE(years->currentText(), QStringLiteral("2025"));
+        QCOMPARE(page->currentReport().title, QStringLiteral("Compare CPMs"));
+        QCOMPARE(page->currentReport().payweeks, (QStringList{payweekOf(2025, 0), payweekOf(2025, 1)}));
+        QVERIFY(!page->hoverTargets().isEmpty());
+        auto* table = page->findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->item(2, 0)->text(), QStringLiteral("Weighted Avg"));
+        QCOMPARE(table->item(2, 2)->text(), QStringLiteral("$2.17"));
+        QCOMPARE(page->statusLabel()->text(), QStringLiteral("Reports refreshed."));
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Reports refreshed."));
+    }
+
     void yearSelectionAcrossRefresh_data()
     {
         QTest::addColumn<QStringList>("before"); // years with a trip when the page starts
