@@ -26,7 +26,7 @@ QString typeKey(const QString& text)
     key.replace(QLatin1Char('-'), QLatin1Char(' '));
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     key.replace(spaces, QStringLiteral(" "));
-    return key.trimmed();
+    return key;
 }
 
 bool isOneOf(const QString& key, std::initializer_list<const char*> names)
@@ -369,7 +369,7 @@ void FuelEditor::loadFuelRows(int tripId)
     }
     while (query.next())
         addFuelRow(query.value(0).toString(), query.value(1).toDouble(), query.value(2).toDouble(),
-                   query.value(3).toString());
+                   databaseValueText(query.value(3)));
     applyColumnWidths();
     refreshFuelSummary();
 }
@@ -483,14 +483,13 @@ void FuelEditor::saveFuelRowsClicked()
     for (int row = 0; row < m_table->rowCount(); ++row)
         updateRowPricePerGallon(row);
     syncFuelIntoCostItems();
-    // a refused or failed save keeps editing on and reports no success
-    if (!m_costItems || !m_costItems->saveItems(tripId))
-        return;
-    if (!saveFuelRows(tripId))
-        return;
+    // each list reports its own failure; the fuel rows are saved even when the cost items were refused
+    const bool costsSaved = m_costItems && m_costItems->saveItems(tripId);
+    const bool fuelSaved = saveFuelRows(tripId);
     refreshFuelSummary();
     setFuelEditing(false);
-    m_context.report(QStringLiteral("Saved fuel/detail rows."));
+    if (costsSaved && fuelSaved)
+        m_context.report(QStringLiteral("Saved fuel/detail rows."));
 }
 
 void FuelEditor::applyColumnWidths()

@@ -46,7 +46,12 @@ void TripFuelScan::run(FuelEditor* fuel, const TripEditorContext& context)
         context.report(QStringLiteral("No matching fuel rows found for trip ") + tripNumber + QStringLiteral("."));
         return;
     }
+    applyScannedRows(fuel, context, tripNumber, scanned);
+}
 
+void TripFuelScan::applyScannedRows(FuelEditor* fuel, const TripEditorContext& context, const QString& tripNumber,
+                                    const QList<ReviewRow>& scanned)
+{
     if (fuel->rowCount() > 0) {
         const QMessageBox::StandardButton choice = UserPrompts::question(
             fuel, QStringLiteral("Existing Fuel Rows"),

@@ -83,6 +83,7 @@ TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
 
     m_title = new QLabel(QStringLiteral("Trips"), content);
     m_title->setObjectName(QStringLiteral("tripsTitleLabel"));
+    setTitleFont(font());
     layout->addWidget(m_title, 0);
 
     auto* buttons = new QHBoxLayout();
@@ -462,6 +463,15 @@ void TripsPage::resetDetailsHeight()
     m_details->setMaximumHeight(QWIDGETSIZE_MAX);
 }
 
+void TripsPage::setTitleFont(const QFont& pageFont)
+{
+    QFont titleFont = pageFont;
+    if (titleFont.pointSize() > 0)
+        titleFont.setPointSize(titleFont.pointSize() + 4);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+}
+
 void TripsPage::setTripTitle(const QString& tripNumber)
 {
     const QString trimmed = tripNumber.trimmed();
@@ -689,10 +699,7 @@ void TripsPage::applyUiScale(int percent)
     const QFont font = TableScaling::scaledFont(this, m_uiPercent, 10);
     setFont(font);
     TableScaling::scaleChildWidgets(this, font, m_uiPercent);
-    QFont titleFont = font;
-    titleFont.setPointSize(font.pointSize() + 4);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
+    setTitleFont(font);
     for (QTableWidget* table : {m_tripsTable, m_stops->table(), m_payItems->table(), m_costItems->table(),
                                 m_fuel->table()}) {
         TableScaling::scaleTable(table, font, m_uiPercent);

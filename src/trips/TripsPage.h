@@ -60,6 +60,7 @@ private:
     void showDetails(const TripFigures& figures, const TripHours& hours, int row);
     void resetDetailsHeight();
     void setTripTitle(const QString& tripNumber);
+    void setTitleFont(const QFont& pageFont);
     int findTripRow(int tripId) const;
     QString listText(int row, int column) const;
     TripEditorContext editorContext();

@@ -392,6 +392,28 @@ private Q_SLOTS:
         QCOMPARE(fuel[3][0].toString(), QStringLiteral("Def"));
     }
 
+    void fuelRowsAreSavedWhenTheCostItemsAreRefused()
+    {
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Tolls"), 12.0);
+        addFuel(f.db(), trip, QStringLiteral("Reefer Fuel"), 90, 0, 30);
+        QVERIFY(f.open());
+        f.load(trip);
+        f.click("costItemsAddButton");
+        f.setCell("costItemsTable", 1, 1, QStringLiteral("40"));
+        f.click("editFuelButton");
+        f.setCell("fuelTable", 0, FuelEditor::CostColumn, QStringLiteral("120"));
+        f.click("saveFuelButton");
+        QCOMPARE(f.titles(Kind::Warning), QStringList{QStringLiteral("Cost Item Missing Name")});
+        QCOMPARE(storedItems(f.db(), QStringLiteral("trip_cost_items"), trip).size(), 1);
+        const QList<QVariantList> fuel = storedFuel(f.db(), trip);
+        QCOMPARE(fuel.size(), 1);
+        QCOMPARE(fuel[0][1].toDouble(), 120.0);
+        QVERIFY(!f.page.fuelEditor()->fuelEditing());
+        QVERIFY(!f.statuses.contains(QStringLiteral("Saved fuel/detail rows.")));
+    }
+
     void fuelSaveNeedsALoadedTrip()
     {
         TripsPageFixture f;
@@ -417,6 +439,8 @@ private Q_SLOTS:
         QTest::newRow("def jug") << "def jug" << "def jug" << "DEF";
         QTest::newRow("other") << " Tolls " << "Tolls" << "Tolls";
         QTest::newRow("empty") << "  " << "" << "";
+        QTest::newRow("dashes around def are spaces, not trimmed") << "-def-" << "-def-" << "DEF";
+        QTest::newRow("underscore after truck fuel") << "truck_fuel_" << "truck_fuel_" << "Truck Fuel";
     }
     void fuelTypeNames()
     {

@@ -1,6 +1,8 @@
 #include "TripsPageFixture.h"
 
+#include "pdfimport/SettlementParser.h"
 #include "trips/FuelEditor.h"
+#include "trips/TripFuelScan.h"
 
 #include <QPainter>
 #include <QPdfWriter>
@@ -152,6 +154,29 @@ private Q_SLOTS:
         QCOMPARE(f.statuses.last(), QStringLiteral("Added 2 scanned fuel/detail row(s) for trip 5150123."));
         QVERIFY(!f.button("editFuelButton")->isEnabled());
         QVERIFY(f.button("saveFuelButton")->isEnabled());
+    }
+
+    void replacingWithOnlyUnknownKindsLeavesAnEmptyTable()
+    {
+        ScanFixture f;
+        QVERIFY(f.open());
+        f.load(f.trip);
+        TripEditorContext context;
+        context.status = [&f](const QString& text) { f.statuses << text; };
+        ReviewRow tolls;
+        tolls.description = QStringLiteral("Tolls");
+        tolls.cost = 12.0;
+        ReviewRow advance;
+        advance.description = QStringLiteral("Fuel Advance");
+        advance.cost = 50.0;
+        f.prompts.answer(QMessageBox::Yes);
+        TripFuelScan::applyScannedRows(f.page.fuelEditor(), context, QStringLiteral("5150123"), {tolls, advance});
+        QCOMPARE(f.table("fuelTable")->rowCount(), 0);
+        QCOMPARE(f.prompts.last().title, QStringLiteral("Fuel Rows Added"));
+        QVERIFY(f.prompts.last().text.startsWith(QStringLiteral("Added 0 scanned fuel/detail row(s) for trip 5150123.")));
+        QCOMPARE(f.statuses.last(), QStringLiteral("Added 0 scanned fuel/detail row(s) for trip 5150123."));
+        QVERIFY(f.page.fuelEditor()->fuelEditing());
+        QCOMPARE(f.storedFuelRows(), 1);
     }
 
     void otherTripsLinesFindNothing()
