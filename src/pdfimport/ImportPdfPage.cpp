@@ -36,12 +36,6 @@ QLineEdit* makeEdit(const QString& name, QWidget* parent)
     return edit;
 }
 
-QTableWidgetItem* readOnlyItem(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    return item;
-}
-
 } // namespace
 
 ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
@@ -306,8 +300,8 @@ void ImportPdfPage::updatePagesTable()
     m_pagesTable->setRowCount(0);
     m_pagesTable->setRowCount(int(m_review.pages.size()));
     for (int i = 0; i < m_review.pages.size(); ++i) {
-        m_pagesTable->setItem(i, 0, readOnlyItem(QString::number(i + 1)));
-        m_pagesTable->setItem(i, 1, readOnlyItem(m_review.pages.at(i).left(500).simplified()));
+        m_pagesTable->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
+        m_pagesTable->setItem(i, 1, new QTableWidgetItem(m_review.pages.at(i).left(500).simplified()));
     }
     m_pagesTable->resizeColumnsToContents();
 }
@@ -324,7 +318,7 @@ void ImportPdfPage::updateFullText()
 
 void ImportPdfPage::refreshReviewGrid()
 {
-    const QSignalBlocker blocker(m_reviewGrid);
+    // dropping the old rows drops the selection too, and the editor follows it
     m_reviewGrid->setRowCount(0);
     m_reviewGrid->setRowCount(int(m_review.rows.size()));
     for (int i = 0; i < m_review.rows.size(); ++i) {

@@ -219,32 +219,64 @@ QByteArray payloadJson(const SettlementParseResult& result, const QString& sourc
     return QJsonDocument(payload).toJson(QJsonDocument::Compact);
 }
 
+namespace {
+
+struct Prepared
+{
+    QString blockedText;
+    QString path;
+    QString hash;
+    QString signature;
+};
+
+// The checks that the preview and the import both make before anything is written; prefix names the caller.
+Prepared checkBeforeWrite(const SettlementParseResult& parsed, const QString& prefix,
+                          OperationConnection& connection)
+{
+    Prepared prepared;
+    if (parsed.payweek.trimmed().isEmpty()) {
+        prepared.blockedText = prefix + QStringLiteral("parsed payweek is blank.");
+        return prepared;
+    }
+    if (enabledCount(parsed) == 0) {
+        prepared.blockedText = prefix + QStringLiteral("no enabled review rows.");
+        return prepared;
+    }
+    prepared.path = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
+    if (prepared.path.isEmpty()) {
+        prepared.blockedText = prefix + QStringLiteral("trips.db was not found near the application.");
+        return prepared;
+    }
+    QString errorText;
+    if (!connection.open(prepared.path, errorText)) {
+        prepared.blockedText = prefix + QStringLiteral("could not open trips.db: ") + errorText;
+        return prepared;
+    }
+    if (!ensureImportTables(connection.db(), errorText)) {
+        prepared.blockedText = prefix + QStringLiteral("could not ensure import tables: ") + errorText;
+        return prepared;
+    }
+    prepared.hash = sourceHash(parsed);
+    prepared.signature = reviewSignature(parsed);
+    findDuplicate(connection.db(), parsed, prepared.hash, prepared.signature, prepared.blockedText);
+    return prepared;
+}
+
+} // namespace
+
 ImportResult dryRun(const SettlementParseResult& parsed)
 {
     ImportResult result;
-    const QString payweek = parsed.payweek.trimmed();
-    if (payweek.isEmpty())
-        return blocked(result, QStringLiteral("Dry-run blocked: parsed payweek is blank."));
-    const int enabled = enabledCount(parsed);
-    if (enabled == 0)
-        return blocked(result, QStringLiteral("Dry-run blocked: no enabled review rows."));
-    const QString path = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
-    if (path.isEmpty())
-        return blocked(result, QStringLiteral("Dry-run blocked: trips.db was not found near the application."));
-
     OperationConnection connection(kPreviewConnection);
-    QString errorText;
-    if (!connection.open(path, errorText))
-        return blocked(result, QStringLiteral("Dry-run blocked: could not open trips.db: ") + errorText);
+    const Prepared prepared = checkBeforeWrite(parsed, QStringLiteral("Dry-run blocked: "), connection);
+    if (!prepared.blockedText.isEmpty())
+        return blocked(result, prepared.blockedText);
     QSqlDatabase& db = connection.db();
-    if (!ensureImportTables(db, errorText))
-        return blocked(result, QStringLiteral("Dry-run blocked: could not ensure import tables: ") + errorText);
-
-    const QString hash = sourceHash(parsed);
-    const QString signature = reviewSignature(parsed);
-    QString duplicate;
-    if (findDuplicate(db, parsed, hash, signature, duplicate))
-        return blocked(result, duplicate);
+    const QString& path = prepared.path;
+    const QString& hash = prepared.hash;
+    const QString& signature = prepared.signature;
+    const QString payweek = parsed.payweek.trimmed();
+    const int enabled = enabledCount(parsed);
 
     QStringList missingTrips;
     QStringList unsupportedRoutes;
@@ -292,28 +324,14 @@ ImportResult dryRun(const SettlementParseResult& parsed)
 ImportResult apply(const SettlementParseResult& parsed)
 {
     ImportResult result;
-    const QString payweek = parsed.payweek.trimmed();
-    if (payweek.isEmpty())
-        return blocked(result, QStringLiteral("Import blocked: parsed payweek is blank."));
-    if (enabledCount(parsed) == 0)
-        return blocked(result, QStringLiteral("Import blocked: no enabled review rows."));
-    const QString path = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
-    if (path.isEmpty())
-        return blocked(result, QStringLiteral("Import blocked: trips.db was not found near the application."));
-
     OperationConnection connection(kApplyConnection);
-    QString errorText;
-    if (!connection.open(path, errorText))
-        return blocked(result, QStringLiteral("Import blocked: could not open trips.db: ") + errorText);
+    const Prepared prepared = checkBeforeWrite(parsed, QStringLiteral("Import blocked: "), connection);
+    if (!prepared.blockedText.isEmpty())
+        return blocked(result, prepared.blockedText);
     QSqlDatabase& db = connection.db();
-    if (!ensureImportTables(db, errorText))
-        return blocked(result, QStringLiteral("Import blocked: could not ensure import tables: ") + errorText);
-
-    const QString hash = sourceHash(parsed);
-    const QString signature = reviewSignature(parsed);
-    QString duplicate;
-    if (findDuplicate(db, parsed, hash, signature, duplicate))
-        return blocked(result, duplicate);
+    const QString& hash = prepared.hash;
+    const QString& signature = prepared.signature;
+    const QString payweek = parsed.payweek.trimmed();
 
     if (!db.transaction())
         return blocked(result,

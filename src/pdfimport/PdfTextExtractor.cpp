@@ -347,9 +347,7 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
         }
     }
 
-    // OCR fallback: only the bundled tools are used, never the system PATH; blank pdftotext text is dropped
-    result.text.clear();
-    result.pages.clear();
+    // OCR fallback: only the bundled tools are used, never the system PATH
     QStringList triedPdftoppm;
     QStringList triedTesseract;
     QStringList triedTessdata;

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void initTestCase();
     void completedExtractionIsUnchanged();
     void cancelButtonStopsAHangingTool();
+    void windowTakesNoClicksBeforeTheDialogShows();
 
 private:
     QTemporaryDir m_files;
@@ -81,6 +82,47 @@ void TestExtractionProgress::cancelButtonStopsAHangingTool()
     QVERIFY(!result.ok);
     QCOMPARE(result.errorText, PdfTextExtractor::kCancelledText);
     QCOMPARE(result.log.last(), PdfTextExtractor::kCancelledText);
+}
+
+void TestExtractionProgress::windowTakesNoClicksBeforeTheDialogShows()
+{
+    ToolsFolder tools;
+    QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftotext"), "exec sleep 60"));
+    WorkingDirectory cwd(tools.path());
+    QWidget window;
+    auto* scan = new QPushButton(QStringLiteral("Scan"), &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int scanClicks = 0;
+    connect(scan, &QPushButton::clicked, this, [&] { ++scanClicks; });
+
+    // a second click on the button that started the scan, before the dialog has come up
+    bool clickedEarly = false;
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = window.findChild<QProgressDialog*>(QStringLiteral("extractionProgressDialog"));
+        if (!clickedEarly) {
+            QVERIFY(!dialog || !dialog->isVisible());
+            QTest::mouseClick(scan, Qt::LeftButton);
+            clickedEarly = true;
+            return;
+        }
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (auto* cancel = dialog->findChild<QPushButton*>())
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        poll.stop();
+    });
+    poll.start();
+
+    const PdfExtractionResult result = extractWithProgress(&window, m_pdf);
+    QVERIFY(clickedEarly);
+    QCOMPARE(scanClicks, 0);
+    QCOMPARE(result.errorText, PdfTextExtractor::kCancelledText);
+    // once the extraction is over the window answers again
+    QTest::mouseClick(scan, Qt::LeftButton);
+    QCOMPARE(scanClicks, 1);
 }
 
 QTEST_MAIN(TestExtractionProgress)

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void failedExtractionLeavesAnEmptyReview();
     void editorChangesRows();
     void deleteAndSaveNeedASelection();
+    void rebuiltGridAndClearEmptyTheEditor();
     void dryRunThenApplyThenBlockedRepeat();
     void cancelledConfirmationWritesNothing();
     void blockedDryRunReport();
@@ -177,7 +178,9 @@ void TestImportPdfPage::failedExtractionLeavesAnEmptyReview()
     QCOMPARE(child<QTableWidget>("reviewGrid")->rowCount(), 0);
     QCOMPARE(child<QTableWidget>("pagesTable")->rowCount(), 0);
     QCOMPARE(text("summaryLabel"), QStringLiteral("Truck: (not found) | Payweek: (not found) | Fuel/DEF Rows: 0"));
-    QVERIFY(child<QTextEdit>("logView")->toPlainText().endsWith(QStringLiteral("PDF file does not exist.")));
+    // the extraction's log already ends with its error, and the error text follows it once more
+    QCOMPARE(child<QTextEdit>("logView")->toPlainText(),
+             QStringLiteral("PDF file does not exist.\nPDF file does not exist."));
     QVERIFY(child<QTextEdit>("fullTextView")->toPlainText().isEmpty());
     QCOMPARE(text("statusLabel"), QStringLiteral("Extracting PDF text..."));
 }
@@ -242,6 +245,39 @@ void TestImportPdfPage::deleteAndSaveNeedASelection()
     QCOMPARE(m_prompts->last().title, QStringLiteral("Save Row"));
     QCOMPARE(m_prompts->last().text, QStringLiteral("Select a review row first."));
     QCOMPARE(child<QTableWidget>("reviewGrid")->rowCount(), 5);
+}
+
+void TestImportPdfPage::rebuiltGridAndClearEmptyTheEditor()
+{
+    scanStatement();
+    selectRow(1);
+    QCOMPARE(child<QLineEdit>("descriptionEdit")->text(), QStringLiteral("Reefer Fuel"));
+    // a rebuilt grid has no selection, so the editor must not keep showing the old row
+    click(QStringLiteral("refreshGridButton"));
+    QVERIFY(child<QTableWidget>("reviewGrid")->selectedItems().isEmpty());
+    QVERIFY(child<QLineEdit>("descriptionEdit")->text().isEmpty());
+    QVERIFY(child<QPlainTextEdit>("notesEdit")->toPlainText().isEmpty());
+
+    selectRow(3);
+    child<QCheckBox>("useCheck")->setChecked(false);
+    click(QStringLiteral("scanButton"));
+    QVERIFY(child<QLineEdit>("tripEdit")->text().isEmpty());
+    QVERIFY(child<QCheckBox>("useCheck")->isChecked());
+
+    selectRow(0);
+    click(QStringLiteral("clearButton"));
+    QCOMPARE(text("pathLabel"), QStringLiteral("No PDF selected."));
+    QCOMPARE(text("summaryLabel"), QStringLiteral("Truck: (not loaded) | Payweek: (not loaded) | Fuel/DEF Rows: 0"));
+    QCOMPARE(text("statusLabel"), QStringLiteral("Ready"));
+    QCOMPARE(child<QTableWidget>("reviewGrid")->rowCount(), 0);
+    QCOMPARE(child<QTableWidget>("pagesTable")->rowCount(), 0);
+    QVERIFY(child<QTextEdit>("logView")->toPlainText().isEmpty());
+    QVERIFY(child<QTextEdit>("fullTextView")->toPlainText().isEmpty());
+    QVERIFY(child<QLineEdit>("tripEdit")->text().isEmpty());
+    QVERIFY(m_page->selectedPdf().isEmpty());
+    QCOMPARE(m_page->reviewState().nextRowId, 1);
+    click(QStringLiteral("scanButton"));
+    QCOMPARE(m_prompts->last().text, QStringLiteral("Choose a PDF first."));
 }
 
 void TestImportPdfPage::dryRunThenApplyThenBlockedRepeat()

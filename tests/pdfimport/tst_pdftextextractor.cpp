@@ -270,6 +270,8 @@ void TestPdfTextExtractor::standInTools_data()
     QTest::addColumn<QStringList>("expectedLogLines");
 
     const QByteArray blank = "printf '  \\n \\n' > \"$3\"";
+    // what the blank pdftotext wrote stays the result's text until OCR has read pages
+    const QString blankText = QStringLiteral("  \n \n");
     const QByteArray threePages = "touch \"$5-1.png\" \"$5-2.png\" \"$5-3.png\"";
     const QByteArray readName = "basename \"$1\"";
 
@@ -306,24 +308,24 @@ void TestPdfTextExtractor::standInTools_data()
     QTest::newRow("tesseract fails on page 3")
         << blank << threePages
         << QByteArray("case \"$1\" in *-3.png) echo 'page 3 unreadable' >&2; exit 1;; esac; basename \"$1\"")
-        << false << QStringLiteral("Tesseract OCR failed on page 3 with exit code 1.") << QString() << 0
+        << false << QStringLiteral("Tesseract OCR failed on page 3 with exit code 1.") << blankText << 0
         << QStringList{QStringLiteral("OCR page 2 produced 10 characters."),
                        QStringLiteral("tesseract page 3 stderr: page 3 unreadable"),
                        QStringLiteral("Tesseract OCR failed on page 3 with exit code 1.")};
     QTest::newRow("tesseract hangs past its time-out")
         << blank << threePages << QByteArray("exec sleep 30") << false
-        << QStringLiteral("Tesseract OCR failed on page 1 with exit code -1.") << QString() << 0 << QStringList{};
+        << QStringLiteral("Tesseract OCR failed on page 1 with exit code -1.") << blankText << 0 << QStringList{};
     QTest::newRow("pdftoppm fails")
         << blank << QByteArray("echo 'cannot render' >&2; exit 2") << readName << false
-        << QStringLiteral("pdftoppm failed with exit code 2. OCR image rendering did not complete.") << QString()
+        << QStringLiteral("pdftoppm failed with exit code 2. OCR image rendering did not complete.") << blankText
         << 0 << QStringList{QStringLiteral("pdftoppm stderr: cannot render")};
     QTest::newRow("pdftoppm hangs past its time-out")
         << blank << QByteArray("exec sleep 30") << readName << false
-        << QStringLiteral("pdftoppm failed with exit code -1. OCR image rendering did not complete.") << QString()
+        << QStringLiteral("pdftoppm failed with exit code -1. OCR image rendering did not complete.") << blankText
         << 0 << QStringList{};
     QTest::newRow("pdftoppm renders nothing")
         << blank << QByteArray("exit 0") << readName << false
-        << QStringLiteral("pdftoppm did not produce any page images for OCR.") << QString() << 0 << QStringList{};
+        << QStringLiteral("pdftoppm did not produce any page images for OCR.") << blankText << 0 << QStringList{};
     QTest::newRow("OCR reads only blanks")
         << blank << threePages << QByteArray("echo '   '") << false
         << QStringLiteral("OCR completed but returned no readable text.") << QStringLiteral("\n\f\n\n\f\n") << 3
