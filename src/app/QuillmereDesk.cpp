@@ -14,6 +14,7 @@
 #include "settlements/EditSettlementPage.h"
 #include "settlements/ViewPayweekPage.h"
 #include "totals/PayTotalsPage.h"
+#include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
 
 #include <QApplication>
@@ -269,6 +270,9 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
 {
     const QString title = QStringLiteral("Create Missing Databases");
     QStringList created;
+    bool madeTrips = false;
+    bool madeLocations = false;
+    bool failed = false;
     for (const QString& name : {DatabaseLocator::kTripsFileName, DatabaseLocator::kLocationsFileName}) {
         if (!DatabaseLocator::findDatabaseFile(name).isEmpty())
             continue;
@@ -279,17 +283,36 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
                                                          error)) {
             UserPrompts::critical(this, title, QStringLiteral("Could not create ") + name + QStringLiteral(":\n") +
                                                    path + QStringLiteral("\n\n") + error);
-            return false;
+            failed = true;  // a file made before this one is still opened below
+            break;
         }
-        if (made)
-            created << path;
+        if (!made)
+            continue;
+        created << path;
+        (name == DatabaseLocator::kTripsFileName ? madeTrips : madeLocations) = true;
     }
+    if (failed && created.isEmpty())
+        return false;
     if (created.isEmpty()) {
         UserPrompts::information(this, title,
                                  QStringLiteral("trips.db and locations.db were both found; nothing was created."));
         return true;
     }
-    openDatabasesAtStart();
+    // only the pages of a new file open it; the others keep their connection and any unsaved edits
+    const QString trips = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
+    if (madeTrips && !trips.isEmpty()) {
+        m_tripsPage->autoOpenDatabases();
+        m_editSettlementPage->openTripsDatabase(trips);
+        m_viewPayweekPage->openTripsDatabase(trips);
+        m_payTotalsPage->openTripsDatabase(trips);
+        m_reportsPage->refresh();
+    }
+    const QString locations = DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName);
+    if (madeLocations && !locations.isEmpty()) {
+        m_tripsPage->stopsEditor()->openStopCodeDatabase();
+        m_locationsPage->openLocationsDatabase(locations);
+    }
+    m_startScreen->refreshStartScreen();
     showStatus(QStringLiteral("Created empty database: ") + created.join(QStringLiteral(", ")));
-    return true;
+    return !failed;
 }

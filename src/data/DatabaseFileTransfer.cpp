@@ -28,9 +28,14 @@ QString absolutePath(const QString& path)
     return QFileInfo(path).absoluteFilePath();
 }
 
+// A target reached through a linked folder is still the source: removing it first would
+// delete the very file that was to be copied.
 bool samePath(const QString& a, const QString& b)
 {
-    return absolutePath(a).compare(absolutePath(b), Qt::CaseInsensitive) == 0;
+    if (absolutePath(a).compare(absolutePath(b), Qt::CaseInsensitive) == 0)
+        return true;
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
 }
 
 bool ensureTargetFolder(const QString& target, QString& error)

@@ -7,6 +7,7 @@
 #include "pdfimport/ImportPdfPage.h"
 #include "reports/ReportsPage.h"
 #include "settlements/ViewPayweekPage.h"
+#include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
@@ -218,6 +219,36 @@ private Q_SLOTS:
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Information);
         QCOMPARE(prompts.last().title, QStringLiteral("Create Missing Databases"));
         QCOMPARE(QFileInfo(empty.tripsPath()).lastModified(), before);
+    }
+
+    // a page already working on its file may hold unsaved edits: only the new file is opened
+    void createsOnlyTheMissingFileAndOpensOnlyItsPages()
+    {
+        TestDatabases files;
+        Fixture::insertTrip(files.trips(), QStringLiteral("KEEP"), QStringLiteral("01/05/2024"));
+        files.closeConnections();
+        QVERIFY(QFile::remove(files.locationsPath()));
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        QVERIFY(!QSqlDatabase::database(StopsEditor::kConnectionName, false).isOpen());
+        const QByteArray tripsBefore = [&] {
+            QFile file(files.tripsPath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QStringList tripsStatus;
+        window.tripsPage()->statusCallback = [&tripsStatus](const QString& text) { tripsStatus << text; };
+
+        QVERIFY(window.createMissingDatabases(files.dir()));
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Created empty database: ") + files.locationsPath());
+        for (const QString& text : std::as_const(tripsStatus))
+            QVERIFY2(!text.startsWith(QStringLiteral("Opened trips DB: ")), qPrintable(text));
+        QVERIFY(QSqlDatabase::database(QStringLiteral("locations_connection"), false).isOpen());
+        QVERIFY(QSqlDatabase::database(StopsEditor::kConnectionName, false).isOpen());
+        QFile file(files.tripsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), tripsBefore);
     }
 
     void badTripsFileLeavesTheProgramRunning_data()

@@ -77,6 +77,11 @@ private Q_SLOTS:
                                                     << "Source database file does not exist:\n%1";
         QTest::newRow("import of the file in use") << true << "trips.db" << "Trips.db"
                                                    << "Source and target database are the same file:\n%1";
+        // "linked" is a symbolic link to the fixture folder itself
+        QTest::newRow("export onto itself through a linked folder") << false << "trips.db" << "linked/trips.db"
+                                                                    << "Source and target file are the same:\n%1";
+        QTest::newRow("import of the file in use through a linked folder")
+            << true << "linked/trips.db" << "trips.db" << "Source and target database are the same file:\n%1";
     }
     void refusals()
     {
@@ -86,6 +91,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         TestDatabases files;
         QDir(files.dir()).mkdir(QStringLiteral("folder"));
+        QVERIFY(QFile::link(files.dir(), files.filePath(QStringLiteral("linked"))));
         const QByteArray before = readAll(files.tripsPath());
         const QString sourcePath = files.filePath(source);
         const QString targetPath = files.filePath(target);
