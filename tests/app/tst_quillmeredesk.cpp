@@ -3,6 +3,7 @@
 #include "app/AboutDialog.h"
 #include "app/AppSettings.h"
 #include "app/StartScreen.h"
+#include "data/DemoData.h"
 #include "locations/LocationsPage.h"
 #include "pdfimport/ImportPdfPage.h"
 #include "reports/ReportsPage.h"
@@ -52,6 +53,39 @@ private Q_SLOTS:
         QCOMPARE(window.pageStack()->count(), 10);
         QCOMPARE(window.pageStack()->widget(9), window.importPdfPage());
         QCOMPARE(window.menuBar()->actions().last()->text(), QStringLiteral("&Help"));
+    }
+
+    void startOpensEveryPageDatabase()
+    {
+        TestDatabases files;
+        DemoData::Counts counts;
+        QString error;
+        QVERIFY2(DemoData::fillTrips(files.trips(), DemoData::Options{}, counts, error), qPrintable(error));
+        QVERIFY2(DemoData::fillLocations(files.locations(), counts, error), qPrintable(error));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Reports refreshed."));
+
+        const QList<QPair<QString, QString>> connections{
+            {QStringLiteral("trips_connection"), files.tripsPath()},
+            {QStringLiteral("trips_page_locations_connection"), files.locationsPath()},
+            {QStringLiteral("locations_connection"), files.locationsPath()},
+            {QStringLiteral("settlement_trips_connection"), files.tripsPath()},
+            {QStringLiteral("view_payweek_trips_connection"), files.tripsPath()},
+            {QStringLiteral("pay_totals_trips_connection"), files.tripsPath()}};
+        for (const auto& [name, path] : connections) {
+            const QSqlDatabase db = QSqlDatabase::database(name, false);
+            QVERIFY2(db.isOpen(), qPrintable(name));
+            QCOMPARE(db.databaseName(), path);
+        }
+        // the pages show what they opened
+        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), counts.trips);
+        QCOMPARE(window.locationsPage()->table()->rowCount(), counts.locations);
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QString::number(counts.trips));
+        QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
     }
 
     void navigationTitleAndStatus_data()
