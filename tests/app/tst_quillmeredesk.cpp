@@ -8,6 +8,7 @@
 #include "pdfimport/ImportPdfPage.h"
 #include "reports/ReportsPage.h"
 #include "settlements/ViewPayweekPage.h"
+#include "totals/PayTotalsPage.h"
 #include "trips/TripsPage.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
@@ -184,6 +185,11 @@ private Q_SLOTS:
         window.applyUiScale(150);
         QCOMPARE(QApplication::font().pointSize(), 15);
         QCOMPARE(window.navigationList()->font().pointSize(), 15);
+        // the two pages with their own table scaling are rescaled by the window
+        QCOMPARE(window.tripsPage()->tripsTable()->font().pointSize(), 15);
+        const auto* totalsTable = window.payTotalsPage()->findChild<QTableWidget*>();
+        QVERIFY(totalsTable);
+        QCOMPARE(totalsTable->font().pointSize(), 15);
         window.applyUiScale(20);
         QCOMPARE(QApplication::font().pointSize(), 8);
         QMetaObject::invokeMethod(reinterpret_cast<QObject*>(window.settingsPage()), "uiScaleChanged",
