@@ -5,6 +5,7 @@
 #include "app/StartScreen.h"
 #include "data/DemoData.h"
 #include "locations/LocationsPage.h"
+#include "pdfimport/ImportHistoryPage.h"
 #include "pdfimport/ImportPdfPage.h"
 #include "reports/ReportsPage.h"
 #include "settlements/ViewPayweekPage.h"
@@ -87,6 +88,32 @@ private Q_SLOTS:
         QCOMPARE(window.locationsPage()->table()->rowCount(), counts.locations);
         QCOMPARE(window.startScreen()->tripsValue()->text(), QString::number(counts.trips));
         QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
+    }
+
+    void returningToStartScreenAndHistoryReloadsThem()
+    {
+        TestDatabases files;
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
+        window.navigationList()->setCurrentRow(7);
+        const int historyRows = window.importHistoryPage()->table()->rowCount();
+
+        // rows written behind the pages' backs show up on the next visit, not before
+        Fixture::insertTrip(files.trips(), QStringLiteral("1234"), QStringLiteral("01/05/2024"));
+        Fixture::insertRow(files.trips(), QStringLiteral("settlement_import_log"),
+                           {{QStringLiteral("created_at"), QStringLiteral("2024-01-06 10:00:00")},
+                            {QStringLiteral("import_mode"), QStringLiteral("database_export")},
+                            {QStringLiteral("pdf_name"), QStringLiteral("trips.db")}});
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
+        QCOMPARE(window.importHistoryPage()->table()->rowCount(), historyRows);
+
+        window.navigationList()->setCurrentRow(0);
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("1"));
+        window.navigationList()->setCurrentRow(7);
+        QCOMPARE(window.importHistoryPage()->table()->rowCount(), historyRows + 1);
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
     }
 
     void navigationTitleAndStatus_data()
