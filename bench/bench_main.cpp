@@ -117,7 +117,9 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Tarnwick LLC"));
     QApplication::setApplicationName(QStringLiteral("Quillmere Trip Organizer"));
     // a page that explains a failure must not wait for a click
-    UserPrompts::setHandler([](const UserPrompts::Prompt&) { return UserPrompts::Answer{QMessageBox::Ok, QString()}; });
+    UserPrompts::setHandler([](const UserPrompts::Prompt&) {
+        return UserPrompts::Answer{QMessageBox::Ok, QString()};
+    });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
