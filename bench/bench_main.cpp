@@ -9,11 +9,47 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
+
+QtMessageHandler g_defaultMessageHandler = nullptr;
+
+// The offscreen platform warns on every shown window that it cannot pass size hints on; that
+// says nothing about the program and would bury the figures.
+void dropSizeHintWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    if (g_defaultMessageHandler)
+        g_defaultMessageHandler(type, context, message);
+}
+
+// The page connections a normal start opens, with the file each one must be on.
+QString pageConnectionNotOpen(const QString& folder)
+{
+    const QString trips = QDir(folder).absoluteFilePath(QStringLiteral("trips.db"));
+    const QString locations = QDir(folder).absoluteFilePath(QStringLiteral("locations.db"));
+    const QList<QPair<QString, QString>> expected{
+        {QStringLiteral("trips_connection"), trips},
+        {QStringLiteral("trips_page_locations_connection"), locations},
+        {QStringLiteral("locations_connection"), locations},
+        {QStringLiteral("settlement_trips_connection"), trips},
+        {QStringLiteral("view_payweek_trips_connection"), trips},
+        {QStringLiteral("pay_totals_trips_connection"), trips}};
+    for (const auto& [name, path] : expected) {
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (!db.isOpen() || QDir::cleanPath(db.databaseName()) != QDir::cleanPath(path))
+            return name;
+    }
+    return QString();
+}
 
 // From construction until the window is shown with every page's databases open.
 void BM_WindowStart(benchmark::State& state)
@@ -21,11 +57,25 @@ void BM_WindowStart(benchmark::State& state)
     const QString folder = BenchDatabases::folderFor(int(state.range(0)));
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder);
-    for (auto _ : state) {
+    {
+        // a start that misses a file would time less work than the user waits for
         QuillmereDesk window;
-        window.show();
+        const QString missing = pageConnectionNotOpen(folder);
+        if (!missing.isEmpty()) {
+            QDir::setCurrent(previous);
+            state.SkipWithError(qPrintable(QStringLiteral("not open after start: ") + missing));
+            return;
+        }
+    }
+    for (auto _ : state) {
+        auto window = std::make_unique<QuillmereDesk>();
+        window->show();
         QApplication::processEvents();
-        benchmark::DoNotOptimize(window.isVisible());
+        benchmark::DoNotOptimize(window->isVisible());
+        // closing the pages at the end is not part of the start
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
     }
     QDir::setCurrent(previous);
 }
@@ -37,12 +87,19 @@ void BM_TripsAggregateScan(benchmark::State& state)
     const QString folder = BenchDatabases::folderFor(int(state.range(0)));
     QSqlDatabase db;
     QString error;
-    DatabaseLocator::openNamedConnection(db, QStringLiteral("bench_scan"), QDir(folder).filePath(QStringLiteral("trips.db")), error);
+    if (!DatabaseLocator::openNamedConnection(db, QStringLiteral("bench_scan"),
+                                              QDir(folder).filePath(QStringLiteral("trips.db")), error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
     for (auto _ : state) {
         QSqlQuery query(db);
-        query.exec(QStringLiteral("SELECT COUNT(*), SUM(CAST(COALESCE(net_revenue,0) AS REAL)), "
-                                  "SUM(CAST(COALESCE(total_miles,0) AS REAL)) FROM trips"));
-        query.next();
+        if (!query.exec(QStringLiteral("SELECT COUNT(*), SUM(CAST(COALESCE(net_revenue,0) AS REAL)), "
+                                       "SUM(CAST(COALESCE(total_miles,0) AS REAL)) FROM trips")) ||
+            !query.next()) {
+            state.SkipWithError(qPrintable(query.lastError().text()));
+            break;
+        }
         benchmark::DoNotOptimize(query.value(1).toDouble());
     }
     DatabaseLocator::closeNamedConnection(db, QStringLiteral("bench_scan"));
@@ -53,13 +110,16 @@ BENCHMARK(BM_TripsAggregateScan)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMicr
 
 int main(int argc, char** argv)
 {
+    g_defaultMessageHandler = qInstallMessageHandler(dropSizeHintWarnings);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tarnwick LLC"));
     QApplication::setApplicationName(QStringLiteral("Quillmere Trip Organizer"));
     // a page that explains a failure must not wait for a click
-    UserPrompts::setHandler([](const UserPrompts::Prompt&) { return UserPrompts::Answer{QMessageBox::Ok, QString()}; });
+    UserPrompts::setHandler([](const UserPrompts::Prompt&) {
+        return UserPrompts::Answer{QMessageBox::Ok, QString()};
+    });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -133,14 +133,9 @@ double parseNumberField(const QString& text)
 
 double parseMoneyField(const QString& text)
 {
-    QString cleaned = text.trimmed();
-    if (cleaned.isEmpty())
-        return 0.0;
+    QString cleaned = text;
     cleaned.remove(QLatin1Char('$'));
-    cleaned.remove(QLatin1Char(','));
-    bool ok = false;
-    const double value = cleaned.trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
+    return parseNumberField(cleaned);
 }
 
 QString formatFixed(double value, int decimals)

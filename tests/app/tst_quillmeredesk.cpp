@@ -3,10 +3,13 @@
 #include "app/AboutDialog.h"
 #include "app/AppSettings.h"
 #include "app/StartScreen.h"
+#include "data/DemoData.h"
 #include "locations/LocationsPage.h"
+#include "pdfimport/ImportHistoryPage.h"
 #include "pdfimport/ImportPdfPage.h"
 #include "reports/ReportsPage.h"
 #include "settlements/ViewPayweekPage.h"
+#include "totals/PayTotalsPage.h"
 #include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
 #include "support/ScriptedPrompts.h"
@@ -53,6 +56,65 @@ private Q_SLOTS:
         QCOMPARE(window.pageStack()->count(), 10);
         QCOMPARE(window.pageStack()->widget(9), window.importPdfPage());
         QCOMPARE(window.menuBar()->actions().last()->text(), QStringLiteral("&Help"));
+    }
+
+    void startOpensEveryPageDatabase()
+    {
+        TestDatabases files;
+        DemoData::Counts counts;
+        QString error;
+        QVERIFY2(DemoData::fillTrips(files.trips(), DemoData::Options{}, counts, error), qPrintable(error));
+        QVERIFY2(DemoData::fillLocations(files.locations(), counts, error), qPrintable(error));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Reports refreshed."));
+
+        const QList<QPair<QString, QString>> connections{
+            {QStringLiteral("trips_connection"), files.tripsPath()},
+            {QStringLiteral("trips_page_locations_connection"), files.locationsPath()},
+            {QStringLiteral("locations_connection"), files.locationsPath()},
+            {QStringLiteral("settlement_trips_connection"), files.tripsPath()},
+            {QStringLiteral("view_payweek_trips_connection"), files.tripsPath()},
+            {QStringLiteral("pay_totals_trips_connection"), files.tripsPath()}};
+        for (const auto& [name, path] : connections) {
+            const QSqlDatabase db = QSqlDatabase::database(name, false);
+            QVERIFY2(db.isOpen(), qPrintable(name));
+            QCOMPARE(db.databaseName(), path);
+        }
+        // the pages show what they opened
+        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), counts.trips);
+        QCOMPARE(window.locationsPage()->table()->rowCount(), counts.locations);
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QString::number(counts.trips));
+        QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
+    }
+
+    void returningToStartScreenAndHistoryReloadsThem()
+    {
+        TestDatabases files;
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
+        window.navigationList()->setCurrentRow(7);
+        const int historyRows = window.importHistoryPage()->table()->rowCount();
+
+        // rows written behind the pages' backs show up on the next visit, not before
+        Fixture::insertTrip(files.trips(), QStringLiteral("1234"), QStringLiteral("01/05/2024"));
+        Fixture::insertRow(files.trips(), QStringLiteral("settlement_import_log"),
+                           {{QStringLiteral("created_at"), QStringLiteral("2024-01-06 10:00:00")},
+                            {QStringLiteral("import_mode"), QStringLiteral("database_export")},
+                            {QStringLiteral("pdf_name"), QStringLiteral("trips.db")}});
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
+        QCOMPARE(window.importHistoryPage()->table()->rowCount(), historyRows);
+
+        window.navigationList()->setCurrentRow(0);
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("1"));
+        window.navigationList()->setCurrentRow(7);
+        QCOMPARE(window.importHistoryPage()->table()->rowCount(), historyRows + 1);
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
     }
 
     void navigationTitleAndStatus_data()
@@ -151,6 +213,11 @@ private Q_SLOTS:
         window.applyUiScale(150);
         QCOMPARE(QApplication::font().pointSize(), 15);
         QCOMPARE(window.navigationList()->font().pointSize(), 15);
+        // the two pages with their own table scaling are rescaled by the window
+        QCOMPARE(window.tripsPage()->tripsTable()->font().pointSize(), 15);
+        const auto* totalsTable = window.payTotalsPage()->findChild<QTableWidget*>();
+        QVERIFY(totalsTable);
+        QCOMPARE(totalsTable->font().pointSize(), 15);
         window.applyUiScale(20);
         QCOMPARE(QApplication::font().pointSize(), 8);
         QMetaObject::invokeMethod(reinterpret_cast<QObject*>(window.settingsPage()), "uiScaleChanged",
