@@ -331,14 +331,11 @@ QList<StopTiming> StopsEditor::stopTimingsFromTable() const
 {
     QList<StopTiming> timings;
     for (int row = 0; row < m_table->rowCount(); ++row) {
-        StopTiming timing;
+        QString type;
         if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, TypeColumn)))
-            timing.stopType = combo->currentText().trimmed();
-        timing.earliest = parseAppointment(cellText(row, EarliestColumn));
-        timing.hasWindow = windowChecked(row);
-        const QDateTime latest = parseAppointment(cellText(row, LatestColumn));
-        timing.latest = timing.hasWindow && latest.isValid() ? latest : timing.earliest;
-        timings << timing;
+            type = combo->currentText();
+        timings << stopTimingFromTexts(type, cellText(row, EarliestColumn), windowChecked(row),
+                                       cellText(row, LatestColumn));
     }
     return timings;
 }

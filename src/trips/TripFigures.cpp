@@ -105,6 +105,18 @@ QDateTime parseAppointment(const QString& text)
     return QDateTime();
 }
 
+StopTiming stopTimingFromTexts(const QString& stopType, const QString& earliest, bool hasWindow,
+                               const QString& latest)
+{
+    StopTiming timing;
+    timing.stopType = stopType.trimmed();
+    timing.hasWindow = hasWindow;
+    timing.earliest = parseAppointment(earliest);
+    const QDateTime latestTime = parseAppointment(latest);
+    timing.latest = hasWindow && latestTime.isValid() ? latestTime : timing.earliest;
+    return timing;
+}
+
 double parseDisplayNumber(const QString& text)
 {
     QString cleaned = text.trimmed();

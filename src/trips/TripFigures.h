@@ -72,6 +72,10 @@ TripFigures computeTripFigures(double emptyMiles, double loadedMiles, double lin
 TripHours computeTripHours(const QList<StopTiming>& stops, double netRevenue, double bufferHours);
 
 QDateTime parseAppointment(const QString& text);
+// A stop's timing from its texts: the latest time counts only with a window and when it parses,
+// otherwise it equals the earliest.
+StopTiming stopTimingFromTexts(const QString& stopType, const QString& earliest, bool hasWindow,
+                               const QString& latest);
 double parseDisplayNumber(const QString& text);
 double parseNumberField(const QString& text);
 double parseMoneyField(const QString& text);

@@ -19,13 +19,8 @@ bool isOpen(const QSqlDatabase& db)
 
 StopTiming timingFrom(const QSqlQuery& query, int first)
 {
-    StopTiming timing;
-    timing.stopType = query.value(first).toString().trimmed();
-    timing.hasWindow = query.value(first + 2).toInt() != 0;
-    timing.earliest = parseAppointment(query.value(first + 1).toString());
-    const QDateTime latest = parseAppointment(query.value(first + 3).toString());
-    timing.latest = timing.hasWindow && latest.isValid() ? latest : timing.earliest;
-    return timing;
+    return stopTimingFromTexts(query.value(first).toString(), query.value(first + 1).toString(),
+                               query.value(first + 2).toInt() != 0, query.value(first + 3).toString());
 }
 
 const QString kTripColumns = QStringLiteral(
