@@ -22,11 +22,6 @@ bool isOpen(const QSqlDatabase& db)
     return db.isValid() && db.isOpen();
 }
 
-QString cellText(const QVariant& value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
-
 double round2(double value)
 {
     return roundTo(value, 2);
@@ -330,7 +325,7 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
         Row row;
         row.reserve(10);
         for (int column = 0; column < 10; ++column)
-            row.append(cellText(query.value(column)));
+            row.append(databaseValueText(query.value(column)));
         rows.append(row);
         totals.totalMiles += query.value(3).toDouble();
         totals.tripRevenue += query.value(4).toDouble();
@@ -364,7 +359,7 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
         const double amount = query.value(4).toDouble();
         Row row;
         for (int column = 0; column < 5; ++column)
-            row.append(cellText(query.value(column)));
+            row.append(databaseValueText(query.value(column)));
         rows.append(row);
         if (kind == QLatin1String("revenue"))
             totals.revenueTotal += amount;

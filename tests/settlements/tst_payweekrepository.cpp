@@ -321,7 +321,7 @@ private Q_SLOTS:
                                                {QStringLiteral("net_per_hour"), 31.2}});
         addItem(db, QStringLiteral(" 05/03/2024"), QStringLiteral("Revenue "), QStringLiteral("Bonus"), 100);
         addItem(db, QStringLiteral("05/03/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"), 20.25);
-        addItem(db, QStringLiteral("05/03/2024"), QStringLiteral("refund"), QStringLiteral("Odd"), 5);
+        addItem(db, QStringLiteral("05/03/2024"), QStringLiteral("refund"), QStringLiteral("Odd"), 1000000);
 
         QList<Row> rows;
         PayweekTripTotals trips;
@@ -339,6 +339,8 @@ private Q_SLOTS:
         QCOMPARE(items.itemCount, 3); // the stored date is trimmed before it is compared
         QCOMPARE(items.revenueTotal, 100.0);
         QCOMPARE(items.expenseTotal, 20.25);
+        QCOMPARE(rows.at(2).at(3), QStringLiteral("Odd"));
+        QCOMPARE(rows.at(2).at(4), QStringLiteral("1000000")); // a plain decimal, never 1e+06
 
         const PayweekBasics basics = computePayweekBasics(trips, items);
         QCOMPARE(basics.totalRevenue, 2600.5);

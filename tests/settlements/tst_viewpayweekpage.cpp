@@ -482,6 +482,8 @@ private Q_SLOTS:
         QTest::newRow("hours") << "12.5 hr" << true << 12.5;
         QTest::newRow("empty") << "" << false << 0.0;
         QTest::newRow("n/a") << "n/a" << false << 0.0;
+        QTest::newRow("a range is no number here") << "$10.00 - $12.00" << false << 0.0;
+        QTest::newRow("bare unit in capitals") << "40 HR" << true << 40.0;
     }
     void parseDisplayNumber()
     {
