@@ -28,9 +28,14 @@ bool fail(const QSqlQuery& query, QString& errorText)
     return false;
 }
 
-bool isKnownKind(const QString& kind)
+// the kind (already lower case) before the name, as both writers check them
+bool checkKindAndName(const QString& kind, const QString& name, QString& errorText)
 {
-    return kind == QLatin1String("revenue") || kind == QLatin1String("expense");
+    if (kind != QLatin1String("revenue") && kind != QLatin1String("expense"))
+        errorText = kKindInvalid;
+    else if (name.isEmpty())
+        errorText = kNameBlank;
+    return errorText.isEmpty();
 }
 
 bool addDistinct(QSqlQuery& query, const QString& sql, QStringList& payweeks, QSet<QString>& seen,
@@ -145,14 +150,8 @@ bool insertSettlementItem(QSqlDatabase& db, const QString& payweek, const QStrin
         errorText = kPayweekRequired;
         return false;
     }
-    if (!isKnownKind(cleanKind)) {
-        errorText = kKindInvalid;
+    if (!checkKindAndName(cleanKind, cleanName, errorText))
         return false;
-    }
-    if (cleanName.isEmpty()) {
-        errorText = kNameBlank;
-        return false;
-    }
     QSqlQuery query(db);
     if (!query.prepare(
             QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) "
@@ -181,14 +180,8 @@ bool updateSettlementItem(QSqlDatabase& db, int id, const QString& kind, const Q
     }
     const QString cleanKind = kind.trimmed().toLower();
     const QString cleanName = name.trimmed();
-    if (!isKnownKind(cleanKind)) {
-        errorText = kKindInvalid;
+    if (!checkKindAndName(cleanKind, cleanName, errorText))
         return false;
-    }
-    if (cleanName.isEmpty()) {
-        errorText = kNameBlank;
-        return false;
-    }
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral(
             "UPDATE settlement_non_trip_items SET kind = ?, name = ?, amount = ? WHERE id = ?")))

@@ -1,5 +1,6 @@
 #include "settlements/EditSettlementPage.h"
 
+#include "SettlementFixtures.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 
@@ -14,16 +15,9 @@
 
 #include <memory>
 
-namespace {
+using namespace SettlementFixtures;
 
-qint64 addItem(QSqlDatabase& db, const QString& date, const QString& kind, const QString& name, double amount)
-{
-    return Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
-                              {{QStringLiteral("settlement_date"), date},
-                               {QStringLiteral("kind"), kind},
-                               {QStringLiteral("name"), name},
-                               {QStringLiteral("amount"), amount}});
-}
+namespace {
 
 // The page over a fixture file, with its widgets and the status lines it reported.
 struct PageUnderTest

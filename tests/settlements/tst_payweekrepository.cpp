@@ -1,22 +1,15 @@
 #include "settlements/PayweekRepository.h"
 
+#include "SettlementFixtures.h"
 #include "data/DemoData.h"
 #include "support/TestDatabases.h"
 
 #include <QTest>
 
 using namespace PayweekRepository;
+using namespace SettlementFixtures;
 
 namespace {
-
-void addItem(QSqlDatabase& db, const QString& date, const QString& kind, const QString& name, double amount)
-{
-    Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
-                       {{QStringLiteral("settlement_date"), date},
-                        {QStringLiteral("kind"), kind},
-                        {QStringLiteral("name"), name},
-                        {QStringLiteral("amount"), amount}});
-}
 
 // a trip whose net (revenue minus cost) is the given figure
 qint64 addTrip(QSqlDatabase& db, const QString& payweek, double revenue, double cost, double miles = 0.0)
@@ -26,24 +19,6 @@ qint64 addTrip(QSqlDatabase& db, const QString& payweek, double revenue, double 
                                 {QStringLiteral("total_cost"), cost},
                                 {QStringLiteral("net_revenue"), revenue - cost},
                                 {QStringLiteral("total_miles"), miles}});
-}
-
-void addApr(QSqlDatabase& db, const QString& payweek, double apr)
-{
-    Fixture::insertRow(db, QStringLiteral("settlement_meta"),
-                       {{QStringLiteral("settlement_date"), payweek}, {QStringLiteral("apr"), apr}});
-}
-
-void addFuel(QSqlDatabase& db, qint64 tripId, const QString& type, double cost, double discount,
-             double gallons, const QString& group = QStringLiteral("Fuel"))
-{
-    Fixture::insertRow(db, QStringLiteral("trip_detail_items"),
-                       {{QStringLiteral("trip_id"), tripId},
-                        {QStringLiteral("group_name"), group},
-                        {QStringLiteral("item_type"), type},
-                        {QStringLiteral("cost"), cost},
-                        {QStringLiteral("discount"), discount},
-                        {QStringLiteral("gallons"), gallons}});
 }
 
 // the whole chain the View Payweek page runs for one payweek
