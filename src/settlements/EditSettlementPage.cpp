@@ -257,11 +257,9 @@ int EditSettlementPage::selectedPayweekYear() const
     const QString text = selectedPayweek();
     if (text.isEmpty())
         return 0;
-    for (const char* format : {"MM/dd/yyyy", "M/d/yyyy", "yyyy-MM-dd"}) {
-        const QDate date = QDate::fromString(text, QLatin1String(format));
-        if (date.isValid())
-            return date.year();
-    }
+    const QDate date = SettlementRepository::parseSettlementDate(text);
+    if (date.isValid())
+        return date.year();
     bool ok = false;
     const int year = text.right(4).toInt(&ok);
     return ok ? year : 0;
@@ -384,10 +382,11 @@ void EditSettlementPage::refreshItems()
     }
     m_itemsTable->resizeColumnsToContents();
 
+    // one pass of arg: a payweek text holding a "%" sign must not take a later figure's place
     m_summaryLabel->setText(QStringLiteral("Summary for %1: Revenue $%2 | Expenses $%3 | Net $%4 | Rows %5")
                                 .arg(payweek, formatFixed(revenueTotal, 2), formatFixed(expenseTotal, 2),
-                                     formatFixed(revenueTotal - expenseTotal, 2))
-                                .arg(rows.size()));
+                                     formatFixed(revenueTotal - expenseTotal, 2),
+                                     QString::number(rows.size())));
     m_emptyListLabel->setText(kEmptyListText);
     m_emptyListLabel->setVisible(rows.isEmpty());
 
@@ -448,18 +447,31 @@ void EditSettlementPage::clearEditor()
     reportStatus(QStringLiteral("New settlement item mode."));
 }
 
+bool EditSettlementPage::requireConnection()
+{
+    if (hasConnection())
+        return true;
+    UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+    return false;
+}
+
+bool EditSettlementPage::requirePayweek(QString& payweek)
+{
+    if (!requireConnection())
+        return false;
+    payweek = selectedPayweek();
+    if (!payweek.isEmpty())
+        return true;
+    UserPrompts::warning(this, QStringLiteral("Missing Payweek"),
+                         QStringLiteral("Select a settlement / payweek first."));
+    return false;
+}
+
 void EditSettlementPage::saveApr()
 {
-    if (!hasConnection()) {
-        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+    QString payweek;
+    if (!requirePayweek(payweek))
         return;
-    }
-    const QString payweek = selectedPayweek();
-    if (payweek.isEmpty()) {
-        UserPrompts::warning(this, QStringLiteral("Missing Payweek"),
-                             QStringLiteral("Select a settlement / payweek first."));
-        return;
-    }
     const double apr = m_aprBox->value();
     QString error;
     if (SettlementRepository::saveSettlementApr(m_db, payweek, apr, error))
@@ -470,16 +482,9 @@ void EditSettlementPage::saveApr()
 
 void EditSettlementPage::saveItem()
 {
-    if (!hasConnection()) {
-        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+    QString payweek;
+    if (!requirePayweek(payweek))
         return;
-    }
-    const QString payweek = selectedPayweek();
-    if (payweek.isEmpty()) {
-        UserPrompts::warning(this, QStringLiteral("Missing Payweek"),
-                             QStringLiteral("Select a settlement / payweek first."));
-        return;
-    }
     const QString kind = m_kindBox->currentText().trimmed().toLower();
     const QString name = m_nameBox->currentText().trimmed();
     // an amount that is no number is saved as 0, as the field has always done
@@ -518,10 +523,8 @@ void EditSettlementPage::saveItem()
 
 void EditSettlementPage::deleteSelectedItem()
 {
-    if (!hasConnection()) {
-        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+    if (!requireConnection())
         return;
-    }
     const int id = selectedItemId();
     if (id == 0) {
         UserPrompts::warning(this, QStringLiteral("No Selection"),

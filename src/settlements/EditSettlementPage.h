@@ -42,6 +42,9 @@ private:
     void chooseDatabaseFile();
     void reportStatus(const QString& text);
     bool hasConnection() const;
+    // warn and refuse when there is no connection, or (requirePayweek) no payweek chosen
+    bool requireConnection();
+    bool requirePayweek(QString& payweek);
     QString selectedPayweek() const;
     void restoreName(const QString& name);
 

@@ -1,13 +1,12 @@
 #include "settlements/PayweekRepository.h"
 
+#include "settlements/PayweekOrder.h"
 #include "settlements/SettlementCategories.h"
 #include "trips/TripFigures.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <algorithm>
 
 namespace PayweekRepository {
 namespace {
@@ -20,11 +19,6 @@ using FundPredicate = bool (*)(const QString&, const QString&);
 bool isOpen(const QSqlDatabase& db)
 {
     return db.isValid() && db.isOpen();
-}
-
-QString cellText(const QVariant& value)
-{
-    return value.isNull() ? QString() : value.toString();
 }
 
 double round2(double value)
@@ -41,6 +35,18 @@ bool fail(const QSqlQuery& query, QString& errorText)
 {
     errorText = query.lastError().text();
     return false;
+}
+
+// an open connection and a payweek that is not blank; key is the payweek trimmed
+bool checkPayweek(const QSqlDatabase& db, const QString& payweek, QString& key, QString& errorText)
+{
+    errorText.clear();
+    key = payweek.trimmed();
+    if (!isOpen(db))
+        errorText = kNotOpen;
+    else if (key.isEmpty())
+        errorText = kBlank;
+    return errorText.isEmpty();
 }
 
 // Steps of a fund load: this payweek's additions and withdrawals.
@@ -84,15 +90,9 @@ bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition
 {
     errorText.clear();
     fund = FundActivity();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    QString key;
+    if (!checkPayweek(db, payweek, key, errorText))
         return false;
-    }
-    const QString key = payweek.trimmed();
-    if (key.isEmpty()) {
-        errorText = kBlank;
-        return false;
-    }
     const int year = settlementYearOf(key);
     if (!loadFundActivity(db, key, isAddition, isWithdrawal, fund, errorText))
         return false;
@@ -199,31 +199,6 @@ bool collectPayweeks(QSqlDatabase& db, const QString& sql, QStringList& payweeks
     return true;
 }
 
-struct DatedText
-{
-    QDate date;
-    QString text;
-};
-
-// dates and other texts are kept apart, which makes the order a strict weak one
-void sortPayweeks(QStringList& payweeks, bool newestFirst)
-{
-    QList<DatedText> entries;
-    entries.reserve(payweeks.size());
-    for (const QString& text : payweeks)
-        entries.append({parsePayweekDate(text), text});
-    std::stable_sort(entries.begin(), entries.end(), [newestFirst](const DatedText& a, const DatedText& b) {
-        if (a.date.isValid() != b.date.isValid())
-            return a.date.isValid();
-        if (a.date.isValid())
-            return newestFirst ? a.date > b.date : a.date < b.date;
-        return newestFirst ? a.text > b.text : a.text < b.text;
-    });
-    payweeks.clear();
-    for (const DatedText& entry : entries)
-        payweeks.append(entry.text);
-}
-
 double interestOf(double apr, double base)
 {
     return (base != 0.0 && apr != 0.0) ? apr / 100.0 * base / 52.0 : 0.0;
@@ -272,12 +247,12 @@ int settlementYearOf(const QString& payweek)
 
 void sortPayweeksNewestFirst(QStringList& payweeks)
 {
-    sortPayweeks(payweeks, true);
+    PayweekOrder::sortDatesFirst(payweeks, &parsePayweekDate, true);
 }
 
 void sortPayweeksOldestFirst(QStringList& payweeks)
 {
-    sortPayweeks(payweeks, false);
+    PayweekOrder::sortDatesFirst(payweeks, &parsePayweekDate, false);
 }
 
 bool listPayweeksNewestFirst(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
@@ -330,7 +305,7 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
         Row row;
         row.reserve(10);
         for (int column = 0; column < 10; ++column)
-            row.append(cellText(query.value(column)));
+            row.append(databaseValueText(query.value(column)));
         rows.append(row);
         totals.totalMiles += query.value(3).toDouble();
         totals.tripRevenue += query.value(4).toDouble();
@@ -364,7 +339,7 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
         const double amount = query.value(4).toDouble();
         Row row;
         for (int column = 0; column < 5; ++column)
-            row.append(cellText(query.value(column)));
+            row.append(databaseValueText(query.value(column)));
         rows.append(row);
         if (kind == QLatin1String("revenue"))
             totals.revenueTotal += amount;
@@ -420,15 +395,9 @@ bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummar
 {
     errorText.clear();
     fuel = PayweekFuelSummary();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    QString key;
+    if (!checkPayweek(db, payweek, key, errorText))
         return false;
-    }
-    const QString key = payweek.trimmed();
-    if (key.isEmpty()) {
-        errorText = kBlank;
-        return false;
-    }
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral(
             "SELECT tdi.item_type,        SUM(CAST(COALESCE(tdi.cost, 0) AS REAL)) AS cost_total,        "
@@ -557,15 +526,9 @@ bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const Pa
 {
     errorText.clear();
     result = CarryoverInterest();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    QString key;
+    if (!checkPayweek(db, payweek, key, errorText))
         return false;
-    }
-    const QString key = payweek.trimmed();
-    if (key.isEmpty()) {
-        errorText = kBlank;
-        return false;
-    }
     result.settlementYear = settlementYearOf(key);
     result.apr = loadPayweekApr(db, key);
 

@@ -1,13 +1,12 @@
 #include "settlements/SettlementRepository.h"
 
+#include "settlements/PayweekOrder.h"
 #include "trips/TripFigures.h"
 
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <algorithm>
 
 namespace SettlementRepository {
 namespace {
@@ -22,25 +21,28 @@ bool isOpen(const QSqlDatabase& db)
     return db.isValid() && db.isOpen();
 }
 
-// a statement the driver refuses to prepare reports the driver's own reason
+// a statement the driver refuses to prepare or run reports the driver's own reason
 bool fail(const QSqlQuery& query, QString& errorText)
 {
     errorText = query.lastError().text();
     return false;
 }
 
-bool isKnownKind(const QString& kind)
+// the kind (already lower case) before the name, as both writers check them
+bool checkKindAndName(const QString& kind, const QString& name, QString& errorText)
 {
-    return kind == QLatin1String("revenue") || kind == QLatin1String("expense");
+    if (kind != QLatin1String("revenue") && kind != QLatin1String("expense"))
+        errorText = kKindInvalid;
+    else if (name.isEmpty())
+        errorText = kNameBlank;
+    return errorText.isEmpty();
 }
 
 bool addDistinct(QSqlQuery& query, const QString& sql, QStringList& payweeks, QSet<QString>& seen,
                  QString& errorText)
 {
-    if (!query.exec(sql)) {
-        errorText = query.lastError().text();
-        return false;
-    }
+    if (!query.exec(sql))
+        return fail(query, errorText);
     while (query.next()) {
         const QString value = query.value(0).toString().trimmed();
         if (value.isEmpty() || seen.contains(value))
@@ -68,27 +70,7 @@ QDate parseSettlementDate(const QString& text)
 
 void sortPayweeksNewestFirst(QStringList& payweeks)
 {
-    // comparing by date for some pairs and by text for others is no ordering at all, so the
-    // dates go first as one group and the other texts after them
-    struct Entry
-    {
-        QDate date;
-        QString text;
-    };
-    QList<Entry> entries;
-    entries.reserve(payweeks.size());
-    for (const QString& text : payweeks)
-        entries.append({parseSettlementDate(text), text});
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.date.isValid() != b.date.isValid())
-            return a.date.isValid();
-        if (a.date.isValid())
-            return a.date > b.date;
-        return a.text > b.text;
-    });
-    payweeks.clear();
-    for (const Entry& entry : entries)
-        payweeks.append(entry.text);
+    PayweekOrder::sortDatesFirst(payweeks, &parseSettlementDate, true);
 }
 
 bool listSettlementPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
@@ -138,10 +120,8 @@ bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<QString
                            "WHERE settlement_date = ? ORDER BY kind ASC, id ASC")))
         return fail(query, errorText);
     query.addBindValue(key);
-    if (!query.exec()) {
-        errorText = query.lastError().text();
-        return false;
-    }
+    if (!query.exec())
+        return fail(query, errorText);
     while (query.next()) {
         const double amount = query.value(4).toDouble();
         rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
@@ -170,14 +150,8 @@ bool insertSettlementItem(QSqlDatabase& db, const QString& payweek, const QStrin
         errorText = kPayweekRequired;
         return false;
     }
-    if (!isKnownKind(cleanKind)) {
-        errorText = kKindInvalid;
+    if (!checkKindAndName(cleanKind, cleanName, errorText))
         return false;
-    }
-    if (cleanName.isEmpty()) {
-        errorText = kNameBlank;
-        return false;
-    }
     QSqlQuery query(db);
     if (!query.prepare(
             QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) "
@@ -187,10 +161,8 @@ bool insertSettlementItem(QSqlDatabase& db, const QString& payweek, const QStrin
     query.addBindValue(cleanKind);
     query.addBindValue(cleanName);
     query.addBindValue(amount);
-    if (!query.exec()) {
-        errorText = query.lastError().text();
-        return false;
-    }
+    if (!query.exec())
+        return fail(query, errorText);
     return true;
 }
 
@@ -208,14 +180,8 @@ bool updateSettlementItem(QSqlDatabase& db, int id, const QString& kind, const Q
     }
     const QString cleanKind = kind.trimmed().toLower();
     const QString cleanName = name.trimmed();
-    if (!isKnownKind(cleanKind)) {
-        errorText = kKindInvalid;
+    if (!checkKindAndName(cleanKind, cleanName, errorText))
         return false;
-    }
-    if (cleanName.isEmpty()) {
-        errorText = kNameBlank;
-        return false;
-    }
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral(
             "UPDATE settlement_non_trip_items SET kind = ?, name = ?, amount = ? WHERE id = ?")))
@@ -224,10 +190,8 @@ bool updateSettlementItem(QSqlDatabase& db, int id, const QString& kind, const Q
     query.addBindValue(cleanName);
     query.addBindValue(amount);
     query.addBindValue(id);
-    if (!query.exec()) {
-        errorText = query.lastError().text();
-        return false;
-    }
+    if (!query.exec())
+        return fail(query, errorText);
     if (query.numRowsAffected() <= 0) {
         errorText = QStringLiteral("No settlement item was updated. It may have already been deleted.");
         return false;
@@ -246,10 +210,8 @@ bool deleteSettlementItem(QSqlDatabase& db, int id, QString& errorText)
     if (!query.prepare(QStringLiteral("DELETE FROM settlement_non_trip_items WHERE id = ?")))
         return fail(query, errorText);
     query.addBindValue(id);
-    if (!query.exec()) {
-        errorText = query.lastError().text();
-        return false;
-    }
+    if (!query.exec())
+        return fail(query, errorText);
     if (query.numRowsAffected() <= 0) {
         errorText = QStringLiteral("No settlement item was deleted. It may have already been deleted.");
         return false;
@@ -271,10 +233,8 @@ bool listSettlementItemNames(QSqlDatabase& db, int year, QStringList& names, QSt
     if (!query.exec(
             QStringLiteral("SELECT DISTINCT TRIM(COALESCE(settlement_date,'')), TRIM(COALESCE(name,'')) "
                            "FROM settlement_non_trip_items WHERE TRIM(COALESCE(name,'')) <> '' ORDER BY "
-                           "TRIM(COALESCE(name,'')) COLLATE NOCASE ASC"))) {
-        errorText = query.lastError().text();
-        return false;
-    }
+                           "TRIM(COALESCE(name,'')) COLLATE NOCASE ASC")))
+        return fail(query, errorText);
     QSet<QString> seen;
     while (query.next()) {
         const QString name = query.value(1).toString().trimmed();
@@ -308,10 +268,8 @@ bool loadSettlementApr(QSqlDatabase& db, const QString& payweek, double& apr, QS
                                       "TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1")))
         return fail(query, errorText);
     query.addBindValue(key);
-    if (!query.exec()) {
-        errorText = query.lastError().text();
-        return false;
-    }
+    if (!query.exec())
+        return fail(query, errorText);
     if (query.next())
         apr = query.value(0).toDouble();
     return true;
@@ -335,10 +293,8 @@ bool saveSettlementApr(QSqlDatabase& db, const QString& payweek, double apr, QSt
         return fail(update, errorText);
     update.addBindValue(apr);
     update.addBindValue(key);
-    if (!update.exec()) {
-        errorText = update.lastError().text();
-        return false;
-    }
+    if (!update.exec())
+        return fail(update, errorText);
     if (update.numRowsAffected() > 0)
         return true;
     QSqlQuery insert(db);
@@ -346,10 +302,8 @@ bool saveSettlementApr(QSqlDatabase& db, const QString& payweek, double apr, QSt
         return fail(insert, errorText);
     insert.addBindValue(key);
     insert.addBindValue(apr);
-    if (!insert.exec()) {
-        errorText = insert.lastError().text();
-        return false;
-    }
+    if (!insert.exec())
+        return fail(insert, errorText);
     return true;
 }
 

@@ -41,6 +41,8 @@ public:
     QString currentPayweekText() const;
 
     // Reads a number back from a cell text ("$1,234.50", "$0.45/mi", "31.2 hr"); ok false when it is none.
+    // Not the trip list's reader: that one turns a failure into 0 and a range into its low end, while a
+    // cell here that is no number (n/a, a range) must keep its own text.
     static double parseDisplayNumber(const QString& text, bool* ok);
 
     // the plain-text summary of a payweek

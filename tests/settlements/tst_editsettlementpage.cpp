@@ -1,5 +1,6 @@
 #include "settlements/EditSettlementPage.h"
 
+#include "SettlementFixtures.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 
@@ -14,16 +15,9 @@
 
 #include <memory>
 
-namespace {
+using namespace SettlementFixtures;
 
-qint64 addItem(QSqlDatabase& db, const QString& date, const QString& kind, const QString& name, double amount)
-{
-    return Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
-                              {{QStringLiteral("settlement_date"), date},
-                               {QStringLiteral("kind"), kind},
-                               {QStringLiteral("name"), name},
-                               {QStringLiteral("amount"), amount}});
-}
+namespace {
 
 // The page over a fixture file, with its widgets and the status lines it reported.
 struct PageUnderTest
@@ -139,6 +133,14 @@ private Q_SLOTS:
         QCOMPARE(t.summary()->text(),
                  QStringLiteral("Summary for 01/12/2024: Revenue $100.00 | Expenses $250.50 | "
                                 "Net $-150.50 | Rows 2"));
+
+        // a payweek typed by another program with a percent sign keeps every figure in its place
+        addItem(dbs.trips(), QStringLiteral("week %1"), QStringLiteral("expense"), QStringLiteral("Tolls"),
+                7);
+        t.click("refreshButton");
+        t.selectPayweek(QStringLiteral("week %1"));
+        QCOMPARE(t.summary()->text(),
+                 QStringLiteral("Summary for week %1: Revenue $0.00 | Expenses $7.00 | Net $-7.00 | Rows 1"));
     }
 
     void insertReadsAmount_data()

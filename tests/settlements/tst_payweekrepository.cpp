@@ -1,22 +1,15 @@
 #include "settlements/PayweekRepository.h"
 
+#include "SettlementFixtures.h"
 #include "data/DemoData.h"
 #include "support/TestDatabases.h"
 
 #include <QTest>
 
 using namespace PayweekRepository;
+using namespace SettlementFixtures;
 
 namespace {
-
-void addItem(QSqlDatabase& db, const QString& date, const QString& kind, const QString& name, double amount)
-{
-    Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
-                       {{QStringLiteral("settlement_date"), date},
-                        {QStringLiteral("kind"), kind},
-                        {QStringLiteral("name"), name},
-                        {QStringLiteral("amount"), amount}});
-}
 
 // a trip whose net (revenue minus cost) is the given figure
 qint64 addTrip(QSqlDatabase& db, const QString& payweek, double revenue, double cost, double miles = 0.0)
@@ -26,24 +19,6 @@ qint64 addTrip(QSqlDatabase& db, const QString& payweek, double revenue, double 
                                 {QStringLiteral("total_cost"), cost},
                                 {QStringLiteral("net_revenue"), revenue - cost},
                                 {QStringLiteral("total_miles"), miles}});
-}
-
-void addApr(QSqlDatabase& db, const QString& payweek, double apr)
-{
-    Fixture::insertRow(db, QStringLiteral("settlement_meta"),
-                       {{QStringLiteral("settlement_date"), payweek}, {QStringLiteral("apr"), apr}});
-}
-
-void addFuel(QSqlDatabase& db, qint64 tripId, const QString& type, double cost, double discount,
-             double gallons, const QString& group = QStringLiteral("Fuel"))
-{
-    Fixture::insertRow(db, QStringLiteral("trip_detail_items"),
-                       {{QStringLiteral("trip_id"), tripId},
-                        {QStringLiteral("group_name"), group},
-                        {QStringLiteral("item_type"), type},
-                        {QStringLiteral("cost"), cost},
-                        {QStringLiteral("discount"), discount},
-                        {QStringLiteral("gallons"), gallons}});
 }
 
 // the whole chain the View Payweek page runs for one payweek
@@ -321,7 +296,7 @@ private Q_SLOTS:
                                                {QStringLiteral("net_per_hour"), 31.2}});
         addItem(db, QStringLiteral(" 05/03/2024"), QStringLiteral("Revenue "), QStringLiteral("Bonus"), 100);
         addItem(db, QStringLiteral("05/03/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"), 20.25);
-        addItem(db, QStringLiteral("05/03/2024"), QStringLiteral("refund"), QStringLiteral("Odd"), 5);
+        addItem(db, QStringLiteral("05/03/2024"), QStringLiteral("refund"), QStringLiteral("Odd"), 1000000);
 
         QList<Row> rows;
         PayweekTripTotals trips;
@@ -339,6 +314,8 @@ private Q_SLOTS:
         QCOMPARE(items.itemCount, 3); // the stored date is trimmed before it is compared
         QCOMPARE(items.revenueTotal, 100.0);
         QCOMPARE(items.expenseTotal, 20.25);
+        QCOMPARE(rows.at(2).at(3), QStringLiteral("Odd"));
+        QCOMPARE(rows.at(2).at(4), QStringLiteral("1000000")); // a plain decimal, never 1e+06
 
         const PayweekBasics basics = computePayweekBasics(trips, items);
         QCOMPARE(basics.totalRevenue, 2600.5);

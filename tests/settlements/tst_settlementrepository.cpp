@@ -1,24 +1,12 @@
 #include "settlements/SettlementRepository.h"
 
+#include "SettlementFixtures.h"
 #include "support/TestDatabases.h"
 
 #include <QTest>
 
+using namespace SettlementFixtures;
 using namespace SettlementRepository;
-
-namespace {
-
-qint64 addItem(QSqlDatabase& db, const QString& date, const QString& kind, const QString& name,
-               const QVariant& amount)
-{
-    return Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
-                              {{QStringLiteral("settlement_date"), date},
-                               {QStringLiteral("kind"), kind},
-                               {QStringLiteral("name"), name},
-                               {QStringLiteral("amount"), amount}});
-}
-
-} // namespace
 
 class TestSettlementRepository : public QObject
 {

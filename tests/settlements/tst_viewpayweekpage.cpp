@@ -4,6 +4,7 @@
 #include "settlements/EditSettlementPage.h"
 #include "trips/TripsPage.h"
 
+#include "SettlementFixtures.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 
@@ -16,16 +17,9 @@
 #include <QTest>
 #include <QTextEdit>
 
-namespace {
+using namespace SettlementFixtures;
 
-void addItem(QSqlDatabase& db, const QString& date, const QString& kind, const QString& name, double amount)
-{
-    Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
-                       {{QStringLiteral("settlement_date"), date},
-                        {QStringLiteral("kind"), kind},
-                        {QStringLiteral("name"), name},
-                        {QStringLiteral("amount"), amount}});
-}
+namespace {
 
 qint64 addTrip(QSqlDatabase& db, const QString& tripNo, const QString& payweek, double miles, double revenue,
                double cost, const QVariantMap& extra = QVariantMap())
@@ -37,18 +31,6 @@ qint64 addTrip(QSqlDatabase& db, const QString& tripNo, const QString& payweek, 
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         values.insert(it.key(), it.value());
     return Fixture::insertTrip(db, tripNo, payweek, values);
-}
-
-void addFuel(QSqlDatabase& db, qint64 tripId, const QString& type, double cost, double discount,
-             double gallons)
-{
-    Fixture::insertRow(db, QStringLiteral("trip_detail_items"),
-                       {{QStringLiteral("trip_id"), tripId},
-                        {QStringLiteral("group_name"), QStringLiteral("fuel")},
-                        {QStringLiteral("item_type"), type},
-                        {QStringLiteral("cost"), cost},
-                        {QStringLiteral("discount"), discount},
-                        {QStringLiteral("gallons"), gallons}});
 }
 
 // Two payweeks of 2024 and one of 2023; the later 2024 one has trips, funds, fuel, APR and a shortfall
@@ -73,9 +55,7 @@ void fillFixture(QSqlDatabase& db)
     addItem(db, QStringLiteral("01/12/2024"), revenue, QStringLiteral("Emergency Fund Withdrawal"), 50);
     addItem(db, QStringLiteral("01/12/2024"), expense, QStringLiteral("Tire Fund"), 500);
     addItem(db, QStringLiteral("01/12/2024"), revenue, QStringLiteral("Fuel Rebate"), 25);
-    Fixture::insertRow(
-        db, QStringLiteral("settlement_meta"),
-        {{QStringLiteral("settlement_date"), QStringLiteral("01/12/2024")}, {QStringLiteral("apr"), 5.2}});
+    addApr(db, QStringLiteral("01/12/2024"), 5.2);
     addFuel(db, first, QStringLiteral("Truck Fuel"), 500, 20, 100);
     addFuel(db, first, QStringLiteral("DEF"), 30, 0, 10);
     addFuel(db, second, QStringLiteral("Reefer Fuel"), 120.5, 0.5, 30);
@@ -482,6 +462,8 @@ private Q_SLOTS:
         QTest::newRow("hours") << "12.5 hr" << true << 12.5;
         QTest::newRow("empty") << "" << false << 0.0;
         QTest::newRow("n/a") << "n/a" << false << 0.0;
+        QTest::newRow("a range is no number here") << "$10.00 - $12.00" << false << 0.0;
+        QTest::newRow("bare unit in capitals") << "40 HR" << true << 40.0;
     }
     void parseDisplayNumber()
     {
