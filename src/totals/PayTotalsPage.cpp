@@ -442,44 +442,32 @@ void PayTotalsPage::showFuelAnalytics(const QString& year, const QString& paywee
 
 void PayTotalsPage::openCoreBreakdown(int row)
 {
-    const QString title = QStringLiteral("Pay Totals Breakdown");
-    if (!isOpen()) {
-        UserPrompts::information(this, title, QStringLiteral("Open trips.db first."));
-        return;
-    }
-    const QTableWidgetItem* item = row >= 0 ? m_coreTable->item(row, 0) : nullptr;
-    if (!item)
-        return;
-    const QString label = item->text().trimmed();
-    const QString key = metricKeyForLabel(label);
-    if (key.isEmpty())
-        return;
-    openWeeklyBreakdown(label, key, title,
-                        QStringLiteral("No weekly data found for ") + label + QStringLiteral("."));
+    openWeeklyBreakdown(m_coreTable, row, metricKeyForLabel, QStringLiteral("Pay Totals Breakdown"),
+                        QStringLiteral("No weekly data found for "));
 }
 
 void PayTotalsPage::openFuelWeeklyBreakdown(int row)
 {
-    const QString title = QStringLiteral("Fuel Breakdown");
+    // whichever column was clicked, the breakdown is of the type's net cost
+    openWeeklyBreakdown(m_fuelTable, row, fuelKeyForLabel, QStringLiteral("Fuel Breakdown"),
+                        QStringLiteral("No weekly fuel data found for "));
+}
+
+void PayTotalsPage::openWeeklyBreakdown(const QTableWidget* table, int row,
+                                        QString (*keyForLabel)(const QString& label), const QString& boxTitle,
+                                        const QString& emptyPrefix)
+{
     if (!isOpen()) {
-        UserPrompts::information(this, title, QStringLiteral("Open trips.db first."));
+        UserPrompts::information(this, boxTitle, QStringLiteral("Open trips.db first."));
         return;
     }
-    const QTableWidgetItem* item = row >= 0 ? m_fuelTable->item(row, 0) : nullptr;
+    const QTableWidgetItem* item = row >= 0 ? table->item(row, 0) : nullptr;
     if (!item)
         return;
     const QString label = item->text().trimmed();
-    // whichever column was clicked, the breakdown is of the type's net cost
-    const QString key = fuelKeyForLabel(label);
+    const QString key = keyForLabel(label);
     if (key.isEmpty())
         return;
-    openWeeklyBreakdown(label, key, title,
-                        QStringLiteral("No weekly fuel data found for ") + label + QStringLiteral("."));
-}
-
-void PayTotalsPage::openWeeklyBreakdown(const QString& label, const QString& key, const QString& boxTitle,
-                                        const QString& emptyText)
-{
     const QString year = m_yearCombo->currentText().trimmed();
     if (year.isEmpty()) {
         UserPrompts::information(this, boxTitle, QStringLiteral("Select a year first."));
@@ -488,7 +476,7 @@ void PayTotalsPage::openWeeklyBreakdown(const QString& label, const QString& key
     // always the whole year, even when one payweek is the scope
     const QList<ChartPoint> series = weeklySeries(m_db, year, key);
     if (series.isEmpty()) {
-        UserPrompts::information(this, boxTitle, emptyText);
+        UserPrompts::information(this, boxTitle, emptyPrefix + label + QStringLiteral("."));
         return;
     }
     BreakdownDialog dialog(label + QStringLiteral(" \u2014 Weekly Breakdown \u2014 ") + year, series,

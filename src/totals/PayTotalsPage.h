@@ -43,8 +43,8 @@ private:
     void showFuelAnalytics(const QString& year, const QString& payweek, const QString& scope);
     void openCoreBreakdown(int row);
     void openFuelWeeklyBreakdown(int row);
-    void openWeeklyBreakdown(const QString& label, const QString& key, const QString& boxTitle,
-                             const QString& emptyText);
+    void openWeeklyBreakdown(const QTableWidget* table, int row, QString (*keyForLabel)(const QString& label),
+                             const QString& boxTitle, const QString& emptyPrefix);
     void openFuelBreakdown(const QString& typeFilter);
     void openNonTripBreakdown(int row);
     void runDialog(QDialog& dialog);

@@ -1,24 +1,12 @@
 #include "totals/FuelAnalytics.h"
 
 #include "support/TestDatabases.h"
+#include "totals/TotalsRows.h"
 
 #include <QTest>
 
 using namespace PayTotalsRepository;
-
-namespace {
-qint64 addFuel(QSqlDatabase& db, qint64 tripId, const QString& type, double cost, double discount,
-               double gallons, const QString& group = QStringLiteral("fuel"))
-{
-    return Fixture::insertRow(db, QStringLiteral("trip_detail_items"),
-                              {{QStringLiteral("trip_id"), tripId},
-                               {QStringLiteral("group_name"), group},
-                               {QStringLiteral("item_type"), type},
-                               {QStringLiteral("cost"), cost},
-                               {QStringLiteral("discount"), discount},
-                               {QStringLiteral("gallons"), gallons}});
-}
-} // namespace
+using namespace TotalsRows;
 
 class TestFuelAnalytics : public QObject
 {

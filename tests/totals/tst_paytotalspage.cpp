@@ -5,6 +5,7 @@
 #include "support/TestDatabases.h"
 #include "totals/BreakdownDialog.h"
 #include "totals/SharedLineChartWidget.h"
+#include "totals/TotalsRows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,37 +21,9 @@
 #include <QTextEdit>
 #include <QToolTip>
 
+using namespace TotalsRows;
+
 namespace {
-
-void addFuel(QSqlDatabase& db, qint64 tripId, const QString& type, double cost, double discount,
-             double gallons)
-{
-    Fixture::insertRow(db, QStringLiteral("trip_detail_items"),
-                       {{QStringLiteral("trip_id"), tripId},
-                        {QStringLiteral("group_name"), QStringLiteral("fuel")},
-                        {QStringLiteral("item_type"), type},
-                        {QStringLiteral("cost"), cost},
-                        {QStringLiteral("discount"), discount},
-                        {QStringLiteral("gallons"), gallons}});
-}
-
-void addItem(QSqlDatabase& db, const QString& date, const QString& kind, const QString& name, double amount)
-{
-    Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
-                       {{QStringLiteral("settlement_date"), date},
-                        {QStringLiteral("kind"), kind},
-                        {QStringLiteral("name"), name},
-                        {QStringLiteral("amount"), amount}});
-}
-
-qint64 addTrip(QSqlDatabase& db, const QString& tripNo, const QString& payweek, double revenue, double cost,
-               double miles)
-{
-    return Fixture::insertTrip(db, tripNo, payweek,
-                               {{QStringLiteral("total_revenue"), revenue},
-                                {QStringLiteral("total_cost"), cost},
-                                {QStringLiteral("total_miles"), miles}});
-}
 
 // 2024 has one trip; 2025 has three trips on 01/03 and one on 01/10, fuel without DEF, and non-trip
 // items whose net impacts are -100 and +40 on 01/03 and -10 on 01/10.
@@ -339,6 +312,38 @@ private Q_SLOTS:
         QCOMPARE(seen.title, QStringLiteral("Truck Fuel \u2014 Weekly Breakdown \u2014 2025"));
         QVERIFY(seen.text.startsWith(QStringLiteral("Truck Fuel Net Cost weekly breakdown\n")));
         QCOMPARE(seen.rows, (QList<QStringList>{{"01/03/2025", "590.0000"}, {"01/10/2025", "0.0000"}}));
+    }
+
+    // the page shows what it loaded last; a breakdown queries afresh and finds the year gone
+    void breakdownOfAYearWithoutPayweeks_data()
+    {
+        QTest::addColumn<QString>("tableName");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("core row") << "coreTable" << 0 << "Pay Totals Breakdown"
+                                  << "No weekly data found for Trip Count.";
+        QTest::newRow("fuel row") << "fuelTable" << 1 << "Fuel Breakdown"
+                                  << "No weekly fuel data found for Truck Fuel.";
+    }
+    void breakdownOfAYearWithoutPayweeks()
+    {
+        QFETCH(QString, tableName);
+        QFETCH(int, row);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        TestDatabases dbs;
+        fillTwoYears(dbs.trips());
+        ScriptedPrompts prompts;
+        Page p;
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+        QVERIFY(Fixture::exec(dbs.trips(), QStringLiteral("DELETE FROM trips")));
+        clickCell(p.page.findChild<QTableWidget*>(tableName), row, 1);
+        QVERIFY(p.dialogs.isEmpty());
+        QCOMPARE(prompts.prompts().size(), 1);
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Information);
+        QCOMPARE(prompts.last().title, title);
+        QCOMPARE(prompts.last().text, text);
     }
 
     void fuelBreakdownButtons()

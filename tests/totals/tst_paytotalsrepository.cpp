@@ -2,30 +2,14 @@
 
 #include "data/DemoData.h"
 #include "support/TestDatabases.h"
+#include "totals/TotalsRows.h"
 
 #include <QTest>
 
 using namespace PayTotalsRepository;
+using namespace TotalsRows;
 
 namespace {
-void addItem(QSqlDatabase& db, const QString& date, const QString& kind, const QString& name, double amount)
-{
-    Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
-                       {{QStringLiteral("settlement_date"), date},
-                        {QStringLiteral("kind"), kind},
-                        {QStringLiteral("name"), name},
-                        {QStringLiteral("amount"), amount}});
-}
-
-qint64 addTrip(QSqlDatabase& db, const QString& tripNo, const QString& payweek, double revenue, double cost,
-               double miles)
-{
-    return Fixture::insertTrip(db, tripNo, payweek,
-                               {{QStringLiteral("total_revenue"), revenue},
-                                {QStringLiteral("total_cost"), cost},
-                                {QStringLiteral("total_miles"), miles}});
-}
-
 QList<double> values(const QList<ChartPoint>& series)
 {
     QList<double> result;
