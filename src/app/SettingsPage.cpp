@@ -1,6 +1,7 @@
 #include "app/SettingsPage.h"
 
 #include "app/AppSettings.h"
+#include "app/PageLayout.h"
 #include "app/UserPrompts.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
@@ -18,13 +19,6 @@
 
 namespace {
 const QString kDatabaseFilter = QStringLiteral("SQLite Database (*.db);;All Files (*)");
-
-QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    return button;
-}
 } // namespace
 
 // The texts that tell the trips transfer from the locations transfer.
@@ -78,12 +72,7 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(12);
 
-    auto* title = new QLabel(QStringLiteral("Settings"), this);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(titleFont.pointSize() + 5);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    layout->addWidget(PageLayout::titleLabel(QStringLiteral("Settings"), 5, this));
 
     auto* intro = new QLabel(QStringLiteral("Adjust appearance settings for the app. Use preset values or enter a "
                                             "custom UI scale percent."),
@@ -111,10 +100,10 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     m_customSpin->setMinimumWidth(140);
     m_customSpin->setValue(AppSettings::loadUiScalePercent());
     scaleRow->addWidget(m_customSpin);
-    auto* applyButton = makeButton(QStringLiteral("Apply"), QStringLiteral("applyButton"), appearance);
-    auto* resetButton = makeButton(QStringLiteral("Reset to 100%"), QStringLiteral("resetButton"), appearance);
-    scaleRow->addWidget(applyButton);
-    scaleRow->addWidget(resetButton);
+    QPushButton* applyButton =
+        PageLayout::button(QStringLiteral("Apply"), QStringLiteral("applyButton"), appearance, scaleRow);
+    QPushButton* resetButton = PageLayout::button(QStringLiteral("Reset to 100%"),
+                                                  QStringLiteral("resetButton"), appearance, scaleRow);
     scaleRow->addStretch();
     appearanceLayout->addLayout(scaleRow);
 
@@ -145,22 +134,20 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     databaseLayout->addWidget(databaseNote);
     databaseLayout->addWidget(new QLabel(QStringLiteral("Trips Database"), databases));
     auto* tripsRow = new QHBoxLayout();
-    m_exportTripsButton =
-        makeButton(QStringLiteral("Export Trips Database"), QStringLiteral("exportTripsButton"), databases);
-    m_importTripsButton =
-        makeButton(QStringLiteral("Import Trips Database"), QStringLiteral("importTripsButton"), databases);
-    tripsRow->addWidget(m_exportTripsButton);
-    tripsRow->addWidget(m_importTripsButton);
+    m_exportTripsButton = PageLayout::button(QStringLiteral("Export Trips Database"),
+                                             QStringLiteral("exportTripsButton"), databases, tripsRow);
+    m_importTripsButton = PageLayout::button(QStringLiteral("Import Trips Database"),
+                                             QStringLiteral("importTripsButton"), databases, tripsRow);
     tripsRow->addStretch();
     databaseLayout->addLayout(tripsRow);
     databaseLayout->addWidget(new QLabel(QStringLiteral("Locations Database"), databases));
     auto* locationsRow = new QHBoxLayout();
     m_exportLocationsButton =
-        makeButton(QStringLiteral("Export Locations Database"), QStringLiteral("exportLocationsButton"), databases);
+        PageLayout::button(QStringLiteral("Export Locations Database"),
+                           QStringLiteral("exportLocationsButton"), databases, locationsRow);
     m_importLocationsButton =
-        makeButton(QStringLiteral("Import Locations Database"), QStringLiteral("importLocationsButton"), databases);
-    locationsRow->addWidget(m_exportLocationsButton);
-    locationsRow->addWidget(m_importLocationsButton);
+        PageLayout::button(QStringLiteral("Import Locations Database"),
+                           QStringLiteral("importLocationsButton"), databases, locationsRow);
     locationsRow->addStretch();
     databaseLayout->addLayout(locationsRow);
     layout->addWidget(databases);

@@ -1,5 +1,6 @@
 #include "app/StartScreen.h"
 
+#include "app/PageLayout.h"
 #include "data/DatabaseLocator.h"
 
 #include <QFileInfo>
@@ -31,16 +32,6 @@ void withTripsConnection(const QString& connectionName, Work work)
     DatabaseLocator::closeNamedConnection(db, connectionName);
 }
 
-QLabel* boldLabel(const QString& text, int extraPoints, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSize(font.pointSize() + extraPoints);
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 } // namespace
 
 StartScreen::StartScreen(QWidget* parent) : QWidget(parent)
@@ -48,8 +39,8 @@ StartScreen::StartScreen(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(14);
-    layout->addWidget(boldLabel(QStringLiteral("Quillmere Trip Organizer"), 8, this));
-    layout->addWidget(boldLabel(QStringLiteral("Welcome back."), 3, this));
+    layout->addWidget(PageLayout::titleLabel(QStringLiteral("Quillmere Trip Organizer"), 8, this));
+    layout->addWidget(PageLayout::titleLabel(QStringLiteral("Welcome back."), 3, this));
 
     auto* summary = new QGroupBox(QStringLiteral("Business Summary"), this);
     auto* grid = new QGridLayout(summary);

@@ -1,5 +1,6 @@
 #include "locations/LocationsPage.h"
 
+#include "app/PageLayout.h"
 #include "app/TableScaling.h"
 #include "app/UserPrompts.h"
 #include "data/DatabaseLocator.h"
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -22,51 +22,23 @@
 
 namespace {
 const QString kConnectionName = QStringLiteral("locations_connection");
-
-QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    return button;
-}
-
-QLineEdit* makeEdit(const QString& objectName, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(objectName);
-    return edit;
-}
 } // namespace
 
 LocationsPage::LocationsPage(QWidget* parent) : QWidget(parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
+    const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush);
+    QWidget* content = page.content;
+    QVBoxLayout* layout = page.layout;
 
-    auto* content = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
-
-    auto* title = new QLabel(QStringLiteral("Locations"), content);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(titleFont.pointSize() + 4);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    layout->addWidget(PageLayout::titleLabel(QStringLiteral("Locations"), 4, content));
 
     auto* topRow = new QHBoxLayout();
-    auto* openButton = makeButton(QStringLiteral("Open locations.db"), QStringLiteral("openButton"), content);
-    auto* refreshButton = makeButton(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), content);
-    auto* newButton = makeButton(QStringLiteral("New / Clear"), QStringLiteral("newButton"), content);
-    topRow->addWidget(openButton);
-    topRow->addWidget(refreshButton);
-    topRow->addWidget(newButton);
+    QPushButton* openButton = PageLayout::button(QStringLiteral("Open locations.db"),
+                                                 QStringLiteral("openButton"), content, topRow);
+    QPushButton* refreshButton =
+        PageLayout::button(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), content, topRow);
+    QPushButton* newButton =
+        PageLayout::button(QStringLiteral("New / Clear"), QStringLiteral("newButton"), content, topRow);
     topRow->addStretch();
     layout->addLayout(topRow);
 
@@ -85,14 +57,14 @@ LocationsPage::LocationsPage(QWidget* parent) : QWidget(parent)
 
     auto* details = new QGroupBox(QStringLiteral("Location Details"), content);
     auto* form = new QFormLayout(details);
-    m_code = makeEdit(QStringLiteral("codeEdit"), details);
-    m_name = makeEdit(QStringLiteral("nameEdit"), details);
-    m_street = makeEdit(QStringLiteral("streetEdit"), details);
-    m_city = makeEdit(QStringLiteral("cityEdit"), details);
-    m_state = makeEdit(QStringLiteral("stateEdit"), details);
-    m_zip = makeEdit(QStringLiteral("zipEdit"), details);
-    m_lat = makeEdit(QStringLiteral("latEdit"), details);
-    m_lon = makeEdit(QStringLiteral("lonEdit"), details);
+    m_code = PageLayout::lineEdit(QStringLiteral("codeEdit"), details);
+    m_name = PageLayout::lineEdit(QStringLiteral("nameEdit"), details);
+    m_street = PageLayout::lineEdit(QStringLiteral("streetEdit"), details);
+    m_city = PageLayout::lineEdit(QStringLiteral("cityEdit"), details);
+    m_state = PageLayout::lineEdit(QStringLiteral("stateEdit"), details);
+    m_zip = PageLayout::lineEdit(QStringLiteral("zipEdit"), details);
+    m_lat = PageLayout::lineEdit(QStringLiteral("latEdit"), details);
+    m_lon = PageLayout::lineEdit(QStringLiteral("lonEdit"), details);
     m_notes = new QPlainTextEdit(details);
     m_notes->setObjectName(QStringLiteral("notesEdit"));
     m_notes->setMaximumHeight(90);
@@ -108,16 +80,15 @@ LocationsPage::LocationsPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(details);
 
     auto* actionRow = new QHBoxLayout();
-    m_editButton = makeButton(QStringLiteral("Edit Location"), QStringLiteral("editButton"), content);
-    m_saveButton = makeButton(QStringLiteral("Save Location"), QStringLiteral("saveButton"), content);
-    m_deleteButton = makeButton(QStringLiteral("Delete Location"), QStringLiteral("deleteButton"), content);
-    actionRow->addWidget(m_editButton);
-    actionRow->addWidget(m_saveButton);
-    actionRow->addWidget(m_deleteButton);
+    m_editButton =
+        PageLayout::button(QStringLiteral("Edit Location"), QStringLiteral("editButton"), content, actionRow);
+    m_saveButton =
+        PageLayout::button(QStringLiteral("Save Location"), QStringLiteral("saveButton"), content, actionRow);
+    m_deleteButton = PageLayout::button(QStringLiteral("Delete Location"), QStringLiteral("deleteButton"),
+                                        content, actionRow);
     actionRow->addStretch();
     layout->addLayout(actionRow);
     layout->addStretch(1);
-    scroll->setWidget(content);
 
     connect(openButton, &QPushButton::clicked, this, &LocationsPage::browseForDatabase);
     connect(refreshButton, &QPushButton::clicked, this, &LocationsPage::refreshTable);
@@ -179,8 +150,7 @@ bool LocationsPage::openLocationsDatabase(const QString& path)
 
 void LocationsPage::browseForDatabase()
 {
-    const QString path = UserPrompts::openFileName(this, QStringLiteral("Open locations.db"), QString(),
-                                                   QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
+    const QString path = PageLayout::chooseDatabaseFile(this, QStringLiteral("Open locations.db"));
     if (!path.isEmpty())
         openLocationsDatabase(path);
 }

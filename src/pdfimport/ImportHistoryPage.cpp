@@ -1,5 +1,6 @@
 #include "pdfimport/ImportHistoryPage.h"
 
+#include "app/PageLayout.h"
 #include "app/UserPrompts.h"
 
 #include <QHBoxLayout>
@@ -32,12 +33,7 @@ ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
 
-    auto* title = new QLabel(QStringLiteral("Database Activity History"), this);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(titleFont.pointSize() + 4);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    layout->addWidget(PageLayout::titleLabel(QStringLiteral("Database Activity History"), 4, this));
 
     auto* intro = new QLabel(QStringLiteral("Review database import/export activity and other import audit rows. "
                                             "Deleting a history row removes only the activity/log entry; it does "
@@ -47,12 +43,10 @@ ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(intro);
 
     auto* buttons = new QHBoxLayout();
-    auto* refreshButton = new QPushButton(QStringLiteral("Refresh"), this);
-    refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    auto* deleteButton = new QPushButton(QStringLiteral("Delete Selected Activity Row"), this);
-    deleteButton->setObjectName(QStringLiteral("deleteButton"));
-    buttons->addWidget(refreshButton);
-    buttons->addWidget(deleteButton);
+    QPushButton* refreshButton =
+        PageLayout::button(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), this, buttons);
+    QPushButton* deleteButton = PageLayout::button(QStringLiteral("Delete Selected Activity Row"),
+                                                   QStringLiteral("deleteButton"), this, buttons);
     buttons->addStretch();
     layout->addLayout(buttons);
 

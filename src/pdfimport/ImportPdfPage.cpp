@@ -1,5 +1,6 @@
 #include "pdfimport/ImportPdfPage.h"
 
+#include "app/PageLayout.h"
 #include "app/UserPrompts.h"
 #include "pdfimport/ExtractionProgress.h"
 #include "pdfimport/ImportRepository.h"
@@ -15,48 +16,17 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace {
-
-QPushButton* makeButton(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    return button;
-}
-
-QLineEdit* makeEdit(const QString& name, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    return edit;
-}
-
-} // namespace
-
 ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(10);
+    const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Framed);
+    QWidget* content = page.content;
+    QVBoxLayout* layout = page.layout;
 
-    auto* title = new QLabel(QStringLiteral("Import PDF - Fuel/DEF Scan Only"), content);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(titleFont.pointSize() + 5);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    layout->addWidget(PageLayout::titleLabel(QStringLiteral("Import PDF - Fuel/DEF Scan Only"), 5, content));
 
     auto* intro = new QLabel(
         QStringLiteral("Fuel/DEF-only import mode. This page extracts settlement PDF text, detects the payweek, "
@@ -71,12 +41,12 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
     auto* controls = new QGroupBox(QStringLiteral("PDF Controls"), content);
     auto* controlsLayout = new QVBoxLayout(controls);
     auto* controlButtons = new QHBoxLayout;
-    auto* chooseButton = makeButton(QStringLiteral("Choose PDF"), QStringLiteral("choosePdfButton"), controls);
-    auto* scanButton = makeButton(QStringLiteral("Scan Fuel/DEF Only"), QStringLiteral("scanButton"), controls);
-    auto* clearButton = makeButton(QStringLiteral("Clear"), QStringLiteral("clearButton"), controls);
-    controlButtons->addWidget(chooseButton);
-    controlButtons->addWidget(scanButton);
-    controlButtons->addWidget(clearButton);
+    QPushButton* chooseButton = PageLayout::button(
+        QStringLiteral("Choose PDF"), QStringLiteral("choosePdfButton"), controls, controlButtons);
+    QPushButton* scanButton = PageLayout::button(QStringLiteral("Scan Fuel/DEF Only"),
+                                                 QStringLiteral("scanButton"), controls, controlButtons);
+    QPushButton* clearButton =
+        PageLayout::button(QStringLiteral("Clear"), QStringLiteral("clearButton"), controls, controlButtons);
     controlButtons->addStretch();
     controlsLayout->addLayout(controlButtons);
     m_pathLabel = new QLabel(controls);
@@ -120,15 +90,19 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
     auto* review = new QGroupBox(QStringLiteral("Review / Edit Fuel/DEF Rows"), content);
     auto* reviewLayout = new QVBoxLayout(review);
     auto* reviewButtons = new QHBoxLayout;
-    auto* refreshButton =
-        makeButton(QStringLiteral("Refresh Review Grid"), QStringLiteral("refreshGridButton"), review);
-    auto* addButton = makeButton(QStringLiteral("Add Missing Fuel/DEF Row"), QStringLiteral("addRowButton"), review);
-    auto* deleteButton =
-        makeButton(QStringLiteral("Delete Selected Row"), QStringLiteral("deleteRowButton"), review);
-    auto* dryRunButton = makeButton(QStringLiteral("Dry-Run Preview"), QStringLiteral("dryRunButton"), review);
-    auto* applyButton = makeButton(QStringLiteral("Apply Fuel/DEF Import"), QStringLiteral("applyButton"), review);
-    for (QPushButton* button : {refreshButton, addButton, deleteButton, dryRunButton, applyButton})
-        reviewButtons->addWidget(button);
+    const auto reviewButton = [review, reviewButtons](const QString& text, const QString& name) {
+        return PageLayout::button(text, name, review, reviewButtons);
+    };
+    QPushButton* refreshButton =
+        reviewButton(QStringLiteral("Refresh Review Grid"), QStringLiteral("refreshGridButton"));
+    QPushButton* addButton =
+        reviewButton(QStringLiteral("Add Missing Fuel/DEF Row"), QStringLiteral("addRowButton"));
+    QPushButton* deleteButton =
+        reviewButton(QStringLiteral("Delete Selected Row"), QStringLiteral("deleteRowButton"));
+    QPushButton* dryRunButton =
+        reviewButton(QStringLiteral("Dry-Run Preview"), QStringLiteral("dryRunButton"));
+    QPushButton* applyButton =
+        reviewButton(QStringLiteral("Apply Fuel/DEF Import"), QStringLiteral("applyButton"));
     reviewButtons->addStretch();
     reviewLayout->addLayout(reviewButtons);
     m_reviewGrid = new QTableWidget(0, 10, review);
@@ -165,18 +139,18 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
     row1->addStretch();
     editorLayout->addLayout(row1);
     auto* row2 = new QHBoxLayout;
-    m_tripEdit = makeEdit(QStringLiteral("tripEdit"), editor);
-    m_descriptionEdit = makeEdit(QStringLiteral("descriptionEdit"), editor);
+    m_tripEdit = PageLayout::lineEdit(QStringLiteral("tripEdit"), editor);
+    m_descriptionEdit = PageLayout::lineEdit(QStringLiteral("descriptionEdit"), editor);
     row2->addWidget(new QLabel(QStringLiteral("Trip #:"), editor));
     row2->addWidget(m_tripEdit);
     row2->addWidget(new QLabel(QStringLiteral("Description:"), editor));
     row2->addWidget(m_descriptionEdit, 1);
     editorLayout->addLayout(row2);
     auto* row3 = new QHBoxLayout;
-    m_amountEdit = makeEdit(QStringLiteral("amountEdit"), editor);
-    m_costEdit = makeEdit(QStringLiteral("costEdit"), editor);
-    m_discountEdit = makeEdit(QStringLiteral("discountEdit"), editor);
-    m_gallonsEdit = makeEdit(QStringLiteral("gallonsEdit"), editor);
+    m_amountEdit = PageLayout::lineEdit(QStringLiteral("amountEdit"), editor);
+    m_costEdit = PageLayout::lineEdit(QStringLiteral("costEdit"), editor);
+    m_discountEdit = PageLayout::lineEdit(QStringLiteral("discountEdit"), editor);
+    m_gallonsEdit = PageLayout::lineEdit(QStringLiteral("gallonsEdit"), editor);
     row3->addWidget(new QLabel(QStringLiteral("Amount:"), editor));
     row3->addWidget(m_amountEdit);
     row3->addWidget(new QLabel(QStringLiteral("Cost:"), editor));
@@ -191,9 +165,8 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
     m_notesEdit->setObjectName(QStringLiteral("notesEdit"));
     m_notesEdit->setMinimumHeight(70);
     editorLayout->addWidget(m_notesEdit);
-    auto* saveButton = makeButton(QStringLiteral("Save Editor Changes to Selected Row"),
-                                  QStringLiteral("saveEditorButton"), editor);
-    editorLayout->addWidget(saveButton);
+    QPushButton* saveButton = PageLayout::button(QStringLiteral("Save Editor Changes to Selected Row"),
+                                                 QStringLiteral("saveEditorButton"), editor, editorLayout);
     layout->addWidget(editor);
     layout->addStretch();
 

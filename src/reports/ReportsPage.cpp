@@ -1,5 +1,7 @@
 #include "reports/ReportsPage.h"
 
+#include "app/PageLayout.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QGraphicsPixmapItem>
@@ -40,20 +42,10 @@ QTableWidgetItem* tableItem(const QString& text, Qt::Alignment alignment)
 
 ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("reportsScrollArea"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-
-    auto* container = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(container);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(10);
-    scroll->setWidget(container);
+    const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Flush);
+    page.scroll->setObjectName(QStringLiteral("reportsScrollArea"));
+    QWidget* container = page.content;
+    QVBoxLayout* layout = page.layout;
 
     auto* title = new QLabel(QStringLiteral("Reports"), container);
     title->setObjectName(QStringLiteral("reportsTitleLabel"));
@@ -80,9 +72,8 @@ ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent)
     m_reportSelector->addItem(QStringLiteral("Revenue vs Miles"), QStringLiteral("revenue_vs_miles"));
     m_reportSelector->setCurrentIndex(0);
     controls->addWidget(m_reportSelector);
-    m_refreshButton = new QPushButton(QStringLiteral("Refresh Report"), container);
-    m_refreshButton->setObjectName(QStringLiteral("refreshReportButton"));
-    controls->addWidget(m_refreshButton);
+    m_refreshButton = PageLayout::button(QStringLiteral("Refresh Report"),
+                                         QStringLiteral("refreshReportButton"), container, controls);
     controls->addStretch(1);
     layout->addLayout(controls);
 

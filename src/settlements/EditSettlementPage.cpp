@@ -1,5 +1,6 @@
 #include "settlements/EditSettlementPage.h"
 
+#include "app/PageLayout.h"
 #include "app/TableScaling.h"
 #include "app/UserPrompts.h"
 #include "data/DatabaseLocator.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTableWidget>
 
@@ -44,39 +44,19 @@ QString cellText(const QTableWidget* table, int row, int column)
     return item ? item->text() : QString();
 }
 
-QPushButton* makeButton(const QString& text, const QString& objectName, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(objectName);
-    return button;
-}
-
 } // namespace
 
 EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
-    auto* inner = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(10);
-    scroll->setWidget(inner);
+    const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Framed);
+    QWidget* inner = page.content;
+    QVBoxLayout* layout = page.layout;
 
-    auto* title = new QLabel(QStringLiteral("Edit Settlement"), inner);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(titleFont.pointSize() + 4);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    layout->addWidget(PageLayout::titleLabel(QStringLiteral("Edit Settlement"), 4, inner));
 
     auto* topRow = new QHBoxLayout();
     QPushButton* openButton =
-        makeButton(QStringLiteral("Open trips.db"), QStringLiteral("openTripsButton"), inner);
-    topRow->addWidget(openButton);
+        PageLayout::button(QStringLiteral("Open trips.db"), QStringLiteral("openTripsButton"), inner, topRow);
     topRow->addWidget(new QLabel(QStringLiteral("Payweek:"), inner));
     m_payweekSelector = new QComboBox(inner);
     m_payweekSelector->setObjectName(QStringLiteral("payweekSelector"));
@@ -93,14 +73,11 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
     m_aprBox->setMinimumWidth(110);
     topRow->addWidget(m_aprBox);
     QPushButton* saveAprButton =
-        makeButton(QStringLiteral("Save APR"), QStringLiteral("saveAprButton"), inner);
+        PageLayout::button(QStringLiteral("Save APR"), QStringLiteral("saveAprButton"), inner, topRow);
     QPushButton* refreshButton =
-        makeButton(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), inner);
-    QPushButton* clearButton =
-        makeButton(QStringLiteral("Clear Editor"), QStringLiteral("clearEditorButton"), inner);
-    topRow->addWidget(saveAprButton);
-    topRow->addWidget(refreshButton);
-    topRow->addWidget(clearButton);
+        PageLayout::button(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), inner, topRow);
+    QPushButton* clearButton = PageLayout::button(QStringLiteral("Clear Editor"),
+                                                  QStringLiteral("clearEditorButton"), inner, topRow);
     topRow->addStretch();
     layout->addLayout(topRow);
 
@@ -141,21 +118,18 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
     m_nameBox->setInsertPolicy(QComboBox::NoInsert);
     m_nameBox->setMinimumWidth(220);
     form->addRow(QStringLiteral("Name:"), m_nameBox);
-    m_amountField = new QLineEdit(editorGroup);
-    m_amountField->setObjectName(QStringLiteral("amountField"));
+    m_amountField = PageLayout::lineEdit(QStringLiteral("amountField"), editorGroup);
     m_amountField->setMinimumWidth(160);
     form->addRow(QStringLiteral("Amount:"), m_amountField);
     layout->addWidget(editorGroup);
 
     auto* editorButtons = new QHBoxLayout();
-    QPushButton* newButton = makeButton(QStringLiteral("New Item"), QStringLiteral("newItemButton"), inner);
-    QPushButton* saveButton =
-        makeButton(QStringLiteral("Save Item"), QStringLiteral("saveItemButton"), inner);
-    QPushButton* deleteButton =
-        makeButton(QStringLiteral("Delete Selected"), QStringLiteral("deleteSelectedButton"), inner);
-    editorButtons->addWidget(newButton);
-    editorButtons->addWidget(saveButton);
-    editorButtons->addWidget(deleteButton);
+    QPushButton* newButton =
+        PageLayout::button(QStringLiteral("New Item"), QStringLiteral("newItemButton"), inner, editorButtons);
+    QPushButton* saveButton = PageLayout::button(QStringLiteral("Save Item"),
+                                                 QStringLiteral("saveItemButton"), inner, editorButtons);
+    QPushButton* deleteButton = PageLayout::button(
+        QStringLiteral("Delete Selected"), QStringLiteral("deleteSelectedButton"), inner, editorButtons);
     editorButtons->addStretch();
     layout->addLayout(editorButtons);
     layout->addStretch();
@@ -206,8 +180,7 @@ QString EditSettlementPage::selectedPayweek() const
 
 void EditSettlementPage::chooseDatabaseFile()
 {
-    const QString path = UserPrompts::openFileName(this, QStringLiteral("Open trips.db"), QString(),
-                                                   QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
+    const QString path = PageLayout::chooseDatabaseFile(this, QStringLiteral("Open trips.db"));
     if (!path.isEmpty())
         openTripsDatabase(path);
 }

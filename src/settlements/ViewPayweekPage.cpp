@@ -1,5 +1,6 @@
 #include "settlements/ViewPayweekPage.h"
 
+#include "app/PageLayout.h"
 #include "app/TableScaling.h"
 #include "app/UserPrompts.h"
 #include "data/DatabaseLocator.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -81,37 +81,23 @@ QString fundSection(const QString& heading, const QStringList& rules, const QStr
 
 ViewPayweekPage::ViewPayweekPage(QWidget* parent) : QWidget(parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
-    auto* inner = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(10);
-    scroll->setWidget(inner);
+    const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Framed);
+    QWidget* inner = page.content;
+    QVBoxLayout* layout = page.layout;
 
-    auto* title = new QLabel(QStringLiteral("View Payweek"), inner);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(titleFont.pointSize() + 4);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    layout->addWidget(title);
+    layout->addWidget(PageLayout::titleLabel(QStringLiteral("View Payweek"), 4, inner));
 
     auto* topRow = new QHBoxLayout();
-    auto* openButton = new QPushButton(QStringLiteral("Open trips.db"), inner);
-    openButton->setObjectName(QStringLiteral("openTripsButton"));
-    topRow->addWidget(openButton);
+    QPushButton* openButton =
+        PageLayout::button(QStringLiteral("Open trips.db"), QStringLiteral("openTripsButton"), inner, topRow);
     topRow->addWidget(new QLabel(QStringLiteral("Payweek:"), inner));
     m_payweekSelector = new QComboBox(inner);
     m_payweekSelector->setObjectName(QStringLiteral("payweekSelector"));
     m_payweekSelector->setEditable(false);
     m_payweekSelector->setMinimumWidth(160);
     topRow->addWidget(m_payweekSelector);
-    auto* refreshButton = new QPushButton(QStringLiteral("Refresh"), inner);
-    refreshButton->setObjectName(QStringLiteral("refreshButton"));
-    topRow->addWidget(refreshButton);
+    QPushButton* refreshButton =
+        PageLayout::button(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), inner, topRow);
     topRow->addStretch();
     layout->addLayout(topRow);
 
@@ -187,8 +173,7 @@ double ViewPayweekPage::parseDisplayNumber(const QString& text, bool* ok)
 
 void ViewPayweekPage::chooseDatabaseFile()
 {
-    const QString path = UserPrompts::openFileName(this, QStringLiteral("Open trips.db"), QString(),
-                                                   QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
+    const QString path = PageLayout::chooseDatabaseFile(this, QStringLiteral("Open trips.db"));
     if (!path.isEmpty())
         openTripsDatabase(path);
 }

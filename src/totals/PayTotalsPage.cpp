@@ -1,6 +1,7 @@
 #include "totals/PayTotalsPage.h"
 
 #include "app/AppSettings.h"
+#include "app/PageLayout.h"
 #include "app/TableScaling.h"
 #include "app/UserPrompts.h"
 #include "data/DatabaseLocator.h"
@@ -64,14 +65,6 @@ QString perMileText(double value)
     return QStringLiteral("$") + formatFixed(value, 4) + QStringLiteral("/mi");
 }
 
-QPushButton* addButton(const QString& text, const QString& name, QWidget* parent, QHBoxLayout* row)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    row->addWidget(button);
-    return button;
-}
-
 QLabel* infoLabel(const QString& text, const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -107,20 +100,10 @@ QString fuelKeyForLabel(const QString& label)
 
 PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
 {
-    auto* pageLayout = new QVBoxLayout(this);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("payTotalsScrollArea"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    pageLayout->addWidget(scroll);
-
-    auto* container = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(container);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(10);
-    scroll->setWidget(container);
+    const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Flush);
+    page.scroll->setObjectName(QStringLiteral("payTotalsScrollArea"));
+    QWidget* container = page.content;
+    QVBoxLayout* layout = page.layout;
 
     m_titleLabel = new QLabel(QStringLiteral("Pay Totals"), container);
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
@@ -131,10 +114,10 @@ PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_titleLabel);
 
     auto* controls = new QHBoxLayout();
-    QPushButton* openButton =
-        addButton(QStringLiteral("Open trips.db"), QStringLiteral("openTripsButton"), container, controls);
+    QPushButton* openButton = PageLayout::button(QStringLiteral("Open trips.db"),
+                                                 QStringLiteral("openTripsButton"), container, controls);
     QPushButton* refreshButton =
-        addButton(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), container, controls);
+        PageLayout::button(QStringLiteral("Refresh"), QStringLiteral("refreshButton"), container, controls);
     controls->addSpacing(12);
     controls->addWidget(new QLabel(QStringLiteral("Year:"), container));
     m_yearCombo = new QComboBox(container);
@@ -180,8 +163,8 @@ PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
     nonTripLayout->addWidget(m_nonTripInfoLabel);
     auto* nonTripButtons = new QHBoxLayout();
     QPushButton* nonTripButton =
-        addButton(QStringLiteral("Open Non-Trip Settlement Breakdown"),
-                  QStringLiteral("openNonTripBreakdownButton"), nonTripGroup, nonTripButtons);
+        PageLayout::button(QStringLiteral("Open Non-Trip Settlement Breakdown"),
+                           QStringLiteral("openNonTripBreakdownButton"), nonTripGroup, nonTripButtons);
     nonTripButtons->addStretch();
     nonTripLayout->addLayout(nonTripButtons);
     m_nonTripTable = new QTableWidget(nonTripGroup);
@@ -200,14 +183,15 @@ PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
                   QStringLiteral("fuelInfoLabel"), fuelGroup);
     fuelLayout->addWidget(m_fuelInfoLabel);
     auto* fuelButtons = new QHBoxLayout();
-    QPushButton* fuelButton = addButton(QStringLiteral("Open Fuel Breakdown"),
-                                        QStringLiteral("openFuelBreakdownButton"), fuelGroup, fuelButtons);
-    QPushButton* truckButton =
-        addButton(QStringLiteral("Truck Fuel"), QStringLiteral("truckFuelButton"), fuelGroup, fuelButtons);
-    QPushButton* reeferButton =
-        addButton(QStringLiteral("Reefer Fuel"), QStringLiteral("reeferFuelButton"), fuelGroup, fuelButtons);
+    QPushButton* fuelButton =
+        PageLayout::button(QStringLiteral("Open Fuel Breakdown"), QStringLiteral("openFuelBreakdownButton"),
+                           fuelGroup, fuelButtons);
+    QPushButton* truckButton = PageLayout::button(QStringLiteral("Truck Fuel"),
+                                                  QStringLiteral("truckFuelButton"), fuelGroup, fuelButtons);
+    QPushButton* reeferButton = PageLayout::button(
+        QStringLiteral("Reefer Fuel"), QStringLiteral("reeferFuelButton"), fuelGroup, fuelButtons);
     QPushButton* defButton =
-        addButton(QStringLiteral("DEF"), QStringLiteral("defButton"), fuelGroup, fuelButtons);
+        PageLayout::button(QStringLiteral("DEF"), QStringLiteral("defButton"), fuelGroup, fuelButtons);
     fuelButtons->addStretch();
     fuelLayout->addLayout(fuelButtons);
     m_fuelTable = new QTableWidget(fuelGroup);
@@ -265,8 +249,7 @@ void PayTotalsPage::runDialog(QDialog& dialog)
 
 void PayTotalsPage::chooseDatabaseFile()
 {
-    const QString path = UserPrompts::openFileName(this, QStringLiteral("Open trips.db"), QString(),
-                                                   QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
+    const QString path = PageLayout::chooseDatabaseFile(this, QStringLiteral("Open trips.db"));
     if (!path.isEmpty())
         openTripsDatabase(path);
 }

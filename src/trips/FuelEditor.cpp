@@ -1,5 +1,6 @@
 #include "trips/FuelEditor.h"
 
+#include "app/PageLayout.h"
 #include "app/TableScaling.h"
 #include "app/UserPrompts.h"
 #include "data/DatabaseSchema.h"
@@ -99,17 +100,14 @@ FuelEditor::FuelEditor(const TripEditorContext& context, ItemsEditor* costItems,
     setObjectName(QStringLiteral("fuelGroup"));
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout();
-    auto button = [this, buttons](const QString& text, const char* name) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        buttons->addWidget(b);
-        return b;
+    auto button = [this, buttons](const QString& text, const QString& name) {
+        return PageLayout::button(text, name, this, buttons);
     };
-    m_editButton = button(QStringLiteral("Edit Fuel Rows"), "editFuelButton");
-    m_addButton = button(QStringLiteral("Add Row"), "addFuelRowButton");
-    m_deleteButton = button(QStringLiteral("Delete Selected Row"), "deleteFuelRowButton");
-    m_saveButton = button(QStringLiteral("Save Fuel Rows"), "saveFuelButton");
-    m_scanButton = button(QStringLiteral("Scan Fuel From Settlement PDF"), "scanFuelButton");
+    m_editButton = button(QStringLiteral("Edit Fuel Rows"), QStringLiteral("editFuelButton"));
+    m_addButton = button(QStringLiteral("Add Row"), QStringLiteral("addFuelRowButton"));
+    m_deleteButton = button(QStringLiteral("Delete Selected Row"), QStringLiteral("deleteFuelRowButton"));
+    m_saveButton = button(QStringLiteral("Save Fuel Rows"), QStringLiteral("saveFuelButton"));
+    m_scanButton = button(QStringLiteral("Scan Fuel From Settlement PDF"), QStringLiteral("scanFuelButton"));
     buttons->addStretch(1);
     layout->addLayout(buttons);
 

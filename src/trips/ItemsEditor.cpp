@@ -1,5 +1,6 @@
 #include "trips/ItemsEditor.h"
 
+#include "app/PageLayout.h"
 #include "app/TableScaling.h"
 #include "app/UserPrompts.h"
 #include "trips/EditableHistoryComboDelegate.h"
@@ -75,15 +76,12 @@ ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, const TripEditorContext&
     setObjectName(texts.objectPrefix + QStringLiteral("Group"));
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout();
-    auto* add = new QPushButton(texts.addButton, this);
-    add->setObjectName(texts.objectPrefix + QStringLiteral("AddButton"));
-    auto* remove = new QPushButton(texts.removeButton, this);
-    remove->setObjectName(texts.objectPrefix + QStringLiteral("RemoveButton"));
-    auto* save = new QPushButton(texts.saveButton, this);
-    save->setObjectName(texts.objectPrefix + QStringLiteral("SaveButton"));
-    buttons->addWidget(add);
-    buttons->addWidget(remove);
-    buttons->addWidget(save);
+    QPushButton* add =
+        PageLayout::button(texts.addButton, texts.objectPrefix + QStringLiteral("AddButton"), this, buttons);
+    QPushButton* remove = PageLayout::button(
+        texts.removeButton, texts.objectPrefix + QStringLiteral("RemoveButton"), this, buttons);
+    QPushButton* save = PageLayout::button(texts.saveButton,
+                                           texts.objectPrefix + QStringLiteral("SaveButton"), this, buttons);
     buttons->addStretch(1);
     layout->addLayout(buttons);
 

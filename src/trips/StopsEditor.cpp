@@ -1,5 +1,6 @@
 #include "trips/StopsEditor.h"
 
+#include "app/PageLayout.h"
 #include "app/TableScaling.h"
 #include "app/UserPrompts.h"
 #include "data/DatabaseLocator.h"
@@ -55,15 +56,12 @@ StopsEditor::StopsEditor(const TripEditorContext& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
 
     auto* buttons = new QHBoxLayout();
-    auto* add = new QPushButton(QStringLiteral("Add Stop Row"), this);
-    add->setObjectName(QStringLiteral("addStopButton"));
-    auto* remove = new QPushButton(QStringLiteral("Remove Selected Stop"), this);
-    remove->setObjectName(QStringLiteral("removeStopButton"));
-    auto* save = new QPushButton(QStringLiteral("Save Stops"), this);
-    save->setObjectName(QStringLiteral("saveStopsButton"));
-    buttons->addWidget(add);
-    buttons->addWidget(remove);
-    buttons->addWidget(save);
+    QPushButton* add =
+        PageLayout::button(QStringLiteral("Add Stop Row"), QStringLiteral("addStopButton"), this, buttons);
+    QPushButton* remove = PageLayout::button(QStringLiteral("Remove Selected Stop"),
+                                             QStringLiteral("removeStopButton"), this, buttons);
+    QPushButton* save =
+        PageLayout::button(QStringLiteral("Save Stops"), QStringLiteral("saveStopsButton"), this, buttons);
     buttons->addStretch(1);
     layout->addLayout(buttons);
 

@@ -1,6 +1,7 @@
 #include "trips/TripsPage.h"
 
 #include "app/AppSettings.h"
+#include "app/PageLayout.h"
 #include "app/TableScaling.h"
 #include "app/UserPrompts.h"
 #include "data/DatabaseLocator.h"
@@ -43,13 +44,6 @@ bool isMoneyColumn(int column)
            column == TripListRow::NetPerHour;
 }
 
-QLineEdit* formEdit(const char* name, QWidget* parent)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
-}
-
 } // namespace
 
 const QStringList& TripsPage::tripListHeaders()
@@ -66,20 +60,10 @@ const QStringList& TripsPage::tripListHeaders()
 TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tripsPage"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("tripsScrollArea"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll);
-
-    auto* content = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
-    scroll->setWidget(content);
+    const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush);
+    page.scroll->setObjectName(QStringLiteral("tripsScrollArea"));
+    QWidget* content = page.content;
+    QVBoxLayout* layout = page.layout;
 
     m_title = new QLabel(QStringLiteral("Trips"), content);
     m_title->setObjectName(QStringLiteral("tripsTitleLabel"));
@@ -87,14 +71,11 @@ TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_title, 0);
 
     auto* buttons = new QHBoxLayout();
-    auto button = [content, buttons](const QString& text, const char* name) {
-        auto* b = new QPushButton(text, content);
-        b->setObjectName(QString::fromLatin1(name));
-        buttons->addWidget(b);
-        return b;
+    auto button = [content, buttons](const QString& text, const QString& name) {
+        return PageLayout::button(text, name, content, buttons);
     };
-    QPushButton* open = button(QStringLiteral("Open trips.db"), "openTripsButton");
-    QPushButton* refresh = button(QStringLiteral("Refresh"), "refreshTripsButton");
+    QPushButton* open = button(QStringLiteral("Open trips.db"), QStringLiteral("openTripsButton"));
+    QPushButton* refresh = button(QStringLiteral("Refresh"), QStringLiteral("refreshTripsButton"));
     buttons->addSpacing(12);
     buttons->addWidget(new QLabel(QStringLiteral("Payweek:"), content));
     m_payweekFilter = new QComboBox(content);
@@ -103,9 +84,9 @@ TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
     m_payweekFilter->addItem(kAllPayweeks);
     buttons->addWidget(m_payweekFilter);
     buttons->addSpacing(12);
-    QPushButton* newButton = button(QStringLiteral("New Trip"), "newTripButton");
-    QPushButton* save = button(QStringLiteral("Save Trip / Changes"), "saveTripButton");
-    QPushButton* remove = button(QStringLiteral("Delete Trip"), "deleteTripButton");
+    QPushButton* newButton = button(QStringLiteral("New Trip"), QStringLiteral("newTripButton"));
+    QPushButton* save = button(QStringLiteral("Save Trip / Changes"), QStringLiteral("saveTripButton"));
+    QPushButton* remove = button(QStringLiteral("Delete Trip"), QStringLiteral("deleteTripButton"));
     buttons->addStretch(1);
     layout->addLayout(buttons, 0);
 
@@ -130,13 +111,13 @@ TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
     auto* formLayout = new QFormLayout(form);
     m_loadedTripId = new QLabel(kNewTrip, form);
     m_loadedTripId->setObjectName(QStringLiteral("loadedTripIdLabel"));
-    m_tripNumber = formEdit("tripNumberEdit", form);
-    m_payweek = formEdit("payweekEdit", form);
-    m_emptyMiles = formEdit("emptyMilesEdit", form);
-    m_loadedMiles = formEdit("loadedMilesEdit", form);
-    m_linehaul = formEdit("linehaulEdit", form);
-    m_fusu = formEdit("fusuEdit", form);
-    m_carrierPct = formEdit("carrierPctEdit", form);
+    m_tripNumber = PageLayout::lineEdit(QStringLiteral("tripNumberEdit"), form);
+    m_payweek = PageLayout::lineEdit(QStringLiteral("payweekEdit"), form);
+    m_emptyMiles = PageLayout::lineEdit(QStringLiteral("emptyMilesEdit"), form);
+    m_loadedMiles = PageLayout::lineEdit(QStringLiteral("loadedMilesEdit"), form);
+    m_linehaul = PageLayout::lineEdit(QStringLiteral("linehaulEdit"), form);
+    m_fusu = PageLayout::lineEdit(QStringLiteral("fusuEdit"), form);
+    m_carrierPct = PageLayout::lineEdit(QStringLiteral("carrierPctEdit"), form);
     m_tripHours = new QLabel(QStringLiteral("0.00"), form);
     m_tripHours->setObjectName(QStringLiteral("tripHoursLabel"));
     m_netPerHour = new QLabel(QStringLiteral("$0.00"), form);
@@ -239,8 +220,7 @@ void TripsPage::autoOpenDatabases()
 
 void TripsPage::openTripsFileChosen()
 {
-    const QString path = UserPrompts::openFileName(this, QStringLiteral("Open trips.db"), QString(),
-                                                   QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
+    const QString path = PageLayout::chooseDatabaseFile(this, QStringLiteral("Open trips.db"));
     if (!path.isEmpty())
         openTripsDatabase(path);
 }
