@@ -1,0 +1,181 @@
+// One driver's week through the whole window: a trip entered on the Trips page and a fund line on
+// Edit Settlement reach View Payweek, Totals and Reports through the same trips.db.
+
+#include "app/QuillmereDesk.h"
+
+#include "app/AppSettings.h"
+#include "reports/ReportsPage.h"
+#include "settlements/EditSettlementPage.h"
+#include "settlements/ViewPayweekPage.h"
+#include "totals/PayTotalsPage.h"
+#include "trips/ItemsEditor.h"
+#include "trips/TripsPage.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabases.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+template <typename T> T* child(QWidget* page, const char* name)
+{
+    T* widget = page->findChild<T*>(QString::fromLatin1(name));
+    if (!widget)
+        qWarning("no child named %s", name);
+    return widget;
+}
+
+void click(QWidget* page, const char* name)
+{
+    QPushButton* button = child<QPushButton>(page, name);
+    QVERIFY2(button, name);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void type(QWidget* page, const char* name, const QString& text)
+{
+    QLineEdit* edit = child<QLineEdit>(page, name);
+    QVERIFY2(edit, name);
+    edit->setText(text);
+}
+
+void addItem(QWidget* page, const char* prefix, const QString& name, const QString& amount)
+{
+    const QByteArray base(prefix);
+    QTableWidget* table = child<QTableWidget>(page, QByteArray(base + "Table").constData());
+    QVERIFY(table);
+    click(page, QByteArray(base + "AddButton").constData());
+    const int row = table->rowCount() - 1;
+    QVERIFY(row >= 0);
+    QVERIFY(table->item(row, 0));
+    QVERIFY(table->item(row, 1));
+    table->item(row, 0)->setText(name);
+    table->item(row, 1)->setText(amount);
+}
+
+QString cellOf(QTableWidget* table, const QString& label)
+{
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 0) && table->item(row, 0)->text() == label)
+            return table->item(row, 1) ? table->item(row, 1)->text() : QString();
+    return QStringLiteral("(no row %1)").arg(label);
+}
+
+QString summaryOf(QWidget* page)
+{
+    if (auto* plain = child<QPlainTextEdit>(page, "summaryText"))
+        return plain->toPlainText();
+    if (auto* rich = child<QTextEdit>(page, "summaryText"))
+        return rich->toPlainText();
+    return QString();
+}
+
+} // namespace
+
+class TestUserJourney : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { AppSettings::saveUiScalePercent(100); }
+
+    void tripAndFundLineReachEveryPage()
+    {
+        TestDatabases files;
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        window.resize(1400, 950);
+        window.show();
+
+        // Trips: a new trip with one pay item and one cost item
+        window.navigationList()->setCurrentRow(1);
+        TripsPage* trips = window.tripsPage();
+        click(trips, "newTripButton");
+        type(trips, "tripNumberEdit", QStringLiteral("9001"));
+        type(trips, "payweekEdit", QStringLiteral("01/10/2025"));
+        type(trips, "emptyMilesEdit", QStringLiteral("100"));
+        type(trips, "loadedMilesEdit", QStringLiteral("400"));
+        type(trips, "linehaulEdit", QStringLiteral("1,000.00"));
+        type(trips, "fusuEdit", QStringLiteral("$200"));
+        type(trips, "carrierPctEdit", QStringLiteral("25"));
+        addItem(trips, "payItems", QStringLiteral("Detention"), QStringLiteral("50.00"));
+        addItem(trips, "costItems", QStringLiteral("Tolls"), QStringLiteral("300.00"));
+        click(trips, "saveTripButton");
+        // the insert reports first; the reloaded list has the last word
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Loaded 1 trips"));
+        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(), qPrintable(prompts.describe()));
+        const QList<QVariantList> stored = Fixture::rows(
+            files.trips(), QStringLiteral("SELECT total_miles, carrier_make, total_revenue, total_cost, net_revenue, "
+                                          "cpm FROM trips WHERE trip_no = '9001'"));
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first(), (QVariantList{500.0, 250.0, 1250.0, 300.0, 950.0, 190.0}));
+
+        // Edit Settlement: an Emergency Fund addition for the same payweek
+        window.navigationList()->setCurrentRow(3);
+        EditSettlementPage* settlement = window.editSettlementPage();
+        click(settlement, "refreshButton");
+        QComboBox* selector = child<QComboBox>(settlement, "payweekSelector");
+        QVERIFY(selector);
+        const int index = selector->findText(QStringLiteral("01/10/2025"));
+        QVERIFY2(index >= 0, "the trip's payweek is offered after a refresh");
+        selector->setCurrentIndex(index);
+        click(settlement, "newItemButton");
+        child<QComboBox>(settlement, "kindBox")->setCurrentText(QStringLiteral("expense"));
+        child<QComboBox>(settlement, "nameBox")->setEditText(QStringLiteral("Emergency Fund"));
+        type(settlement, "amountField", QStringLiteral("50"));
+        click(settlement, "saveItemButton");
+        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(), qPrintable(prompts.describe()));
+        QCOMPARE(Fixture::scalar(files.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items "
+                                                               "WHERE settlement_date = '01/10/2025' AND kind = "
+                                                               "'expense' AND name = 'Emergency Fund' AND amount = 50"))
+                     .toInt(),
+                 1);
+
+        // View Payweek: the trip and the fund line, and the trip link back to the Trips page
+        window.navigationList()->setCurrentRow(4);
+        ViewPayweekPage* payweek = window.viewPayweekPage();
+        click(payweek, "refreshButton");
+        payweek->showPayweek(QStringLiteral("01/10/2025"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - View Payweek - 01/10/2025"));
+        const QString summary = summaryOf(payweek);
+        QVERIFY2(summary.contains(QStringLiteral("  Trip count: 1")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("Emergency Fund")), qPrintable(summary));
+        QTableWidget* payweekTrips = child<QTableWidget>(payweek, "tripsTable");
+        QCOMPARE(payweekTrips->rowCount(), 1);
+
+        // Totals: the year's figures include the trip and the settlement line
+        window.navigationList()->setCurrentRow(5);
+        PayTotalsPage* totals = window.payTotalsPage();
+        // its year list is read when the file is opened, so a first trip of a new year needs a reopen
+        QVERIFY(totals->openTripsDatabase(files.tripsPath()));
+        QComboBox* year = child<QComboBox>(totals, "yearCombo");
+        QCOMPARE(year->currentText(), QStringLiteral("2025"));
+        QTableWidget* core = child<QTableWidget>(totals, "coreTable");
+        QCOMPARE(cellOf(core, QStringLiteral("Trip Count")), QStringLiteral("1"));
+        QCOMPARE(cellOf(core, QStringLiteral("Trip Revenue")), QStringLiteral("$1250.00"));
+        QCOMPARE(cellOf(core, QStringLiteral("Emergency Fund Net Impact")), QStringLiteral("$-50.00"));
+
+        // Reports: the new year appears through the Trips page's connection
+        window.navigationList()->setCurrentRow(6);
+        window.reportsPage()->refresh();
+        QComboBox* reportYear = child<QComboBox>(window.reportsPage(), "reportYearCombo");
+        QCOMPARE(reportYear->currentText(), QStringLiteral("2025"));
+        QVERIFY2(window.reportsPage()->statusLabel()->text().contains(QStringLiteral("1 week(s)")),
+                 qPrintable(window.reportsPage()->statusLabel()->text()));
+        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(), qPrintable(prompts.describe()));
+    }
+};
+
+QTEST_MAIN(TestUserJourney)
+#include "tst_userjourney.moc"
