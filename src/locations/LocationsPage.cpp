@@ -306,16 +306,23 @@ void LocationsPage::selectCode(const QString& code)
     const QString wanted = code.trimmed();
     if (!m_table || wanted.isEmpty())
         return;
+    // codes that differ only in case are separate locations: the exact one wins over the first look-alike
+    int match = -1;
     for (int row = 0; row < m_table->rowCount(); ++row) {
         const QTableWidgetItem* item = m_table->item(row, 0);
         const QString text = item ? item->text().trimmed() : QString();
-        if (text.compare(wanted, Qt::CaseInsensitive) != 0)
-            continue;
-        m_table->setCurrentCell(row, 0);
-        m_table->selectRow(row);
-        loadRow(row);
-        return;
+        if (text == wanted) {
+            match = row;
+            break;
+        }
+        if (match < 0 && text.compare(wanted, Qt::CaseInsensitive) == 0)
+            match = row;
     }
+    if (match < 0)
+        return;
+    m_table->setCurrentCell(match, 0);
+    m_table->selectRow(match);
+    loadRow(match);
 }
 
 void LocationsPage::deleteLocation()

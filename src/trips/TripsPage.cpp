@@ -566,7 +566,7 @@ void TripsPage::deleteTrip()
     }
     const QString tripNumber = m_tripNumber->text().trimmed();
     const QString label = tripNumber.isEmpty() ? QStringLiteral("Trip ID %1").arg(id)
-                                               : QStringLiteral("Trip %1 (ID %2)").arg(tripNumber).arg(id);
+                                               : QStringLiteral("Trip %1 (ID %2)").arg(tripNumber, QString::number(id));
     if (UserPrompts::question(this, QStringLiteral("Confirm Delete Trip"),
                               QStringLiteral("Delete ") + label +
                                   QStringLiteral("?\n\nThis will also delete related stops, pay items, cost items, "

@@ -175,6 +175,44 @@ private Q_SLOTS:
         QCOMPARE(f.page.table()->selectedItems().first()->text(), QStringLiteral("abd"));
     }
 
+    void savedLocationStaysLoadedBesideACodeOfAnotherCase_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::newRow("rename XYZ to abc") << true;
+        QTest::newRow("new location abc") << false;
+    }
+    void savedLocationStaysLoadedBesideACodeOfAnotherCase()
+    {
+        QFETCH(bool, rename);
+        PageFixture f;
+        if (rename) {
+            f.clickRow(QStringLiteral("XYZ"));
+            f.click("editButton");
+        } else {
+            f.click("newButton");
+        }
+        f.type("codeEdit", QStringLiteral("abc"));
+        f.type("nameEdit", QStringLiteral("Lower Dock"));
+        f.click("saveButton");
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+        // the database keeps codes apart by exact text, so ABC and abc are two locations
+        QCOMPARE(f.stored().size(), rename ? 2 : 3);
+        // the form and the selection show the location just saved, not its namesake of another case
+        QCOMPARE(f.page.currentCode(), QStringLiteral("abc"));
+        QCOMPARE(f.child<QLineEdit>("nameEdit")->text(), QStringLiteral("Lower Dock"));
+        QCOMPARE(f.page.table()->item(f.page.table()->currentRow(), 0)->text(), QStringLiteral("abc"));
+        // editing it again changes abc, never ABC
+        f.click("editButton");
+        f.type("nameEdit", QStringLiteral("Lower Dock 2"));
+        f.click("saveButton");
+        QCOMPARE(Fixture::scalar(f.files.locations(), QStringLiteral("SELECT name FROM locations WHERE code = 'ABC'"))
+                     .toString(),
+                 QStringLiteral("Acme Dock"));
+        QCOMPARE(Fixture::scalar(f.files.locations(), QStringLiteral("SELECT name FROM locations WHERE code = 'abc'"))
+                     .toString(),
+                 QStringLiteral("Lower Dock 2"));
+    }
+
     void renameOntoAnotherCodeShowsTheDriverText()
     {
         PageFixture f;

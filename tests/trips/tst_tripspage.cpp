@@ -454,6 +454,35 @@ private Q_SLOTS:
         }
     }
 
+    void deleteNamesTheTripAsTyped_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("placeholder") << QStringLiteral("A%1");
+        QTest::newRow("two placeholders") << QStringLiteral("%2-%1");
+        QTest::newRow("quotes") << QStringLiteral("O'Neil \"7\"");
+        QTest::newRow("unicode and spaces") << QStringLiteral("Zürich 北 7");
+    }
+    void deleteNamesTheTripAsTyped()
+    {
+        QFETCH(QString, number);
+        TripsPageFixture f;
+        const qint64 id = tripWithChildren(f.db(), number);
+        QVERIFY(f.open());
+        f.load(id);
+        QCOMPARE(f.edit("tripNumberEdit")->text(), number);
+        f.prompts.answer(QMessageBox::Yes).answer(QMessageBox::Yes);
+        f.click("deleteTripButton");
+        const QString label = QStringLiteral("Trip ") + number + QStringLiteral(" (ID ") + QString::number(id) +
+                              QStringLiteral(")");
+        const QList<UserPrompts::Prompt> questions = f.prompts.promptsOfKind(Kind::Question);
+        QCOMPARE(questions.size(), 2);
+        QVERIFY2(questions[0].text.startsWith(QStringLiteral("Delete ") + label + QStringLiteral("?\n")),
+                 qPrintable(questions[0].text));
+        QVERIFY2(questions[1].text.contains(label + QStringLiteral(" permanently?")), qPrintable(questions[1].text));
+        QCOMPARE(f.statuses.last(), QStringLiteral("Deleted ") + label + QStringLiteral("."));
+        QCOMPARE(count(f.db(), QStringLiteral("trips"), id), 0);
+    }
+
     void deleteWithoutTrailersTableRollsBack()
     {
         TripsPageFixture f;
