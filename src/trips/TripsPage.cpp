@@ -13,6 +13,7 @@
 #include "trips/TripsTableItem.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -232,6 +233,11 @@ bool TripsPage::openTripsDatabase(const QString& path)
         UserPrompts::critical(this, QStringLiteral("Database Error"), error);
         return false;
     }
+    // the loaded id belongs to the previous file: saving it here would overwrite whichever trip has that id
+    const QString openedFile = QFileInfo(path).canonicalFilePath();
+    if (currentTripId() > 0 && openedFile != m_tripsFile)
+        m_loadedTripId->setText(kNewTrip);
+    m_tripsFile = openedFile;
     m_stops->openStopCodeDatabase();
     if (!DatabaseSchema::ensureTripDetailItems(m_tripsDb, error))
         UserPrompts::critical(this, QStringLiteral("Trip Detail Setup Error"), error);

@@ -66,6 +66,7 @@ private:
     TripEditorContext editorContext();
 
     QSqlDatabase m_tripsDb;
+    QString m_tripsFile;  // canonical path of the last file opened, the one a loaded trip id belongs to
     int m_uiPercent = 100;
 
     QLabel* m_title = nullptr;

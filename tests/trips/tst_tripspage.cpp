@@ -115,6 +115,37 @@ private Q_SLOTS:
         QVERIFY(f.titles(Kind::Critical).contains(QStringLiteral("Query Error")));
     }
 
+    void anotherFileKeepsTheFormButNotTheTripId_data()
+    {
+        QTest::addColumn<bool>("sameFile");
+        QTest::newRow("another trips file") << false;
+        QTest::newRow("the same file again") << true;
+    }
+    void anotherFileKeepsTheFormButNotTheTripId()
+    {
+        QFETCH(bool, sameFile);
+        TripsPageFixture f;
+        const qint64 mine = tripWithChildren(f.db(), QStringLiteral("8080"));
+        TestDatabases other;
+        const qint64 theirs = tripWithChildren(other.trips(), QStringLiteral("OTHER"));
+        QCOMPARE(theirs, mine);  // the same id names a different trip in the other file
+        QVERIFY(f.open());
+        f.load(mine);
+        QVERIFY(f.page.openTripsDatabase(sameFile ? f.dbs.tripsPath() : other.tripsPath()));
+        QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("8080"));
+        QCOMPARE(f.table("payItemsTable")->rowCount(), 1);
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), sameFile ? QString::number(mine) : QStringLiteral("(new trip)"));
+        f.click("saveTripButton");
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+        // the other file's trip of that id keeps its number and every child row
+        QCOMPARE(scalar(other.trips(), QStringLiteral("SELECT trip_no FROM trips WHERE id = ?"), {theirs}).toString(),
+                 QStringLiteral("OTHER"));
+        for (const QString& table : kChildTables)
+            QCOMPARE(count(other.trips(), table, theirs), 1);
+        QCOMPARE(scalar(other.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), sameFile ? 1 : 2);
+        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
+    }
+
     void savingNewTripTwiceInsertsOnceThenUpdates()
     {
         TripsPageFixture f;
