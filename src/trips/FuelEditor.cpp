@@ -18,6 +18,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 QString typeKey(const QString& text)
@@ -189,7 +191,8 @@ double FuelEditor::cellNumber(int row, int column) const
     text.remove(QLatin1Char(','));
     bool ok = false;
     const double value = text.toDouble(&ok);
-    return ok ? value : 0.0;
+    // "nan" and "inf" read as numbers but are no amounts
+    return ok && std::isfinite(value) ? value : 0.0;
 }
 
 void FuelEditor::setMoneyCell(int row, int column, double value)

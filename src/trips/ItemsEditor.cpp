@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 ItemsEditorTexts ItemsEditorTexts::payItems()
 {
     ItemsEditorTexts t;
@@ -165,7 +167,13 @@ double ItemsEditor::rowAmount(int row, bool* ok) const
     QString text = item ? item->text().trimmed() : QString();
     text.remove(QLatin1Char('$'));
     text.remove(QLatin1Char(','));
-    return text.toDouble(ok);
+    bool converted = false;
+    const double amount = text.toDouble(&converted);
+    // "nan" and "inf" read as numbers but are no amounts
+    converted = converted && std::isfinite(amount);
+    if (ok)
+        *ok = converted;
+    return converted ? amount : 0.0;
 }
 
 int ItemsEditor::rowCount() const

@@ -129,7 +129,8 @@ double parseDisplayNumber(const QString& text)
         cleaned = cleaned.left(range).trimmed();
     bool ok = false;
     const double value = cleaned.trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
+    // "nan" and "inf" read as numbers but are no amounts
+    return ok && std::isfinite(value) ? value : 0.0;
 }
 
 double parseNumberField(const QString& text)
@@ -140,7 +141,7 @@ double parseNumberField(const QString& text)
     cleaned.remove(QLatin1Char(','));
     bool ok = false;
     const double value = cleaned.toDouble(&ok);
-    return ok ? value : 0.0;
+    return ok && std::isfinite(value) ? value : 0.0;
 }
 
 double parseMoneyField(const QString& text)

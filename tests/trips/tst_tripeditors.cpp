@@ -229,6 +229,7 @@ private Q_SLOTS:
         f.setCell("payItemsTable", 0, 1, QStringLiteral("1,234.5"));
         f.setCell("payItemsTable", 1, 1, QStringLiteral("abc"));
         f.setCell("payItemsTable", 2, 1, QStringLiteral("$1,000"));
+        f.setCell("payItemsTable", 3, 1, QStringLiteral("nan"));
         QCOMPARE(f.column("payItemsTable", 1), (QStringList{"$1234.50", "$0.00", "$1000.00", "$0.00"}));
         QCOMPARE(f.table("payItemsTable")->item(0, 1)->data(Qt::UserRole).toDouble(), 1234.5);
         QCOMPARE(f.label("payItemsSummaryLabel")->text(), QStringLiteral("Pay totals: Rows 4 | Total Pay $2234.50"));
@@ -332,6 +333,12 @@ private Q_SLOTS:
         f.setCell("fuelTable", 0, FuelEditor::CostColumn, QStringLiteral("1,000"));
         QCOMPARE(f.table("fuelTable")->item(0, FuelEditor::CostColumn)->text(), QStringLiteral("$1000.00"));
         QCOMPARE(f.table("fuelTable")->item(0, FuelEditor::PricePerGallonColumn)->text(), QStringLiteral("$9.8000"));
+        // gallons that read as not-a-number count as none: no price, and the totals stay numbers
+        f.setCell("fuelTable", 0, FuelEditor::GallonsColumn, QStringLiteral("nan"));
+        QCOMPARE(f.table("fuelTable")->item(0, FuelEditor::PricePerGallonColumn)->text(), QString());
+        QCOMPARE(f.label("fuelSummaryLabel")->text(),
+                 QStringLiteral("Fuel totals: Rows 3 | Cost $1300.00 | Discount $30.00 | Net $1270.00 | Gallons 80.000 "
+                                "| Truck avg $4.0000/gal | Reefer avg $3.0000/gal"));
     }
 
     void editingOffLocksTheFuelTable()

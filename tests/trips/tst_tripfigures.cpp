@@ -163,6 +163,13 @@ private Q_SLOTS:
         QTest::newRow("not a number") << "abc" << 0.0 << 0.0 << 0.0;
         QTest::newRow("empty") << "" << 0.0 << 0.0 << 0.0;
         QTest::newRow("negative") << "-12.5" << -12.5 << -12.5 << -12.5;
+        QTest::newRow("exponent") << "1e3" << 1000.0 << 1000.0 << 1000.0;
+        QTest::newRow("dollar and minus alone") << "$-" << 0.0 << 0.0 << 0.0;
+        // words the number reader would take as not-a-number or infinity are no amounts
+        QTest::newRow("nan") << "nan" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("inf") << "inf" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("-infinity") << "-infinity" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("beyond double range") << "1e400" << 0.0 << 0.0 << 0.0;
     }
     void numbers()
     {
