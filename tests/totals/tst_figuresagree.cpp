@@ -38,13 +38,13 @@ bool near(double a, double b)
     return std::fabs(a - b) < 1e-6;
 }
 
-#define CHECK_NEAR(actual, expected)                                                                          \
-    do {                                                                                                      \
-        const double a_ = (actual), e_ = (expected);                                                          \
-        if (!near(a_, e_))                                                                                    \
-            QFAIL(qPrintable(QStringLiteral("%1 is %2, expected %3 (%4)")                                     \
-                                 .arg(QStringLiteral(#actual), QString::number(a_, 'f', 6),                    \
-                                      QString::number(e_, 'f', 6), context)));                                \
+#define CHECK_NEAR(actual, expected)                                                                         \
+    do {                                                                                                     \
+        const double a_ = (actual), e_ = (expected);                                                         \
+        if (!near(a_, e_))                                                                                   \
+            QFAIL(qPrintable(QStringLiteral("%1 is %2, expected %3 (%4)")                                    \
+                                 .arg(QStringLiteral(#actual), QString::number(a_, 'f', 6),                  \
+                                      QString::number(e_, 'f', 6), context)));                               \
     } while (false)
 
 // Plain sums over the stored rows of one year written MM/dd/yyyy.
@@ -56,7 +56,8 @@ QMap<QString, Week> weeksOf(QSqlDatabase& db, int year)
         return date.isValid() && date.year() == year;
     };
     for (const QVariantList& r : Fixture::rows(
-             db, QStringLiteral("SELECT payweek, total_revenue, total_cost, total_miles, net_revenue FROM trips"))) {
+             db, QStringLiteral(
+                     "SELECT payweek, total_revenue, total_cost, total_miles, net_revenue FROM trips"))) {
         if (!inYear(r[0].toString()))
             continue;
         Week& w = weeks[r[0].toString().trimmed()];
@@ -67,7 +68,8 @@ QMap<QString, Week> weeksOf(QSqlDatabase& db, int year)
         w.net += r[4].toDouble();
     }
     for (const QVariantList& r : Fixture::rows(
-             db, QStringLiteral("SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items"))) {
+             db,
+             QStringLiteral("SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items"))) {
         if (!inYear(r[0].toString()))
             continue;
         Week& w = weeks[r[0].toString().trimmed()];
@@ -104,15 +106,24 @@ private slots:
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("plain");
         QTest::addColumn<QString>("signedText");
-        QTest::newRow("2.675") << 2.675 << "$2.68" << "$2.68";
-        QTest::newRow("-2.675") << -2.675 << "$-2.68" << "-$2.68";
-        QTest::newRow("1.115") << 1.115 << "$1.12" << "$1.12";
-        QTest::newRow("0.045") << 0.045 << "$0.05" << "$0.05";
-        QTest::newRow("0.015") << 0.015 << "$0.02" << "$0.02";
-        QTest::newRow("exact 10.125") << 10.125 << "$10.13" << "$10.13";
-        QTest::newRow("1.005 stays under") << 1.005 << "$1.00" << "$1.00";
-        QTest::newRow("1234.565") << 1234.565 << "$1234.57" << "$1,234.57";
-        QTest::newRow("-0.004 is no loss") << -0.004 << "$0.00" << "$0.00";
+        QTest::newRow("2.675") << 2.675 << "$2.68"
+                               << "$2.68";
+        QTest::newRow("-2.675") << -2.675 << "$-2.68"
+                                << "-$2.68";
+        QTest::newRow("1.115") << 1.115 << "$1.12"
+                               << "$1.12";
+        QTest::newRow("0.045") << 0.045 << "$0.05"
+                               << "$0.05";
+        QTest::newRow("0.015") << 0.015 << "$0.02"
+                               << "$0.02";
+        QTest::newRow("exact 10.125") << 10.125 << "$10.13"
+                                      << "$10.13";
+        QTest::newRow("1.005 stays under") << 1.005 << "$1.00"
+                                           << "$1.00";
+        QTest::newRow("1234.565") << 1234.565 << "$1234.57"
+                                  << "$1,234.57";
+        QTest::newRow("-0.004 is no loss") << -0.004 << "$0.00"
+                                           << "$0.00";
     }
 
     void moneyTextsRoundHalvesAway()
@@ -126,6 +137,67 @@ private slots:
         QCOMPARE(formatMoney(amount), formatMoney(roundCents(amount)));
         QCOMPARE(formatSignedMoney(amount), signedText);
         QLocale::setDefault(previous);
+    }
+
+    // payweeks with blanks around them count everywhere; 1/10/2025 only where dates are read by their last
+    // four characters; NULL and non-number amounts read as nothing, on every page alike
+    void oddStoredFormsCountTheSameOnEveryPage()
+    {
+        TestDatabases files;
+        BorrowedConnection borrowed(QStringLiteral("trips_connection"), files.tripsPath());
+        QSqlDatabase& db = borrowed.db();
+        using namespace TotalsRows;
+        addTrip(db, QStringLiteral("T1"), QStringLiteral(" 01/03/2025 "), 100, 10, 200);
+        addTrip(db, QStringLiteral("T2"), QStringLiteral("01/03/2025"), 50, 5, 100);
+        addTrip(db, QStringLiteral("T3"), QStringLiteral("1/10/2025"), 30, 3, 60);
+        addItem(db, QStringLiteral(" 01/03/2025"), QStringLiteral("expense"),
+                QStringLiteral("Emergency Fund"), 20);
+        addItem(db, QStringLiteral("1/10/2025"), QStringLiteral("expense"), QStringLiteral("Emergency Fund"),
+                40);
+        Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
+                           {{QStringLiteral("settlement_date"), QStringLiteral("01/03/2025")},
+                            {QStringLiteral("kind"), QStringLiteral("expense")},
+                            {QStringLiteral("name"), QStringLiteral("Insurance")},
+                            {QStringLiteral("amount"), QVariant(QMetaType(QMetaType::Double))}});
+        addItem(db, QStringLiteral("01/03/2025"), QStringLiteral("expense"),
+                QStringLiteral("Performance Bond"), 0);
+        QVERIFY(Fixture::exec(db, QStringLiteral("UPDATE settlement_non_trip_items SET amount = 'abc' WHERE "
+                                                 "name = 'Performance Bond'")));
+
+        const QString year = QStringLiteral("2025");
+        QCOMPARE(PayTotalsRepository::listYearPayweeks(db, year), QStringList{"01/03/2025"});
+        const PayTotalsRepository::PayTotals totals = PayTotalsRepository::yearTotals(db, year);
+        QCOMPARE(totals.tripCount, 2);
+        QCOMPARE(totals.tripRevenue, 150.0);
+        QCOMPARE(totals.settlementExpenses, 20.0);
+        const PayTotalsRepository::PayTotals week =
+            PayTotalsRepository::payweekTotals(db, QStringLiteral("01/03/2025"));
+        QCOMPARE(week.netRevenue, 150.0 - 15.0 - 20.0);
+
+        QString error;
+        QList<PayweekRepository::Row> rows;
+        PayweekTripTotals trips;
+        PayweekItemTotals items;
+        QVERIFY(PayweekRepository::loadPayweekTrips(db, QStringLiteral("01/03/2025"), rows, trips, error));
+        QVERIFY(PayweekRepository::loadPayweekItems(db, QStringLiteral("01/03/2025"), rows, items, error));
+        QCOMPARE(items.itemCount, 3);
+        const PayweekBasics basics = PayweekRepository::computePayweekBasics(trips, items);
+        QCOMPARE(basics.net, week.netRevenue);
+        FundActivity ef, pb;
+        QVERIFY(PayweekRepository::loadEmergencyFund(db, QStringLiteral("01/03/2025"), ef, error));
+        QVERIFY(PayweekRepository::loadPerformanceBond(db, QStringLiteral("01/03/2025"), pb, error));
+        QCOMPARE(ef.added, 20.0);
+        QCOMPARE(ef.balanceThrough, 20.0);
+        QCOMPARE(pb.added, 0.0);
+        QCOMPARE(pb.balanceThrough, 0.0);
+        QVERIFY(PayweekRepository::loadEmergencyFund(db, QStringLiteral("1/10/2025"), ef, error));
+        QCOMPARE(ef.added, 40.0);
+        QCOMPARE(ef.balanceThrough, 0.0);
+
+        const ReportData report = ReportsRepository::weeklyReport(year, QStringLiteral("rev_cost_net"));
+        QCOMPARE(report.payweeks, (QStringList{"01/03/2025", "1/10/2025"}));
+        QCOMPARE(report.series.value(QStringLiteral("Total Revenue")), (QList<double>{150, 30}));
+        QCOMPARE(report.series.value(QStringLiteral("Total Cost")), (QList<double>{15, 3}));
     }
 
     void demoYearsAgreeAcrossPages_data()
@@ -226,7 +298,8 @@ private slots:
             CHECK_NEAR(tf.balanceThrough, tire);
             CHECK_NEAR(pb.balanceThrough, bond);
             CarryoverInterest carryover;
-            QVERIFY(PayweekRepository::computeCarryoverInterest(db, payweek, basics, ef, pb, carryover, error));
+            QVERIFY(
+                PayweekRepository::computeCarryoverInterest(db, payweek, basics, ef, pb, carryover, error));
             CHECK_NEAR(carryover.previousCarryover, carry);
             const double interest = w.apr / 100.0 * (emergency + bond) / 52.0;
             CHECK_NEAR(carryover.interest, interest);

@@ -257,8 +257,8 @@ private Q_SLOTS:
     {
         TestDatabases dbs;
         addTrip(dbs.trips(), QStringLiteral("T1"), QStringLiteral("01/03/2025"), 2.675, 0, 100);
-        addItem(dbs.trips(), QStringLiteral("01/03/2025"), QStringLiteral("expense"), QStringLiteral("Tire Fund"),
-                1.115);
+        addItem(dbs.trips(), QStringLiteral("01/03/2025"), QStringLiteral("expense"),
+                QStringLiteral("Tire Fund"), 1.115);
         ScriptedPrompts prompts;
         Page p;
         QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
