@@ -153,7 +153,9 @@ double parseMoneyField(const QString& text)
 
 QString formatFixed(double value, int decimals)
 {
-    QString text = QString::number(value, 'f', decimals);
+    // halves go away from zero here too, so a shown 2.675 reads as the 2.68 that roundCents makes of it
+    const double rounded = roundTo(value, decimals);
+    QString text = QString::number(std::isfinite(rounded) ? rounded : value, 'f', decimals);
     // a tiny negative leftover that rounds to zero reads 0.00, never -0.00
     if (text.startsWith(QLatin1Char('-')) && !text.contains(QRegularExpression(QStringLiteral("[1-9]"))))
         text.remove(0, 1);
@@ -167,7 +169,8 @@ QString formatMoney(double value)
 
 QString formatSignedMoney(double value)
 {
-    const QString digits = QLocale().toString(std::fabs(value), 'f', 2);
+    const double rounded = roundCents(value);
+    const QString digits = QLocale().toString(std::fabs(std::isfinite(rounded) ? rounded : value), 'f', 2);
     // the sign follows the amount as shown: -0.001 reads $0.00, not -$0.00
     const bool negative = value < 0 && roundCents(value) != 0;
     return (negative ? QStringLiteral("-$") : QStringLiteral("$")) + digits;

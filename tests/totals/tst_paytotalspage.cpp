@@ -252,6 +252,27 @@ private Q_SLOTS:
         QVERIFY(p.label("nonTripInfoLabel").endsWith(QStringLiteral("\nOther non-trip expense: $110.00")));
     }
 
+    // a stored half cent must read the same wherever the page shows it, rounded or summed
+    void halfCentsReadAlikeInEveryRow()
+    {
+        TestDatabases dbs;
+        addTrip(dbs.trips(), QStringLiteral("T1"), QStringLiteral("01/03/2025"), 2.675, 0, 100);
+        addItem(dbs.trips(), QStringLiteral("01/03/2025"), QStringLiteral("expense"),
+                QStringLiteral("Tire Fund"), 1.115);
+        ScriptedPrompts prompts;
+        Page p;
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+
+        QTableWidget* core = p.table("coreTable");
+        QCOMPARE(rowCells(core, 1), (QStringList{"Trip Revenue", "$2.68"}));
+        QCOMPARE(rowCells(core, 4), (QStringList{"Total Revenue", "$2.68"}));
+        QCOMPARE(rowCells(core, 6), (QStringList{"Settlement Expenses", "$1.12"}));
+        QCOMPARE(rowCells(core, 8), (QStringList{"Total Expenses", "$1.12"}));
+        QCOMPARE(rowCells(core, 12), (QStringList{"Tire Fund Net Impact", "$-1.12"}));
+        QCOMPARE(rowCells(p.table("nonTripTable"), 0),
+                 (QStringList{"Tire Fund", "expense", "Tire Fund", "1", "$1.12", "$-1.12"}));
+    }
+
     void databaseWithoutWellFormedPayweeks()
     {
         TestDatabases dbs;
