@@ -21,14 +21,24 @@ bool tableExists(QSqlDatabase& db, const QString& table)
     return query.exec() && query.next();
 }
 
+// The summary only informs: a file another program holds locked mid-write shows "Not available" after a
+// short wait instead of holding the window for the driver's full busy time-out on every query.
+void waitBrieflyForLocks(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA busy_timeout = 500"));
+}
+
 // Runs work on a short-lived connection to the trips database in use; the name is always removed.
 template <typename Work>
 void withTripsConnection(const QString& connectionName, Work work)
 {
     QString error;
     QSqlDatabase db = DatabaseLocator::openCurrentTripsConnection(connectionName, error);
-    if (db.isOpen())
+    if (db.isOpen()) {
+        waitBrieflyForLocks(db);
         work(db);
+    }
     DatabaseLocator::closeNamedConnection(db, connectionName);
 }
 
@@ -168,6 +178,8 @@ int StartScreen::countLocations()
     int count = -1;
     QString error;
     QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path, error);
+    if (db.isOpen())
+        waitBrieflyForLocks(db);
     if (db.isOpen() && tableExists(db, QStringLiteral("locations"))) {
         QSqlQuery query(db);
         if (query.exec(QStringLiteral("SELECT COUNT(*) FROM locations")) && query.next())

@@ -361,9 +361,11 @@ ImportResult apply(const SettlementParseResult& parsed)
             continue;
         }
         QSqlQuery insert(db);
-        insert.prepare(QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, "
-                                      "discount, gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, "
-                                      "datetime('now'))"));
+        // a table of an older file may lack a column: its reason is in the prepare error, not in exec's
+        if (!insert.prepare(QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, "
+                                           "discount, gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, "
+                                           "datetime('now'))")))
+            return fail(QStringLiteral("Import failed inserting fuel detail: ") + insert.lastError().text());
         insert.addBindValue(tripId);
         insert.addBindValue(itemType);
         insert.addBindValue(row.cost);
@@ -376,9 +378,10 @@ ImportResult apply(const SettlementParseResult& parsed)
 
     {
         QSqlQuery log(db);
-        log.prepare(QStringLiteral("INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, source_hash, "
-                                   "created_at, import_mode, counts_json, payload_json) VALUES (?, ?, ?, ?, "
-                                   "datetime('now'), 'fuel_def_only', ?, ?)"));
+        if (!log.prepare(QStringLiteral("INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, "
+                                        "source_hash, created_at, import_mode, counts_json, payload_json) VALUES "
+                                        "(?, ?, ?, ?, datetime('now'), 'fuel_def_only', ?, ?)")))
+            return fail(QStringLiteral("Import failed writing import log: ") + log.lastError().text());
         log.addBindValue(parsed.truckNumber.trimmed());
         log.addBindValue(payweek);
         log.addBindValue(pdfNameOf(parsed));

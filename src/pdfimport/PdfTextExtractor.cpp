@@ -88,6 +88,11 @@ ToolRun runWatched(const QString& program, const QStringList& arguments, const Q
         process.setWorkingDirectory(workingFolder);
     process.setProcessChannelMode(QProcess::SeparateChannels);
 
+    // a Cancel pressed during a tool that ended before the next poll is honoured before the next tool starts
+    if (observer && observer->cancelRequested && observer->cancelRequested()) {
+        run.outcome = RunOutcome::Cancelled;
+        return run;
+    }
     bool cancelled = false;
     process.start();
     waitFor([&] { return process.state() != QProcess::Starting; }, 5000, observer, onTick, &cancelled, process);

@@ -2,6 +2,7 @@
 #include "data/DatabaseLocator.h"
 #include "support/TestDatabases.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QTest>
@@ -97,6 +98,29 @@ private Q_SLOTS:
         QCOMPARE(screen.payweekValue()->text(), QStringLiteral("02/09/2024"));
         QCOMPARE(screen.activityValue()->text(), QStringLiteral("\u2022 Latest trip: FAR2"));
         DatabaseLocator::closeNamedConnection(page, QStringLiteral("trips_connection"));
+    }
+
+    void tripsFileLockedByAnotherWriter()
+    {
+        TestDatabases files;
+        Fixture::insertTrip(files.trips(), QStringLiteral("T1"), QStringLiteral("01/05/2024"));
+        // another program in the middle of writing holds the file exclusively
+        QVERIFY(Fixture::exec(files.trips(), QStringLiteral("BEGIN EXCLUSIVE")));
+        Fixture::insertTrip(files.trips(), QStringLiteral("T2"), QStringLiteral("01/12/2024"));
+        WorkingDirectory cwd(files.dir());
+        QElapsedTimer clock;
+        clock.start();
+        StartScreen screen;
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("window held for %1 ms").arg(clock.elapsed())));
+        QCOMPARE(screen.tripsValue()->text(), QStringLiteral("Not available"));
+        QCOMPARE(screen.payweekValue()->text(), QStringLiteral("None"));
+        QCOMPARE(screen.activityValue()->text(), QStringLiteral("No recent activity available."));
+        QCOMPARE(QSqlDatabase::connectionNames(), QStringList{files.trips().connectionName()});
+
+        QVERIFY(Fixture::exec(files.trips(), QStringLiteral("COMMIT")));
+        screen.refreshStartScreen();
+        QCOMPARE(screen.tripsValue()->text(), QStringLiteral("2"));
+        QCOMPARE(screen.payweekValue()->text(), QStringLiteral("01/12/2024"));
     }
 
     void sanitizeTableName_data()

@@ -298,6 +298,13 @@ void TestImportRepository::forcedFailureLeavesNothing_data()
         << "CREATE TRIGGER no_log BEFORE INSERT ON settlement_import_log "
            "BEGIN SELECT RAISE(ABORT, 'log refused'); END"
         << "Import failed writing import log: log refused" << 4;
+    // an older file whose tables lack a column: the driver's reason, not a parameter count, is shown
+    QTest::newRow("detail table without discount")
+        << "ALTER TABLE trip_detail_items DROP COLUMN discount"
+        << "Import failed inserting fuel detail: table trip_detail_items has no column named discount" << 0;
+    QTest::newRow("log table without counts_json")
+        << "ALTER TABLE settlement_import_log DROP COLUMN counts_json"
+        << "Import failed writing import log: table settlement_import_log has no column named counts_json" << 4;
 }
 
 void TestImportRepository::forcedFailureLeavesNothing()

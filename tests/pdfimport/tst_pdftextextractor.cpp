@@ -67,6 +67,7 @@ private Q_SLOTS:
     void toolThatCannotStart();
     void cancelledExtractionLeavesNothingBehind_data();
     void cancelledExtractionLeavesNothingBehind();
+    void cancelBetweenQuickOcrPages();
     void fiftyPageTextPdf();
 
 private:
@@ -453,6 +454,31 @@ void TestPdfTextExtractor::cancelledExtractionLeavesNothingBehind()
         QVERIFY2(steps.contains(QStringLiteral("Reading page 1 of 2 with OCR... [1/2]")),
                  qPrintable(steps.join(QLatin1Char('\n'))));
     // cleanup() checks that the temporary folder is empty again
+}
+
+void TestPdfTextExtractor::cancelBetweenQuickOcrPages()
+{
+    // pages that each read faster than the cancel button is polled must still stop at the next page
+    ToolsFolder tools;
+    QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftotext"), "printf ' ' > \"$3\""));
+    QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftoppm"),
+                              "i=1; while [ $i -le 200 ]; do : > \"$5-$i.png\"; i=$((i+1)); done"));
+    QVERIFY(tools.writeScript(QStringLiteral("tesseract"), QStringLiteral("tesseract"), "echo text"));
+    QVERIFY(tools.addStandInTessdata());
+    WorkingDirectory cwd(tools.path());
+
+    int lastPage = 0;
+    ExtractionObserver observer;
+    observer.progress = [&](const QString&, int page, int) { lastPage = std::max(lastPage, page); };
+    // the user presses Cancel while page 2 is announced
+    observer.cancelRequested = [&] { return lastPage >= 2; };
+    const PdfExtractionResult result = PdfTextExtractor::extract(m_textPdf, &observer);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errorText, PdfTextExtractor::kCancelledText);
+    QCOMPARE(lastPage, 2);
+    QCOMPARE(result.log.mid(result.log.size() - 2),
+             QStringList({QStringLiteral("tesseract was stopped at the user's request."),
+                          PdfTextExtractor::kCancelledText}));
 }
 
 void TestPdfTextExtractor::fiftyPageTextPdf()
