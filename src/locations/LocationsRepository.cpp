@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <cmath>
+
 namespace LocationsRepository {
 namespace {
 
@@ -25,7 +27,9 @@ QVariant coordinate(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return QVariant(QMetaType(QMetaType::Double));
-    return trimmed.toDouble();
+    // nan and inf are no coordinates either
+    const double value = trimmed.toDouble();
+    return std::isfinite(value) ? value : 0.0;
 }
 
 

@@ -460,8 +460,8 @@ void EditSettlementPage::saveItem()
         return;
     const QString kind = m_kindBox->currentText().trimmed().toLower();
     const QString name = m_nameBox->currentText().trimmed();
-    // an amount that is no number is saved as 0, as the field has always done
-    const double amount = stripMoney(m_amountField->text()).toDouble();
+    // an amount that is no number (nan and inf included) is saved as 0, as the field has always done
+    const double amount = parseMoneyField(m_amountField->text());
     const int id = selectedItemId();
     if (kind != QLatin1String("revenue") && kind != QLatin1String("expense")) {
         UserPrompts::warning(this, QStringLiteral("Invalid Kind"),

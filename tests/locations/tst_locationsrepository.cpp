@@ -79,6 +79,7 @@ private Q_SLOTS:
         QTest::newRow("blanks are NULL") << "   " << "" << null << null;
         QTest::newRow("abc is stored as 0.0") << "abc" << " -87.6 " << QVariant(0.0) << QVariant(-87.6);
         QTest::newRow("41.25 then a blank") << "41.25" << " " << QVariant(41.25) << null;
+        QTest::newRow("nan and inf are stored as 0.0") << "nan" << "inf" << QVariant(0.0) << QVariant(0.0);
     }
     void coordinatesAndTrimming()
     {

@@ -151,6 +151,8 @@ private Q_SLOTS:
         QTest::newRow("dollar $-40") << "$-40" << -40.0;
         QTest::newRow("abc is 0 without a message") << "abc" << 0.0;
         QTest::newRow("empty is 0") << "" << 0.0;
+        QTest::newRow("nan is no number either") << "nan" << 0.0;
+        QTest::newRow("inf is no number either") << " -inf " << 0.0;
     }
     void insertReadsAmount()
     {
