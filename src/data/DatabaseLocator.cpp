@@ -11,7 +11,7 @@ const QString kDriver = QStringLiteral("QSQLITE");
 
 bool isOpenSqlite(const QSqlDatabase& db)
 {
-    return db.isValid() && db.isOpen() && db.driverName().compare(kDriver, Qt::CaseInsensitive) == 0;
+    return isOpenConnection(db) && db.driverName().compare(kDriver, Qt::CaseInsensitive) == 0;
 }
 
 QString currentPathOfFile(const QString& fileName)
@@ -37,6 +37,19 @@ QString applicationDirectory()
 }
 
 } // namespace
+
+bool isOpenConnection(const QSqlDatabase& db)
+{
+    return db.isValid() && db.isOpen();
+}
+
+bool requireOpen(const QSqlDatabase& db, QString& errorText, const QString& closedText)
+{
+    if (isOpenConnection(db))
+        return true;
+    errorText = closedText;
+    return false;
+}
 
 QStringList candidateDirectories(const QString& workingDir, const QString& applicationDir)
 {

@@ -10,6 +10,12 @@ namespace DatabaseLocator {
 
 inline const QString kTripsFileName = QStringLiteral("trips.db");
 inline const QString kLocationsFileName = QStringLiteral("locations.db");
+inline const QString kTripsNotOpenText = QStringLiteral("Trips database is not open.");
+
+// A valid connection that is open.
+bool isOpenConnection(const QSqlDatabase& db);
+// For repositories: true when db is open, otherwise false with closedText as the error.
+bool requireOpen(const QSqlDatabase& db, QString& errorText, const QString& closedText = kTripsNotOpenText);
 
 // The folders searched, in order: working folder, application folder and up to three above it.
 QStringList candidateDirectories(const QString& workingDir, const QString& applicationDir);

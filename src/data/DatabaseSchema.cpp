@@ -10,7 +10,6 @@
 
 namespace DatabaseSchema {
 namespace {
-const QString kNotOpen = QStringLiteral("Trips database is not open.");
 } // namespace
 
 QStringList expectedTripsTableStatements()
@@ -137,10 +136,8 @@ bool ensureColumn(QSqlDatabase& db, const QString& table, const QString& column,
 bool ensureTripDetailItems(QSqlDatabase& db, QString& errorText)
 {
     errorText.clear();
-    if (!db.isValid() || !db.isOpen()) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     QSqlQuery query(db);
     if (!query.exec(tripDetailItemsStatement())) {
         errorText = query.lastError().text();
@@ -152,10 +149,8 @@ bool ensureTripDetailItems(QSqlDatabase& db, QString& errorText)
 bool upgradeTripStops(QSqlDatabase& db, QString& errorText)
 {
     errorText.clear();
-    if (!db.isValid() || !db.isOpen()) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     const QString table = QStringLiteral("trip_stops");
     if (!ensureColumn(db, table, QStringLiteral("has_appointment_window"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"),
                       errorText))
@@ -167,10 +162,8 @@ bool upgradeTripStops(QSqlDatabase& db, QString& errorText)
 bool execAll(QSqlDatabase& db, const QStringList& statements, QString& errorText)
 {
     errorText.clear();
-    if (!db.isValid() || !db.isOpen()) {
-        errorText = QStringLiteral("Database is not open.");
+    if (!DatabaseLocator::requireOpen(db, errorText, QStringLiteral("Database is not open.")))
         return false;
-    }
     if (!db.transaction()) {
         errorText = db.lastError().text();
         return false;

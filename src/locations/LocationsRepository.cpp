@@ -1,5 +1,6 @@
 #include "locations/LocationsRepository.h"
 
+#include "data/DatabaseLocator.h"
 #include "trips/TripFigures.h"
 
 #include <QSqlError>
@@ -15,10 +16,7 @@ const QString kNotOpen = QStringLiteral("Locations database is not open.");
 
 bool isOpen(const QSqlDatabase& db, QString& errorText)
 {
-    if (db.isValid() && db.isOpen())
-        return true;
-    errorText = kNotOpen;
-    return false;
+    return DatabaseLocator::requireOpen(db, errorText, kNotOpen);
 }
 
 // blank gives NULL; text that is not a number is stored as 0.0
@@ -31,7 +29,6 @@ QVariant coordinate(const QString& text)
     const double value = trimmed.toDouble();
     return std::isfinite(value) ? value : 0.0;
 }
-
 
 bool listQuery(QSqlDatabase& db, const QString& sql, QSqlQuery& query, QString& errorText)
 {

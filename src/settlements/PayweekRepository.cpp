@@ -1,5 +1,6 @@
 #include "settlements/PayweekRepository.h"
 
+#include "data/DatabaseLocator.h"
 #include "settlements/PayweekOrder.h"
 #include "settlements/SettlementCategories.h"
 #include "trips/TripFigures.h"
@@ -11,15 +12,9 @@
 namespace PayweekRepository {
 namespace {
 
-const QString kNotOpen = QStringLiteral("Trips database is not open.");
 const QString kBlank = QStringLiteral("Payweek is blank.");
 
 using FundPredicate = bool (*)(const QString&, const QString&);
-
-bool isOpen(const QSqlDatabase& db)
-{
-    return db.isValid() && db.isOpen();
-}
 
 double round2(double value)
 {
@@ -42,8 +37,8 @@ bool checkPayweek(const QSqlDatabase& db, const QString& payweek, QString& key, 
 {
     errorText.clear();
     key = payweek.trimmed();
-    if (!isOpen(db))
-        errorText = kNotOpen;
+    if (!DatabaseLocator::isOpenConnection(db))
+        errorText = DatabaseLocator::kTripsNotOpenText;
     else if (key.isEmpty())
         errorText = kBlank;
     return errorText.isEmpty();
@@ -184,10 +179,8 @@ bool collectPayweeks(QSqlDatabase& db, const QString& sql, QStringList& payweeks
 {
     errorText.clear();
     payweeks.clear();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     QSqlQuery query(db);
     if (!query.exec(sql))
         return fail(query, errorText);
@@ -288,10 +281,8 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
     errorText.clear();
     rows.clear();
     totals = PayweekTripTotals();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral(
             "SELECT id, trip_no, payweek, total_miles, total_revenue, total_cost, net_revenue, "
@@ -322,10 +313,8 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
     errorText.clear();
     rows.clear();
     totals = PayweekItemTotals();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     QSqlQuery query(db);
     if (!query.prepare(
             QStringLiteral("SELECT id, settlement_date, kind, name, amount FROM settlement_non_trip_items "
@@ -445,7 +434,7 @@ bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummar
 
 double loadPayweekApr(QSqlDatabase& db, const QString& payweek)
 {
-    if (!isOpen(db))
+    if (!DatabaseLocator::isOpenConnection(db))
         return 0.0;
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral("SELECT CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE "
@@ -487,7 +476,7 @@ double previousCarryoverOneByOne(QSqlDatabase& db, const QStringList& earlierOld
 double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst, int settlementYear)
 {
     QList<YearFundRow> rows;
-    if (settlementYear <= 0 || !isOpen(db) || !loadYearFundRows(db, settlementYear, rows))
+    if (settlementYear <= 0 || !DatabaseLocator::isOpenConnection(db) || !loadYearFundRows(db, settlementYear, rows))
         return previousCarryoverOneByOne(db, earlierOldestFirst);
     double carry = 0.0;
     for (const QString& payweek : earlierOldestFirst) {

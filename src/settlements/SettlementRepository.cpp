@@ -1,5 +1,6 @@
 #include "settlements/SettlementRepository.h"
 
+#include "data/DatabaseLocator.h"
 #include "settlements/PayweekOrder.h"
 #include "trips/TripFigures.h"
 
@@ -11,15 +12,9 @@
 namespace SettlementRepository {
 namespace {
 
-const QString kNotOpen = QStringLiteral("Trips database is not open.");
 const QString kKindInvalid = QStringLiteral("Kind must be revenue or expense.");
 const QString kNameBlank = QStringLiteral("Name cannot be blank.");
 const QString kPayweekRequired = QStringLiteral("Settlement / payweek is required.");
-
-bool isOpen(const QSqlDatabase& db)
-{
-    return db.isValid() && db.isOpen();
-}
 
 // a statement the driver refuses to prepare or run reports the driver's own reason
 bool fail(const QSqlQuery& query, QString& errorText)
@@ -77,10 +72,8 @@ bool listSettlementPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& er
 {
     errorText.clear();
     payweeks.clear();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     QSet<QString> seen;
     QSqlQuery query(db);
     if (!addDistinct(query,
@@ -107,10 +100,8 @@ bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<QString
     rows.clear();
     revenueTotal = 0.0;
     expenseTotal = 0.0;
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     const QString key = payweek.trimmed();
     if (key.isEmpty())
         return true;
@@ -139,10 +130,8 @@ bool insertSettlementItem(QSqlDatabase& db, const QString& payweek, const QStrin
                           double amount, QString& errorText)
 {
     errorText.clear();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     const QString key = payweek.trimmed();
     const QString cleanKind = kind.trimmed().toLower();
     const QString cleanName = name.trimmed();
@@ -170,10 +159,8 @@ bool updateSettlementItem(QSqlDatabase& db, int id, const QString& kind, const Q
                           QString& errorText)
 {
     errorText.clear();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     if (id <= 0) {
         errorText = QStringLiteral("Select a settlement item first.");
         return false;
@@ -202,10 +189,8 @@ bool updateSettlementItem(QSqlDatabase& db, int id, const QString& kind, const Q
 bool deleteSettlementItem(QSqlDatabase& db, int id, QString& errorText)
 {
     errorText.clear();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral("DELETE FROM settlement_non_trip_items WHERE id = ?")))
         return fail(query, errorText);
@@ -223,10 +208,8 @@ bool listSettlementItemNames(QSqlDatabase& db, int year, QStringList& names, QSt
 {
     errorText.clear();
     names.clear();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     if (year < 1)
         return true;
     QSqlQuery query(db);
@@ -256,10 +239,8 @@ bool loadSettlementApr(QSqlDatabase& db, const QString& payweek, double& apr, QS
 {
     errorText.clear();
     apr = 0.0;
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     const QString key = payweek.trimmed();
     if (key.isEmpty())
         return true;
@@ -278,10 +259,8 @@ bool loadSettlementApr(QSqlDatabase& db, const QString& payweek, double& apr, QS
 bool saveSettlementApr(QSqlDatabase& db, const QString& payweek, double apr, QString& errorText)
 {
     errorText.clear();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     const QString key = payweek.trimmed();
     if (key.isEmpty()) {
         errorText = kPayweekRequired;

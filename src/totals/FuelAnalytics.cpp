@@ -1,5 +1,6 @@
 #include "totals/FuelAnalytics.h"
 
+#include "data/DatabaseLocator.h"
 #include "trips/TripFigures.h"
 
 #include <QHash>
@@ -8,11 +9,6 @@
 
 namespace PayTotalsRepository {
 namespace {
-
-bool usable(const QSqlDatabase& db)
-{
-    return db.isValid() && db.isOpen();
-}
 
 FuelAnalytics labelledZeros()
 {
@@ -36,7 +32,7 @@ FuelAnalytics scoped(QSqlDatabase& db, const QString& value, const QString& filt
 
 bool tableExists(QSqlDatabase& db, const QString& table)
 {
-    if (!usable(db))
+    if (!DatabaseLocator::isOpenConnection(db))
         return false;
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?")))
@@ -94,7 +90,7 @@ FuelAnalytics payweekFuelAnalytics(QSqlDatabase& db, const QString& payweek)
 FuelAnalytics fuelAnalytics(QSqlDatabase& db, const QString& filterSql, const QVariantList& bindValues)
 {
     FuelAnalytics result = labelledZeros();
-    if (!usable(db) || !tableExists(db, QStringLiteral("trips")) ||
+    if (!DatabaseLocator::isOpenConnection(db) || !tableExists(db, QStringLiteral("trips")) ||
         !tableExists(db, QStringLiteral("trip_detail_items")))
         return result;
 

@@ -1,5 +1,6 @@
 #include "totals/PayTotalsRepository.h"
 
+#include "data/DatabaseLocator.h"
 #include "settlements/SettlementCategories.h"
 #include "trips/TripFigures.h"
 
@@ -71,11 +72,6 @@ const Metric* findMetric(const QString& normalizedKey)
     return nullptr;
 }
 
-bool usable(const QSqlDatabase& db)
-{
-    return db.isValid() && db.isOpen();
-}
-
 // Column 0 of the first row; 0 when the statement cannot run or returns nothing.
 QVariant scalarValue(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
@@ -123,7 +119,7 @@ PayTotals scopedTotals(QSqlDatabase& db, const QString& value, const QString& tr
 {
     PayTotals totals;
     const QString trimmed = value.trimmed();
-    if (!usable(db) || trimmed.isEmpty())
+    if (!DatabaseLocator::isOpenConnection(db) || trimmed.isEmpty())
         return totals;
     const QVariantList binds{trimmed};
     totals.tripCount =
@@ -331,7 +327,7 @@ bool addGroupedSettlementSums(QSqlDatabase& db, const QStringList& payweeks, QHa
 QStringList listYears(QSqlDatabase& db)
 {
     QStringList years;
-    if (!usable(db) || !tableExists(db, QStringLiteral("trips")))
+    if (!DatabaseLocator::isOpenConnection(db) || !tableExists(db, QStringLiteral("trips")))
         return years;
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -352,7 +348,7 @@ QStringList listYearPayweeks(QSqlDatabase& db, const QString& year)
 {
     QStringList payweeks;
     const QString trimmed = year.trimmed();
-    if (!usable(db) || !tableExists(db, QStringLiteral("trips")) || trimmed.isEmpty())
+    if (!DatabaseLocator::isOpenConnection(db) || !tableExists(db, QStringLiteral("trips")) || trimmed.isEmpty())
         return payweeks;
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -398,7 +394,7 @@ NonTripTotals payweekNonTripTotals(QSqlDatabase& db, const QString& payweek)
 NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QVariantList& bindValues)
 {
     NonTripTotals totals;
-    if (!usable(db) || !tableExists(db, QStringLiteral("settlement_non_trip_items")))
+    if (!DatabaseLocator::isOpenConnection(db) || !tableExists(db, QStringLiteral("settlement_non_trip_items")))
         return totals;
     const QString sql =
         QStringLiteral(
@@ -474,7 +470,7 @@ QList<ChartPoint> weeklySeriesByPayweek(QSqlDatabase& db, const QString& year, c
     QList<ChartPoint> series;
     const QString trimmedYear = year.trimmed();
     const QString key = metricKey.trimmed().toLower();
-    if (!usable(db) || trimmedYear.isEmpty() || key.isEmpty())
+    if (!DatabaseLocator::isOpenConnection(db) || trimmedYear.isEmpty() || key.isEmpty())
         return series;
     const Metric* metric = findMetric(key);
     for (const QString& payweek : listYearPayweeks(db, trimmedYear)) {
@@ -501,7 +497,7 @@ QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QStr
 {
     const QString trimmedYear = year.trimmed();
     const QString key = metricKey.trimmed().toLower();
-    if (!usable(db) || trimmedYear.isEmpty() || key.isEmpty())
+    if (!DatabaseLocator::isOpenConnection(db) || trimmedYear.isEmpty() || key.isEmpty())
         return {};
     const QStringList payweeks = listYearPayweeks(db, trimmedYear);
     QList<ChartPoint> series = zeroSeries(payweeks);

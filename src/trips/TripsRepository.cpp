@@ -1,5 +1,6 @@
 #include "trips/TripsRepository.h"
 
+#include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 
 #include <QSqlError>
@@ -8,14 +9,6 @@
 
 namespace TripsRepository {
 namespace {
-
-const QString kNotOpen = QStringLiteral("Trips database is not open.");
-
-bool isOpen(const QSqlDatabase& db)
-{
-    return db.isValid() && db.isOpen();
-}
-
 
 StopTiming timingFrom(const QSqlQuery& query, int first)
 {
@@ -44,10 +37,8 @@ bool listPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
 {
     payweeks.clear();
     errorText.clear();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS pw FROM trips WHERE "
                                    "TRIM(COALESCE(payweek,'')) <> '' ORDER BY pw DESC"))) {
@@ -66,10 +57,8 @@ bool listTrips(QSqlDatabase& db, const QString& payweekFilter, QList<TripListRow
 {
     rows.clear();
     errorText.clear();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     const QString filter = payweekFilter.trimmed();
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -101,10 +90,8 @@ bool listItemNames(QSqlDatabase& db, const QString& table, QStringList& names, Q
 {
     names.clear();
     errorText.clear();
-    if (!isOpen(db)) {
-        errorText = kNotOpen;
+    if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    }
     // the table name is spliced into the statement, so only the two known literals may pass
     if (table != QLatin1String("trip_pay_items") && table != QLatin1String("trip_cost_items")) {
         errorText = QStringLiteral("Unsupported item history table.");
@@ -127,7 +114,7 @@ bool listItemNames(QSqlDatabase& db, const QString& table, QStringList& names, Q
 QList<StopTiming> listStopTimings(QSqlDatabase& db, int tripId)
 {
     QList<StopTiming> timings;
-    if (!isOpen(db) || tripId <= 0)
+    if (!DatabaseLocator::isOpenConnection(db) || tripId <= 0)
         return timings;
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -146,7 +133,7 @@ QList<StopTiming> listStopTimings(QSqlDatabase& db, int tripId)
 QHash<int, QList<StopTiming>> listStopTimingsOfTrips(QSqlDatabase& db, const QList<int>& tripIds)
 {
     QHash<int, QList<StopTiming>> byTrip;
-    if (!isOpen(db) || tripIds.isEmpty())
+    if (!DatabaseLocator::isOpenConnection(db) || tripIds.isEmpty())
         return byTrip;
     // ids are integers we hold, so they can stand in the statement; chunks keep it within SQLite's limits
     constexpr int kChunk = 500;
