@@ -2,7 +2,7 @@
 
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
-#include "data/DemoData.h"
+#include "demo/DemoData.h"
 
 #include <QDir>
 #include <QMap>

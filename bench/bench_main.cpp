@@ -4,7 +4,7 @@
 #include "BenchDatabases.h"
 
 #include "app/QuillmereDesk.h"
-#include "app/UserPrompts.h"
+#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
-#include "data/DemoData.h"
+#include "demo/DemoData.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
-#include "app/AppSettings.h"
-#include "app/UserPrompts.h"
+#include "common/AppSettings.h"
+#include "widgets/UserPrompts.h"
 #include "app/SettingsPage.h"
 #include "app/StartScreen.h"
 #include "data/DatabaseLocator.h"

@@ -1,8 +1,8 @@
 #include "app/SettingsPage.h"
 
-#include "app/AppSettings.h"
-#include "app/PageLayout.h"
-#include "app/UserPrompts.h"
+#include "common/AppSettings.h"
+#include "widgets/PageLayout.h"
+#include "widgets/UserPrompts.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "pdfimport/ImportHistoryRepository.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PageCallbacks.h"
+#include "widgets/PageCallbacks.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "app/StartScreen.h"
 
-#include "app/PageLayout.h"
+#include "widgets/PageLayout.h"
 #include "data/DatabaseLocator.h"
 
 #include <QFileInfo>

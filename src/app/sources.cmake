@@ -1,12 +1,7 @@
 # Files of this subsystem: core (no widgets) and ui.
 list(APPEND QM_CORE_SOURCES
-    app/AppSettings.h app/AppSettings.cpp
 )
 list(APPEND QM_UI_SOURCES
-    app/PageCallbacks.h
-    app/UserPrompts.h app/UserPrompts.cpp
-    app/TableScaling.h app/TableScaling.cpp
-    app/PageLayout.h app/PageLayout.cpp
     app/QuillmereDesk.h app/QuillmereDesk.cpp
     app/StartScreen.h app/StartScreen.cpp
     app/SettingsPage.h app/SettingsPage.cpp

@@ -2,7 +2,6 @@
 list(APPEND QM_CORE_SOURCES
     data/DatabaseLocator.h data/DatabaseLocator.cpp
     data/DatabaseSchema.h data/DatabaseSchema.cpp
-    data/DemoData.h data/DemoData.cpp
     data/DatabaseFileTransfer.h data/DatabaseFileTransfer.cpp
 )
 list(APPEND QM_UI_SOURCES

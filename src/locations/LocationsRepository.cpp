@@ -1,7 +1,7 @@
 #include "locations/LocationsRepository.h"
 
 #include "data/DatabaseLocator.h"
-#include "trips/TripFigures.h"
+#include "common/Money.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

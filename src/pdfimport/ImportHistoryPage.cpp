@@ -1,7 +1,7 @@
 #include "pdfimport/ImportHistoryPage.h"
 
-#include "app/PageLayout.h"
-#include "app/UserPrompts.h"
+#include "widgets/PageLayout.h"
+#include "widgets/UserPrompts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

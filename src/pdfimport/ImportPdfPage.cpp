@@ -1,10 +1,10 @@
 #include "pdfimport/ImportPdfPage.h"
 
-#include "app/PageLayout.h"
-#include "app/UserPrompts.h"
-#include "pdfimport/ExtractionProgress.h"
+#include "widgets/PageLayout.h"
+#include "widgets/UserPrompts.h"
+#include "statements/ExtractionProgress.h"
 #include "pdfimport/ImportRepository.h"
-#include "trips/TripFigures.h"
+#include "common/Money.h"
 
 #include <QCheckBox>
 #include <QComboBox>

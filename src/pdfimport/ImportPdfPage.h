@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pdfimport/SettlementParser.h"
+#include "statements/SettlementParser.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "reports/ReportChart.h"
 
-#include "trips/TripFigures.h"
+#include "common/Money.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "reports/ReportsPage.h"
 
-#include "app/PageLayout.h"
+#include "widgets/PageLayout.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,11 +1,11 @@
 #include "settlements/EditSettlementPage.h"
 
-#include "app/PageLayout.h"
-#include "app/TableScaling.h"
-#include "app/UserPrompts.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
 #include "settlements/SettlementRepository.h"
-#include "trips/TripFigures.h"
+#include "common/Money.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -30,12 +30,12 @@ const int kRawTextRole = Qt::UserRole + 1;
 
 enum Column { IdColumn, PayweekColumn, KindColumn, NameColumn, AmountColumn };
 
-QString stripMoney(const QString& text)
+// a shown amount as the driver edits it: the number without "$" and digit grouping
+QString editableAmount(const QString& text)
 {
-    QString cleaned = text.trimmed();
-    cleaned.remove(QLatin1Char('$'));
-    cleaned.remove(QLatin1Char(','));
-    return cleaned.trimmed();
+    bool ok = false;
+    const double amount = parseTypedNumber(text, &ok);
+    return ok ? formatFixed(amount, 2) : text.trimmed();
 }
 
 QString cellText(const QTableWidget* table, int row, int column)
@@ -345,7 +345,7 @@ void EditSettlementPage::refreshItems()
                 item->setData(kRawTextRole, text);
                 if (column == AmountColumn) {
                     bool ok = false;
-                    const double amount = stripMoney(text).toDouble(&ok);
+                    const double amount = parseTypedNumber(text, &ok);
                     if (ok)
                         item->setText(formatSignedMoney(amount));
                 }
@@ -400,7 +400,7 @@ bool EditSettlementPage::loadItemIntoEditor(int row)
         m_kindBox->setCurrentIndex(kindIndex);
     const QString name = cellText(m_itemsTable, row, NameColumn).trimmed();
     restoreName(name);
-    m_amountField->setText(stripMoney(cellText(m_itemsTable, row, AmountColumn)));
+    m_amountField->setText(editableAmount(cellText(m_itemsTable, row, AmountColumn)));
     reportStatus(QStringLiteral("Loaded settlement item into editor: ") + name);
     return true;
 }

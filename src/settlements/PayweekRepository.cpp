@@ -3,7 +3,7 @@
 #include "data/DatabaseLocator.h"
 #include "settlements/PayweekOrder.h"
 #include "settlements/SettlementCategories.h"
-#include "trips/TripFigures.h"
+#include "common/Money.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -217,20 +217,6 @@ double addToCarry(double carry, double netWithInterest)
 }
 
 } // namespace
-
-QDate parsePayweekDate(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return QDate();
-    for (const char* format :
-         {"MM/dd/yyyy", "M/d/yyyy", "MM-dd-yyyy", "M-d-yyyy", "yyyy-MM-dd", "yyyy/MM/dd"}) {
-        const QDate date = QDate::fromString(trimmed, QLatin1String(format));
-        if (date.isValid())
-            return date;
-    }
-    return QDate();
-}
 
 int settlementYearOf(const QString& payweek)
 {

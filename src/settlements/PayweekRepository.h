@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/PayweekDate.h"
+
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
@@ -76,7 +78,7 @@ namespace PayweekRepository {
 // net_per_hour as the database gives them. Item row: id, settlement_date, kind, name, amount.
 using Row = QStringList;
 
-QDate parsePayweekDate(const QString& text);
+using ::parsePayweekDate;
 // year of parsePayweekDate, 0 when the text is no date
 int settlementYearOf(const QString& payweek);
 

@@ -2,7 +2,7 @@
 
 #include "data/DatabaseLocator.h"
 #include "settlements/PayweekOrder.h"
-#include "trips/TripFigures.h"
+#include "common/Money.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -52,15 +52,7 @@ bool addDistinct(QSqlQuery& query, const QString& sql, QStringList& payweeks, QS
 
 QDate parseSettlementDate(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return QDate();
-    for (const char* format : {"MM/dd/yyyy", "M/d/yyyy", "yyyy-MM-dd"}) {
-        const QDate date = QDate::fromString(trimmed, QLatin1String(format));
-        if (date.isValid())
-            return date;
-    }
-    return QDate();
+    return ::parsePayweekDate(text);
 }
 
 void sortPayweeksNewestFirst(QStringList& payweeks)

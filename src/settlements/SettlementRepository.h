@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/PayweekDate.h"
+
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>

@@ -1,10 +1,11 @@
 #include "settlements/ViewPayweekPage.h"
 
-#include "app/PageLayout.h"
-#include "app/TableScaling.h"
-#include "app/UserPrompts.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
-#include "trips/TripFigures.h"
+#include "common/Money.h"
+#include "common/PayweekDate.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -45,16 +46,6 @@ QString money(double value)
     return formatSignedMoney(value);
 }
 
-// the date forms a payweek handed over from elsewhere may take
-QDate parseSelectorDate(const QString& text)
-{
-    for (const char* format : {"MM/dd/yyyy", "M/d/yyyy", "M/dd/yyyy", "MM/d/yyyy", "yyyy-MM-dd"}) {
-        const QDate date = QDate::fromString(text, QLatin1String(format));
-        if (date.isValid())
-            return date;
-    }
-    return QDate();
-}
 
 QString line(const QString& label, const QString& value)
 {
@@ -163,12 +154,7 @@ QString ViewPayweekPage::currentPayweekText() const
 
 double ViewPayweekPage::parseDisplayNumber(const QString& text, bool* ok)
 {
-    QString cleaned = text.trimmed();
-    cleaned.remove(QLatin1Char('$'));
-    cleaned.remove(QLatin1Char(','));
-    for (const char* unit : {"/mi", "/hr", "mi", "hr"})
-        cleaned.remove(QLatin1String(unit), Qt::CaseInsensitive);
-    return cleaned.trimmed().toDouble(ok);
+    return parseShownNumber(text, ok);
 }
 
 void ViewPayweekPage::chooseDatabaseFile()
@@ -444,11 +430,11 @@ void ViewPayweekPage::showPayweek(const QString& payweek)
         return;
     if (m_payweekSelector->count() == 0)
         reloadPayweeks();
-    const QDate wantedDate = parseSelectorDate(wanted);
+    const QDate wantedDate = parsePayweekDate(wanted);
     int index = m_payweekSelector->findText(wanted, Qt::MatchFixedString);
     if (index < 0 && wantedDate.isValid()) {
         for (int i = 0; i < m_payweekSelector->count(); ++i) {
-            const QDate date = parseSelectorDate(m_payweekSelector->itemText(i).trimmed());
+            const QDate date = parsePayweekDate(m_payweekSelector->itemText(i).trimmed());
             if (date.isValid() && date == wantedDate) {
                 index = i;
                 break;

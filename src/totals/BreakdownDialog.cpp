@@ -1,8 +1,8 @@
 #include "totals/BreakdownDialog.h"
 
-#include "app/AppSettings.h"
+#include "common/AppSettings.h"
 #include "totals/SharedLineChartWidget.h"
-#include "trips/TripFigures.h"
+#include "common/Money.h"
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "totals/FuelAnalytics.h"
 
 #include "data/DatabaseLocator.h"
-#include "trips/TripFigures.h"
+#include "common/Money.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -1,13 +1,13 @@
 #include "totals/PayTotalsPage.h"
 
-#include "app/AppSettings.h"
-#include "app/PageLayout.h"
-#include "app/TableScaling.h"
-#include "app/UserPrompts.h"
+#include "common/AppSettings.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
 #include "totals/BreakdownDialog.h"
 #include "totals/SharedLineChartWidget.h"
-#include "trips/TripFigures.h"
+#include "common/Money.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "data/DatabaseLocator.h"
 #include "settlements/SettlementCategories.h"
-#include "trips/TripFigures.h"
+#include "common/Money.h"
 
 #include <QHash>
 #include <QMap>

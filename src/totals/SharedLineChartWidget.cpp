@@ -1,6 +1,6 @@
 #include "totals/SharedLineChartWidget.h"
 
-#include "app/AppSettings.h"
+#include "common/AppSettings.h"
 
 #include <QLocale>
 #include <QMouseEvent>

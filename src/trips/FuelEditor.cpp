@@ -1,8 +1,8 @@
 #include "trips/FuelEditor.h"
 
-#include "app/PageLayout.h"
-#include "app/TableScaling.h"
-#include "app/UserPrompts.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 #include "data/DatabaseSchema.h"
 #include "trips/ItemsEditor.h"
 #include "trips/TripFuelScan.h"
@@ -186,13 +186,7 @@ QString FuelEditor::rowType(int row) const
 double FuelEditor::cellNumber(int row, int column) const
 {
     const QTableWidgetItem* item = m_table->item(row, column);
-    QString text = item ? item->text().trimmed() : QString();
-    text.remove(QLatin1Char('$'));
-    text.remove(QLatin1Char(','));
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    // "nan" and "inf" read as numbers but are no amounts
-    return ok && std::isfinite(value) ? value : 0.0;
+    return parseTypedNumber(item ? item->text() : QString());
 }
 
 void FuelEditor::setMoneyCell(int row, int column, double value)

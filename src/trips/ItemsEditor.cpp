@@ -1,8 +1,8 @@
 #include "trips/ItemsEditor.h"
 
-#include "app/PageLayout.h"
-#include "app/TableScaling.h"
-#include "app/UserPrompts.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 #include "trips/EditableHistoryComboDelegate.h"
 #include "trips/TripFigures.h"
 #include "trips/TripsRepository.h"
@@ -164,16 +164,7 @@ QString ItemsEditor::rowName(int row) const
 double ItemsEditor::rowAmount(int row, bool* ok) const
 {
     const QTableWidgetItem* item = m_table->item(row, AmountColumn);
-    QString text = item ? item->text().trimmed() : QString();
-    text.remove(QLatin1Char('$'));
-    text.remove(QLatin1Char(','));
-    bool converted = false;
-    const double amount = text.toDouble(&converted);
-    // "nan" and "inf" read as numbers but are no amounts
-    converted = converted && std::isfinite(amount);
-    if (ok)
-        *ok = converted;
-    return converted ? amount : 0.0;
+    return parseTypedNumber(item ? item->text() : QString(), ok);
 }
 
 int ItemsEditor::rowCount() const

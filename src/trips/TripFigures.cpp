@@ -6,17 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-double roundTo(double value, int decimals)
-{
-    const double factor = std::pow(10.0, decimals);
-    return std::round(value * factor) / factor;
-}
-
-double roundCents(double value)
-{
-    return roundTo(value, 2);
-}
-
 TripFigures computeTripFigures(double emptyMiles, double loadedMiles, double linehaul, double fuelSurcharge,
                                double carrierPct, double payItemsTotal, double costItemsTotal)
 {
@@ -115,79 +104,6 @@ StopTiming stopTimingFromTexts(const QString& stopType, const QString& earliest,
     const QDateTime latestTime = parseAppointment(latest);
     timing.latest = hasWindow && latestTime.isValid() ? latestTime : timing.earliest;
     return timing;
-}
-
-double parseDisplayNumber(const QString& text)
-{
-    QString cleaned = text.trimmed();
-    cleaned.remove(QLatin1Char('$'));
-    cleaned.remove(QLatin1Char(','));
-    cleaned.remove(QLatin1String("/hr"));
-    cleaned.remove(QLatin1String("/mi"));
-    const qsizetype range = cleaned.indexOf(QLatin1String(" - "));
-    if (range >= 0)
-        cleaned = cleaned.left(range).trimmed();
-    bool ok = false;
-    const double value = cleaned.trimmed().toDouble(&ok);
-    // "nan" and "inf" read as numbers but are no amounts
-    return ok && std::isfinite(value) ? value : 0.0;
-}
-
-double parseNumberField(const QString& text)
-{
-    QString cleaned = text.trimmed();
-    if (cleaned.isEmpty())
-        return 0.0;
-    cleaned.remove(QLatin1Char(','));
-    bool ok = false;
-    const double value = cleaned.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
-}
-
-double parseMoneyField(const QString& text)
-{
-    QString cleaned = text;
-    cleaned.remove(QLatin1Char('$'));
-    return parseNumberField(cleaned);
-}
-
-QString formatFixed(double value, int decimals)
-{
-    // halves go away from zero here too, so a shown 2.675 reads as the 2.68 that roundCents makes of it
-    const double rounded = roundTo(value, decimals);
-    QString text = QString::number(std::isfinite(rounded) ? rounded : value, 'f', decimals);
-    // a tiny negative leftover that rounds to zero reads 0.00, never -0.00
-    if (text.startsWith(QLatin1Char('-')) && !text.contains(QRegularExpression(QStringLiteral("[1-9]"))))
-        text.remove(0, 1);
-    return text;
-}
-
-QString formatMoney(double value)
-{
-    return QStringLiteral("$") + formatFixed(value, 2);
-}
-
-QString formatSignedMoney(double value)
-{
-    const double rounded = roundCents(value);
-    const QString digits = QLocale().toString(std::fabs(std::isfinite(rounded) ? rounded : value), 'f', 2);
-    // the sign follows the amount as shown: -0.001 reads $0.00, not -$0.00
-    const bool negative = value < 0 && roundCents(value) != 0;
-    return (negative ? QStringLiteral("-$") : QStringLiteral("$")) + digits;
-}
-
-QString formatPricePerGallon(double value)
-{
-    return QStringLiteral("$") + formatFixed(value, 4);
-}
-
-QString databaseValueText(const QVariant& value)
-{
-    if (value.isNull())
-        return QString();
-    if (value.typeId() == QMetaType::Double)
-        return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
-    return value.toString();
 }
 
 QString formatHoursText(const TripHours& hours)

@@ -5,8 +5,9 @@
 #include <QString>
 #include <QVariant>
 
-// The economics of a trip, its hours from the stops, fuel totals, and the one home of the money and
-// number text forms and of the rounding rule (halves away from zero).
+#include "common/Money.h"
+
+// The economics of a trip, its hours from the stops and its fuel totals.
 
 struct TripFigures
 {
@@ -63,10 +64,6 @@ struct FuelSummary
 // Every caller adds three hours to a computed trip duration.
 inline constexpr double kTripBufferHours = 3.0;
 
-// Rounding: multiply by 10^decimals, round halves away from zero, divide.
-double roundTo(double value, int decimals);
-double roundCents(double value);
-
 TripFigures computeTripFigures(double emptyMiles, double loadedMiles, double linehaul, double fuelSurcharge,
                                double carrierPct, double payItemsTotal, double costItemsTotal);
 TripHours computeTripHours(const QList<StopTiming>& stops, double netRevenue, double bufferHours);
@@ -76,24 +73,6 @@ QDateTime parseAppointment(const QString& text);
 // otherwise it equals the earliest.
 StopTiming stopTimingFromTexts(const QString& stopType, const QString& earliest, bool hasWindow,
                                const QString& latest);
-double parseDisplayNumber(const QString& text);
-double parseNumberField(const QString& text);
-double parseMoneyField(const QString& text);
-
-// "$" + fixed two decimals, "." as decimal point, no grouping, whatever the locale: $-12.50.
-QString formatMoney(double value);
-// "-$" or "$" + the absolute value in the system locale with two decimals and digit grouping.
-QString formatSignedMoney(double value);
-// Fixed notation, "." as decimal point, no grouping (miles, CPM, hours: 2; gallons: 3; prices: 4).
-QString formatFixed(double value, int decimals);
-inline QString formatNumber2(double value) { return formatFixed(value, 2); }
-// Price per gallon "$1.2345"; in the fuel summary with "/gal".
-QString formatPricePerGallon(double value);
-
-// A stored value as plain text: NULL gives "", a real its shortest decimal form without an exponent
-// (1234.5, 1000000), anything else the driver's text.
-QString databaseValueText(const QVariant& value);
-
 QString formatHoursText(const TripHours& hours);
 QString formatNetPerHourText(const TripHours& hours);
 

@@ -1,8 +1,8 @@
 #include "trips/TripFuelScan.h"
 
-#include "app/UserPrompts.h"
-#include "pdfimport/ExtractionProgress.h"
-#include "pdfimport/SettlementParser.h"
+#include "widgets/UserPrompts.h"
+#include "statements/ExtractionProgress.h"
+#include "statements/SettlementParser.h"
 #include "trips/FuelEditor.h"
 #include "trips/TripFigures.h"
 

@@ -1,9 +1,9 @@
 #include "trips/TripsPage.h"
 
-#include "app/AppSettings.h"
-#include "app/PageLayout.h"
-#include "app/TableScaling.h"
-#include "app/UserPrompts.h"
+#include "common/AppSettings.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "trips/FuelEditor.h"

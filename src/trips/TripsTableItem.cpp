@@ -1,5 +1,6 @@
 #include "trips/TripsTableItem.h"
 
+#include "common/PayweekDate.h"
 #include "trips/TripFigures.h"
 
 TripsTableItem::TripsTableItem(const QString& text) : QTableWidgetItem(text) {}
@@ -42,16 +43,5 @@ bool TripsTableItem::operator<(const QTableWidgetItem& other) const
 
 QDate payweekSortDate(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return QDate();
-    static const QStringList formats{QStringLiteral("MM/dd/yyyy"), QStringLiteral("M/d/yyyy"),
-                                     QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy/MM/dd"),
-                                     QStringLiteral("MM-dd-yyyy"), QStringLiteral("M-d-yyyy")};
-    for (const QString& format : formats) {
-        const QDate date = QDate::fromString(trimmed, format);
-        if (date.isValid())
-            return date;
-    }
-    return QDate();
+    return parsePayweekDate(text);
 }

@@ -1,9 +1,9 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
-#include "app/AppSettings.h"
+#include "common/AppSettings.h"
 #include "app/StartScreen.h"
-#include "data/DemoData.h"
+#include "demo/DemoData.h"
 #include "locations/LocationsPage.h"
 #include "pdfimport/ImportHistoryPage.h"
 #include "pdfimport/ImportPdfPage.h"

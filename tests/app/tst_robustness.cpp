@@ -5,10 +5,10 @@
 
 #include "app/QuillmereDesk.h"
 
-#include "app/AppSettings.h"
-#include "app/UserPrompts.h"
+#include "common/AppSettings.h"
+#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
-#include "data/DemoData.h"
+#include "demo/DemoData.h"
 #include "totals/PayTotalsPage.h"
 #include "support/TestDatabases.h"
 

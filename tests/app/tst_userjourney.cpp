@@ -3,7 +3,7 @@
 
 #include "app/QuillmereDesk.h"
 
-#include "app/AppSettings.h"
+#include "common/AppSettings.h"
 #include "reports/ReportsPage.h"
 #include "settlements/EditSettlementPage.h"
 #include "settlements/ViewPayweekPage.h"

@@ -1,6 +1,6 @@
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
-#include "data/DemoData.h"
+#include "demo/DemoData.h"
 
 #include "support/TestDatabases.h"
 

@@ -1,4 +1,4 @@
-#include "PdfTestSupport.h"
+#include "support/PdfTestSupport.h"
 #include "pdfimport/ImportPdfPage.h"
 #include "pdfimport/ImportRepository.h"
 #include "support/ScriptedPrompts.h"

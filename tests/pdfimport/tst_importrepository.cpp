@@ -1,5 +1,5 @@
 #include "pdfimport/ImportRepository.h"
-#include "pdfimport/SettlementParser.h"
+#include "statements/SettlementParser.h"
 #include "support/TestDatabases.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "reports/ReportsPage.h"
 
-#include "app/AppSettings.h"
+#include "common/AppSettings.h"
 #include "app/QuillmereDesk.h"
 #include "support/ScriptedPrompts.h"
 

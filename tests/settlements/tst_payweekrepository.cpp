@@ -1,7 +1,7 @@
 #include "settlements/PayweekRepository.h"
 
 #include "SettlementFixtures.h"
-#include "data/DemoData.h"
+#include "demo/DemoData.h"
 #include "support/TestDatabases.h"
 
 #include <QTest>

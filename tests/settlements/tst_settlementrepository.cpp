@@ -271,23 +271,6 @@ private Q_SLOTS:
                                       QStringLiteral("X"), 1, error));
         QVERIFY2(error.contains(QStringLiteral("no such table")), qPrintable(error));
     }
-
-    void parseDates_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QDate>("date");
-        QTest::newRow("canonical") << " 01/05/2024 " << QDate(2024, 1, 5);
-        QTest::newRow("short") << "1/5/2024" << QDate(2024, 1, 5);
-        QTest::newRow("iso") << "2024-01-05" << QDate(2024, 1, 5);
-        QTest::newRow("dashes with month first are not read here") << "01-05-2024" << QDate();
-        QTest::newRow("empty") << "" << QDate();
-    }
-    void parseDates()
-    {
-        QFETCH(QString, text);
-        QFETCH(QDate, date);
-        QCOMPARE(parseSettlementDate(text), date);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestSettlementRepository)

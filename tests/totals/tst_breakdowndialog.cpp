@@ -1,6 +1,6 @@
 #include "totals/BreakdownDialog.h"
 
-#include "app/AppSettings.h"
+#include "common/AppSettings.h"
 #include "totals/SharedLineChartWidget.h"
 
 #include <QDialogButtonBox>

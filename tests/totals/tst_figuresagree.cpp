@@ -1,4 +1,4 @@
-#include "data/DemoData.h"
+#include "demo/DemoData.h"
 #include "reports/ReportsRepository.h"
 #include "settlements/PayweekRepository.h"
 #include "totals/PayTotalsRepository.h"

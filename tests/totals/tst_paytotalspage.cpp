@@ -1,6 +1,6 @@
 #include "totals/PayTotalsPage.h"
 
-#include "app/AppSettings.h"
+#include "common/AppSettings.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 #include "totals/BreakdownDialog.h"

@@ -1,6 +1,6 @@
 #include "totals/PayTotalsRepository.h"
 
-#include "data/DemoData.h"
+#include "demo/DemoData.h"
 #include "support/TestDatabases.h"
 #include "totals/TotalsRows.h"
 

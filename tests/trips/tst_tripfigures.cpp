@@ -149,67 +149,6 @@ private Q_SLOTS:
             QCOMPARE(parsed.toString(Qt::ISODate), expected);
     }
 
-    void numbers_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("display");
-        QTest::addColumn<double>("money");
-        QTest::addColumn<double>("number");
-        QTest::newRow("money with grouping") << "$1,234.50" << 1234.5 << 1234.5 << 0.0;
-        QTest::newRow("range keeps the first part") << "$10.00 - $12.00" << 10.0 << 0.0 << 0.0;
-        QTest::newRow("per hour") << "$45.10/hr" << 45.1 << 0.0 << 0.0;
-        QTest::newRow("per mile") << "1.25/mi" << 1.25 << 0.0 << 0.0;
-        QTest::newRow("grouped miles") << " 1,200 " << 1200.0 << 1200.0 << 1200.0;
-        QTest::newRow("not a number") << "abc" << 0.0 << 0.0 << 0.0;
-        QTest::newRow("empty") << "" << 0.0 << 0.0 << 0.0;
-        QTest::newRow("negative") << "-12.5" << -12.5 << -12.5 << -12.5;
-        QTest::newRow("exponent") << "1e3" << 1000.0 << 1000.0 << 1000.0;
-        QTest::newRow("dollar and minus alone") << "$-" << 0.0 << 0.0 << 0.0;
-        // words the number reader would take as not-a-number or infinity are no amounts
-        QTest::newRow("nan") << "nan" << 0.0 << 0.0 << 0.0;
-        QTest::newRow("inf") << "inf" << 0.0 << 0.0 << 0.0;
-        QTest::newRow("-infinity") << "-infinity" << 0.0 << 0.0 << 0.0;
-        QTest::newRow("beyond double range") << "1e400" << 0.0 << 0.0 << 0.0;
-    }
-    void numbers()
-    {
-        QFETCH(QString, text);
-        QFETCH(double, display);
-        QFETCH(double, money);
-        QFETCH(double, number);
-        QCOMPARE(parseDisplayNumber(text), display);
-        QCOMPARE(parseMoneyField(text), money);
-        QCOMPARE(parseNumberField(text), number);
-    }
-
-    void formats_data()
-    {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("money");
-        QTest::addColumn<QString>("signedMoney");
-        QTest::newRow("no grouping in formatMoney") << 1234.5 << "$1234.50" << "$1,234.50";
-        QTest::newRow("negative") << -12.5 << "$-12.50" << "-$12.50";
-        QTest::newRow("minus twenty") << -20.0 << "$-20.00" << "-$20.00";
-        QTest::newRow("zero") << 0.0 << "$0.00" << "$0.00";
-        QTest::newRow("millions") << 1234567.891 << "$1234567.89" << "$1,234,567.89";
-        QTest::newRow("negative leftover that rounds to zero") << -1e-13 << "$0.00" << "$0.00";
-        QTest::newRow("half a cent below zero still shows") << -0.005 << "$-0.01" << "-$0.01";
-    }
-    void formats()
-    {
-        QFETCH(double, value);
-        QFETCH(QString, money);
-        QFETCH(QString, signedMoney);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QCOMPARE(formatMoney(value), money);
-        QCOMPARE(formatSignedMoney(value), signedMoney);
-        // formatMoney ignores the locale
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        QCOMPARE(formatMoney(value), money);
-        QLocale::setDefault(QLocale::c());
-        QCOMPARE(formatPricePerGallon(3.93333), QStringLiteral("$3.9333"));
-    }
-
     void perGallonTypes_data()
     {
         QTest::addColumn<QString>("type");

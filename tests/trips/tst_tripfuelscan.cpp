@@ -1,6 +1,6 @@
 #include "TripsPageFixture.h"
 
-#include "pdfimport/SettlementParser.h"
+#include "statements/SettlementParser.h"
 #include "trips/FuelEditor.h"
 #include "trips/TripFuelScan.h"
 

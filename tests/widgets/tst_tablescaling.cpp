@@ -1,4 +1,4 @@
-#include "app/TableScaling.h"
+#include "widgets/TableScaling.h"
 
 #include <QApplication>
 #include <QGroupBox>

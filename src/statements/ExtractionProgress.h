@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pdfimport/PdfTextExtractor.h"
+#include "statements/PdfTextExtractor.h"
 
 class QWidget;
 

@@ -1,5 +1,5 @@
-#include "PdfTestSupport.h"
-#include "pdfimport/ExtractionProgress.h"
+#include "support/PdfTestSupport.h"
+#include "statements/ExtractionProgress.h"
 #include "support/TestDatabases.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "pdfimport/SettlementParser.h"
+#include "statements/SettlementParser.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

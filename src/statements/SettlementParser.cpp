@@ -1,4 +1,6 @@
-#include "pdfimport/SettlementParser.h"
+#include "statements/SettlementParser.h"
+
+#include "common/Money.h"
 
 #include <QRegularExpression>
 
@@ -27,19 +29,7 @@ QString firstCapture(const QRegularExpression& pattern, const QString& text)
 
 double amountOf(const QString& matched)
 {
-    QString value = matched.trimmed();
-    value.remove(QLatin1Char('$'));
-    value.remove(QLatin1Char(','));
-    bool negative = false;
-    if (value.startsWith(QLatin1Char('(')) && value.endsWith(QLatin1Char(')'))) {
-        value = value.mid(1, value.size() - 2);
-        negative = true;
-    }
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok)
-        return 0.0;
-    return negative ? -number : number;
+    return parseTypedNumber(matched, nullptr, DollarSign | Parentheses);
 }
 
 QString classify(const QString& lower)

@@ -1,6 +1,6 @@
-#include "app/TableScaling.h"
+#include "widgets/TableScaling.h"
 
-#include "app/AppSettings.h"
+#include "common/AppSettings.h"
 
 #include <QApplication>
 #include <QComboBox>

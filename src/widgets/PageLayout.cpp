@@ -1,6 +1,6 @@
-#include "app/PageLayout.h"
+#include "widgets/PageLayout.h"
 
-#include "app/UserPrompts.h"
+#include "widgets/UserPrompts.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "PdfTestSupport.h"
+#include "support/PdfTestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "PdfTestSupport.h"
+#include "support/PdfTestSupport.h"
 #include "support/TestDatabases.h"
-#include "pdfimport/PdfTextExtractor.h"
-#include "pdfimport/SettlementParser.h"
+#include "statements/PdfTextExtractor.h"
+#include "statements/SettlementParser.h"
 
 #include <QCoreApplication>
 #include <QDir>

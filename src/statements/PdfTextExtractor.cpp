@@ -1,4 +1,4 @@
-#include "pdfimport/PdfTextExtractor.h"
+#include "statements/PdfTextExtractor.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "pdfimport/ExtractionProgress.h"
+#include "statements/ExtractionProgress.h"
 
 #include <QApplication>
 #include <QEvent>

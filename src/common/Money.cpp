@@ -1,0 +1,109 @@
+#include "common/Money.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+double roundTo(double value, int decimals)
+{
+    const double factor = std::pow(10.0, decimals);
+    return std::round(value * factor) / factor;
+}
+
+double roundCents(double value)
+{
+    return roundTo(value, 2);
+}
+
+double parseTypedNumber(const QString& text, bool* ok, unsigned forms)
+{
+    QString cleaned = text.trimmed();
+    cleaned.remove(QLatin1Char(','));
+    if (forms & Units) {
+        for (const char* unit : {"/mi", "/hr", "mi", "hr"})
+            cleaned.remove(QLatin1String(unit), Qt::CaseInsensitive);
+        cleaned = cleaned.trimmed();
+    }
+    bool negative = false;
+    if (forms & Parentheses) {
+        if (cleaned.startsWith(QLatin1String("$(")))
+            cleaned.remove(0, 1);
+        if (cleaned.size() >= 2 && cleaned.startsWith(QLatin1Char('(')) && cleaned.endsWith(QLatin1Char(')'))) {
+            cleaned = cleaned.mid(1, cleaned.size() - 2).trimmed();
+            negative = true;
+        }
+    }
+    if (forms & DollarSign)
+        cleaned.remove(QLatin1Char('$'));
+    bool converted = false;
+    double value = cleaned.trimmed().toDouble(&converted);
+    // "nan" and "inf" read as numbers but are no amounts
+    converted = converted && std::isfinite(value);
+    if (negative && value < 0)
+        converted = false;
+    if (ok)
+        *ok = converted;
+    if (!converted)
+        return 0.0;
+    return negative ? -value : value;
+}
+
+double parseDisplayNumber(const QString& text)
+{
+    QString cleaned = text;
+    const qsizetype range = cleaned.indexOf(QLatin1String(" - "));
+    if (range >= 0)
+        cleaned = cleaned.left(range);
+    return parseShownNumber(cleaned);
+}
+
+double parseNumberField(const QString& text)
+{
+    // miles and percentages keep a "$" and read as no number
+    return parseTypedNumber(text, nullptr, PlainNumber);
+}
+
+double parseMoneyField(const QString& text)
+{
+    return parseTypedNumber(text);
+}
+
+QString formatFixed(double value, int decimals)
+{
+    // halves go away from zero here too, so a shown 2.675 reads as the 2.68 that roundCents makes of it
+    const double rounded = roundTo(value, decimals);
+    QString text = QString::number(std::isfinite(rounded) ? rounded : value, 'f', decimals);
+    // a tiny negative leftover that rounds to zero reads 0.00, never -0.00
+    if (text.startsWith(QLatin1Char('-')) && !text.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        text.remove(0, 1);
+    return text;
+}
+
+QString formatMoney(double value)
+{
+    return QStringLiteral("$") + formatFixed(value, 2);
+}
+
+QString formatSignedMoney(double value)
+{
+    const double rounded = roundCents(value);
+    const QString digits = QLocale().toString(std::fabs(std::isfinite(rounded) ? rounded : value), 'f', 2);
+    // the sign follows the amount as shown: -0.001 reads $0.00, not -$0.00
+    const bool negative = value < 0 && roundCents(value) != 0;
+    return (negative ? QStringLiteral("-$") : QStringLiteral("$")) + digits;
+}
+
+QString formatPricePerGallon(double value)
+{
+    return QStringLiteral("$") + formatFixed(value, 4);
+}
+
+QString databaseValueText(const QVariant& value)
+{
+    if (value.isNull())
+        return QString();
+    if (value.typeId() == QMetaType::Double)
+        return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    return value.toString();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// The one home of the rounding rule (halves away from zero), of reading typed and shown numbers,
+// and of the money and number text forms.
+
+// Rounding: multiply by 10^decimals, round halves away from zero, divide.
+double roundTo(double value, int decimals);
+double roundCents(double value);
+
+// What a number text may carry besides the number; blanks around it and the "," digit grouping
+// are always dropped.
+enum NumberForm : unsigned {
+    PlainNumber = 0,
+    DollarSign = 1,   // "$12.30", "-$12.30"
+    Parentheses = 2,  // accounting negatives "(12.30)", "($12.30)", "$(12.30)"
+    Units = 4,        // "/mi", "/hr", "mi" or "hr" in any case
+};
+
+// The one reader of typed, shown and printed numbers. Words the number reader would take as
+// not-a-number or infinity, and values beyond the double range, are no numbers. ok (when given)
+// says whether the text held a number; otherwise the result is 0.
+double parseTypedNumber(const QString& text, bool* ok = nullptr, unsigned forms = DollarSign);
+// A shown figure: "$", digit grouping and a unit dropped.
+inline double parseShownNumber(const QString& text, bool* ok = nullptr)
+{
+    return parseTypedNumber(text, ok, DollarSign | Units);
+}
+// A shown figure, or the low end of a shown range "$10.00 - $12.00" (the trip list sorts by it);
+// 0 when it holds no number.
+double parseDisplayNumber(const QString& text);
+// Typed miles and percentages (grouping only), typed amounts (also "$"); 0 when blank or no number.
+double parseNumberField(const QString& text);
+double parseMoneyField(const QString& text);
+
+// "$" + fixed two decimals, "." as decimal point, no grouping, whatever the locale: $-12.50.
+QString formatMoney(double value);
+// "-$" or "$" + the absolute value in the system locale with two decimals and digit grouping.
+QString formatSignedMoney(double value);
+// Fixed notation, "." as decimal point, no grouping (miles, CPM, hours: 2; gallons: 3; prices: 4).
+QString formatFixed(double value, int decimals);
+inline QString formatNumber2(double value) { return formatFixed(value, 2); }
+// Price per gallon "$1.2345"; in the fuel summary with "/gal".
+QString formatPricePerGallon(double value);
+
+// A stored value as plain text: NULL gives "", a real its shortest decimal form without an exponent
+// (1234.5, 1000000), anything else the driver's text.
+QString databaseValueText(const QVariant& value);

@@ -1,0 +1,6 @@
+# Files of this layer: core only (no widgets).
+list(APPEND QM_CORE_SOURCES
+    common/Money.h common/Money.cpp
+    common/PayweekDate.h common/PayweekDate.cpp
+    common/AppSettings.h common/AppSettings.cpp
+)

@@ -1,0 +1,9 @@
+# Reading settlement statements: text extraction with OCR fallback and the parser (core), the
+# extraction progress dialog (ui).
+list(APPEND QM_CORE_SOURCES
+    statements/PdfTextExtractor.h statements/PdfTextExtractor.cpp
+    statements/SettlementParser.h statements/SettlementParser.cpp
+)
+list(APPEND QM_UI_SOURCES
+    statements/ExtractionProgress.h statements/ExtractionProgress.cpp
+)

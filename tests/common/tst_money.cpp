@@ -1,0 +1,131 @@
+#include "common/Money.h"
+#include "common/PayweekDate.h"
+
+#include <QLocale>
+#include <QTest>
+
+class TestMoney : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void numbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("display");
+        QTest::addColumn<double>("money");
+        QTest::addColumn<double>("number");
+        QTest::newRow("money with grouping") << "$1,234.50" << 1234.5 << 1234.5 << 0.0;
+        QTest::newRow("range keeps the first part") << "$10.00 - $12.00" << 10.0 << 0.0 << 0.0;
+        QTest::newRow("per hour") << "$45.10/hr" << 45.1 << 0.0 << 0.0;
+        QTest::newRow("per mile") << "1.25/mi" << 1.25 << 0.0 << 0.0;
+        QTest::newRow("grouped miles") << " 1,200 " << 1200.0 << 1200.0 << 1200.0;
+        QTest::newRow("not a number") << "abc" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("empty") << "" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("negative") << "-12.5" << -12.5 << -12.5 << -12.5;
+        QTest::newRow("exponent") << "1e3" << 1000.0 << 1000.0 << 1000.0;
+        QTest::newRow("dollar and minus alone") << "$-" << 0.0 << 0.0 << 0.0;
+        // words the number reader would take as not-a-number or infinity are no amounts
+        QTest::newRow("nan") << "nan" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("inf") << "inf" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("-infinity") << "-infinity" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("beyond double range") << "1e400" << 0.0 << 0.0 << 0.0;
+    }
+    void numbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, display);
+        QFETCH(double, money);
+        QFETCH(double, number);
+        QCOMPARE(parseDisplayNumber(text), display);
+        QCOMPARE(parseMoneyField(text), money);
+        QCOMPARE(parseNumberField(text), number);
+    }
+
+    void formats_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<QString>("signedMoney");
+        QTest::newRow("no grouping in formatMoney") << 1234.5 << "$1234.50" << "$1,234.50";
+        QTest::newRow("negative") << -12.5 << "$-12.50" << "-$12.50";
+        QTest::newRow("minus twenty") << -20.0 << "$-20.00" << "-$20.00";
+        QTest::newRow("zero") << 0.0 << "$0.00" << "$0.00";
+        QTest::newRow("millions") << 1234567.891 << "$1234567.89" << "$1,234,567.89";
+        QTest::newRow("negative leftover that rounds to zero") << -1e-13 << "$0.00" << "$0.00";
+        QTest::newRow("half a cent below zero still shows") << -0.005 << "$-0.01" << "-$0.01";
+    }
+    void formats()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, money);
+        QFETCH(QString, signedMoney);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(formatMoney(value), money);
+        QCOMPARE(formatSignedMoney(value), signedMoney);
+        // formatMoney ignores the locale
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(formatMoney(value), money);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(formatPricePerGallon(3.93333), QStringLiteral("$3.9333"));
+    }
+
+    void typedForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<unsigned>("forms");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        const unsigned statement = DollarSign | Parentheses;
+        QTest::newRow("accounting negative") << "(12.30)" << statement << true << -12.3;
+        QTest::newRow("accounting negative, dollar inside") << "($11.84)" << statement << true << -11.84;
+        QTest::newRow("accounting negative, dollar outside") << "$(11.84)" << statement << true << -11.84;
+        QTest::newRow("grouped statement amount") << "1,204.50" << statement << true << 1204.5;
+        QTest::newRow("parentheses are no number in typed money") << "(12.30)" << unsigned(DollarSign) << false
+                                                                  << 0.0;
+        QTest::newRow("a negative in parentheses is no number") << "(-5)" << statement << false << 0.0;
+        QTest::newRow("empty parentheses") << "()" << statement << false << 0.0;
+        QTest::newRow("unit in capitals") << "40 HR" << unsigned(DollarSign | Units) << true << 40.0;
+        QTest::newRow("nan is no number") << "nan" << statement << false << 0.0;
+    }
+    void typedForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(unsigned, forms);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        bool parsed = !ok;
+        QCOMPARE(parseTypedNumber(text, &parsed, forms), value);
+        QCOMPARE(parsed, ok);
+    }
+
+    void payweekDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("canonical");
+        QTest::newRow("canonical") << " 01/05/2024 " << "01/05/2024";
+        QTest::newRow("M/d/yyyy") << "1/5/2024" << "01/05/2024";
+        QTest::newRow("M/d/yy") << "12/18/26" << "12/18/2026";
+        QTest::newRow("ISO") << "2026-12-18" << "12/18/2026";
+        QTest::newRow("yyyy/MM/dd") << "2024/01/05" << "01/05/2024";
+        QTest::newRow("MM-dd-yyyy") << "01-05-2024" << "01/05/2024";
+        QTest::newRow("tab and line feed around") << "\t12/18/2026\r\n" << "12/18/2026";
+        QTest::newRow("no-break spaces around") << QString(QChar(0xA0)) + "12/18/2026" + QChar(0xA0)
+                                                << "12/18/2026";
+        QTest::newRow("day first does not read") << "18/04/2026" << "";
+        QTest::newRow("no day 31 in April") << "04/31/2026" << "";
+        QTest::newRow("three-digit year") << "1/5/202" << "";
+        QTest::newRow("words") << "next friday" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void payweekDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, canonical);
+        QCOMPARE(canonicalPayweek(text), canonical);
+        QCOMPARE(parsePayweekDate(text).isValid(), !canonical.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoney)
+#include "tst_money.moc"
