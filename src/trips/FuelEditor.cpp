@@ -4,6 +4,7 @@
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 #include "data/DatabaseSchema.h"
+#include "trips/FuelCostItems.h"
 #include "trips/ItemsEditor.h"
 #include "trips/TripFuelScan.h"
 
@@ -20,80 +21,25 @@
 
 #include <cmath>
 
-namespace {
-
-QString typeKey(const QString& text)
-{
-    QString key = text.trimmed().toLower();
-    key.replace(QLatin1Char('_'), QLatin1Char(' '));
-    key.replace(QLatin1Char('-'), QLatin1Char(' '));
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    key.replace(spaces, QStringLiteral(" "));
-    return key;
-}
-
-bool isOneOf(const QString& key, std::initializer_list<const char*> names)
-{
-    for (const char* name : names)
-        if (key == QLatin1String(name))
-            return true;
-    return false;
-}
-
-} // namespace
 
 const QStringList& FuelEditor::fuelItemTypes()
 {
-    static const QStringList types{QStringLiteral("Truck Fuel"), QStringLiteral("Reefer Fuel"), QStringLiteral("Def")};
-    return types;
+    return FuelCostItems::fuelItemTypes();
 }
 
 QString FuelEditor::normalizeFuelItemType(const QString& text)
 {
-    const QString key = typeKey(text);
-    if (isOneOf(key, {"truck fuel", "truckfuel", "tractor fuel", "fuel truck"}))
-        return QStringLiteral("Truck Fuel");
-    if (isOneOf(key, {"reefer fuel", "reeferfuel", "fuel reefer"}))
-        return QStringLiteral("Reefer Fuel");
-    if (isOneOf(key, {"def", "diesel exhaust fluid", "def fluid"}))
-        return QStringLiteral("Def");
-    return text.trimmed();
+    return FuelCostItems::normalizeFuelItemType(text);
 }
 
 QString FuelEditor::costItemNameForFuelType(const QString& text)
 {
-    const QString key = typeKey(text);
-    if (key.isEmpty())
-        return QString();
-    if (isOneOf(key, {"truck fuel", "truckfuel", "tractor fuel", "fuel truck"}))
-        return QStringLiteral("Truck Fuel");
-    if (isOneOf(key, {"reefer fuel", "reeferfuel", "fuel reefer"}))
-        return QStringLiteral("Reefer Fuel");
-    if (isOneOf(key, {"def", "diesel exhaust fluid", "def fluid"}))
-        return QStringLiteral("DEF");
-    if (isOneOf(key, {"truck wash", "truckwash"}))
-        return QStringLiteral("Truck Wash");
-    const auto has = [&key](const char* part) { return key.contains(QLatin1String(part)); };
-    if (has("reefer") && has("fuel"))
-        return QStringLiteral("Reefer Fuel");
-    if ((has("truck") && has("fuel")) || (has("tractor") && has("fuel")))
-        return QStringLiteral("Truck Fuel");
-    if (key == QLatin1String("fuel"))
-        return QStringLiteral("Truck Fuel");
-    if (has("def") || has("diesel exhaust fluid"))
-        return QStringLiteral("DEF");
-    if (has("wash"))
-        return QStringLiteral("Truck Wash");
-    return text.trimmed();
+    return FuelCostItems::costItemNameForFuelType(text);
 }
 
 bool FuelEditor::isFuelItemType(const QString& type)
 {
-    const QString normalized = normalizeFuelItemType(type);
-    for (const QString& known : fuelItemTypes())
-        if (normalized.compare(known, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return FuelCostItems::isFuelItemType(type);
 }
 
 FuelEditor::FuelEditor(const TripEditorContext& context, ItemsEditor* costItems, QWidget* parent)
@@ -440,29 +386,11 @@ void FuelEditor::syncFuelIntoCostItems()
 {
     if (!m_costItems)
         return;
-    QMap<QString, double> totals;  // QString order is by character code: DEF, Reefer Fuel, Truck Fuel
-    for (const FuelRow& row : fuelRows()) {
-        const QString category = costItemNameForFuelType(row.itemType);
-        if (category.isEmpty())
-            continue;
-        const double net = roundCents(row.cost - row.discount);
-        if (net != 0.0)
-            totals[category] += net;
-    }
-    for (int row = m_costItems->rowCount() - 1; row >= 0; --row) {
-        const QString name = m_costItems->rowName(row);
-        for (const char* fuelName : {"Truck Fuel", "Reefer Fuel", "DEF", "Truck Wash"}) {
-            if (name.compare(QLatin1String(fuelName), Qt::CaseInsensitive) == 0) {
-                m_costItems->removeItemRow(row);
-                break;
-            }
-        }
-    }
-    for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
-        const double total = roundCents(it.value());
-        if (total != 0.0)
-            m_costItems->appendItem(it.key(), total);
-    }
+    for (int row = m_costItems->rowCount() - 1; row >= 0; --row)
+        if (FuelCostItems::isMirroredCostItem(m_costItems->rowName(row)))
+            m_costItems->removeItemRow(row);
+    for (const FuelCostItems::CostTotal& total : FuelCostItems::fuelCostTotals(fuelRows()))
+        m_costItems->appendItem(total.name, total.amount);
     m_costItems->applyColumnWidths();
     m_costItems->refreshItemsSummary();
 }

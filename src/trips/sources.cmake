@@ -1,6 +1,7 @@
 # Files of this subsystem: core (no widgets) and ui.
 list(APPEND QM_CORE_SOURCES
     trips/TripFigures.h trips/TripFigures.cpp
+    trips/FuelCostItems.h trips/FuelCostItems.cpp
     trips/TripsRepository.h trips/TripsRepository.cpp
 )
 list(APPEND QM_UI_SOURCES
