@@ -1,5 +1,7 @@
 #include "support/PdfTestSupport.h"
 
+#include "statements/PdfTextExtractor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,7 +100,15 @@ QString realTessdataFolder()
     return QString();
 }
 
-ToolsFolder::ToolsFolder() = default;
+ToolsFolder::ToolsFolder()
+{
+    PdfTextExtractor::setToolFolderBase(m_dir.path());
+}
+
+ToolsFolder::~ToolsFolder()
+{
+    PdfTextExtractor::setToolFolderBase(QString());
+}
 
 QString ToolsFolder::toolPath(const QString& relativeFolder, const QString& name) const
 {

@@ -20,11 +20,15 @@ QString realTool(const QString& name);
 // The folder of the installed English trained data, or empty.
 QString realTessdataFolder();
 
-// A temporary folder with the tools/ layout the extractor looks for; run tests with it as working folder.
+// A temporary folder with the tools/ layout the extractor looks for; while it lives the extractor looks
+// for its tools there instead of beside the test program.
 class ToolsFolder
 {
 public:
     ToolsFolder();
+    ~ToolsFolder();
+    ToolsFolder(const ToolsFolder&) = delete;
+    ToolsFolder& operator=(const ToolsFolder&) = delete;
     QString path() const { return m_dir.path(); }
     // links pdftotext, pdftoppm, tesseract and eng.traineddata to the installed ones
     bool linkRealTools();
