@@ -413,7 +413,7 @@ void setToolFolderBase(const QString& folder)
 QString normalizeOcrDigits(const QString& text)
 {
     // a token of digits, money marks and the letters OCR mistakes for 0 and 1, holding at least one digit
-    static const QRegularExpression token(QStringLiteral("(?<![A-Za-z0-9@])[$(\\-]*[0-9OolI@][0-9OolI@.,]*\\)?"
+    static const QRegularExpression token(QStringLiteral("(?<![A-Za-z0-9@\\-])[$(\\-]*[0-9OolI@][0-9OolI@.,]*\\)?"
                                                          "(?![A-Za-z0-9@])"));
     static const QRegularExpression numeric(
         QStringLiteral("^[$(\\-]*(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?\\)?$"));

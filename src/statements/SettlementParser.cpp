@@ -32,10 +32,11 @@ bool hasWord(const QString& lower, const QRegularExpression& word)
 // "deferred" is no DEF and "surcharge" pay is no fuel.
 QString classify(const QString& lower)
 {
-    static const QRegularExpression fuel(QStringLiteral("\\bfuel"));
+    // OCR of a tight font may glue "TRUCKFUEL" and "REEFERFUEL" together
+    static const QRegularExpression fuel(QStringLiteral("(?:\\b|truck|tractor|reefer)fuel"));
     static const QRegularExpression surcharge(QStringLiteral("\\bfuel\\s*(?:sur\\s*charge|surchg|sc)\\b|\\bfsc\\b"));
-    static const QRegularExpression reefer(QStringLiteral("\\b(?:reefer|refrigerated|refrig)\\b"));
-    static const QRegularExpression truck(QStringLiteral("\\b(?:truck|tractor)\\s+fuel\\b"));
+    static const QRegularExpression reefer(QStringLiteral("\\b(?:reefer|refrigerated|refrig)(?:\\b|fuel)"));
+    static const QRegularExpression truck(QStringLiteral("\\b(?:truck|tractor)\\s*fuel\\b"));
     static const QRegularExpression def(QStringLiteral("\\bdef\\b|\\bd\\.e\\.f\\b|diesel\\s+exhaust\\s+fluid"));
     if (hasWord(lower, surcharge))
         return QString();
@@ -59,7 +60,7 @@ struct NumberToken
 QList<NumberToken> numberTokens(const QString& s)
 {
     static const QRegularExpression number(QStringLiteral(
-        "(?<![\\w.,/:])(?:\\(\\s?)?\\$?\\s?(?:\\(\\s?)?-?\\$?(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?(?:\\s?\\))?"
+        "(?<![\\w.,/:-])(?:\\(\\s?)?\\$?\\s?(?:\\(\\s?)?-?\\$?(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?(?:\\s?\\))?"
         "(?![\\w/:%]|[.,]\\d)"));
     QList<NumberToken> tokens;
     QRegularExpressionMatchIterator it = number.globalMatch(s);
@@ -68,7 +69,7 @@ QList<NumberToken> numberTokens(const QString& s)
         QString text = match.captured(0);
         text.remove(QLatin1Char(' '));
         // a bracket only on one side is punctuation, not a sign
-        if (text.startsWith(QLatin1Char('(')) != text.endsWith(QLatin1Char(')'))) {
+        if (text.contains(QLatin1Char('(')) != text.endsWith(QLatin1Char(')'))) {
             text.remove(QLatin1Char('('));
             text.remove(QLatin1Char(')'));
         }
@@ -139,7 +140,7 @@ QList<ReviewRow> parseFuelDefRows(const QString& text)
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
     static const QRegularExpression tripPattern(QStringLiteral("(?<![\\w.,$/:-])(\\d{5,9})(?![\\w/:]|[.,]\\d)"));
     static const QRegularExpression gallonsPattern(
-        QStringLiteral("(?<![\\w.,])(\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?|\\d+(?:\\.\\d+)?)\\s*GAL(?:LONS?|S)?\\b"),
+        QStringLiteral("(?<![\\w.,])(\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?|\\d+(?:\\.\\d+)?)\\s*GAL(?:LONS?|S)?(?![A-Za-z])"),
         QRegularExpression::CaseInsensitiveOption);
 
     QList<ReviewRow> rows;

@@ -16,6 +16,18 @@ bool writeTextPdf(const QString& path, const QList<QStringList>& pages);
 // A PDF whose only content is a picture of the lines: no text for pdftotext, readable by OCR.
 bool writeImagePdf(const QString& path, const QStringList& lines);
 
+// How a statement is laid out on the page. Lines are written as on a monospace page; with a proportional
+// font each cell (text between runs of two or more blanks) starts where it would on the monospace page,
+// so the columns stay a wide-spaced table.
+struct StatementStyle
+{
+    QString family = QStringLiteral("DejaVu Sans Mono");
+    bool image = false;       // a picture of the page (a scan) instead of text
+    double rotation = 0.0;    // degrees, clockwise: a page fed slightly askew
+    int speckles = 0;         // dark dots scattered over the scan
+};
+bool writeStatementPdf(const QString& path, const QList<QStringList>& pages, const StatementStyle& style);
+
 QString realTool(const QString& name);
 // The folder of the installed English trained data, or empty.
 QString realTessdataFolder();
