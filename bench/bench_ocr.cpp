@@ -23,7 +23,8 @@ namespace {
 QString tessdataFolder()
 {
     const QDir share(QStringLiteral("/usr/share/tesseract-ocr"));
-    for (const QString& version : share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed)) {
+    for (const QString& version :
+         share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed)) {
         const QString folder = share.filePath(version + QStringLiteral("/tessdata"));
         if (QFile::exists(folder + QStringLiteral("/eng.traineddata")))
             return folder;
@@ -70,9 +71,12 @@ Scan& scanOf(int pages)
                 p.drawText(135, y, text);
                 y += 84;
             };
-            line(QStringLiteral("QUILLMERE FREIGHT LINES - DRIVER SETTLEMENT    PAGE %1 OF %2").arg(page).arg(pages));
+            line(QStringLiteral("QUILLMERE FREIGHT LINES - DRIVER SETTLEMENT    PAGE %1 OF %2")
+                     .arg(page)
+                     .arg(pages));
             line(QStringLiteral("TRUCK NO: 4821     SETTLEMENT DATE: 06/27/2025"));
-            line(QStringLiteral("DATE   DESCRIPTION    TRIP        GALLONS        COST    DISCOUNT        NET"));
+            line(QStringLiteral(
+                "DATE   DESCRIPTION    TRIP        GALLONS        COST    DISCOUNT        NET"));
             for (int row = 0; row < 24; ++row)
                 line(QStringLiteral("06/%1  TRUCK FUEL     %2   150.5 GALS     586.80    (12.30)      574.50")
                          .arg(10 + row % 18)
@@ -99,7 +103,8 @@ Scan& scanOf(int pages)
 bool runShell(const QString& script, const QStringList& arguments)
 {
     QProcess shell;
-    shell.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + arguments);
+    shell.start(QStringLiteral("/bin/sh"),
+                QStringList{QStringLiteral("-c"), script, QStringLiteral("sh")} + arguments);
     return shell.waitForFinished(-1) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
 }
 
@@ -121,8 +126,8 @@ void BM_OcrScanParallel(benchmark::State& state)
         }
     }
     PdfTextExtractor::setToolFolderBase(QString());
-    state.counters["s_per_page"] = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate |
-                                                                         benchmark::Counter::kInvert);
+    state.counters["s_per_page"] = benchmark::Counter(
+        double(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_OcrScanParallel)->Arg(20)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_OcrScanParallel)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -134,7 +139,8 @@ void BM_OcrSequentialShellLoop(benchmark::State& state)
     Scan& scan = scanOf(pages);
     const QString script = QStringLiteral(
         "i=1; while [ $i -le $1 ]; do pdftoppm -r 300 -gray -f $i -l $i -singlefile \"$2\" \"$3/p\" && "
-        "tesseract \"$3/p.pgm\" stdout --psm 6 --dpi 300 -c preserve_interword_spaces=1 -l eng >/dev/null 2>&1 "
+        "tesseract \"$3/p.pgm\" stdout --psm 6 --dpi 300 -c preserve_interword_spaces=1 -l eng >/dev/null "
+        "2>&1 "
         "|| exit 1; i=$((i+1)); done");
     for (auto _ : state) {
         QTemporaryDir work;
@@ -143,8 +149,8 @@ void BM_OcrSequentialShellLoop(benchmark::State& state)
             break;
         }
     }
-    state.counters["s_per_page"] = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate |
-                                                                         benchmark::Counter::kInvert);
+    state.counters["s_per_page"] = benchmark::Counter(
+        double(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_OcrSequentialShellLoop)->Arg(20)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -153,10 +159,11 @@ void BM_OcrXargsShell(benchmark::State& state)
 {
     const int pages = int(state.range(0));
     Scan& scan = scanOf(pages);
-    const QString script = QStringLiteral(
-        "seq 1 $1 | OMP_THREAD_LIMIT=1 xargs -P \"$(nproc)\" -I{} sh -c 'pdftoppm -r 300 -gray -f {} -l {} -singlefile "
-        "\"$0\" \"$1/p{}\" && tesseract \"$1/p{}.pgm\" stdout --psm 6 --dpi 300 -c preserve_interword_spaces=1 "
-        "-l eng >/dev/null 2>&1' \"$2\" \"$3\"");
+    const QString script = QStringLiteral("seq 1 $1 | OMP_THREAD_LIMIT=1 xargs -P \"$(nproc)\" -I{} sh -c "
+                                          "'pdftoppm -r 300 -gray -f {} -l {} -singlefile "
+                                          "\"$0\" \"$1/p{}\" && tesseract \"$1/p{}.pgm\" stdout --psm 6 "
+                                          "--dpi 300 -c preserve_interword_spaces=1 "
+                                          "-l eng >/dev/null 2>&1' \"$2\" \"$3\"");
     for (auto _ : state) {
         QTemporaryDir work;
         if (!runShell(script, {QString::number(pages), scan.pdf, work.path()})) {
@@ -164,8 +171,8 @@ void BM_OcrXargsShell(benchmark::State& state)
             break;
         }
     }
-    state.counters["s_per_page"] = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate |
-                                                                         benchmark::Counter::kInvert);
+    state.counters["s_per_page"] = benchmark::Counter(
+        double(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_OcrXargsShell)->Arg(20)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -21,6 +21,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
 {
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Framed);
@@ -240,8 +242,15 @@ void ImportPdfPage::runScan()
     refreshReviewGrid();
     updateFullText();
     if (extraction.ok) {
-        setStatus(QStringLiteral("Parsed %1 Fuel/DEF review row(s). Review carefully before applying import.")
-                      .arg(m_review.rows.size()));
+        const auto toCheck = std::count_if(m_review.rows.cbegin(), m_review.rows.cend(),
+                                           [](const ReviewRow& row) { return !row.suspectReason.isEmpty(); });
+        QString status =
+            QStringLiteral("Parsed %1 Fuel/DEF review row(s). Review carefully before applying import.")
+                .arg(m_review.rows.size());
+        if (toCheck > 0)
+            status +=
+                QStringLiteral(" %1 tinted row(s) need a look; hover over a row to see why.").arg(toCheck);
+        setStatus(status);
     } else {
         UserPrompts::warning(this, QStringLiteral("Extraction Failed"), extraction.errorText);
     }

@@ -1,11 +1,11 @@
 #include "settlements/EditSettlementPage.h"
 
+#include "common/Money.h"
+#include "data/DatabaseLocator.h"
+#include "settlements/SettlementRepository.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
-#include "data/DatabaseLocator.h"
-#include "settlements/SettlementRepository.h"
-#include "common/Money.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

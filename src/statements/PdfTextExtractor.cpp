@@ -2,18 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QElapsedTimer>
-#include <QMap>
-#include <QProcessEnvironment>
-#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -258,7 +258,8 @@ QString findLocalTool(const QString& relativeFolder, const QString& exeName, QSt
         appendUnique(candidates, QDir::cleanPath(QDir(folder).filePath(exeName)));
     if (triedPaths)
         *triedPaths << candidates;
-    return firstTrusted(candidates, [](const QFileInfo& info) { return info.isFile(); }, triedPaths);
+    return firstTrusted(
+        candidates, [](const QFileInfo& info) { return info.isFile(); }, triedPaths);
 }
 
 QString findTessdataFolder(QStringList* triedPaths)
@@ -275,7 +276,8 @@ QString findTessdataFolder(QStringList* triedPaths)
         candidates,
         [](const QFileInfo& info) {
             return info.isDir() &&
-                   QFileInfo(QDir(info.absoluteFilePath()).filePath(QStringLiteral("eng.traineddata"))).isFile();
+                   QFileInfo(QDir(info.absoluteFilePath()).filePath(QStringLiteral("eng.traineddata")))
+                       .isFile();
         },
         triedPaths);
 }
@@ -322,7 +324,8 @@ bool isTrustedToolPath(const QString& path, QString* why)
             const bool sticky = S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX);
             // a sticky folder above lets others add entries but not replace the user's own
             const bool othersWrite = (info.st_mode & S_IWOTH) && !(sticky && !first);
-            const bool groupWrite = (info.st_mode & S_IWGRP) && info.st_gid != ::getegid() && !(sticky && !first);
+            const bool groupWrite =
+                (info.st_mode & S_IWGRP) && info.st_gid != ::getegid() && !(sticky && !first);
             if (!ownerOk || othersWrite || groupWrite) {
                 if (why)
                     *why = !ownerOk ? QStringLiteral("%1 belongs to another user.").arg(current)
@@ -413,8 +416,9 @@ void setToolFolderBase(const QString& folder)
 QString normalizeOcrDigits(const QString& text)
 {
     // a token of digits, money marks and the letters OCR mistakes for 0 and 1, holding at least one digit
-    static const QRegularExpression token(QStringLiteral("(?<![A-Za-z0-9@\\-])[$(\\-]*[0-9OolI@][0-9OolI@.,]*\\)?"
-                                                         "(?![A-Za-z0-9@])"));
+    static const QRegularExpression token(
+        QStringLiteral("(?<![A-Za-z0-9@\\-])[$(\\-]*[0-9OolI@][0-9OolI@.,]*\\)?"
+                       "(?![A-Za-z0-9@])"));
     static const QRegularExpression numeric(
         QStringLiteral("^[$(\\-]*(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?\\)?$"));
     QString out;
@@ -527,7 +531,7 @@ private:
     struct Job
     {
         Kind kind = Kind::Render;
-        int first = 0;  // pages first..last; a read has first == last
+        int first = 0; // pages first..last; a read has first == last
         int last = 0;
         QString folder;
         std::unique_ptr<QProcess> process;
@@ -560,7 +564,8 @@ private:
         for (const auto& job : m_jobs)
             reading = reading || job->kind == Kind::Read;
         m_outcome.cancelled = true;
-        m_outcome.stoppedTool = reading || m_pagesRead > 0 ? QStringLiteral("tesseract") : QStringLiteral("pdftoppm");
+        m_outcome.stoppedTool =
+            reading || m_pagesRead > 0 ? QStringLiteral("tesseract") : QStringLiteral("pdftoppm");
         end();
     }
 
@@ -632,8 +637,8 @@ private:
             }
             const bool pileSmall = int(m_waiting.size()) + renderingPages() < m_slots;
             // without a known page count the next range waits until the last one was full
-            const bool mayRender = !renderingDone() && pileSmall &&
-                                   (m_totalPages > 0 || renderingPages() == 0);
+            const bool mayRender =
+                !renderingDone() && pileSmall && (m_totalPages > 0 || renderingPages() == 0);
             if (!mayRender)
                 break;
             startRender();
@@ -671,14 +676,20 @@ private:
         auto job = std::make_unique<Job>();
         job->kind = Kind::Render;
         job->first = m_nextRender;
-        job->last = m_totalPages > 0 ? std::min(m_totalPages, m_nextRender + m_chunk - 1) : m_nextRender + m_chunk - 1;
+        job->last = m_totalPages > 0 ? std::min(m_totalPages, m_nextRender + m_chunk - 1)
+                                     : m_nextRender + m_chunk - 1;
         m_nextRender = job->last + 1;
         job->folder = QDir(m_work).filePath(QStringLiteral("range-%1").arg(job->first));
         QDir().mkpath(job->folder);
         job->limitMs = qint64(g_timeouts.pdftoppmMsPerPage) * (job->last - job->first + 1);
-        const QStringList arguments{QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
-                                    QStringLiteral("-f"), QString::number(job->first), QStringLiteral("-l"),
-                                    QString::number(job->last), m_pdf,
+        const QStringList arguments{QStringLiteral("-r"),
+                                    QStringLiteral("300"),
+                                    QStringLiteral("-gray"),
+                                    QStringLiteral("-f"),
+                                    QString::number(job->first),
+                                    QStringLiteral("-l"),
+                                    QString::number(job->last),
+                                    m_pdf,
                                     QDir(job->folder).filePath(QStringLiteral("page"))};
         launch(std::move(job), m_pdftoppm, arguments);
     }
@@ -712,13 +723,18 @@ private:
         report(progressText(), currentPage(), m_totalPages);
     }
 
-    int currentPage() const { return m_totalPages > 0 ? std::min(m_pagesRead + 1, m_totalPages) : m_pagesRead + 1; }
+    int currentPage() const
+    {
+        return m_totalPages > 0 ? std::min(m_pagesRead + 1, m_totalPages) : m_pagesRead + 1;
+    }
 
     QString progressText() const
     {
         const int page = m_pagesRead + 1;
         if (m_totalPages > 0)
-            return QStringLiteral("Reading page %1 of %2 with OCR...").arg(std::min(page, m_totalPages)).arg(m_totalPages);
+            return QStringLiteral("Reading page %1 of %2 with OCR...")
+                .arg(std::min(page, m_totalPages))
+                .arg(m_totalPages);
         return QStringLiteral("Reading page %1 with OCR...").arg(page);
     }
 
@@ -753,8 +769,9 @@ private:
                 m_totalPages = m_rendered;
                 return;
             }
-            QString error = QStringLiteral("pdftoppm failed with exit code %1. OCR image rendering did not complete.")
-                                .arg(exitCode);
+            QString error =
+                QStringLiteral("pdftoppm failed with exit code %1. OCR image rendering did not complete.")
+                    .arg(exitCode);
             const QString cause = pdfFailureCause(stderrText);
             if (!cause.isEmpty())
                 error += QLatin1Char(' ') + cause;
@@ -788,7 +805,8 @@ private:
             log.lines << QStringLiteral("tesseract page %1 stderr: %2").arg(page).arg(stderrText);
         QFile::remove(job.folder);
         if (exitCode != 0) {
-            failWith(QStringLiteral("Tesseract OCR failed on page %1 with exit code %2.").arg(page).arg(exitCode));
+            failWith(
+                QStringLiteral("Tesseract OCR failed on page %1 with exit code %2.").arg(page).arg(exitCode));
             return;
         }
         QStringList textLines;
@@ -808,7 +826,8 @@ private:
             bool hasDigit = false;
             for (const QChar c : word)
                 hasDigit = hasDigit || c.isDigit();
-            if (ok && confidence >= 0 && confidence < kUnsureConfidence && hasDigit && !m_unsure.contains(word))
+            if (ok && confidence >= 0 && confidence < kUnsureConfidence && hasDigit &&
+                !m_unsure.contains(word))
                 m_unsure << word;
         }
         const QString text = normalizeOcrDigits(textLines.join(QLatin1Char('\n'))).trimmed();
@@ -917,8 +936,9 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
         output.close();
 
         report(observer, QStringLiteral("Extracting text with pdftotext..."));
-        const ToolRun run = runWatched(pdftotext, {QStringLiteral("-layout"), absolutePdf, outputName},
-                                       QFileInfo(pdftotext).absolutePath(), g_timeouts.pdftotextMs, observer, {});
+        const ToolRun run =
+            runWatched(pdftotext, {QStringLiteral("-layout"), absolutePdf, outputName},
+                       QFileInfo(pdftotext).absolutePath(), g_timeouts.pdftotextMs, observer, {});
         if (run.outcome == RunOutcome::Cancelled)
             return cancel(QStringLiteral("pdftotext"));
         if (!run.errorText.trimmed().isEmpty())
@@ -971,10 +991,11 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
         for (const QString& path : triedTessdata)
             result.log << QStringLiteral("  ") + path;
         const QString tools = QDir::cleanPath(QDir(applicationFolder()).filePath(QStringLiteral("tools")));
-        return fail(QStringLiteral("PDF text extraction returned no text and OCR fallback could not start. Verify "
-                                   "the tools exist at %1/poppler/pdftoppm, %1/tesseract/tesseract, and "
-                                   "%1/tesseract/tessdata/eng.traineddata.")
-                        .arg(tools));
+        return fail(
+            QStringLiteral("PDF text extraction returned no text and OCR fallback could not start. Verify "
+                           "the tools exist at %1/poppler/pdftoppm, %1/tesseract/tesseract, and "
+                           "%1/tesseract/tessdata/eng.traineddata.")
+                .arg(tools));
     }
     result.log << QStringLiteral("Using pdftoppm for OCR image rendering: ") + pdftoppm
                << QStringLiteral("Using Tesseract OCR: ") + tesseract

@@ -34,10 +34,12 @@ QString classify(const QString& lower)
 {
     // OCR of a tight font may glue "TRUCKFUEL" and "REEFERFUEL" together
     static const QRegularExpression fuel(QStringLiteral("(?:\\b|truck|tractor|reefer)fuel"));
-    static const QRegularExpression surcharge(QStringLiteral("\\bfuel\\s*(?:sur\\s*charge|surchg|sc)\\b|\\bfsc\\b"));
+    static const QRegularExpression surcharge(
+        QStringLiteral("\\bfuel\\s*(?:sur\\s*charge|surchg|sc)\\b|\\bfsc\\b"));
     static const QRegularExpression reefer(QStringLiteral("\\b(?:reefer|refrigerated|refrig)(?:\\b|fuel)"));
     static const QRegularExpression truck(QStringLiteral("\\b(?:truck|tractor)\\s*fuel\\b"));
-    static const QRegularExpression def(QStringLiteral("\\bdef\\b|\\bd\\.e\\.f\\b|diesel\\s+exhaust\\s+fluid"));
+    static const QRegularExpression def(
+        QStringLiteral("\\bdef\\b|\\bd\\.e\\.f\\b|diesel\\s+exhaust\\s+fluid"));
     if (hasWord(lower, surcharge))
         return QString();
     if (hasWord(lower, truck))
@@ -60,7 +62,8 @@ struct NumberToken
 QList<NumberToken> numberTokens(const QString& s)
 {
     static const QRegularExpression number(QStringLiteral(
-        "(?<![\\w.,/:-])(?:\\(\\s?)?\\$?\\s?(?:\\(\\s?)?-?\\$?(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?(?:\\s?\\))?"
+        "(?<![\\w.,/"
+        ":-])(?:\\(\\s?)?\\$?\\s?(?:\\(\\s?)?-?\\$?(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?(?:\\s?\\))?"
         "(?![\\w/:%]|[.,]\\d)"));
     QList<NumberToken> tokens;
     QRegularExpressionMatchIterator it = number.globalMatch(s);
@@ -92,7 +95,8 @@ QString findTruckNumber(const QString& text)
 {
     // a labelled field at a word boundary, its value on the same line and holding a digit
     static const QRegularExpression truck(
-        QStringLiteral("\\b(?:TRUCK|TRACTOR)\\b[ \\t]*(?:(?:NO\\b\\.?|NUMBER\\b|NUM\\b\\.?|ID\\b|#)[ \\t]*)?[:\\-]?[ \\t]*"
+        QStringLiteral("\\b(?:TRUCK|TRACTOR)\\b[ \\t]*(?:(?:NO\\b\\.?|NUMBER\\b|NUM\\b\\.?|ID\\b|#)[ "
+                       "\\t]*)?[:\\-]?[ \\t]*"
                        "([A-Z0-9][A-Z0-9\\-]*)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression unit(
@@ -138,9 +142,11 @@ QString findSettlementDate(const QString& text)
 QList<ReviewRow> parseFuelDefRows(const QString& text)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
-    static const QRegularExpression tripPattern(QStringLiteral("(?<![\\w.,$/:-])(\\d{5,9})(?![\\w/:]|[.,]\\d)"));
+    static const QRegularExpression tripPattern(
+        QStringLiteral("(?<![\\w.,$/:-])(\\d{5,9})(?![\\w/:]|[.,]\\d)"));
     static const QRegularExpression gallonsPattern(
-        QStringLiteral("(?<![\\w.,])(\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?|\\d+(?:\\.\\d+)?)\\s*GAL(?:LONS?|S)?(?![A-Za-z])"),
+        QStringLiteral(
+            "(?<![\\w.,])(\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?|\\d+(?:\\.\\d+)?)\\s*GAL(?:LONS?|S)?(?![A-Za-z])"),
         QRegularExpression::CaseInsensitiveOption);
 
     QList<ReviewRow> rows;
@@ -193,10 +199,10 @@ QList<ReviewRow> parseFuelDefRows(const QString& text)
             if (n >= 3 && amounts.at(n - 3) > 0) {
                 row.cost = amounts.at(n - 3);
                 if (!sameCents(row.cost - row.discount, row.amount))
-                    row.suspectReason = QStringLiteral("Cost %1 less discount %2 is %3, but the line charges %4.")
-                                            .arg(formatFixed(row.cost, 2), formatFixed(row.discount, 2),
-                                                 formatFixed(row.cost - row.discount, 2),
-                                                 formatFixed(row.amount, 2));
+                    row.suspectReason =
+                        QStringLiteral("Cost %1 less discount %2 is %3, but the line charges %4.")
+                            .arg(formatFixed(row.cost, 2), formatFixed(row.discount, 2),
+                                 formatFixed(row.cost - row.discount, 2), formatFixed(row.amount, 2));
             } else {
                 row.cost = roundCents(row.amount + row.discount);
             }
@@ -218,7 +224,8 @@ void markUnsureWords(QList<ReviewRow>& rows, const QStringList& unsureWords)
             continue;
         const QString reason = QStringLiteral("OCR was unsure of %1; compare with the statement.")
                                    .arg(unsure.join(QStringLiteral(", ")));
-        row.suspectReason = row.suspectReason.isEmpty() ? reason : row.suspectReason + QLatin1Char(' ') + reason;
+        row.suspectReason =
+            row.suspectReason.isEmpty() ? reason : row.suspectReason + QLatin1Char(' ') + reason;
     }
 }
 

@@ -39,9 +39,10 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
     {
         QSqlQuery trip(db);
         if (!run(trip,
-                 QStringLiteral("SELECT CAST(COALESCE(empty_miles,0) AS REAL), CAST(COALESCE(loaded_miles,0) AS REAL), "
-                                "CAST(COALESCE(linehaul,0) AS REAL), CAST(COALESCE(fusu,0) AS REAL), "
-                                "CAST(COALESCE(carrier_pct,0) AS REAL) FROM trips WHERE id = ?"),
+                 QStringLiteral(
+                     "SELECT CAST(COALESCE(empty_miles,0) AS REAL), CAST(COALESCE(loaded_miles,0) AS REAL), "
+                     "CAST(COALESCE(linehaul,0) AS REAL), CAST(COALESCE(fusu,0) AS REAL), "
+                     "CAST(COALESCE(carrier_pct,0) AS REAL) FROM trips WHERE id = ?"),
                  {tripId}, errorText))
             return false;
         if (!trip.next()) {
@@ -60,9 +61,10 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
     {
         QSqlQuery rows(db);
         if (!run(rows,
-                 QStringLiteral("SELECT item_type, CAST(COALESCE(cost,0) AS REAL), CAST(COALESCE(discount,0) AS REAL), "
-                                "CAST(COALESCE(gallons,0) AS REAL) FROM trip_detail_items WHERE trip_id = ? AND "
-                                "LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"),
+                 QStringLiteral(
+                     "SELECT item_type, CAST(COALESCE(cost,0) AS REAL), CAST(COALESCE(discount,0) AS REAL), "
+                     "CAST(COALESCE(gallons,0) AS REAL) FROM trip_detail_items WHERE trip_id = ? AND "
+                     "LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"),
                  {tripId}, errorText))
             return false;
         while (rows.next()) {
@@ -76,7 +78,8 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
     {
         QList<qint64> mirrored;
         QSqlQuery items(db);
-        if (!run(items, QStringLiteral("SELECT id, name FROM trip_cost_items WHERE trip_id = ? ORDER BY id ASC"),
+        if (!run(items,
+                 QStringLiteral("SELECT id, name FROM trip_cost_items WHERE trip_id = ? ORDER BY id ASC"),
                  {tripId}, errorText))
             return false;
         while (items.next())
@@ -90,15 +93,17 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
         }
         for (const FuelCostItems::CostTotal& total : FuelCostItems::fuelCostTotals(fuel)) {
             QSqlQuery insert(db);
-            if (!run(insert, QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) VALUES (?, ?, ?)"),
+            if (!run(insert,
+                     QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) VALUES (?, ?, ?)"),
                      {tripId, total.name, total.amount}, errorText))
                 return false;
         }
     }
 
     double payTotal = 0, costTotal = 0;
-    for (const auto& [table, total] : {std::pair<QString, double*>{QStringLiteral("trip_pay_items"), &payTotal},
-                                       std::pair<QString, double*>{QStringLiteral("trip_cost_items"), &costTotal}}) {
+    for (const auto& [table, total] :
+         {std::pair<QString, double*>{QStringLiteral("trip_pay_items"), &payTotal},
+          std::pair<QString, double*>{QStringLiteral("trip_cost_items"), &costTotal}}) {
         QSqlQuery sum(db);
         if (!run(sum,
                  QStringLiteral("SELECT CAST(COALESCE(amount,0) AS REAL) FROM ") + table +
@@ -115,10 +120,11 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
         computeTripHours(TripsRepository::listStopTimings(db, tripId), figures.netRevenue, kTripBufferHours);
     QSqlQuery update(db);
     return run(update,
-               QStringLiteral("UPDATE trips SET total_miles = ?, carrier_make = ?, total_revenue = ?, total_cost = ?, "
-                              "net_revenue = ?, cpm = ?, trip_hours = ?, net_per_hour = ? WHERE id = ?"),
-               {figures.totalMiles, figures.carrierMake, figures.totalRevenue, figures.totalCost, figures.netRevenue,
-                figures.cpm, hours.hours, hours.netPerHour, tripId},
+               QStringLiteral(
+                   "UPDATE trips SET total_miles = ?, carrier_make = ?, total_revenue = ?, total_cost = ?, "
+                   "net_revenue = ?, cpm = ?, trip_hours = ?, net_per_hour = ? WHERE id = ?"),
+               {figures.totalMiles, figures.carrierMake, figures.totalRevenue, figures.totalCost,
+                figures.netRevenue, figures.cpm, hours.hours, hours.netPerHour, tripId},
                errorText);
 }
 

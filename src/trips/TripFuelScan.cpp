@@ -36,7 +36,8 @@ void TripFuelScan::run(FuelEditor* fuel, const TripEditorContext& context)
         return;
     }
 
-    const QList<ReviewRow> scanned = SettlementParser::scanTripFuel(tripNumber, extracted.text, extracted.unsureWords);
+    const QList<ReviewRow> scanned =
+        SettlementParser::scanTripFuel(tripNumber, extracted.text, extracted.unsureWords);
     if (scanned.isEmpty()) {
         UserPrompts::information(fuel, QStringLiteral("No Fuel Rows Found"),
                                  QStringLiteral("No Truck Fuel, Reefer Fuel, or Def rows were found for trip ") +
@@ -83,9 +84,11 @@ void TripFuelScan::applyScannedRows(FuelEditor* fuel, const TripEditorContext& c
     fuel->applyColumnWidths();
     fuel->refreshFuelSummary();
     const QString done = QStringLiteral("Added %1 scanned fuel/detail row(s) for trip %2.").arg(added).arg(tripNumber);
-    QString text = done + QStringLiteral("\n\nReview the rows, then click Save Fuel Rows to write them to the trip.");
+    QString text =
+        done + QStringLiteral("\n\nReview the rows, then click Save Fuel Rows to write them to the trip.");
     if (!toCheck.isEmpty())
-        text += QStringLiteral("\n\nCompare these rows with the statement first:\n") + toCheck.join(QLatin1Char('\n'));
+        text += QStringLiteral("\n\nCompare these rows with the statement first:\n") +
+                toCheck.join(QLatin1Char('\n'));
     UserPrompts::information(fuel, QStringLiteral("Fuel Rows Added"), text);
     context.report(done);
 }

@@ -1,9 +1,6 @@
 #include "trips/TripsPage.h"
 
 #include "common/AppSettings.h"
-#include "widgets/PageLayout.h"
-#include "widgets/TableScaling.h"
-#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "trips/FuelEditor.h"
@@ -11,6 +8,9 @@
 #include "trips/StopsEditor.h"
 #include "trips/TripsRepository.h"
 #include "trips/TripsTableItem.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 
 #include <QComboBox>
 #include <QFileInfo>

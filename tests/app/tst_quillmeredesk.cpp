@@ -271,8 +271,9 @@ private Q_SLOTS:
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         QVERIFY(QFileInfo::exists(empty.tripsPath()));
         QVERIFY(QFileInfo::exists(empty.locationsPath()));
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Created empty database: ") + empty.tripsPath() +
-                                                   QStringLiteral(", ") + empty.locationsPath());
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Created empty database: ") +
+                                                   empty.tripsPath() + QStringLiteral(", ") +
+                                                   empty.locationsPath());
         // the pages now work on the new files
         QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
         QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
@@ -308,7 +309,8 @@ private Q_SLOTS:
 
         QVERIFY(window.createMissingDatabases(files.dir()));
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Created empty database: ") + files.locationsPath());
+        QCOMPARE(window.statusLabel()->text(),
+                 QStringLiteral("Created empty database: ") + files.locationsPath());
         for (const QString& text : std::as_const(tripsStatus))
             QVERIFY2(!text.startsWith(QStringLiteral("Opened trips DB: ")), qPrintable(text));
         QVERIFY(QSqlDatabase::database(QStringLiteral("locations_connection"), false).isOpen());

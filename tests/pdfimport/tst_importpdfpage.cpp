@@ -114,14 +114,18 @@ void TestImportPdfPage::rowsThatDoNotAddUpAreMarked()
     click(QStringLiteral("scanButton"));
     auto* grid = child<QTableWidget>("reviewGrid");
     QCOMPARE(grid->rowCount(), 6);
-    const QString reason = QStringLiteral("Cost 40.00 less discount 1.00 is 39.00, but the line charges 38.00.");
+    QCOMPARE(text("statusLabel"),
+             QStringLiteral("Parsed 6 Fuel/DEF review row(s). Review carefully before applying "
+                            "import. 1 tinted row(s) need a look; hover over a row to see why."));
+    const QString reason =
+        QStringLiteral("Cost 40.00 less discount 1.00 is 39.00, but the line charges 38.00.");
     for (int column = 0; column < grid->columnCount(); ++column) {
         QCOMPARE(grid->item(5, column)->toolTip(), QStringLiteral("Check this row: ") + reason);
         QCOMPARE(grid->item(5, column)->data(ImportPdfPage::kSuspectReasonRole).toString(), reason);
         QVERIFY(grid->item(4, column)->toolTip().isEmpty());
     }
-    QVERIFY(child<QTextEdit>("logView")->toPlainText().contains(QStringLiteral("Check row 6 (Truck Fuel 2345678): ") +
-                                                                 reason));
+    QVERIFY(child<QTextEdit>("logView")->toPlainText().contains(
+        QStringLiteral("Check row 6 (Truck Fuel 2345678): ") + reason));
 }
 
 void TestImportPdfPage::startsCleared()

@@ -41,8 +41,9 @@ ReviewRow row(const QString& trip, const QString& description, double cost, doub
 
 QString wayOut(const QString& id)
 {
-    return QStringLiteral(" If the fuel rows of that import are no longer in the trips, delete history ID %1 on the "
-                          "Database Activity History page, then scan and apply again.")
+    return QStringLiteral(
+               " If the fuel rows of that import are no longer in the trips, delete history ID %1 on the "
+               "Database Activity History page, then scan and apply again.")
         .arg(id);
 }
 
@@ -148,7 +149,8 @@ void TestImportRepository::blockedBeforeAnyWrite_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("dryRunMessage");
     QTest::addColumn<QString>("applyMessage");
-    QTest::newRow("blank payweek") << "payweek" << "Dry-run blocked: parsed payweek is blank."
+    QTest::newRow("blank payweek") << "payweek"
+                                   << "Dry-run blocked: parsed payweek is blank."
                                    << "Import blocked: parsed payweek is blank.";
     QTest::newRow("every row disabled") << "disable" << "Dry-run blocked: no enabled review rows."
                                         << "Import blocked: no enabled review rows.";
@@ -230,14 +232,15 @@ void TestImportRepository::applyWritesRowsAndOneLogRow()
     QCOMPARE(result.skippedRows, 1);
     QVERIFY(result.historyId > 0);
     QCOMPARE(result.message, QStringLiteral("Fuel/DEF import applied safely. History ID: %1").arg(result.historyId));
-    QCOMPARE(result.lines,
-             QStringList({QStringLiteral("Skipped row for missing trip '9999999': Def"), result.message,
-                          QStringLiteral("Source hash: ") + ImportRepository::sourceHash(parsed),
-                          QStringLiteral("Review signature: ") + ImportRepository::reviewSignature(parsed),
-                          QStringLiteral("Fuel/DEF-only mode wrote no trip revenue, trip expense, or non-trip "
-                                         "settlement rows."),
-                          QStringLiteral("Fuel/DEF detail rows: 4"), QStringLiteral("Skipped rows: 1"),
-                          QStringLiteral("Trips whose fuel cost items and totals were updated: 2")}));
+    QCOMPARE(
+        result.lines,
+        QStringList({QStringLiteral("Skipped row for missing trip '9999999': Def"), result.message,
+                     QStringLiteral("Source hash: ") + ImportRepository::sourceHash(parsed),
+                     QStringLiteral("Review signature: ") + ImportRepository::reviewSignature(parsed),
+                     QStringLiteral("Fuel/DEF-only mode wrote no trip revenue, trip expense, or non-trip "
+                                    "settlement rows."),
+                     QStringLiteral("Fuel/DEF detail rows: 4"), QStringLiteral("Skipped rows: 1"),
+                     QStringLiteral("Trips whose fuel cost items and totals were updated: 2")}));
 
     const QList<QVariantList> items = Fixture::rows(
         m_db->trips(), QStringLiteral("SELECT trip_id, group_name, item_type, cost, discount, gallons, "
@@ -342,10 +345,11 @@ void TestImportRepository::duplicateRules()
     const QString id = QString::number(applied.historyId);
 
     // rule 1: the very same review
-    const QString rule1 = QStringLiteral("Duplicate blocked: matching source content was already imported as history "
-                                         "ID %1 on %2 (payweek 07/04/2025, PDF week27.pdf).")
-                              .arg(id, createdAt) +
-                          wayOut(id);
+    const QString rule1 =
+        QStringLiteral("Duplicate blocked: matching source content was already imported as history "
+                       "ID %1 on %2 (payweek 07/04/2025, PDF week27.pdf).")
+            .arg(id, createdAt) +
+        wayOut(id);
     ImportResult again = ImportRepository::apply(first);
     QVERIFY(!again.ok);
     QCOMPARE(again.message, rule1);
@@ -355,18 +359,20 @@ void TestImportRepository::duplicateRules()
     // rule 2: a changed text under the same name and payweek
     const SettlementParseResult rescanned = statement(first.pdfPath, statementText() + QStringLiteral("FOOTER\n"));
     again = ImportRepository::apply(rescanned);
-    QCOMPARE(again.message, QStringLiteral("Duplicate blocked: PDF name 'week27.pdf' was already imported for payweek "
-                                           "07/04/2025 as history ID %1 on %2.")
-                                    .arg(id, createdAt) +
-                                wayOut(id));
+    QCOMPARE(again.message,
+             QStringLiteral("Duplicate blocked: PDF name 'week27.pdf' was already imported for payweek "
+                            "07/04/2025 as history ID %1 on %2.")
+                     .arg(id, createdAt) +
+                 wayOut(id));
 
     // rule 3: the same rows from another file
     SettlementParseResult copy = statement(QStringLiteral("/other/copy.pdf"), statementText() + QStringLiteral("X\n"));
     again = ImportRepository::apply(copy);
-    QCOMPARE(again.message, QStringLiteral("Duplicate blocked: matching review rows were already imported for truck "
-                                           "4821 / payweek 07/04/2025 as history ID %1 on %2 (PDF week27.pdf).")
-                                    .arg(id, createdAt) +
-                                wayOut(id));
+    QCOMPARE(again.message,
+             QStringLiteral("Duplicate blocked: matching review rows were already imported for truck "
+                            "4821 / payweek 07/04/2025 as history ID %1 on %2 (PDF week27.pdf).")
+                     .arg(id, createdAt) +
+                 wayOut(id));
     QCOMPARE(count(QStringLiteral("trip_detail_items")), 4);
 
     // disabling one row makes the rows differ and lets them through

@@ -28,10 +28,12 @@ QString verifyText(const QString& base)
 // does, and refuses a range that starts after the last page.
 QByteArray rangeRenderer(int pages, const QByteArray& extra = QByteArray())
 {
-    return QByteArray("eval p=\\${$#}; f=1; l=1; while [ $# -gt 0 ]; do case \"$1\" in -f) f=$2;; -l) l=$2;; esac; "
-                      "shift; done; N=") +
+    return QByteArray(
+               "eval p=\\${$#}; f=1; l=1; while [ $# -gt 0 ]; do case \"$1\" in -f) f=$2;; -l) l=$2;; esac; "
+               "shift; done; N=") +
            QByteArray::number(pages) +
-           "; if [ $f -gt $N ]; then echo \"Wrong page range given: the first page ($f) can not be after the last "
+           "; if [ $f -gt $N ]; then echo \"Wrong page range given: the first page ($f) can not be after the "
+           "last "
            "page ($N).\" >&2; exit 99; fi; i=$f; while [ $i -le $l ] && [ $i -le $N ]; do : > \"$p-$i.pgm\"; "
            "i=$((i+1)); done; " +
            extra;
@@ -158,7 +160,8 @@ void TestPdfTextExtractor::searchFoldersAreCleanAndUnique()
                           QDir::cleanPath(root.path() + QStringLiteral("/opt/quillmere/tools/poppler"))}));
     PdfTextExtractor::setToolFolderBase(QString());
     QCOMPARE(PdfTextExtractor::toolSearchFolders(QStringLiteral("tools/poppler")),
-             QStringList{QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/tools/poppler"))});
+             QStringList{
+                 QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/tools/poppler"))});
 }
 
 void TestPdfTextExtractor::textPdfThroughBundledPoppler()
@@ -174,11 +177,12 @@ void TestPdfTextExtractor::textPdfThroughBundledPoppler()
     QVERIFY(result.pages.at(0).contains(QStringLiteral("TRUCK NO: 4821")));
     QVERIFY(result.pages.at(1).contains(QStringLiteral("PAGE 2 - SUMMARY")));
     const QString pdftotext = tools.toolPath(QStringLiteral("poppler"), QStringLiteral("pdftotext"));
-    QCOMPARE(result.log, QStringList({QStringLiteral("Using pdftotext: ") + QFileInfo(pdftotext).absoluteFilePath(),
-                                      QStringLiteral("Using bundled Poppler from tools/poppler."),
-                                      QStringLiteral("Extracted 2 page text block(s) with pdftotext."),
-                                      QStringLiteral("Extracted %1 characters with pdftotext.")
-                                          .arg(result.text.size())}));
+    QCOMPARE(
+        result.log,
+        QStringList({QStringLiteral("Using pdftotext: ") + QFileInfo(pdftotext).absoluteFilePath(),
+                     QStringLiteral("Using bundled Poppler from tools/poppler."),
+                     QStringLiteral("Extracted 2 page text block(s) with pdftotext."),
+                     QStringLiteral("Extracted %1 characters with pdftotext.").arg(result.text.size())}));
 
     const SettlementParseResult parsed = SettlementParser::parseFuelDefOnly(m_textPdf, result.text, result.pages);
     QCOMPARE(parsed.truckNumber, QStringLiteral("4821"));
@@ -282,12 +286,14 @@ void TestPdfTextExtractor::damagedPdfsNameTheCause_data()
                                            "trailer << /Root 1 0 R >>\n%%EOF\n"
                               << 99 << "The PDF has no pages (Invalid page count 0).";
     QTest::newRow("password-protected")
-        << catalog + "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
-                     "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n"
-                     "4 0 obj << /Filter /Standard /V 1 /R 2 /O <0123456789abcdef0123456789abcdef0123456789abcdef"
-                     "0123456789abcdef> /U <fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210> "
-                     "/P -4 >> endobj\ntrailer << /Root 1 0 R /Encrypt 4 0 R /ID [<00112233445566778899aabbccddeeff>"
-                     "<00112233445566778899aabbccddeeff>] >>\n%%EOF\n"
+        << catalog +
+               "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+               "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n"
+               "4 0 obj << /Filter /Standard /V 1 /R 2 /O <0123456789abcdef0123456789abcdef0123456789abcdef"
+               "0123456789abcdef> /U <fedcba9876543210fedcba9876543210fedcba9876543210fedcba9876543210> "
+               "/P -4 >> endobj\ntrailer << /Root 1 0 R /Encrypt 4 0 R /ID "
+               "[<00112233445566778899aabbccddeeff>"
+               "<00112233445566778899aabbccddeeff>] >>\n%%EOF\n"
         << 1 << "The PDF is password-protected (Incorrect password). Remove the password and scan it again.";
 }
 
@@ -304,7 +310,8 @@ void TestPdfTextExtractor::damagedPdfsNameTheCause()
     const PdfExtractionResult result = PdfTextExtractor::extract(pdf);
     QVERIFY(!result.ok);
     QCOMPARE(result.errorText,
-             QStringLiteral("pdftoppm failed with exit code %1. OCR image rendering did not complete. ").arg(exitCode) +
+             QStringLiteral("pdftoppm failed with exit code %1. OCR image rendering did not complete. ")
+                     .arg(exitCode) +
                  cause);
     bool pdftotextFailed = false;
     for (const QString& line : result.log)
@@ -341,7 +348,7 @@ void TestPdfTextExtractor::plantedToolsInSharedFoldersAreNeverRun()
     const QString cwdPath = QDir(deep.path()).filePath(QStringLiteral("a/b"));
     QVERIFY(QDir().mkpath(cwdPath));
     WorkingDirectory cwd(cwdPath);
-    ToolsFolder tools;  // holds no tools
+    ToolsFolder tools; // holds no tools
     const PdfExtractionResult result = PdfTextExtractor::extract(m_imagePdf);
     QVERIFY(!result.ok);
     QCOMPARE(result.errorText, verifyText(tools.path()));
@@ -354,12 +361,14 @@ void TestPdfTextExtractor::toolsOthersCanWriteAreRefused()
 {
     ToolsFolder tools;
     QVERIFY(tools.linkRealTools());
-    const QString folder = QFileInfo(tools.toolPath(QStringLiteral("tesseract"), QStringLiteral("tesseract"))).path();
+    const QString folder =
+        QFileInfo(tools.toolPath(QStringLiteral("tesseract"), QStringLiteral("tesseract"))).path();
     QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
     const PdfExtractionResult result = PdfTextExtractor::extract(m_imagePdf);
     QVERIFY(!result.ok);
     QCOMPARE(result.errorText, verifyText(tools.path()));
-    QVERIFY2(result.log.contains(QStringLiteral("  Refused %1/tesseract: other users can write to %1.").arg(folder)),
+    QVERIFY2(result.log.contains(
+                 QStringLiteral("  Refused %1/tesseract: other users can write to %1.").arg(folder)),
              qPrintable(result.log.join(QLatin1Char('\n'))));
 }
 
@@ -403,8 +412,8 @@ void TestPdfTextExtractor::standInTools_data()
         << QString() << QStringLiteral("TRUCK 1") << 1
         << QStringList{QStringLiteral("Extracted 1 page text block(s) with pdftotext.")};
     QTest::newRow("pages keep their order when page 1 is read last")
-        << blank << threePages << QByteArray("case \"$1\" in *-1.pgm) sleep 0.5;; esac; basename \"$1\"") << true
-        << QString() << QStringLiteral("page-1.pgm\n\f\npage-2.pgm\n\f\npage-3.pgm") << 3
+        << blank << threePages << QByteArray("case \"$1\" in *-1.pgm) sleep 0.5;; esac; basename \"$1\"")
+        << true << QString() << QStringLiteral("page-1.pgm\n\f\npage-2.pgm\n\f\npage-3.pgm") << 3
         << QStringList{QStringLiteral("pdftotext returned no usable text. OCR fallback will be attempted."),
                        QStringLiteral("Rendered 3 page image(s) for OCR."),
                        QStringLiteral("OCR page 3 produced 10 characters."),

@@ -1,8 +1,8 @@
-#include "support/PdfTestSupport.h"
-#include "support/TestDatabases.h"
+#include "common/Money.h"
 #include "statements/PdfTextExtractor.h"
 #include "statements/SettlementParser.h"
-#include "common/Money.h"
+#include "support/PdfTestSupport.h"
+#include "support/TestDatabases.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,8 +18,7 @@ QList<QStringList> settlement()
 {
     return {{QStringLiteral("QUILLMERE FREIGHT LINES - DRIVER SETTLEMENT"),
              QStringLiteral("Contractor: J. OKAFOR                 TRUCK NO: 4821"),
-             QStringLiteral("SETTLEMENT DATE: 06/27/2025"),
-             QStringLiteral("FUEL AND DEF"),
+             QStringLiteral("SETTLEMENT DATE: 06/27/2025"), QStringLiteral("FUEL AND DEF"),
              QStringLiteral("DATE   DESCRIPTION    TRIP        GALLONS        COST    DISCOUNT        NET"),
              QStringLiteral("06/23  TRUCK FUEL     2250101   150.5 GALS     586.80    (12.30)      574.50"),
              QStringLiteral("06/24  DEF            2250101    10.0 GALS      35.00                  35.00"),
@@ -58,13 +57,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("ocr");
         QTest::addColumn<QString>("mended");
-        QTest::newRow("trip number with l and O") << "TRUCK FUEL 2250l0l" << "TRUCK FUEL 2250101";
-        QTest::newRow("bracketed amount with @") << "(12.3@) 574.5O" << "(12.30) 574.50";
-        QTest::newRow("capital I as one") << "I0.0 GALS" << "10.0 GALS";
-        QTest::newRow("words stay words") << "OIL FILTER I DEF O" << "OIL FILTER I DEF O";
-        QTest::newRow("a word with a digit stays") << "UNIT T-l00 Route66" << "UNIT T-l00 Route66";
-        QTest::newRow("no digit, no change") << "lOl" << "lOl";
-        QTest::newRow("grouped thousands") << "4,6O0.4O" << "4,600.40";
+        QTest::newRow("trip number with l and O") << "TRUCK FUEL 2250l0l"
+                                                  << "TRUCK FUEL 2250101";
+        QTest::newRow("bracketed amount with @") << "(12.3@) 574.5O"
+                                                 << "(12.30) 574.50";
+        QTest::newRow("capital I as one") << "I0.0 GALS"
+                                          << "10.0 GALS";
+        QTest::newRow("words stay words") << "OIL FILTER I DEF O"
+                                          << "OIL FILTER I DEF O";
+        QTest::newRow("a word with a digit stays") << "UNIT T-l00 Route66"
+                                                   << "UNIT T-l00 Route66";
+        QTest::newRow("no digit, no change") << "lOl"
+                                             << "lOl";
+        QTest::newRow("grouped thousands") << "4,6O0.4O"
+                                           << "4,600.40";
     }
     void normalizedDigits()
     {
@@ -102,13 +108,15 @@ private Q_SLOTS:
         QVERIFY2(text.ok, qPrintable(text.log.join(QLatin1Char('\n'))));
         QVERIFY2(scan.ok, qPrintable(scan.log.join(QLatin1Char('\n'))));
         QVERIFY(scan.log.contains(QStringLiteral("Rendered 2 page image(s) for OCR.")));
-        const SettlementParseResult fromText = SettlementParser::parseFuelDefOnly(textPdf, text.text, text.pages);
+        const SettlementParseResult fromText =
+            SettlementParser::parseFuelDefOnly(textPdf, text.text, text.pages);
         const SettlementParseResult fromScan =
             SettlementParser::parseFuelDefOnly(scanPdf, scan.text, scan.pages, scan.unsureWords);
 
         const QStringList expected{"2250101|Truck Fuel|586.80|12.30|150.500", "2250101|Def|35.00|0.00|10.000",
                                    "2250102|Reefer Fuel|150.00|3.00|40.000",
-                                   "2250103|Truck Fuel|4695.60|95.20|1204.000", "2250103|Def|42.00|0.00|12.000"};
+                                   "2250103|Truck Fuel|4695.60|95.20|1204.000",
+                                   "2250103|Def|42.00|0.00|12.000"};
         QCOMPARE(rowsOf(fromText.rows), expected);
         if (rowsOf(fromScan.rows) != expected)
             qInfo().noquote() << scan.text;

@@ -22,9 +22,9 @@ bool writeImagePdf(const QString& path, const QStringList& lines);
 struct StatementStyle
 {
     QString family = QStringLiteral("DejaVu Sans Mono");
-    bool image = false;       // a picture of the page (a scan) instead of text
-    double rotation = 0.0;    // degrees, clockwise: a page fed slightly askew
-    int speckles = 0;         // dark dots scattered over the scan
+    bool image = false;    // a picture of the page (a scan) instead of text
+    double rotation = 0.0; // degrees, clockwise: a page fed slightly askew
+    int speckles = 0;      // dark dots scattered over the scan
 };
 bool writeStatementPdf(const QString& path, const QList<QStringList>& pages, const StatementStyle& style);
 

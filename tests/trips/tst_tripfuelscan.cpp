@@ -183,8 +183,9 @@ private Q_SLOTS:
     void discountedRowShowsItsNet()
     {
         ScanFixture f;
-        QVERIFY(writeTextPdf(f.pdf, {QStringLiteral("SETTLEMENT DATE 03/06/2026"),
-                                     QStringLiteral("06/23 TRUCK FUEL 5150123 150.5 GALS 586.80 (12.30) 574.50")}));
+        QVERIFY(writeTextPdf(f.pdf,
+                             {QStringLiteral("SETTLEMENT DATE 03/06/2026"),
+                              QStringLiteral("06/23 TRUCK FUEL 5150123 150.5 GALS 586.80 (12.30) 574.50")}));
         QVERIFY(f.open());
         f.load(f.trip);
         f.prompts.answerFile(f.pdf).answer(QMessageBox::Yes);
