@@ -1,6 +1,7 @@
 // Reading a scanned statement: the program's OCR against the plain shell loops over the same pages,
 // all in the same run, and one 300-page scan.
-// Run: build/release/bench/quillmere-bench --benchmark_filter=Ocr
+// Run: build/release/bench/quillmere-bench --benchmark_filter=Ocr; on a shared machine add
+// --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true and compare the medians.
 
 #include "statements/PdfTextExtractor.h"
 
@@ -152,7 +153,7 @@ void BM_OcrSequentialShellLoop(benchmark::State& state)
     state.counters["s_per_page"] = benchmark::Counter(
         double(pages), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_OcrSequentialShellLoop)->Arg(20)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_OcrSequentialShellLoop)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The same pages with xargs -P $(nproc) and single-threaded tesseracts: the parallel shell baseline.
 void BM_OcrXargsShell(benchmark::State& state)

@@ -1,7 +1,7 @@
-#include "support/PdfTestSupport.h"
-#include "support/TestDatabases.h"
 #include "statements/PdfTextExtractor.h"
 #include "statements/SettlementParser.h"
+#include "support/PdfTestSupport.h"
+#include "support/TestDatabases.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,11 +92,12 @@ private Q_SLOTS:
     void cancelledExtractionLeavesNothingBehind_data();
     void cancelledExtractionLeavesNothingBehind();
     void cancelBetweenQuickOcrPages();
+    void longScanIsLimitedPerPage();
     void fiftyPageTextPdf();
 
 private:
-    QTemporaryDir m_tmp;     // TMPDIR of the extractions, to see that they leave nothing behind
-    QTemporaryDir m_files;   // the PDFs
+    QTemporaryDir m_tmp;   // TMPDIR of the extractions, to see that they leave nothing behind
+    QTemporaryDir m_files; // the PDFs
     QString m_textPdf;
     QString m_imagePdf;
 };
@@ -184,7 +185,8 @@ void TestPdfTextExtractor::textPdfThroughBundledPoppler()
                      QStringLiteral("Extracted 2 page text block(s) with pdftotext."),
                      QStringLiteral("Extracted %1 characters with pdftotext.").arg(result.text.size())}));
 
-    const SettlementParseResult parsed = SettlementParser::parseFuelDefOnly(m_textPdf, result.text, result.pages);
+    const SettlementParseResult parsed =
+        SettlementParser::parseFuelDefOnly(m_textPdf, result.text, result.pages);
     QCOMPARE(parsed.truckNumber, QStringLiteral("4821"));
     QCOMPARE(parsed.payweek, QStringLiteral("07/04/2025"));
     QCOMPARE(parsed.rows.size(), 5);
@@ -196,7 +198,8 @@ void TestPdfTextExtractor::pdftotextFromSystemPath()
     WorkingDirectory cwd(tools.path());
     const PdfExtractionResult result = PdfTextExtractor::extract(m_textPdf);
     QVERIFY(result.ok);
-    QCOMPARE(result.log.value(0), QStringLiteral("Using pdftotext: ") + realTool(QStringLiteral("pdftotext")));
+    QCOMPARE(result.log.value(0),
+             QStringLiteral("Using pdftotext: ") + realTool(QStringLiteral("pdftotext")));
     QCOMPARE(result.log.value(1), QStringLiteral("Using pdftotext from system PATH fallback."));
 }
 
@@ -208,16 +211,19 @@ void TestPdfTextExtractor::imagePdfFallsBackToOcrWithTheSameRows()
 
     const PdfExtractionResult ocr = PdfTextExtractor::extract(m_imagePdf);
     QVERIFY2(ocr.ok, qPrintable(ocr.log.join(QLatin1Char('\n'))));
-    QVERIFY(ocr.log.contains(QStringLiteral("pdftotext returned no usable text. OCR fallback will be attempted.")));
+    QVERIFY(ocr.log.contains(
+        QStringLiteral("pdftotext returned no usable text. OCR fallback will be attempted.")));
     QVERIFY(ocr.log.contains(QStringLiteral("Rendered 1 page image(s) for OCR.")));
-    QCOMPARE(ocr.log.value(ocr.log.size() - 2), QStringLiteral("OCR fallback extracted 1 page text block(s)."));
+    QCOMPARE(ocr.log.value(ocr.log.size() - 2),
+             QStringLiteral("OCR fallback extracted 1 page text block(s)."));
     QCOMPARE(ocr.log.last(), QStringLiteral("OCR fallback extracted %1 characters.").arg(ocr.text.size()));
     QCOMPARE(ocr.pages.size(), 1);
 
     const PdfExtractionResult text = PdfTextExtractor::extract(m_textPdf);
     QVERIFY(text.ok);
     const SettlementParseResult fromOcr = SettlementParser::parseFuelDefOnly(m_imagePdf, ocr.text, ocr.pages);
-    const SettlementParseResult fromText = SettlementParser::parseFuelDefOnly(m_textPdf, text.text, text.pages);
+    const SettlementParseResult fromText =
+        SettlementParser::parseFuelDefOnly(m_textPdf, text.text, text.pages);
     QCOMPARE(fromOcr.truckNumber, QStringLiteral("4821"));
     QCOMPARE(fromOcr.payweek, QStringLiteral("07/04/2025"));
     QCOMPARE(fromOcr.rows.size(), fromText.rows.size());
@@ -248,7 +254,8 @@ void TestPdfTextExtractor::missingOcrToolsListEveryTriedPath()
              << indented(candidatesFor(QStringLiteral("tools/tesseract/tessdata"), QString()))
              << verifyText(tools.path());
     QCOMPARE(result.log.mid(result.log.size() - expected.size()), expected);
-    QVERIFY(result.log.contains(QStringLiteral("pdftotext returned no usable text. OCR fallback will be attempted.")));
+    QVERIFY(result.log.contains(
+        QStringLiteral("pdftotext returned no usable text. OCR fallback will be attempted.")));
 }
 
 void TestPdfTextExtractor::notAFileFails_data()
@@ -262,7 +269,8 @@ void TestPdfTextExtractor::notAFileFails_data()
 void TestPdfTextExtractor::notAFileFails()
 {
     QFETCH(QString, path);
-    const PdfExtractionResult result = PdfTextExtractor::extract(path == QDir::tempPath() ? m_files.path() : path);
+    const PdfExtractionResult result =
+        PdfTextExtractor::extract(path == QDir::tempPath() ? m_files.path() : path);
     QVERIFY(!result.ok);
     QCOMPARE(result.errorText, QStringLiteral("PDF file does not exist."));
     QCOMPARE(result.log, QStringList{QStringLiteral("PDF file does not exist.")});
@@ -315,8 +323,9 @@ void TestPdfTextExtractor::damagedPdfsNameTheCause()
                  cause);
     bool pdftotextFailed = false;
     for (const QString& line : result.log)
-        pdftotextFailed = pdftotextFailed || (line.startsWith(QStringLiteral("pdftotext failed with exit code ")) &&
-                                              line.endsWith(QStringLiteral(". OCR fallback will be attempted.")));
+        pdftotextFailed =
+            pdftotextFailed || (line.startsWith(QStringLiteral("pdftotext failed with exit code ")) &&
+                                line.endsWith(QStringLiteral(". OCR fallback will be attempted.")));
     QVERIFY2(pdftotextFailed, qPrintable(result.log.join(QLatin1Char('\n'))));
     QVERIFY(result.pages.isEmpty());
 }
@@ -403,8 +412,8 @@ void TestPdfTextExtractor::standInTools_data()
     const QByteArray readName = "basename \"$1\"";
 
     QTest::newRow("form feeds split pages, a lone line break counts")
-        << QByteArray("printf 'A\\f\\n\\fB\\f' > \"$3\"") << QByteArray("exit 9") << QByteArray("exit 9") << true
-        << QString() << QStringLiteral("A\f\n\fB\f") << 3
+        << QByteArray("printf 'A\\f\\n\\fB\\f' > \"$3\"") << QByteArray("exit 9") << QByteArray("exit 9")
+        << true << QString() << QStringLiteral("A\f\n\fB\f") << 3
         << QStringList{QStringLiteral("Extracted 3 page text block(s) with pdftotext."),
                        QStringLiteral("Extracted 6 characters with pdftotext.")};
     QTest::newRow("text without form feed is one page")
@@ -440,22 +449,24 @@ void TestPdfTextExtractor::standInTools_data()
                        QStringLiteral("Tesseract OCR failed on page 3 with exit code 1.")};
     QTest::newRow("tesseract hangs past its time-out")
         << blank << threePages << QByteArray("exec sleep 30") << false
-        << QStringLiteral("Tesseract OCR failed on page 1 with exit code -1.") << blankText << 0 << QStringList{};
+        << QStringLiteral("Tesseract OCR failed on page 1 with exit code -1.") << blankText << 0
+        << QStringList{};
     QTest::newRow("pdftoppm fails")
         << blank << QByteArray("echo 'cannot render' >&2; exit 2") << readName << false
-        << QStringLiteral("pdftoppm failed with exit code 2. OCR image rendering did not complete.") << blankText
-        << 0 << QStringList{QStringLiteral("pdftoppm stderr: cannot render")};
+        << QStringLiteral("pdftoppm failed with exit code 2. OCR image rendering did not complete.")
+        << blankText << 0 << QStringList{QStringLiteral("pdftoppm stderr: cannot render")};
     QTest::newRow("pdftoppm hangs past its time-out")
         << blank << QByteArray("exec sleep 30") << readName << false
-        << QStringLiteral("pdftoppm failed with exit code -1. OCR image rendering did not complete.") << blankText
-        << 0 << QStringList{};
+        << QStringLiteral("pdftoppm failed with exit code -1. OCR image rendering did not complete.")
+        << blankText << 0 << QStringList{};
     QTest::newRow("pdftoppm renders nothing")
         << blank << QByteArray("exit 0") << readName << false
-        << QStringLiteral("pdftoppm did not produce any page images for OCR.") << blankText << 0 << QStringList{};
+        << QStringLiteral("pdftoppm did not produce any page images for OCR.") << blankText << 0
+        << QStringList{};
     QTest::newRow("OCR reads only blanks")
         << blank << threePages << QByteArray("echo '   '") << false
-        << QStringLiteral("OCR completed but returned no readable text.") << QStringLiteral("\n\f\n\n\f\n") << 3
-        << QStringList{QStringLiteral("OCR page 3 produced 0 characters.")};
+        << QStringLiteral("OCR completed but returned no readable text.") << QStringLiteral("\n\f\n\n\f\n")
+        << 3 << QStringList{QStringLiteral("OCR page 3 produced 0 characters.")};
 }
 
 void TestPdfTextExtractor::standInTools()
@@ -497,8 +508,9 @@ void TestPdfTextExtractor::standInTools()
         QVERIFY(result.log.contains(QStringLiteral("pdftoppm stderr: ") + timedOut +
                                     tools.toolPath(QStringLiteral("poppler"), QStringLiteral("pdftoppm"))));
     if (tesseract.contains("sleep 30"))
-        QVERIFY(result.log.contains(QStringLiteral("tesseract page 1 stderr: ") + timedOut +
-                                    tools.toolPath(QStringLiteral("tesseract"), QStringLiteral("tesseract"))));
+        QVERIFY(
+            result.log.contains(QStringLiteral("tesseract page 1 stderr: ") + timedOut +
+                                tools.toolPath(QStringLiteral("tesseract"), QStringLiteral("tesseract"))));
 }
 
 void TestPdfTextExtractor::toolThatCannotStart()
@@ -529,9 +541,12 @@ void TestPdfTextExtractor::cancelledExtractionLeavesNothingBehind_data()
 {
     QTest::addColumn<QString>("hangingTool");
     QTest::addColumn<QString>("stoppedLine");
-    QTest::newRow("during pdftotext") << "pdftotext" << "pdftotext was stopped at the user's request.";
-    QTest::newRow("during rendering") << "pdftoppm" << "pdftoppm was stopped at the user's request.";
-    QTest::newRow("during OCR") << "tesseract" << "tesseract was stopped at the user's request.";
+    QTest::newRow("during pdftotext") << "pdftotext"
+                                      << "pdftotext was stopped at the user's request.";
+    QTest::newRow("during rendering") << "pdftoppm"
+                                      << "pdftoppm was stopped at the user's request.";
+    QTest::newRow("during OCR") << "tesseract"
+                                << "tesseract was stopped at the user's request.";
 }
 
 void TestPdfTextExtractor::cancelledExtractionLeavesNothingBehind()
@@ -561,11 +576,11 @@ void TestPdfTextExtractor::cancelledExtractionLeavesNothingBehind()
     observer.cancelRequested = [&] {
         // cancel as soon as the hanging tool has been announced
         for (const QString& step : steps)
-            cancelNow = cancelNow || step.contains(hangingTool == QLatin1String("pdftotext")
-                                                        ? QStringLiteral("pdftotext")
-                                                    : hangingTool == QLatin1String("pdftoppm")
-                                                        ? QStringLiteral("Rendering")
-                                                        : QStringLiteral("Reading page"));
+            cancelNow =
+                cancelNow ||
+                step.contains(hangingTool == QLatin1String("pdftotext")  ? QStringLiteral("pdftotext")
+                              : hangingTool == QLatin1String("pdftoppm") ? QStringLiteral("Rendering")
+                                                                         : QStringLiteral("Reading page"));
         return cancelNow;
     };
     QElapsedTimer clock;
@@ -574,7 +589,8 @@ void TestPdfTextExtractor::cancelledExtractionLeavesNothingBehind()
     QVERIFY2(clock.elapsed() < 10000, "the hanging tool was not stopped at once");
     QVERIFY(!result.ok);
     QCOMPARE(result.errorText, PdfTextExtractor::kCancelledText);
-    QCOMPARE(result.log.mid(result.log.size() - 2), QStringList({stoppedLine, PdfTextExtractor::kCancelledText}));
+    QCOMPARE(result.log.mid(result.log.size() - 2),
+             QStringList({stoppedLine, PdfTextExtractor::kCancelledText}));
     QVERIFY(result.text.isEmpty());
     QVERIFY(result.pages.isEmpty());
     if (hangingTool == QLatin1String("tesseract"))
@@ -605,6 +621,29 @@ void TestPdfTextExtractor::cancelBetweenQuickOcrPages()
     QCOMPARE(result.log.mid(result.log.size() - 2),
              QStringList({QStringLiteral("tesseract was stopped at the user's request."),
                           PdfTextExtractor::kCancelledText}));
+}
+
+void TestPdfTextExtractor::longScanIsLimitedPerPage()
+{
+    // 300 pages whose rendering together takes far longer than one page may: each range and page has its
+    // own limit, so the scan reads to the end in page order
+    ToolsFolder tools;
+    // a form feed per page, as pdftotext writes for pages without text
+    QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftotext"),
+                              "i=0; while [ $i -lt 300 ]; do printf '\\f'; i=$((i+1)); done > \"$3\""));
+    QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftoppm"),
+                              rangeRenderer(300, "sleep 0.1")));
+    QVERIFY(
+        tools.writeScript(QStringLiteral("tesseract"), QStringLiteral("tesseract"), "basename \"$1\" .pgm"));
+    QVERIFY(tools.addStandInTessdata());
+    PdfTextExtractor::setToolTimeouts(ToolTimeouts{5000, 1000, 5000});
+
+    const PdfExtractionResult result = PdfTextExtractor::extract(m_textPdf);
+    QVERIFY2(result.ok, qPrintable(result.errorText));
+    QCOMPARE(result.pages.size(), 300);
+    for (int page = 1; page <= 300; ++page)
+        QCOMPARE(result.pages.at(page - 1), QStringLiteral("page-%1").arg(page));
+    QVERIFY(result.log.contains(QStringLiteral("Rendered 300 page image(s) for OCR.")));
 }
 
 void TestPdfTextExtractor::fiftyPageTextPdf()
