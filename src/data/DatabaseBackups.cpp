@@ -69,9 +69,13 @@ QDateTime lastChange(const QString& path)
     return newest;
 }
 
+// only a database SQLite can read is copied; a file of another kind under the name has nothing to save
 bool existingFile(const QString& path)
 {
-    return !path.trimmed().isEmpty() && QFileInfo(path).isFile();
+    if (path.trimmed().isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
 } // namespace
