@@ -179,7 +179,8 @@ private Q_SLOTS:
         QCOMPARE(t.payweeks()->currentText(), QStringLiteral("01/05/2024"));
         QCOMPARE(t.table()->rowCount(), 1);
         QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
-        QCOMPARE(t.kind()->currentText(), QStringLiteral("revenue"));
+        // the next line is most likely of the same kind
+        QCOMPARE(t.kind()->currentText(), QStringLiteral("expense"));
         QCOMPARE(t.name()->currentText(), QString());
         QCOMPARE(t.amount()->text(), QString());
         QCOMPARE(t.name()->findText(QStringLiteral("Tolls")), 0);

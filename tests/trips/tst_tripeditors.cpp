@@ -387,13 +387,16 @@ private Q_SLOTS:
         QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
         QCOMPARE(f.statuses.last(), QStringLiteral("Saved fuel/detail rows."));
         QVERIFY(f.button("editFuelButton")->isEnabled());
+        // the truck wash is no fuel and stays; the typed Truck Fuel follows the rows, which net to 0
         const QList<QVariantList> costs = storedItems(f.db(), QStringLiteral("trip_cost_items"), trip);
-        QCOMPARE(costs.size(), 3);
-        QCOMPARE(costs[0][0].toString(), QStringLiteral("Tolls"));
-        QCOMPARE(costs[1][0].toString(), QStringLiteral("DEF"));
-        QCOMPARE(costs[1][1].toDouble(), 30.25);
-        QCOMPARE(costs[2][0].toString(), QStringLiteral("Reefer Fuel"));
-        QCOMPARE(costs[2][1].toDouble(), 90.0);
+        QCOMPARE(costs.size(), 4);
+        QCOMPARE(costs[0][0].toString(), QStringLiteral("truck wash"));
+        QCOMPARE(costs[0][1].toDouble(), 25.0);
+        QCOMPARE(costs[1][0].toString(), QStringLiteral("Tolls"));
+        QCOMPARE(costs[2][0].toString(), QStringLiteral("DEF"));
+        QCOMPARE(costs[2][1].toDouble(), 30.25);
+        QCOMPARE(costs[3][0].toString(), QStringLiteral("Reefer Fuel"));
+        QCOMPARE(costs[3][1].toDouble(), 90.0);
         const QList<QVariantList> fuel = storedFuel(f.db(), trip);
         QCOMPARE(fuel.size(), 4);
         QCOMPARE(fuel[3][0].toString(), QStringLiteral("Def"));
