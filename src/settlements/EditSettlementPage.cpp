@@ -151,7 +151,8 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
     connect(saveAprButton, &QPushButton::clicked, this, [this] { saveApr(); });
     // a chosen payweek shows at once; a typed one when the typing is done, not at every keystroke
     connect(m_payweekSelector, &QComboBox::currentIndexChanged, this, [this] { showSelectedPayweek(); });
-    connect(m_payweekSelector->lineEdit(), &QLineEdit::editingFinished, this, [this] { typedPayweekEntered(); });
+    connect(m_payweekSelector->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { typedPayweekEntered(); });
     connect(m_itemsTable, &QTableWidget::cellClicked, this,
             [this](int row, int) { loadItemIntoEditor(row); });
     connect(m_itemsTable, &QTableWidget::itemSelectionChanged, this, [this] {

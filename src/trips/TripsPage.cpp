@@ -476,7 +476,7 @@ void TripsPage::newTrip()
     m_stops->clearStops();
     m_payItems->clearItems();
     m_costItems->clearItems();
-    m_fuel->loadFuelRows(0);  // empty, and no stored fuel rows behind the new trip
+    m_fuel->loadFuelRows(0); // empty, and no stored fuel rows behind the new trip
     resetDetailsHeight();
     m_tripNumber->setFocus();
     setTripTitle(QString());

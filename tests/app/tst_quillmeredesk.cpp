@@ -273,8 +273,8 @@ private Q_SLOTS:
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         QVERIFY(QFileInfo::exists(empty.tripsPath()));
         QVERIFY(QFileInfo::exists(empty.locationsPath()));
-        QCOMPARE(window.statusLabel()->text(),
-                 QStringLiteral("Created empty trips.db and locations.db in ") + QDir::cleanPath(empty.dir()));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Created empty trips.db and locations.db in ") +
+                                                   QDir::cleanPath(empty.dir()));
         // the pages now work on the new files
         QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
         QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
@@ -310,8 +310,8 @@ private Q_SLOTS:
         const QDir programFolder(QCoreApplication::applicationDirPath());
         QVERIFY(!programFolder.exists(QStringLiteral("trips.db")));
         QVERIFY(!programFolder.exists(QStringLiteral("locations.db")));
-        QCOMPARE(window.statusLabel()->text(),
-                 QStringLiteral("Created empty trips.db and locations.db in ") + QDir::cleanPath(empty.dir()));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Created empty trips.db and locations.db in ") +
+                                                   QDir::cleanPath(empty.dir()));
         QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
     }
 

@@ -190,10 +190,12 @@ private Q_SLOTS:
         click(trips, "saveTripButton");
         QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Warning).isEmpty(), qPrintable(prompts.describe()));
         QCOMPARE(child<QLineEdit>(trips, "payweekEdit")->text(), QStringLiteral("12/18/2026"));
-        QCOMPARE(Fixture::rows(files.trips(), QStringLiteral("SELECT t.payweek, t.total_cost, c.name, c.amount FROM trips t "
-                                                            "JOIN trip_cost_items c ON c.trip_id = t.id WHERE "
-                                                            "t.trip_no = '9002'")),
-                 (QList<QVariantList>{{QStringLiteral("12/18/2026"), 35.0, QStringLiteral("Truck Wash"), 35.0}}));
+        QCOMPARE(
+            Fixture::rows(files.trips(),
+                          QStringLiteral("SELECT t.payweek, t.total_cost, c.name, c.amount FROM trips t "
+                                         "JOIN trip_cost_items c ON c.trip_id = t.id WHERE "
+                                         "t.trip_no = '9002'")),
+            (QList<QVariantList>{{QStringLiteral("12/18/2026"), 35.0, QStringLiteral("Truck Wash"), 35.0}}));
 
         // Totals for 2026: the year list is read when the file is opened, so the page reopens it
         window.navigationList()->setCurrentRow(5);
@@ -214,10 +216,12 @@ private Q_SLOTS:
         reportYear->setCurrentIndex(reportYear->findText(QStringLiteral("2026")));
         QVERIFY2(window.reportsPage()->statusLabel()->text().contains(QStringLiteral("1 week(s)")),
                  qPrintable(window.reportsPage()->statusLabel()->text()));
-        const ReportData report = ReportsRepository::weeklyReport(QStringLiteral("2026"), QStringLiteral("rev_cost_net"));
+        const ReportData report =
+            ReportsRepository::weeklyReport(QStringLiteral("2026"), QStringLiteral("rev_cost_net"));
         QCOMPARE(report.payweeks, QStringList{QStringLiteral("12/18/2026")});
         QCOMPARE(report.series.value(QStringLiteral("Total Cost")), QList<double>{35});
-        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(), qPrintable(prompts.describe()));
+        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(),
+                 qPrintable(prompts.describe()));
     }
 };
 

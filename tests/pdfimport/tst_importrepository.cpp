@@ -163,7 +163,7 @@ void TestImportRepository::blockedBeforeAnyWrite()
     if (change == QLatin1String("payweek"))
         parsed.payweek = QStringLiteral("   ");
     if (change == QLatin1String("nodate"))
-        parsed.payweek = QStringLiteral("18/26/2012");  // what a yy/MM/dd reading makes of 12/18/26
+        parsed.payweek = QStringLiteral("18/26/2012"); // what a yy/MM/dd reading makes of 12/18/26
     if (change == QLatin1String("disable"))
         for (ReviewRow& r : parsed.rows)
             r.enabled = false;

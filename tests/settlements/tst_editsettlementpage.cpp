@@ -267,12 +267,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("pressReturn");
-        QTest::newRow("M/d/yy, Return") << "12/25/26" << "12/25/2026" << true;
-        QTest::newRow("ISO, Return") << "2026-12-25" << "12/25/2026" << true;
-        QTest::newRow("M/d/yyyy, straight to Save Item") << "1/2/2027" << "01/02/2027" << false;
-        QTest::newRow("canonical, straight to Save Item") << "12/25/2026" << "12/25/2026" << false;
-        QTest::newRow("day first, Return") << "25/12/2026" << "" << true;
-        QTest::newRow("words, straight to Save Item") << "christmas" << "" << false;
+        QTest::newRow("M/d/yy, Return") << "12/25/26"
+                                        << "12/25/2026" << true;
+        QTest::newRow("ISO, Return") << "2026-12-25"
+                                     << "12/25/2026" << true;
+        QTest::newRow("M/d/yyyy, straight to Save Item") << "1/2/2027"
+                                                         << "01/02/2027" << false;
+        QTest::newRow("canonical, straight to Save Item") << "12/25/2026"
+                                                          << "12/25/2026" << false;
+        QTest::newRow("day first, Return") << "25/12/2026"
+                                           << "" << true;
+        QTest::newRow("words, straight to Save Item") << "christmas"
+                                                      << "" << false;
     }
     void typedPayweekTakesANewLine()
     {
@@ -280,7 +286,8 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(bool, pressReturn);
         TestDatabases dbs;
-        addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"), 3);
+        addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"),
+                3);
         ScriptedPrompts prompts;
         PageUnderTest t(dbs);
         t.page.show();
@@ -294,11 +301,13 @@ private Q_SLOTS:
         if (!pressReturn || !stored.isEmpty())
             t.click("saveItemButton");
 
-        const QString warning = QStringLiteral("\"") + typed +
-                                QStringLiteral("\" is not a date. Type the payweek (the settlement date) as "
-                                               "MM/dd/yyyy, for example 12/18/2026; 12/18/26 and 2026-12-18 are "
-                                               "also read.");
-        const QString storedDates = QStringLiteral("SELECT settlement_date FROM settlement_non_trip_items ORDER BY id");
+        const QString warning =
+            QStringLiteral("\"") + typed +
+            QStringLiteral("\" is not a date. Type the payweek (the settlement date) as "
+                           "MM/dd/yyyy, for example 12/18/2026; 12/18/26 and 2026-12-18 are "
+                           "also read.");
+        const QString storedDates =
+            QStringLiteral("SELECT settlement_date FROM settlement_non_trip_items ORDER BY id");
         if (stored.isEmpty()) {
             QCOMPARE(prompts.promptsOfKind(UserPrompts::Kind::Warning).size(), 1);
             QCOMPARE(prompts.last().title, QStringLiteral("Invalid Payweek"));
@@ -319,16 +328,18 @@ private Q_SLOTS:
         QCOMPARE(t.payweeks()->currentText(), stored);
         QVERIFY(t.payweeks()->findText(stored) >= 0);
         QCOMPARE(t.table()->rowCount(), 1);
-        QCOMPARE(t.summary()->text(), QStringLiteral("Summary for %1: Revenue $0.00 | Expenses $25.00 | Net $-25.00 | "
-                                                     "Rows 1")
-                                          .arg(stored));
+        QCOMPARE(t.summary()->text(),
+                 QStringLiteral("Summary for %1: Revenue $0.00 | Expenses $25.00 | Net $-25.00 | "
+                                "Rows 1")
+                     .arg(stored));
         QCOMPARE(t.kind()->currentText(), QStringLiteral("expense"));
     }
 
     void typedPayweekKeepsItsApr()
     {
         TestDatabases dbs;
-        addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"), 3);
+        addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"),
+                3);
         ScriptedPrompts prompts;
         PageUnderTest t(dbs);
         QLineEdit* edit = t.payweeks()->lineEdit();
@@ -336,13 +347,15 @@ private Q_SLOTS:
         QTest::keyClicks(edit, QStringLiteral("2026-12-25"));
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(t.payweeks()->currentText(), QStringLiteral("12/25/2026"));
-        QCOMPARE(t.summary()->text(),
-                 QStringLiteral("Summary for 12/25/2026: Revenue $0.00 | Expenses $0.00 | Net $0.00 | Rows 0"));
+        QCOMPARE(
+            t.summary()->text(),
+            QStringLiteral("Summary for 12/25/2026: Revenue $0.00 | Expenses $0.00 | Net $0.00 | Rows 0"));
         t.apr()->setValue(7.5);
         t.click("saveAprButton");
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
-        QCOMPARE(Fixture::rows(dbs.trips(), QStringLiteral("SELECT settlement_date, apr FROM settlement_meta")),
-                 (QList<QVariantList>{{QStringLiteral("12/25/2026"), 7.5}}));
+        QCOMPARE(
+            Fixture::rows(dbs.trips(), QStringLiteral("SELECT settlement_date, apr FROM settlement_meta")),
+            (QList<QVariantList>{{QStringLiteral("12/25/2026"), 7.5}}));
         // a refresh keeps the typed payweek (it has no line yet) and its APR
         t.click("refreshButton");
         QCOMPARE(t.payweeks()->currentText(), QStringLiteral("12/25/2026"));
@@ -356,7 +369,8 @@ private Q_SLOTS:
     void kindOfTheLastSavedLineStays()
     {
         TestDatabases dbs;
-        addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"), 3);
+        addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"),
+                3);
         ScriptedPrompts prompts;
         PageUnderTest t(dbs);
         QCOMPARE(t.kind()->currentText(), QStringLiteral("revenue"));
@@ -369,10 +383,12 @@ private Q_SLOTS:
         t.click("saveItemButton");
         QCOMPARE(t.kind()->currentText(), QStringLiteral("revenue"));
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
-        QCOMPARE(Fixture::rows(dbs.trips(), QStringLiteral("SELECT kind, name FROM settlement_non_trip_items ORDER BY id")),
-                 (QList<QVariantList>{{QStringLiteral("expense"), QStringLiteral("Tolls")},
-                                      {QStringLiteral("expense"), QStringLiteral("Escrow")},
-                                      {QStringLiteral("revenue"), QStringLiteral("Bonus")}}));
+        QCOMPARE(
+            Fixture::rows(dbs.trips(),
+                          QStringLiteral("SELECT kind, name FROM settlement_non_trip_items ORDER BY id")),
+            (QList<QVariantList>{{QStringLiteral("expense"), QStringLiteral("Tolls")},
+                                 {QStringLiteral("expense"), QStringLiteral("Escrow")},
+                                 {QStringLiteral("revenue"), QStringLiteral("Bonus")}}));
     }
 
     void changingYearReplacesNamesAndKeepsTypedName()

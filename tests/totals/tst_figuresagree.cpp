@@ -226,22 +226,27 @@ private slots:
                                                  {QStringLiteral("net_revenue"), 90},
                                                  {QStringLiteral("total_miles"), 200}});
         const qint64 bad = Fixture::insertTrip(db, QStringLiteral("T2"), week);
-        QVERIFY(Fixture::exec(db, QStringLiteral("UPDATE trips SET total_revenue = ?, total_cost = ?, net_revenue = ?, "
-                                                 "total_miles = ? WHERE id = ?"),
-                              {text, text, text, text, bad}));
+        QVERIFY(Fixture::exec(
+            db,
+            QStringLiteral("UPDATE trips SET total_revenue = ?, total_cost = ?, net_revenue = ?, "
+                           "total_miles = ? WHERE id = ?"),
+            {text, text, text, text, bad}));
         addFuel(db, good, QStringLiteral("Truck Fuel"), 100, 10, 30);
         const qint64 badFuel = addFuel(db, bad, QStringLiteral("Truck Fuel"), 0, 0, 10);
-        QVERIFY(Fixture::exec(db, QStringLiteral("UPDATE trip_detail_items SET cost = ?, discount = ? WHERE id = ?"),
-                              {text, text, badFuel}));
+        QVERIFY(Fixture::exec(
+            db, QStringLiteral("UPDATE trip_detail_items SET cost = ?, discount = ? WHERE id = ?"),
+            {text, text, badFuel}));
         addItem(db, week, QStringLiteral("revenue"), QStringLiteral("Bonus"), 30);
         addItem(db, week, QStringLiteral("expense"), QStringLiteral("Emergency Fund"), 20);
         for (const char* kind : {"revenue", "expense"}) {
             const qint64 id = addItem(db, week, QLatin1String(kind), QStringLiteral("Emergency Fund"), 0);
-            QVERIFY(Fixture::exec(db, QStringLiteral("UPDATE settlement_non_trip_items SET amount = ? WHERE id = ?"),
-                                  {text, id}));
+            QVERIFY(Fixture::exec(
+                db, QStringLiteral("UPDATE settlement_non_trip_items SET amount = ? WHERE id = ?"),
+                {text, id}));
         }
-        QVERIFY(Fixture::exec(db, QStringLiteral("INSERT INTO settlement_meta (settlement_date, apr) VALUES (?, ?)"),
-                              {week, text}));
+        QVERIFY(Fixture::exec(
+            db, QStringLiteral("INSERT INTO settlement_meta (settlement_date, apr) VALUES (?, ?)"),
+            {week, text}));
 
         // View Payweek
         QString error;
@@ -296,9 +301,11 @@ private slots:
             QVERIFY2(std::isfinite(grouped.first().value), key);
             QCOMPARE(grouped.first().value, reference.first().value);
         }
-        QCOMPARE(PayTotalsRepository::weeklySeries(db, year, QStringLiteral("net_revenue")).first().value, 100.0);
-        QCOMPARE(PayTotalsRepository::weeklySeries(db, year, QStringLiteral("emergency_fund_net")).first().value,
-                 -20.0);
+        QCOMPARE(PayTotalsRepository::weeklySeries(db, year, QStringLiteral("net_revenue")).first().value,
+                 100.0);
+        QCOMPARE(
+            PayTotalsRepository::weeklySeries(db, year, QStringLiteral("emergency_fund_net")).first().value,
+            -20.0);
         QCOMPARE(PayTotalsRepository::payweekNonTripTotals(db, week).settlementRevenue, 30.0);
         QCOMPARE(PayTotalsRepository::payweekFuelAnalytics(db, week).allFuel.netCost, 90.0);
         const ReportData report = ReportsRepository::weeklyReport(year, QStringLiteral("rev_cost_net"));

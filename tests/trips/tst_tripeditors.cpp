@@ -416,7 +416,8 @@ private Q_SLOTS:
         for (const char* button : {"saveTripButton", "saveFuelButton"}) {
             const QByteArray on = QByteArray(" on ") + button;
             QTest::newRow(QByteArray("truck wash kept" + on).constData())
-                << button << 0.0 << QStringList{"Truck Wash=35"} << 0.0 << false << QStringList{"Truck Wash=35"};
+                << button << 0.0 << QStringList{"Truck Wash=35"} << 0.0 << false
+                << QStringList{"Truck Wash=35"};
             QTest::newRow(QByteArray("typed fuel kept without fuel rows" + on).constData())
                 << button << 0.0 << QStringList{"Truck Fuel=200", "def=15", "Tolls=12"} << 0.0 << false
                 << QStringList{"Truck Fuel=200", "def=15", "Tolls=12"};
@@ -427,7 +428,8 @@ private Q_SLOTS:
                 << button << 250.0 << QStringList{"Truck Wash=35"} << 50.0 << false
                 << QStringList{"Truck Wash=35", "Truck Fuel=300"};
             QTest::newRow(QByteArray("removing every fuel row removes its mirror" + on).constData())
-                << button << 250.0 << QStringList{"Truck Wash=35"} << 0.0 << true << QStringList{"Truck Wash=35"};
+                << button << 250.0 << QStringList{"Truck Wash=35"} << 0.0 << true
+                << QStringList{"Truck Wash=35"};
         }
     }
     void typedCostItemsSurviveTheFuelMirror()
@@ -442,7 +444,8 @@ private Q_SLOTS:
         const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
         if (storedFuel > 0) {
             addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), storedFuel, 0, 80);
-            addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Truck Fuel"), storedFuel);
+            addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Truck Fuel"),
+                    storedFuel);
         }
         QVERIFY(f.open());
         f.load(trip);
@@ -472,9 +475,10 @@ private Q_SLOTS:
             total += row[1].toDouble();
         }
         QCOMPARE(stored, expected);
-        QCOMPARE(f.table("costItemsTable")->rowCount(), expected.size());  // the screen shows what was kept
+        QCOMPARE(f.table("costItemsTable")->rowCount(), expected.size()); // the screen shows what was kept
         if (button == QLatin1String("saveTripButton"))
-            QCOMPARE(scalar(f.db(), QStringLiteral("SELECT total_cost FROM trips WHERE id = ?"), {trip}).toDouble(),
+            QCOMPARE(scalar(f.db(), QStringLiteral("SELECT total_cost FROM trips WHERE id = ?"), {trip})
+                         .toDouble(),
                      total);
     }
 

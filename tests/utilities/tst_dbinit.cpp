@@ -20,25 +20,29 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("created");
         const QString usage = QStringLiteral("Usage: quillmere-dbinit [--demo-years N] [--] FOLDER\n");
         QTest::newRow("-h") << QStringList{"-h"} << 0 << usage << QString() << QStringList();
-        QTest::newRow("--help after a folder") << QStringList{"data", "--help"} << 0 << usage << QString()
-                                               << QStringList();
-        QTest::newRow("unknown short option") << QStringList{"-x", "data"} << 2 << QString()
-                                              << QStringLiteral("Unknown option: -x\n\n") + usage << QStringList();
-        QTest::newRow("unknown long option") << QStringList{"--force", "data"} << 2 << QString()
-                                             << QStringLiteral("Unknown option: --force\n\n") + usage
-                                             << QStringList();
+        QTest::newRow("--help after a folder")
+            << QStringList{"data", "--help"} << 0 << usage << QString() << QStringList();
+        QTest::newRow("unknown short option")
+            << QStringList{"-x", "data"} << 2 << QString() << QStringLiteral("Unknown option: -x\n\n") + usage
+            << QStringList();
+        QTest::newRow("unknown long option")
+            << QStringList{"--force", "data"} << 2 << QString()
+            << QStringLiteral("Unknown option: --force\n\n") + usage << QStringList();
         QTest::newRow("demo years without a number")
             << QStringList{"data", "--demo-years"} << 2 << QString()
             << QStringLiteral("--demo-years needs a number from 1 to 100.\n\n") + usage << QStringList();
         QTest::newRow("no folder") << QStringList() << 2 << QString()
-                                   << QStringLiteral("Give the folder for trips.db and locations.db.\n\n") + usage
+                                   << QStringLiteral("Give the folder for trips.db and locations.db.\n\n") +
+                                          usage
                                    << QStringList();
         QTest::newRow("two folders") << QStringList{"a", "b"} << 2 << QString()
-                                     << QStringLiteral("Give exactly one folder.\n\n") + usage << QStringList();
+                                     << QStringLiteral("Give exactly one folder.\n\n") + usage
+                                     << QStringList();
         QTest::newRow("a folder") << QStringList{"data"} << 0 << QStringLiteral("created ") << QString()
                                   << QStringList{"data/locations.db", "data/trips.db"};
-        QTest::newRow("a folder named -h after --") << QStringList{"--", "-h"} << 0 << QStringLiteral("created ")
-                                                    << QString() << QStringList{"-h/locations.db", "-h/trips.db"};
+        QTest::newRow("a folder named -h after --")
+            << QStringList{"--", "-h"} << 0 << QStringLiteral("created ") << QString()
+            << QStringList{"-h/locations.db", "-h/trips.db"};
     }
     void commandLine()
     {
