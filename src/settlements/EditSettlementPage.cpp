@@ -68,6 +68,8 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
     m_payweekSelector->setEditable(true);
     m_payweekSelector->setInsertPolicy(QComboBox::NoInsert);
     m_payweekSelector->lineEdit()->setPlaceholderText(QStringLiteral("MM/dd/yyyy"));
+    m_payweekSelector->setToolTip(
+        QStringLiteral("Choose a payweek, or type a new settlement date (MM/dd/yyyy) and press Enter."));
     m_payweekSelector->setMinimumWidth(160);
     topRow->addWidget(m_payweekSelector);
     topRow->addWidget(new QLabel(QStringLiteral("APR:"), inner));
