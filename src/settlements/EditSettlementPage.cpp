@@ -153,6 +153,11 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
     connect(saveAprButton, &QPushButton::clicked, this, [this] { saveApr(); });
     // a chosen payweek shows at once; a typed one when the typing is done, not at every keystroke
     connect(m_payweekSelector, &QComboBox::currentIndexChanged, this, [this] { showSelectedPayweek(); });
+    // the listed payweek picked again after typing another one: the index did not change, the text did
+    connect(m_payweekSelector, &QComboBox::activated, this, [this] {
+        if (selectedPayweek() != m_shownPayweek)
+            showSelectedPayweek();
+    });
     connect(m_payweekSelector->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { typedPayweekEntered(); });
     connect(m_itemsTable, &QTableWidget::cellClicked, this,
