@@ -283,6 +283,7 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
     if (anyMissing && !BackupGuard::backupBefore(this, QStringLiteral("creating the missing databases")))
         return false;
     QStringList created;
+    QStringList createdNames;
     bool madeTrips = false;
     bool madeLocations = false;
     bool failed = false;
@@ -302,6 +303,7 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
         if (!made)
             continue;
         created << path;
+        createdNames << name;
         (name == DatabaseLocator::kTripsFileName ? madeTrips : madeLocations) = true;
     }
     if (failed && created.isEmpty())
@@ -326,7 +328,10 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
         m_locationsPage->openLocationsDatabase(locations);
     }
     m_startScreen->refreshStartScreen();
-    showStatus(QStringLiteral("Created empty database: ") + created.join(QStringLiteral(", ")));
+    // say where they went: a file made where the driver does not look is as good as lost
+    showStatus(QStringLiteral("Created empty %1 in %2")
+                   .arg(createdNames.join(QStringLiteral(" and ")),
+                        QDir::toNativeSeparators(QDir::cleanPath(QDir(folder).absolutePath()))));
     return !failed;
 }
 
@@ -358,7 +363,7 @@ void QuillmereDesk::buildMenus()
               [this] { restoreFromBackup(); });
     QAction* create = addAction(file, QStringLiteral("&Create Missing Databases"),
                                 QStringLiteral("createDatabasesAction"), QKeySequence(),
-                                [this] { createMissingDatabases(QCoreApplication::applicationDirPath()); });
+                                [this] { createMissingDatabases(DatabaseLocator::creationDirectory()); });
     create->setStatusTip(QStringLiteral("Create an empty trips.db or locations.db beside the application when "
                                         "none is found."));
     file->addSeparator();
