@@ -65,6 +65,15 @@ QString neutralizeFormula(const QString& text)
     return number ? text : QLatin1Char('\'') + text;
 }
 
+QString headerText(const QString& shown)
+{
+    QString text = shown;
+    while (!text.isEmpty() && (text.back() == QChar(0x25B2) || text.back() == QChar(0x25BC) ||
+                               text.back() == QChar(0x2195) || text.back().isSpace()))
+        text.chop(1);
+    return text;
+}
+
 QByteArray toCsv(const QList<QStringList>& rows)
 {
     QString text;
@@ -128,7 +137,7 @@ QList<QStringList> rowsOf(const QAbstractItemModel& model, const ModelExport& op
     if (options.header) {
         QStringList header;
         for (int c : columns)
-            header << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            header << headerText(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
         out << header;
     }
     for (int r : rows) {

@@ -33,18 +33,22 @@ QString tableHtml(const Table& table)
         html += QStringLiteral("<p><i>No rows.</i></p>");
         return html;
     }
-    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\" "
-                           "style=\"border-collapse: collapse; border-color: #999999;\"><tr>");
+    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\" "
+                           "style=\"border-collapse: collapse; border-color: #999999; font-size: 7.5pt;\"><tr>");
     for (int c = 0; c < model->columnCount(); ++c)
         html += QStringLiteral("<th bgcolor=\"#e8e8e8\" align=\"left\">") +
-                model->headerData(c, Qt::Horizontal).toString().toHtmlEscaped() + QStringLiteral("</th>");
+                CsvWriter::headerText(model->headerData(c, Qt::Horizontal).toString()).toHtmlEscaped() +
+                QStringLiteral("</th>");
     html += QStringLiteral("</tr>");
     for (int r = 0; r < model->rowCount(); ++r) {
         html += QStringLiteral("<tr>");
         for (int c = 0; c < model->columnCount(); ++c) {
             const QString text = model->data(model->index(r, c)).toString();
             const bool figure = looksLikeFigure(text);
-            html += (figure ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>")) +
+            // figures, dates and trip numbers never break across lines; names may wrap
+            const bool shortWord = text.size() <= 12 && !text.contains(QLatin1Char(' '));
+            html += (figure ? QStringLiteral("<td align=\"right\" nowrap>")
+                            : (shortWord ? QStringLiteral("<td nowrap>") : QStringLiteral("<td>"))) +
                     text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>");
@@ -62,14 +66,14 @@ QString toHtml(const Content& content)
         html += QStringLiteral("<p style=\"color: #555555;\">") + content.subtitle.toHtmlEscaped() +
                 QStringLiteral("</p>");
     if (!content.summary.trimmed().isEmpty())
-        html += QStringLiteral("<pre style=\"font-family: monospace; font-size: 8pt;\">") +
+        html += QStringLiteral("<pre style=\"font-family: monospace; font-size: 8pt; white-space: pre-wrap;\">") +
                 content.summary.toHtmlEscaped() + QStringLiteral("</pre>");
     for (const Table& table : content.tables)
         html += tableHtml(table);
     if (!content.chart.isNull()) {
-        if (!content.chartTitle.isEmpty())
-            html += QStringLiteral("<h3>") + content.chartTitle.toHtmlEscaped() + QStringLiteral("</h3>");
-        html += QStringLiteral("<p><img src=\"") + kChartResource + QStringLiteral("\" width=\"640\"></p>");
+        // the heading shares the picture's paragraph, so a page break cannot part them
+        html += QStringLiteral("<p><b>") + content.chartTitle.toHtmlEscaped() + QStringLiteral("</b><br><img src=\"") +
+                kChartResource + QStringLiteral("\" width=\"640\"></p>");
     }
     return html + QStringLiteral("</body></html>");
 }

@@ -261,8 +261,9 @@ private Q_SLOTS:
         QStringList shownHeaders;  // a column the page hides stays out too
         for (int c = 0; c < list->columnCount(); ++c)
             if (!list->isColumnHidden(c))
-                shownHeaders << list->horizontalHeaderItem(c)->text();
-        QCOMPARE(rows.first(), shownHeaders);
+                shownHeaders << list->horizontalHeaderItem(c)->text().remove(QStringLiteral(" \u2195"));
+        QCOMPARE(rows.first(), shownHeaders);  // the sort mark is no part of a column's name
+        QVERIFY(!rows.first().join(QString()).contains(QChar(0x2195)));
         const QString all = QStringList(rows.at(1) + rows.at(2)).join(QLatin1Char('|'));
         QVERIFY2(all.contains(QStringLiteral("Acme, \"Big\" Load – Zürich")), qPrintable(all));
         QVERIFY(!all.contains(QStringLiteral("QX-200")));
@@ -302,6 +303,10 @@ private Q_SLOTS:
         QVERIFY2(window.saveCurrentPageAsPdf(), qPrintable(prompts.describe()));
         QVERIFY(pdfPages(totals) >= 1);
         QVERIFY(pdftotext(totals).contains(QStringLiteral("Pay Totals")));
+        if (const QString keep = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR"); !keep.isEmpty()) {
+            QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("payweek.pdf")));
+            QFile::copy(totals, QDir(keep).filePath(QStringLiteral("totals.pdf")));
+        }
 
         // a page with nothing to print says where to go
         window.navigationList()->setCurrentRow(2);

@@ -112,7 +112,8 @@ void TestCsv::roundTripKeepsAwkwardNames()
                             QStringLiteral("Line one\nline two"), QStringLiteral("Crème brûlée – Zürich 東京 🚚"),
                             QStringLiteral(" padded "), QStringLiteral("=SUM(A1:A9)")};
     QStandardItemModel model(int(names.size()), 3);
-    model.setHorizontalHeaderLabels({QStringLiteral("Name, full"), QStringLiteral("Payweek"), QStringLiteral("Net")});
+    model.setHorizontalHeaderLabels(
+        {QStringLiteral("Name, full"), QStringLiteral("Payweek \u25B2"), QStringLiteral("Net \u2195")});
     for (int r = 0; r < names.size(); ++r) {
         model.setItem(r, 0, new QStandardItem(names.at(r)));
         model.setItem(r, 1, new QStandardItem(QStringLiteral("01/05/2024")));
