@@ -69,7 +69,8 @@ bool payweekContent(ViewPayweekPage& page, PrintableReport::Content& content, QS
     return true;
 }
 
-bool totalsContent(PayTotalsPage& totals, ReportsPage* reports, PrintableReport::Content& content, QString& why)
+bool totalsContent(PayTotalsPage& totals, ReportsPage* reports, PrintableReport::Content& content,
+                   QString& why)
 {
     auto* core = totals.findChild<QTableWidget*>(QStringLiteral("coreTable"));
     if (!core || core->rowCount() == 0) {
@@ -79,7 +80,8 @@ bool totalsContent(PayTotalsPage& totals, ReportsPage* reports, PrintableReport:
     content = PrintableReport::Content();
     auto* title = totals.findChild<QLabel*>(QStringLiteral("titleLabel"));
     auto* scope = totals.findChild<QLabel*>(QStringLiteral("scopeLabel"));
-    content.title = title && !title->text().trimmed().isEmpty() ? title->text() : QStringLiteral("Pay Totals");
+    content.title =
+        title && !title->text().trimmed().isEmpty() ? title->text() : QStringLiteral("Pay Totals");
     content.subtitle = (scope ? scope->text() + QStringLiteral(" - ") : QString()) + printedLine();
     content.tables << PrintableReport::Table{QStringLiteral("Pay Totals"), core->model()};
     addTable(content, totals, "nonTripTable", QStringLiteral("Non-Trip Settlement Items"));

@@ -13,7 +13,8 @@ namespace PagePrinting {
 
 // False when the page has nothing loaded yet; why then says what to do.
 bool payweekContent(ViewPayweekPage& page, PrintableReport::Content& content, QString& why);
-bool totalsContent(PayTotalsPage& totals, ReportsPage* reports, PrintableReport::Content& content, QString& why);
+bool totalsContent(PayTotalsPage& totals, ReportsPage* reports, PrintableReport::Content& content,
+                   QString& why);
 
 // A print preview with the system's printers; it does not block the window.
 void showPrintPreview(QWidget* parent, const PrintableReport::Content& content);

@@ -8,24 +8,26 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-RestoreBackupDialog::RestoreBackupDialog(const QString& backupFolder, const QList<DatabaseBackups::BackupSet>& sets,
-                                         QWidget* parent)
+RestoreBackupDialog::RestoreBackupDialog(const QString& backupFolder,
+                                         const QList<DatabaseBackups::BackupSet>& sets, QWidget* parent)
     : QDialog(parent), m_sets(sets)
 {
     setObjectName(QStringLiteral("restoreBackupDialog"));
     setWindowTitle(QStringLiteral("Restore from Backup"));
     auto* layout = new QVBoxLayout(this);
-    auto* intro = new QLabel(QStringLiteral("Choose the backup to bring back. The current trips.db and locations.db "
-                                            "are kept as safety copies beside them before they are replaced.\n\n"
-                                            "Backups in: ") +
-                                 QDir::toNativeSeparators(backupFolder),
-                             this);
+    auto* intro =
+        new QLabel(QStringLiteral("Choose the backup to bring back. The current trips.db and locations.db "
+                                  "are kept as safety copies beside them before they are replaced.\n\n"
+                                  "Backups in: ") +
+                       QDir::toNativeSeparators(backupFolder),
+                   this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
     m_table = new QTableWidget(int(sets.size()), 3, this);
     m_table->setObjectName(QStringLiteral("backupTable"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Trips"), QStringLiteral("Files")});
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Date"), QStringLiteral("Trips"), QStringLiteral("Files")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -33,7 +35,8 @@ RestoreBackupDialog::RestoreBackupDialog(const QString& backupFolder, const QLis
     m_table->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < sets.size(); ++row) {
         const DatabaseBackups::BackupSet& set = sets.at(row);
-        m_table->setItem(row, 0, new QTableWidgetItem(set.stamp.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"))));
+        m_table->setItem(row, 0,
+                         new QTableWidgetItem(set.stamp.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"))));
         auto* count = new QTableWidgetItem(set.tripCount < 0 ? QStringLiteral("Not available")
                                                              : QString::number(set.tripCount));
         count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -33,8 +33,9 @@ QString tableHtml(const Table& table)
         html += QStringLiteral("<p><i>No rows.</i></p>");
         return html;
     }
-    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\" "
-                           "style=\"border-collapse: collapse; border-color: #999999; font-size: 7.5pt;\"><tr>");
+    html +=
+        QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\" "
+                       "style=\"border-collapse: collapse; border-color: #999999; font-size: 7.5pt;\"><tr>");
     for (int c = 0; c < model->columnCount(); ++c)
         html += QStringLiteral("<th bgcolor=\"#e8e8e8\" align=\"left\">") +
                 CsvWriter::headerText(model->headerData(c, Qt::Horizontal).toString()).toHtmlEscaped() +
@@ -49,7 +50,8 @@ QString tableHtml(const Table& table)
             const bool shortWord = text.size() <= 12 && !text.contains(QLatin1Char(' '));
             html += (figure ? QStringLiteral("<td align=\"right\" nowrap>")
                             : (shortWord ? QStringLiteral("<td nowrap>") : QStringLiteral("<td>"))) +
-                    text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) + QStringLiteral("</td>");
+                    text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+                    QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>");
     }
@@ -66,14 +68,16 @@ QString toHtml(const Content& content)
         html += QStringLiteral("<p style=\"color: #555555;\">") + content.subtitle.toHtmlEscaped() +
                 QStringLiteral("</p>");
     if (!content.summary.trimmed().isEmpty())
-        html += QStringLiteral("<pre style=\"font-family: monospace; font-size: 8pt; white-space: pre-wrap;\">") +
-                content.summary.toHtmlEscaped() + QStringLiteral("</pre>");
+        html +=
+            QStringLiteral("<pre style=\"font-family: monospace; font-size: 8pt; white-space: pre-wrap;\">") +
+            content.summary.toHtmlEscaped() + QStringLiteral("</pre>");
     for (const Table& table : content.tables)
         html += tableHtml(table);
     if (!content.chart.isNull()) {
         // the heading shares the picture's paragraph, so a page break cannot part them
-        html += QStringLiteral("<p><b>") + content.chartTitle.toHtmlEscaped() + QStringLiteral("</b><br><img src=\"") +
-                kChartResource + QStringLiteral("\" width=\"640\"></p>");
+        html += QStringLiteral("<p><b>") + content.chartTitle.toHtmlEscaped() +
+                QStringLiteral("</b><br><img src=\"") + kChartResource +
+                QStringLiteral("\" width=\"640\"></p>");
     }
     return html + QStringLiteral("</body></html>");
 }
@@ -90,13 +94,16 @@ bool writePdf(const Content& content, const QString& path, QString& errorText)
     errorText.clear();
     const QFileInfo info(path);
     if (!QDir(info.absolutePath()).exists()) {
-        errorText = QStringLiteral("Could not write the file:\n") + path + QStringLiteral("\n\nThe folder does not exist.");
+        errorText = QStringLiteral("Could not write the file:\n") + path +
+                    QStringLiteral("\n\nThe folder does not exist.");
         return false;
     }
     // written beside the target and renamed over it only when complete
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                        QStringLiteral(".XXXXXX"));
     if (!temp.open()) {
-        errorText = QStringLiteral("Could not write the file:\n") + path + QStringLiteral("\n\n") + temp.errorString();
+        errorText = QStringLiteral("Could not write the file:\n") + path + QStringLiteral("\n\n") +
+                    temp.errorString();
         return false;
     }
     {
@@ -120,7 +127,8 @@ bool writePdf(const Content& content, const QString& path, QString& errorText)
         return false;
     }
     if (!temp.rename(path)) {
-        errorText = QStringLiteral("Could not write the file:\n") + path + QStringLiteral("\n\n") + temp.errorString();
+        errorText = QStringLiteral("Could not write the file:\n") + path + QStringLiteral("\n\n") +
+                    temp.errorString();
         return false;
     }
     temp.setAutoRemove(false);

@@ -21,7 +21,7 @@ struct Content
 {
     QString title;
     QString subtitle;
-    QString summary;  // kept line for line, in a fixed-width font
+    QString summary; // kept line for line, in a fixed-width font
     QList<Table> tables;
     QString chartTitle;
     QImage chart;

@@ -107,14 +107,15 @@ void setCopyFunction(CopyFunction copy)
 
 QString backupFolderFor(const QString& tripsPath, const QString& locationsPath)
 {
-    const QString data = existingFile(tripsPath) ? tripsPath : (existingFile(locationsPath) ? locationsPath : QString());
+    const QString data =
+        existingFile(tripsPath) ? tripsPath : (existingFile(locationsPath) ? locationsPath : QString());
     if (data.isEmpty())
         return QString();
     return QDir(QFileInfo(data).absolutePath()).filePath(kFolderName);
 }
 
-bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDateTime& now, QString& errorText,
-               BackupSet* made)
+bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDateTime& now,
+               QString& errorText, BackupSet* made)
 {
     errorText.clear();
     const QString root = backupFolderFor(tripsPath, locationsPath);
@@ -140,8 +141,8 @@ bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDa
         const QString source = trips ? tripsPath : locationsPath;
         if (!existingFile(source))
             continue;
-        const QString target =
-            QDir(folder).filePath(trips ? DatabaseLocator::kTripsFileName : DatabaseLocator::kLocationsFileName);
+        const QString target = QDir(folder).filePath(trips ? DatabaseLocator::kTripsFileName
+                                                           : DatabaseLocator::kLocationsFileName);
         QString reason;
         if (!copyOne(source, target, reason)) {
             failures << QStringLiteral("Could not back up ") + source + QStringLiteral(":\n") + reason;
@@ -162,7 +163,7 @@ bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDa
         errorText = failures.join(QStringLiteral("\n\n"));
         return false;
     }
-    errorText = failures.join(QStringLiteral("\n\n"));  // one file saved, the other not: still say why
+    errorText = failures.join(QStringLiteral("\n\n")); // one file saved, the other not: still say why
     if (made)
         *made = set;
     pruneBackups(root, now);

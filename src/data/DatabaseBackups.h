@@ -14,10 +14,10 @@ namespace DatabaseBackups {
 struct BackupSet
 {
     QDateTime stamp;
-    QString folder;         // the set's own folder
-    QString tripsPath;      // empty when the set holds no trips.db
-    QString locationsPath;  // empty when the set holds no locations.db
-    int tripCount = -1;     // -1 when the copy has no readable trips table
+    QString folder;        // the set's own folder
+    QString tripsPath;     // empty when the set holds no trips.db
+    QString locationsPath; // empty when the set holds no locations.db
+    int tripCount = -1;    // -1 when the copy has no readable trips table
 };
 
 inline const QString kFolderName = QStringLiteral("backups");
@@ -26,15 +26,15 @@ inline constexpr int kNewestKept = 10;
 // The copy itself: SQLite's online copy (never the bytes of a live file). Tests replace it.
 using CopyFunction = std::function<bool(const QString& source, const QString& target, QString& errorText)>;
 bool sqliteCopy(const QString& source, const QString& target, QString& errorText);
-void setCopyFunction(CopyFunction copy);  // an empty function restores sqliteCopy
+void setCopyFunction(CopyFunction copy); // an empty function restores sqliteCopy
 
 // backups/ beside whichever of the two files exists (trips.db first); empty when neither does.
 QString backupFolderFor(const QString& tripsPath, const QString& locationsPath);
 
 // Copies both files now into a new set, checks each copy and prunes the folder. False when no copy
 // could be made; a file that does not exist is skipped. made (when given) receives the new set.
-bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDateTime& now, QString& errorText,
-               BackupSet* made = nullptr);
+bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDateTime& now,
+               QString& errorText, BackupSet* made = nullptr);
 // At start: a copy at most once a day, and none when neither file changed since the newest set.
 // made says whether a set was made.
 bool backupAtStart(const QString& tripsPath, const QString& locationsPath, const QDateTime& now, bool& made,

@@ -8,16 +8,17 @@
 
 namespace BackupGuard {
 
-bool backupBefore(QWidget* parent, const QString& action, const QString& tripsPath, const QString& locationsPath)
+bool backupBefore(QWidget* parent, const QString& action, const QString& tripsPath,
+                  const QString& locationsPath)
 {
     if (!QFileInfo(tripsPath).isFile() && !QFileInfo(locationsPath).isFile())
-        return true;  // nothing there that could be lost
+        return true; // nothing there that could be lost
     QString error;
     if (DatabaseBackups::backupNow(tripsPath, locationsPath, QDateTime::currentDateTime(), error))
         return true;
     return UserPrompts::question(parent, QStringLiteral("Backup Failed"),
-                                 QStringLiteral("A backup of the databases could not be made before ") + action +
-                                     QStringLiteral(":\n\n") + error +
+                                 QStringLiteral("A backup of the databases could not be made before ") +
+                                     action + QStringLiteral(":\n\n") + error +
                                      QStringLiteral("\n\nContinue without a backup?")) == QMessageBox::Yes;
 }
 

@@ -8,7 +8,8 @@ class QWidget;
 // driver is asked whether to go on without one; false means stop.
 namespace BackupGuard {
 
-bool backupBefore(QWidget* parent, const QString& action, const QString& tripsPath, const QString& locationsPath);
+bool backupBefore(QWidget* parent, const QString& action, const QString& tripsPath,
+                  const QString& locationsPath);
 // The same for the two files found near the application.
 bool backupBefore(QWidget* parent, const QString& action);
 

@@ -109,7 +109,8 @@ void addExportAction(QAbstractItemView* view, const QString& suggestedName, cons
     if (!view || view->findChild<QAction*>(QLatin1String(kExportActionName), Qt::FindDirectChildrenOnly))
         return;
     // a table with a menu of its own keeps it; File > Export still reaches it
-    if (view->contextMenuPolicy() != Qt::DefaultContextMenu && view->contextMenuPolicy() != Qt::ActionsContextMenu)
+    if (view->contextMenuPolicy() != Qt::DefaultContextMenu &&
+        view->contextMenuPolicy() != Qt::ActionsContextMenu)
         return;
     auto* action = new QAction(QStringLiteral("Export CSV..."), view);
     action->setObjectName(QLatin1String(kExportActionName));

@@ -34,10 +34,13 @@ namespace {
 void fillWeek(TestDatabases& files)
 {
     Fixture::insertTrip(files.trips(), QStringLiteral("QX-101"), QStringLiteral("01/05/2024"),
-                        {{QStringLiteral("total_revenue"), 1234.5}, {QStringLiteral("total_cost"), 246.85},
-                         {QStringLiteral("net_revenue"), 987.65}, {QStringLiteral("total_miles"), 1500.0},
+                        {{QStringLiteral("total_revenue"), 1234.5},
+                         {QStringLiteral("total_cost"), 246.85},
+                         {QStringLiteral("net_revenue"), 987.65},
+                         {QStringLiteral("total_miles"), 1500.0},
                          {QStringLiteral("cpm"), 65.84}});
-    Fixture::insertTrip(files.trips(), QStringLiteral("Acme, \"Big\" Load – Zürich"), QStringLiteral("01/05/2024"),
+    Fixture::insertTrip(files.trips(), QStringLiteral("Acme, \"Big\" Load – Zürich"),
+                        QStringLiteral("01/05/2024"),
                         {{QStringLiteral("total_revenue"), 2000.0}, {QStringLiteral("net_revenue"), 1800.0}});
     Fixture::insertTrip(files.trips(), QStringLiteral("QX-200"), QStringLiteral("01/12/2024"),
                         {{QStringLiteral("total_revenue"), 50.0}, {QStringLiteral("net_revenue"), 40.0}});
@@ -88,27 +91,31 @@ private Q_SLOTS:
     void init()
     {
         AppSettings::saveUiScalePercent(100);
-        QSettings(QStringLiteral("Tarnwick LLC"), QStringLiteral("Quillmere Trip Organizer")).remove(QStringLiteral("window"));
+        QSettings(QStringLiteral("Tarnwick LLC"), QStringLiteral("Quillmere Trip Organizer"))
+            .remove(QStringLiteral("window"));
     }
 
     void shortcutsReachTheirActions_data()
     {
         QTest::addColumn<int>("startRow");
         QTest::addColumn<QKeySequence>("keys");
-        QTest::addColumn<QString>("button");  // the page button the keys must press
+        QTest::addColumn<QString>("button"); // the page button the keys must press
         QTest::addColumn<int>("endRow");
         const QKeySequence ctrl1(QStringLiteral("Ctrl+1"));
-        QTest::newRow("Ctrl+N on Trips: new trip") << 1 << QKeySequence(QStringLiteral("Ctrl+N")) << "newTripButton" << 1;
-        QTest::newRow("Ctrl+N elsewhere: to Trips, new trip") << 6 << QKeySequence(QStringLiteral("Ctrl+N"))
-                                                              << "newTripButton" << 1;
-        QTest::newRow("Ctrl+N on Edit Settlement: new item") << 3 << QKeySequence(QStringLiteral("Ctrl+N"))
-                                                             << "newItemButton" << 3;
-        QTest::newRow("Ctrl+S on Trips: save trip") << 1 << QKeySequence(QStringLiteral("Ctrl+S")) << "saveTripButton" << 1;
-        QTest::newRow("Ctrl+S on Edit Settlement: save item") << 3 << QKeySequence(QStringLiteral("Ctrl+S"))
-                                                              << "saveItemButton" << 3;
+        QTest::newRow("Ctrl+N on Trips: new trip")
+            << 1 << QKeySequence(QStringLiteral("Ctrl+N")) << "newTripButton" << 1;
+        QTest::newRow("Ctrl+N elsewhere: to Trips, new trip")
+            << 6 << QKeySequence(QStringLiteral("Ctrl+N")) << "newTripButton" << 1;
+        QTest::newRow("Ctrl+N on Edit Settlement: new item")
+            << 3 << QKeySequence(QStringLiteral("Ctrl+N")) << "newItemButton" << 3;
+        QTest::newRow("Ctrl+S on Trips: save trip")
+            << 1 << QKeySequence(QStringLiteral("Ctrl+S")) << "saveTripButton" << 1;
+        QTest::newRow("Ctrl+S on Edit Settlement: save item")
+            << 3 << QKeySequence(QStringLiteral("Ctrl+S")) << "saveItemButton" << 3;
         QTest::newRow("F5 on Trips: refresh") << 1 << QKeySequence(Qt::Key_F5) << "refreshTripsButton" << 1;
         QTest::newRow("F5 on View Payweek: refresh") << 4 << QKeySequence(Qt::Key_F5) << "refreshButton" << 4;
-        QTest::newRow("Ctrl+O: Trips' open button") << 0 << QKeySequence(QStringLiteral("Ctrl+O")) << "openTripsButton" << 1;
+        QTest::newRow("Ctrl+O: Trips' open button")
+            << 0 << QKeySequence(QStringLiteral("Ctrl+O")) << "openTripsButton" << 1;
         QTest::newRow("Ctrl+1: start screen") << 5 << ctrl1 << QString() << 0;
         QTest::newRow("Ctrl+7: reports") << 0 << QKeySequence(QStringLiteral("Ctrl+7")) << QString() << 6;
         QTest::newRow("Ctrl+0: tenth item") << 0 << QKeySequence(QStringLiteral("Ctrl+0")) << QString() << 9;
@@ -124,7 +131,7 @@ private Q_SLOTS:
         fillWeek(files);
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
-        prompts.answerFile(QString());  // a file dialog the keys open is cancelled
+        prompts.answerFile(QString()); // a file dialog the keys open is cancelled
         QuillmereDesk window;
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -172,7 +179,7 @@ private Q_SLOTS:
         QCOMPARE(deleted.count(), 0);
         list->setFocus();
         list->selectRow(0);
-        prompts.answer(QMessageBox::No);  // the delete question, declined
+        prompts.answer(QMessageBox::No); // the delete question, declined
         QTest::keyClick(list, Qt::Key_Delete);
         QCOMPARE(deleted.count(), 1);
         QCOMPARE(prompts.promptsOfKind(UserPrompts::Kind::Question).size(), 1);
@@ -189,7 +196,8 @@ private Q_SLOTS:
             window.show();
             QVERIFY(QTest::qWaitForWindowActive(&window));
             const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-            window.setGeometry(QRect(screen.topLeft() + QPoint(40, 50), QSize(1000, 700)));  // wide enough for the pages beside a wider list
+            window.setGeometry(QRect(screen.topLeft() + QPoint(40, 50),
+                                     QSize(1000, 700))); // wide enough for the pages beside a wider list
             auto* splitter = window.findChild<QSplitter*>(QStringLiteral("mainSplitter"));
             QTRY_COMPARE(splitter->width(), window.centralWidget()->contentsRect().width() - 16);
             splitter->setSizes({230, splitter->width() - 230 - splitter->handleWidth()});
@@ -223,8 +231,12 @@ private Q_SLOTS:
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY2(screen.contains(again.geometry()) || screen.intersected(again.geometry()).width() >= 120,
                  qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
-                                .arg(again.x()).arg(again.y()).arg(again.width()).arg(again.height())
-                                .arg(screen.width()).arg(screen.height())));
+                                .arg(again.x())
+                                .arg(again.y())
+                                .arg(again.width())
+                                .arg(again.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
         QVERIFY(screen.contains(again.geometry().topLeft()));
     }
 
@@ -237,7 +249,8 @@ private Q_SLOTS:
         QuillmereDesk window;
         for (int i = 0; i < window.pageStack()->count(); ++i)
             for (QTableView* table : window.pageStack()->widget(i)->findChildren<QTableView*>())
-                QVERIFY2(table->findChild<QAction*>(QStringLiteral("exportCsvAction")), qPrintable(table->objectName()));
+                QVERIFY2(table->findChild<QAction*>(QStringLiteral("exportCsvAction")),
+                         qPrintable(table->objectName()));
 
         // the trip list as filtered: a row the filter hides stays out of the file
         window.navigationList()->setCurrentRow(1);
@@ -257,17 +270,18 @@ private Q_SLOTS:
         QList<QStringList> rows;
         QString error;
         QVERIFY2(CsvReader::readFile(path + QStringLiteral(".csv"), rows, error), qPrintable(error));
-        QCOMPARE(rows.size(), 3);  // header and the two shown trips
-        QStringList shownHeaders;  // a column the page hides stays out too
+        QCOMPARE(rows.size(), 3); // header and the two shown trips
+        QStringList shownHeaders; // a column the page hides stays out too
         for (int c = 0; c < list->columnCount(); ++c)
             if (!list->isColumnHidden(c))
                 shownHeaders << list->horizontalHeaderItem(c)->text().remove(QStringLiteral(" \u2195"));
-        QCOMPARE(rows.first(), shownHeaders);  // the sort mark is no part of a column's name
+        QCOMPARE(rows.first(), shownHeaders); // the sort mark is no part of a column's name
         QVERIFY(!rows.first().join(QString()).contains(QChar(0x2195)));
         const QString all = QStringList(rows.at(1) + rows.at(2)).join(QLatin1Char('|'));
         QVERIFY2(all.contains(QStringLiteral("Acme, \"Big\" Load – Zürich")), qPrintable(all));
         QVERIFY(!all.contains(QStringLiteral("QX-200")));
-        QVERIFY2(all.contains(QStringLiteral("|1234.50|")) && !all.contains(QLatin1Char('$')), qPrintable(all));
+        QVERIFY2(all.contains(QStringLiteral("|1234.50|")) && !all.contains(QLatin1Char('$')),
+                 qPrintable(all));
         QVERIFY(window.statusLabel()->text().startsWith(QStringLiteral("Exported table to ")));
     }
 
@@ -294,7 +308,7 @@ private Q_SLOTS:
                                       QStringLiteral("Trips in Selected Payweek"), QStringLiteral("3,234.50"),
                                       QStringLiteral("2,787.65")})
             QVERIFY2(text.contains(figure), qPrintable(figure + QStringLiteral(" not in:\n") + text));
-        QVERIFY(!text.contains(QStringLiteral("QX-200")));  // another week's trip stays off the page
+        QVERIFY(!text.contains(QStringLiteral("QX-200"))); // another week's trip stays off the page
 
         // the year's totals with the report chart
         window.navigationList()->setCurrentRow(5);
@@ -311,7 +325,8 @@ private Q_SLOTS:
         // a page with nothing to print says where to go
         window.navigationList()->setCurrentRow(2);
         QVERIFY(!window.saveCurrentPageAsPdf());
-        QCOMPARE(prompts.last().text, QStringLiteral("Open View Payweek or Totals to print what you were paid."));
+        QCOMPARE(prompts.last().text,
+                 QStringLiteral("Open View Payweek or Totals to print what you were paid."));
 
         window.navigationList()->setCurrentRow(4);
         window.printCurrentPage();
@@ -338,7 +353,7 @@ private Q_SLOTS:
                                         QStringLiteral("MM/dd/yyyy HH:mm")));
         }
         {
-            QuillmereDesk second;  // the same day: no second set
+            QuillmereDesk second; // the same day: no second set
             QCOMPARE(DatabaseBackups::listBackups(backups).size(), 1);
         }
         // a trip added after the backup
@@ -360,7 +375,8 @@ private Q_SLOTS:
         QCOMPARE(prompts.promptsOfKind(UserPrompts::Kind::Question).size(), 1);
         QCOMPARE(prompts.last().title, QStringLiteral("Backup Restored"));
         QCOMPARE(Fixture::scalar(files.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 3);
-        const QStringList safety = QDir(files.dir()).entryList({QStringLiteral("trips.db.pre_import_backup_*")});
+        const QStringList safety =
+            QDir(files.dir()).entryList({QStringLiteral("trips.db.pre_import_backup_*")});
         QCOMPARE(safety.size(), 1);
         // the pages came back on the restored file
         QCOMPARE(window.tripsPage()->findChild<QTableWidget*>(QStringLiteral("tripsTable"))->rowCount(), 3);

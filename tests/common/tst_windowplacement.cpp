@@ -13,7 +13,8 @@ private slots:
         QTest::addColumn<QRect>("placed");
         const QRect laptop(0, 0, 1366, 740);
         const QRect right(1366, 0, 1920, 1050);
-        QTest::newRow("on the laptop stays") << QRect(100, 80, 900, 600) << QList<QRect>{laptop} << QRect(100, 80, 900, 600);
+        QTest::newRow("on the laptop stays")
+            << QRect(100, 80, 900, 600) << QList<QRect>{laptop} << QRect(100, 80, 900, 600);
         QTest::newRow("on the second monitor while plugged in stays")
             << QRect(1500, 100, 1000, 700) << QList<QRect>{laptop, right} << QRect(1500, 100, 1000, 700);
         QTest::newRow("second monitor unplugged: centred on the laptop")
@@ -24,8 +25,8 @@ private slots:
             << QRect(100, -300, 800, 600) << QList<QRect>{laptop} << QRect(283, 70, 800, 600);
         QTest::newRow("a sliver at the edge is not enough")
             << QRect(1300, 100, 800, 600) << QList<QRect>{laptop} << QRect(283, 70, 800, 600);
-        QTest::newRow("no screens known: as saved") << QRect(5000, 5000, 800, 600) << QList<QRect>{}
-                                                    << QRect(5000, 5000, 800, 600);
+        QTest::newRow("no screens known: as saved")
+            << QRect(5000, 5000, 800, 600) << QList<QRect>{} << QRect(5000, 5000, 800, 600);
     }
 
     void placesOntoAScreenThatExists()

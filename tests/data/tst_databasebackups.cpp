@@ -16,7 +16,8 @@ int tripCount(const QString& path)
     const QString name = QStringLiteral("backup_test_probe");
     QString error;
     QSqlDatabase db = DatabaseLocator::openShortLivedConnection(name, path, error);
-    const int count = db.isOpen() ? Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM trips")).toInt() : -1;
+    const int count =
+        db.isOpen() ? Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM trips")).toInt() : -1;
     DatabaseLocator::removeShortLivedConnection(db, name);
     return count;
 }
@@ -39,7 +40,10 @@ void ageFile(const QString& path, const QDateTime& when)
 
 struct CopyOverride
 {
-    explicit CopyOverride(DatabaseBackups::CopyFunction copy) { DatabaseBackups::setCopyFunction(std::move(copy)); }
+    explicit CopyOverride(DatabaseBackups::CopyFunction copy)
+    {
+        DatabaseBackups::setCopyFunction(std::move(copy));
+    }
     ~CopyOverride() { DatabaseBackups::setCopyFunction({}); }
 };
 
@@ -98,23 +102,24 @@ private Q_SLOTS:
         QString error;
         bool made = false;
 
-        QVERIFY2(DatabaseBackups::backupAtStart(files.tripsPath(), files.locationsPath(), kMonday, made, error),
-                 qPrintable(error));
+        QVERIFY2(
+            DatabaseBackups::backupAtStart(files.tripsPath(), files.locationsPath(), kMonday, made, error),
+            qPrintable(error));
         QVERIFY(made);
         // a second start the same day, even after a change, makes none
-        QVERIFY(DatabaseBackups::backupAtStart(files.tripsPath(), files.locationsPath(), kMonday.addSecs(3600),
-                                               made, error));
+        QVERIFY(DatabaseBackups::backupAtStart(files.tripsPath(), files.locationsPath(),
+                                               kMonday.addSecs(3600), made, error));
         QVERIFY(!made);
         // the next day with nothing changed since the copy: none
-        QVERIFY(DatabaseBackups::backupAtStart(files.tripsPath(), files.locationsPath(), kMonday.addDays(1), made,
-                                               error));
+        QVERIFY(DatabaseBackups::backupAtStart(files.tripsPath(), files.locationsPath(), kMonday.addDays(1),
+                                               made, error));
         QVERIFY(!made);
         QCOMPARE(DatabaseBackups::listBackups(root).size(), 1);
 
         // a trip added on Tuesday: Wednesday's start makes the second set
         ageFile(files.tripsPath(), kMonday.addDays(1));
-        QVERIFY(DatabaseBackups::backupAtStart(files.tripsPath(), files.locationsPath(), kMonday.addDays(2), made,
-                                               error));
+        QVERIFY(DatabaseBackups::backupAtStart(files.tripsPath(), files.locationsPath(), kMonday.addDays(2),
+                                               made, error));
         QVERIFY(made);
         QCOMPARE(DatabaseBackups::listBackups(root).size(), 2);
         QCOMPARE(DatabaseBackups::listBackups(root).first().stamp, kMonday.addDays(2));
@@ -143,10 +148,11 @@ private Q_SLOTS:
         DatabaseBackups::BackupSet set;
         QString error;
         QVERIFY(!DatabaseBackups::backupNow(files.tripsPath(), files.locationsPath(), kMonday, error, &set));
-        QVERIFY2(error.contains(QStringLiteral("failed its integrity check and was deleted")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("failed its integrity check and was deleted")),
+                 qPrintable(error));
         QVERIFY(set.tripsPath.isEmpty());
         QVERIFY(!QFileInfo::exists(QDir(set.folder).filePath(QStringLiteral("trips.db"))));
-        QVERIFY(QFileInfo(set.locationsPath).isFile());  // the good copy of the other file stays
+        QVERIFY(QFileInfo(set.locationsPath).isFile()); // the good copy of the other file stays
     }
 
     void failedCopyOfEveryFileLeavesNoSet()
@@ -159,10 +165,12 @@ private Q_SLOTS:
         });
         QString error;
         bool made = true;
-        QVERIFY(!DatabaseBackups::backupAtStart(files.tripsPath(), files.locationsPath(), kMonday, made, error));
+        QVERIFY(
+            !DatabaseBackups::backupAtStart(files.tripsPath(), files.locationsPath(), kMonday, made, error));
         QVERIFY(!made);
         QVERIFY(error.contains(QStringLiteral("disk full")));
-        QCOMPARE(DatabaseBackups::listBackups(QDir(files.dir()).filePath(QStringLiteral("backups"))).size(), 0);
+        QCOMPARE(DatabaseBackups::listBackups(QDir(files.dir()).filePath(QStringLiteral("backups"))).size(),
+                 0);
         QCOMPARE(DatabaseBackups::lastBackupText(files.tripsPath(), files.locationsPath()),
                  QStringLiteral("Not Available"));
     }
@@ -193,7 +201,7 @@ private Q_SLOTS:
 
         QList<QDateTime> old = ten;
         const QDateTime lastJuly(QDate(2025, 7, 1), QTime(7, 0));
-        const QDateTime lastJune(QDate(2025, 6, 10), QTime(7, 0));  // more than a year back
+        const QDateTime lastJune(QDate(2025, 6, 10), QTime(7, 0)); // more than a year back
         old << lastJuly << lastJune;
         QTest::newRow("older than a year dropped") << old << (QList<QDateTime>(ten) << lastJuly);
 
@@ -217,7 +225,8 @@ private Q_SLOTS:
         for (const DatabaseBackups::BackupSet& set : DatabaseBackups::listBackups(root))
             left << set.stamp;
         QCOMPARE(left, kept);
-        QVERIFY(QFileInfo::exists(QDir(root).filePath(QStringLiteral("not a backup"))));  // only sets are pruned
+        QVERIFY(
+            QFileInfo::exists(QDir(root).filePath(QStringLiteral("not a backup")))); // only sets are pruned
     }
 
     void restoreBringsBackChosenSetAndKeepsSafetyCopy()
@@ -226,23 +235,26 @@ private Q_SLOTS:
         Fixture::insertTrip(files.trips(), QStringLiteral("T1"), QStringLiteral("01/05/2024"));
         QString error;
         DatabaseBackups::BackupSet oneTrip;
-        QVERIFY2(DatabaseBackups::backupNow(files.tripsPath(), files.locationsPath(), kMonday, error, &oneTrip),
-                 qPrintable(error));
+        QVERIFY2(
+            DatabaseBackups::backupNow(files.tripsPath(), files.locationsPath(), kMonday, error, &oneTrip),
+            qPrintable(error));
         Fixture::insertTrip(files.trips(), QStringLiteral("T2"), QStringLiteral("01/12/2024"));
         DatabaseBackups::BackupSet twoTrips;
-        QVERIFY(DatabaseBackups::backupNow(files.tripsPath(), files.locationsPath(), kMonday.addSecs(60), error,
-                                           &twoTrips));
+        QVERIFY(DatabaseBackups::backupNow(files.tripsPath(), files.locationsPath(), kMonday.addSecs(60),
+                                           error, &twoTrips));
         Fixture::insertTrip(files.trips(), QStringLiteral("T3"), QStringLiteral("01/19/2024"));
         files.closeConnections();
 
         QVERIFY2(DatabaseBackups::restoreBackup(oneTrip, files.tripsPath(), files.locationsPath(), error),
                  qPrintable(error));
         QCOMPARE(tripCount(files.tripsPath()), 1);
-        const QStringList safety = QDir(files.dir()).entryList({QStringLiteral("trips.db.pre_import_backup_*")});
+        const QStringList safety =
+            QDir(files.dir()).entryList({QStringLiteral("trips.db.pre_import_backup_*")});
         QCOMPARE(safety.size(), 1);
         QCOMPARE(tripCount(QDir(files.dir()).filePath(safety.first())), 3);
         // the chosen set itself is still there for another restore
-        QCOMPARE(DatabaseBackups::listBackups(QDir(files.dir()).filePath(QStringLiteral("backups"))).size(), 2);
+        QCOMPARE(DatabaseBackups::listBackups(QDir(files.dir()).filePath(QStringLiteral("backups"))).size(),
+                 2);
     }
 };
 
