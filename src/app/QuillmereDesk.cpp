@@ -348,10 +348,11 @@ void QuillmereDesk::buildMenus()
     };
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    addAction(file, QStringLiteral("&Open trips.db..."), QStringLiteral("openTripsAction"), QKeySequence::Open, [this] {
-        goToPage(m_tripsPage);
-        clickOnCurrentPage({QStringLiteral("openTripsButton")});
-    });
+    addAction(file, QStringLiteral("&Open trips.db..."), QStringLiteral("openTripsAction"),
+              QKeySequence::Open, [this] {
+                  goToPage(m_tripsPage);
+                  clickOnCurrentPage({QStringLiteral("openTripsButton")});
+              });
     addAction(file, QStringLiteral("&Export CSV..."), QStringLiteral("exportCsvMenuAction"),
               QKeySequence(QStringLiteral("Ctrl+E")), [this] { exportCurrentTable(); });
     addAction(file, QStringLiteral("&Print..."), QStringLiteral("printAction"), QKeySequence::Print,
@@ -359,13 +360,14 @@ void QuillmereDesk::buildMenus()
     addAction(file, QStringLiteral("Save as P&DF..."), QStringLiteral("savePdfAction"), QKeySequence(),
               [this] { saveCurrentPageAsPdf(); });
     file->addSeparator();
-    addAction(file, QStringLiteral("&Restore from Backup..."), QStringLiteral("restoreBackupAction"), QKeySequence(),
-              [this] { restoreFromBackup(); });
-    QAction* create = addAction(file, QStringLiteral("&Create Missing Databases"),
-                                QStringLiteral("createDatabasesAction"), QKeySequence(),
-                                [this] { createMissingDatabases(DatabaseLocator::creationDirectory()); });
-    create->setStatusTip(QStringLiteral("Create an empty trips.db or locations.db beside the application when "
-                                        "none is found."));
+    addAction(file, QStringLiteral("&Restore from Backup..."), QStringLiteral("restoreBackupAction"),
+              QKeySequence(), [this] { restoreFromBackup(); });
+    QAction* create =
+        addAction(file, QStringLiteral("&Create Missing Databases"), QStringLiteral("createDatabasesAction"),
+                  QKeySequence(), [this] { createMissingDatabases(DatabaseLocator::creationDirectory()); });
+    create->setStatusTip(
+        QStringLiteral("Create an empty trips.db or locations.db beside the application when "
+                       "none is found."));
     file->addSeparator();
     QAction* quit = addAction(file, QStringLiteral("&Quit"), QStringLiteral("quitAction"),
                               QKeySequence(QStringLiteral("Ctrl+Q")), [this] { close(); });
@@ -389,20 +391,21 @@ void QuillmereDesk::buildMenus()
               [this] { findRequested(); });
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    addAction(view, QStringLiteral("&Refresh"), QStringLiteral("refreshAction"), QKeySequence(Qt::Key_F5), [this] {
-        QWidget* page = currentPage();
-        if (page == m_startScreen) {
-            m_startScreen->refreshStartScreen();
-            return;
-        }
-        QStringList names;
-        if (page)
-            for (QPushButton* button : page->findChildren<QPushButton*>())
-                if (button->objectName().startsWith(QLatin1String("refresh")))
-                    names << button->objectName();
-        if (!clickOnCurrentPage(names))
-            showStatus(QStringLiteral("Nothing to refresh on this page."));
-    });
+    addAction(view, QStringLiteral("&Refresh"), QStringLiteral("refreshAction"), QKeySequence(Qt::Key_F5),
+              [this] {
+                  QWidget* page = currentPage();
+                  if (page == m_startScreen) {
+                      m_startScreen->refreshStartScreen();
+                      return;
+                  }
+                  QStringList names;
+                  if (page)
+                      for (QPushButton* button : page->findChildren<QPushButton*>())
+                          if (button->objectName().startsWith(QLatin1String("refresh")))
+                              names << button->objectName();
+                  if (!clickOnCurrentPage(names))
+                      showStatus(QStringLiteral("Nothing to refresh on this page."));
+              });
     view->addSeparator();
     for (int row = 0; row < m_navigation->count() && row < 10; ++row) {
         const int key = row == 9 ? Qt::Key_0 : Qt::Key_1 + row;
@@ -441,7 +444,8 @@ void QuillmereDesk::addDeleteShortcuts()
         auto* button = entry.page->findChild<QPushButton*>(QLatin1String(entry.button));
         if (!list || !button)
             continue;
-        auto* action = new QAction(button->text().isEmpty() ? QStringLiteral("Delete") : button->text(), list);
+        auto* action =
+            new QAction(button->text().isEmpty() ? QStringLiteral("Delete") : button->text(), list);
         action->setObjectName(QStringLiteral("deleteShortcutAction"));
         action->setShortcut(QKeySequence::Delete);
         action->setShortcutContext(Qt::WidgetShortcut);
@@ -515,7 +519,8 @@ bool printableContent(QWidget* page, ViewPayweekPage* payweek, PayTotalsPage* to
                       PrintableReport::Content& content, QString& why, QString& fileName)
 {
     if (page == payweek) {
-        fileName = QStringLiteral("payweek-") + payweek->currentPayweekText().trimmed().replace(QLatin1Char('/'), QLatin1Char('-')) +
+        fileName = QStringLiteral("payweek-") +
+                   payweek->currentPayweekText().trimmed().replace(QLatin1Char('/'), QLatin1Char('-')) +
                    QStringLiteral(".pdf");
         return PagePrinting::payweekContent(*payweek, content, why);
     }
@@ -562,10 +567,11 @@ void QuillmereDesk::runStartBackup()
 {
     const QString trips = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
     const QString locations = DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName);
-    bool made = false;  // a new set needs no word: the start screen's Last Backup shows it
+    bool made = false; // a new set needs no word: the start screen's Last Backup shows it
     QString error;
     if (!DatabaseBackups::backupAtStart(trips, locations, QDateTime::currentDateTime(), made, error))
-        m_startBackupText = QStringLiteral("Automatic backup failed: ") + error.section(QLatin1Char('\n'), 0, 1).simplified();
+        m_startBackupText =
+            QStringLiteral("Automatic backup failed: ") + error.section(QLatin1Char('\n'), 0, 1).simplified();
 }
 
 void QuillmereDesk::reopenDatabases()
@@ -584,8 +590,8 @@ void QuillmereDesk::restoreFromBackup()
         folder = QDir(QFileInfo(trips).absolutePath()).filePath(DatabaseBackups::kFolderName);
     const QList<DatabaseBackups::BackupSet> sets = DatabaseBackups::listBackups(folder, true);
     if (sets.isEmpty()) {
-        UserPrompts::information(this, title,
-                                 QStringLiteral("No backups were found in:\n") + QDir::toNativeSeparators(folder));
+        UserPrompts::information(
+            this, title, QStringLiteral("No backups were found in:\n") + QDir::toNativeSeparators(folder));
         return;
     }
     // not blocking: the dialog deletes itself when closed
@@ -615,10 +621,11 @@ void QuillmereDesk::restoreChosenBackup(const QString& backupSetFolder)
     const QString when = set.stamp.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
     const QString trips = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kTripsFileName);
     const QString locations = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kLocationsFileName);
-    const QString text = QStringLiteral("Restore the backup of ") + when +
-                         QStringLiteral("?\n\nThe current databases are replaced by the backup; a safety copy of "
-                                        "each is kept beside it.\n\ntrips.db:\n") +
-                         trips + QStringLiteral("\n\nlocations.db:\n") + locations + QStringLiteral("\n\nContinue?");
+    const QString text =
+        QStringLiteral("Restore the backup of ") + when +
+        QStringLiteral("?\n\nThe current databases are replaced by the backup; a safety copy of "
+                       "each is kept beside it.\n\ntrips.db:\n") +
+        trips + QStringLiteral("\n\nlocations.db:\n") + locations + QStringLiteral("\n\nContinue?");
     if (UserPrompts::question(this, title, text) != QMessageBox::Yes)
         return;
     DatabaseLocator::closeAllSqliteConnections();
@@ -646,7 +653,8 @@ void QuillmereDesk::restoreWindowState()
     for (QSplitter* splitter : findChildren<QSplitter*>()) {
         if (splitter->objectName().isEmpty())
             continue;
-        const QByteArray sizes = AppSettings::loadWindowValue(QStringLiteral("splitters/") + splitter->objectName());
+        const QByteArray sizes =
+            AppSettings::loadWindowValue(QStringLiteral("splitters/") + splitter->objectName());
         if (!sizes.isEmpty())
             splitter->restoreState(sizes);
     }
@@ -672,7 +680,8 @@ void QuillmereDesk::saveWindowState() const
     AppSettings::saveWindowValue(QStringLiteral("state"), saveState());
     for (QSplitter* splitter : findChildren<QSplitter*>())
         if (!splitter->objectName().isEmpty())
-            AppSettings::saveWindowValue(QStringLiteral("splitters/") + splitter->objectName(), splitter->saveState());
+            AppSettings::saveWindowValue(QStringLiteral("splitters/") + splitter->objectName(),
+                                         splitter->saveState());
 }
 
 void QuillmereDesk::closeEvent(QCloseEvent* event)

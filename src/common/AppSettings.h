@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The program's saved preferences: the UI scale and the window's size, place and splitters. Every call opens the settings store anew,
-// so a dialog opened after a change sees the new value.
+// The program's saved preferences: the UI scale and the window's size, place and splitters. Every call opens
+// the settings store anew, so a dialog opened after a change sees the new value.
 namespace AppSettings {
 
 inline constexpr int kMinUiScalePercent = 75;

@@ -229,7 +229,8 @@ QString findTessdataFolder(QStringList* triedPaths)
     for (const QString& prefix : installedPrefixes()) {
         // Debian keeps the data under the engine's version: share/tesseract-ocr/5/tessdata
         const QDir share(prefix + QStringLiteral("/share/tesseract-ocr"));
-        for (const QString& version : share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed))
+        for (const QString& version :
+             share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed))
             appendUnique(candidates, QDir::cleanPath(share.filePath(version + QStringLiteral("/tessdata"))));
         appendUnique(candidates, QDir::cleanPath(prefix + QStringLiteral("/share/tessdata")));
     }
