@@ -187,19 +187,21 @@ QStringList toolSearchFolders(const QString& relative)
     return folders;
 }
 
-// An installed program (<prefix>/bin beside <prefix>/share/quillmere-trip-organizer) also finds the
-// tools its package depends on, after the tools folder: in its own prefix and in /usr.
-QStringList installedPrefixes()
+QStringList installedToolPrefixes(const QString& applicationDir)
 {
-    const QString app = applicationFolder();
-    if (app.isEmpty() || QFileInfo(app).fileName() != QLatin1String("bin"))
+    if (applicationDir.isEmpty() || QFileInfo(applicationDir).fileName() != QLatin1String("bin"))
         return {};
-    const QString prefix = QDir::cleanPath(app + QStringLiteral("/.."));
+    const QString prefix = QDir::cleanPath(applicationDir + QStringLiteral("/.."));
     if (!QFileInfo(prefix + QStringLiteral("/share/quillmere-trip-organizer")).isDir())
         return {};
     QStringList prefixes{prefix};
     appendUnique(prefixes, QStringLiteral("/usr"));
     return prefixes;
+}
+
+static QStringList installedPrefixes()
+{
+    return installedToolPrefixes(applicationFolder());
 }
 
 QString findLocalTool(const QString& relativeFolder, const QString& exeName, QStringList* triedPaths)
