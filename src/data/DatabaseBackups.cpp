@@ -88,6 +88,8 @@ bool sqliteCopy(const QString& source, const QString& target, QString& errorText
     QSqlDatabase db = DatabaseLocator::openShortLivedConnection(name, source, errorText);
     if (db.isOpen()) {
         QSqlQuery query(db);
+        // a file another program holds locked fails soon: the start of the window must not wait on it
+        query.exec(QStringLiteral("PRAGMA busy_timeout = 1000"));
         ok = query.prepare(QStringLiteral("VACUUM INTO ?"));
         query.addBindValue(QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()));
         ok = ok && query.exec();

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -183,6 +185,16 @@ private Q_SLOTS:
         QTest::keyClick(list, Qt::Key_Delete);
         QCOMPARE(deleted.count(), 1);
         QCOMPARE(prompts.promptsOfKind(UserPrompts::Kind::Question).size(), 1);
+
+        if (!qEnvironmentVariableIsEmpty("QUILLMERE_SCREENSHOT_DIR")) {
+            saveScreenshot(&window, QStringLiteral("trips-window"));
+            for (int m = 0; m < 3; ++m) {
+                QMenu* menu = window.menuBar()->actions().at(m)->menu();
+                menu->popup(window.mapToGlobal(QPoint(10, 10)));
+                saveScreenshot(menu, QStringLiteral("menu-%1").arg(m));
+                menu->hide();
+            }
+        }
     }
 
     void quitClosesTheWindowAndSavesItsPlace()

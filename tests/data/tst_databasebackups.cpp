@@ -3,6 +3,7 @@
 #include "support/TestDatabases.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -173,6 +174,23 @@ private Q_SLOTS:
                  0);
         QCOMPARE(DatabaseBackups::lastBackupText(files.tripsPath(), files.locationsPath()),
                  QStringLiteral("Not Available"));
+    }
+
+    void lockedFileFailsSoonAndSaysSo()
+    {
+        TestDatabases files;
+        // another writer in the middle of a transaction holds the trips file
+        QVERIFY(Fixture::exec(files.trips(), QStringLiteral("BEGIN EXCLUSIVE")));
+        QElapsedTimer timer;
+        timer.start();
+        DatabaseBackups::BackupSet set;
+        QString error;
+        QVERIFY(!DatabaseBackups::backupNow(files.tripsPath(), files.locationsPath(), kMonday, error, &set));
+        QVERIFY2(error.contains(QStringLiteral("locked")), qPrintable(error));
+        QVERIFY2(timer.elapsed() < 4500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(set.tripsPath.isEmpty());
+        QVERIFY(QFileInfo(set.locationsPath).isFile());
+        QVERIFY(Fixture::exec(files.trips(), QStringLiteral("ROLLBACK")));
     }
 
     void pruningKeepsIntendedSet_data()
