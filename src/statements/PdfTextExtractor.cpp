@@ -156,39 +156,6 @@ QString applicationFolder()
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
 }
 
-// A program in <prefix>/bin was installed; its prefix may hold its tools, and the system's own tool
-// folders are where its package manager put Poppler and Tesseract.
-QString installPrefix(const QString& programFolder)
-{
-    const QFileInfo info(programFolder);
-    if (info.fileName() != QLatin1String("bin"))
-        return QString();
-    return QDir::cleanPath(info.absolutePath());
-}
-
-bool isSystemPrefix(const QString& prefix)
-{
-    return prefix == QLatin1String("/usr") || prefix == QLatin1String("/usr/local") ||
-           prefix.startsWith(QLatin1String("/opt/"));
-}
-
-QStringList systemToolFolders(const QString& relative)
-{
-    const QString prefix = installPrefix(applicationFolder());
-    if (prefix.isEmpty() || !isSystemPrefix(prefix))
-        return {};
-    if (relative.endsWith(QLatin1String("tessdata"))) {
-        QStringList folders;
-        const QDir share(QStringLiteral("/usr/share/tesseract-ocr"));
-        for (const QString& version :
-             share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed))
-            folders << share.filePath(version + QStringLiteral("/tessdata"));
-        folders << QStringLiteral("/usr/share/tessdata") << QStringLiteral("/usr/local/share/tessdata");
-        return folders;
-    }
-    return {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/bin")};
-}
-
 // The first candidate that exists and passes the ownership check; refused candidates are noted.
 QString firstTrusted(const QStringList& candidates, const std::function<bool(const QFileInfo&)>& fits,
                      QStringList* triedPaths)
@@ -243,19 +210,34 @@ QStringList toolSearchFolders(const QString& relative)
     if (base.trimmed().isEmpty())
         return folders;
     appendUnique(folders, QDir::cleanPath(QDir(base).filePath(relative)));
-    const QString prefix = installPrefix(base);
-    if (!prefix.isEmpty())
-        appendUnique(folders, QDir::cleanPath(QDir(prefix).filePath(relative)));
     return folders;
+}
+
+QStringList installedToolPrefixes(const QString& applicationDir)
+{
+    if (applicationDir.isEmpty() || QFileInfo(applicationDir).fileName() != QLatin1String("bin"))
+        return {};
+    const QString prefix = QDir::cleanPath(applicationDir + QStringLiteral("/.."));
+    if (!QFileInfo(prefix + QStringLiteral("/share/quillmere-trip-organizer")).isDir())
+        return {};
+    QStringList prefixes{prefix};
+    appendUnique(prefixes, QStringLiteral("/usr"));
+    return prefixes;
+}
+
+static QStringList installedPrefixes()
+{
+    return installedToolPrefixes(applicationFolder());
 }
 
 QString findLocalTool(const QString& relativeFolder, const QString& exeName, QStringList* triedPaths)
 {
     QStringList candidates;
-    QStringList folders = toolSearchFolders(relativeFolder);
-    folders << systemToolFolders(relativeFolder);
+    const QStringList folders = toolSearchFolders(relativeFolder);
     for (const QString& folder : folders)
         appendUnique(candidates, QDir::cleanPath(QDir(folder).filePath(exeName)));
+    for (const QString& prefix : installedPrefixes())
+        appendUnique(candidates, QDir::cleanPath(prefix + QStringLiteral("/bin/") + exeName));
     if (triedPaths)
         *triedPaths << candidates;
     return firstTrusted(
@@ -266,10 +248,17 @@ QString findTessdataFolder(QStringList* triedPaths)
 {
     const QString relative = QStringLiteral("tools/tesseract/tessdata");
     QStringList candidates;
-    QStringList folders = toolSearchFolders(relative);
-    folders << systemToolFolders(relative);
+    const QStringList folders = toolSearchFolders(relative);
     for (const QString& folder : folders)
         appendUnique(candidates, QDir::cleanPath(folder));
+    for (const QString& prefix : installedPrefixes()) {
+        // Debian keeps the data under the engine's version: share/tesseract-ocr/5/tessdata
+        const QDir share(prefix + QStringLiteral("/share/tesseract-ocr"));
+        for (const QString& version :
+             share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed))
+            appendUnique(candidates, QDir::cleanPath(share.filePath(version + QStringLiteral("/tessdata"))));
+        appendUnique(candidates, QDir::cleanPath(prefix + QStringLiteral("/share/tessdata")));
+    }
     if (triedPaths)
         *triedPaths << candidates;
     return firstTrusted(

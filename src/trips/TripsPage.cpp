@@ -1,6 +1,10 @@
 #include "trips/TripsPage.h"
 
 #include "common/AppSettings.h"
+#include "common/PayweekDate.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "trips/FuelEditor.h"
@@ -8,9 +12,6 @@
 #include "trips/StopsEditor.h"
 #include "trips/TripsRepository.h"
 #include "trips/TripsTableItem.h"
-#include "widgets/PageLayout.h"
-#include "widgets/TableScaling.h"
-#include "widgets/UserPrompts.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -475,7 +476,7 @@ void TripsPage::newTrip()
     m_stops->clearStops();
     m_payItems->clearItems();
     m_costItems->clearItems();
-    m_fuel->clearFuelRows();
+    m_fuel->loadFuelRows(0); // empty, and no stored fuel rows behind the new trip
     resetDetailsHeight();
     m_tripNumber->setFocus();
     setTripTitle(QString());
@@ -493,11 +494,18 @@ void TripsPage::saveTrip()
         UserPrompts::warning(this, QStringLiteral("Missing Trip #"), QStringLiteral("Trip # is required."));
         return;
     }
-    const QString payweek = m_payweek->text().trimmed();
-    if (payweek.isEmpty()) {
+    const QString typedPayweek = m_payweek->text().trimmed();
+    if (typedPayweek.isEmpty()) {
         UserPrompts::warning(this, QStringLiteral("Missing Payweek"), QStringLiteral("Payweek is required."));
         return;
     }
+    // the year totals and reports read the year by position, so only MM/dd/yyyy is stored
+    const QString payweek = canonicalPayweek(typedPayweek);
+    if (payweek.isEmpty()) {
+        UserPrompts::warning(this, QStringLiteral("Invalid Payweek"), invalidPayweekText(typedPayweek));
+        return;
+    }
+    m_payweek->setText(payweek);
     const double emptyMiles = parseNumberField(m_emptyMiles->text());
     const double loadedMiles = parseNumberField(m_loadedMiles->text());
     const double carrierPct = parseNumberField(m_carrierPct->text());

@@ -74,6 +74,8 @@ private Q_SLOTS:
     void pageNumbers_data();
     void pageNumbers();
     void searchFoldersAreCleanAndUnique();
+    void installedProgramAlsoLooksInItsPrefixAndUsr_data();
+    void installedProgramAlsoLooksInItsPrefixAndUsr();
 
     void textPdfThroughBundledPoppler();
     void pdftotextFromSystemPath();
@@ -149,20 +151,46 @@ void TestPdfTextExtractor::pageNumbers()
 
 void TestPdfTextExtractor::searchFoldersAreCleanAndUnique()
 {
-    // only the program's own folder, and the install prefix of a program in a bin folder; never a folder
-    // above them, nor the working folder
+    // only the program's own folder: never a folder above it, nor the working folder
     QTemporaryDir root;
     const QString bin = QDir(root.path()).filePath(QStringLiteral("opt/quillmere/bin"));
     QVERIFY(QDir().mkpath(bin));
     WorkingDirectory cwd(root.path());
     PdfTextExtractor::setToolFolderBase(bin);
     QCOMPARE(PdfTextExtractor::toolSearchFolders(QStringLiteral("tools/poppler")),
-             QStringList({QDir::cleanPath(bin + QStringLiteral("/tools/poppler")),
-                          QDir::cleanPath(root.path() + QStringLiteral("/opt/quillmere/tools/poppler"))}));
+             QStringList{QDir::cleanPath(bin + QStringLiteral("/tools/poppler"))});
     PdfTextExtractor::setToolFolderBase(QString());
     QCOMPARE(PdfTextExtractor::toolSearchFolders(QStringLiteral("tools/poppler")),
-             QStringList{
-                 QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/tools/poppler"))});
+             QStringList{QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/tools/poppler"))});
+}
+
+void TestPdfTextExtractor::installedProgramAlsoLooksInItsPrefixAndUsr_data()
+{
+    QTest::addColumn<QString>("appDir");     // below a temporary root
+    QTest::addColumn<QString>("shareDir");   // made below the root; empty: none
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("unpacked package") << "usr/bin" << "usr/share/quillmere-trip-organizer" << true;
+    QTest::newRow("local prefix") << "opt/qm/bin" << "opt/qm/share/quillmere-trip-organizer" << true;
+    QTest::newRow("build tree") << "build/release/src" << "build/release/share/quillmere-trip-organizer" << false;
+    QTest::newRow("a bin folder without the program's share folder") << "home/bin" << "" << false;
+}
+
+void TestPdfTextExtractor::installedProgramAlsoLooksInItsPrefixAndUsr()
+{
+    QFETCH(QString, appDir);
+    QFETCH(QString, shareDir);
+    QFETCH(bool, installed);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(appDir));
+    if (!shareDir.isEmpty())
+        QVERIFY(QDir(root.path()).mkpath(shareDir));
+    const QStringList prefixes = PdfTextExtractor::installedToolPrefixes(QDir(root.path()).filePath(appDir));
+    if (!installed) {
+        QVERIFY(prefixes.isEmpty());
+        return;
+    }
+    const QString prefix = QDir::cleanPath(QDir(root.path()).filePath(appDir + QStringLiteral("/..")));
+    QCOMPARE(prefixes, (QStringList{prefix, QStringLiteral("/usr")}));
 }
 
 void TestPdfTextExtractor::textPdfThroughBundledPoppler()
