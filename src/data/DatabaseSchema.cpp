@@ -10,7 +10,82 @@
 
 namespace DatabaseSchema {
 namespace {
+
+struct ReadIndex
+{
+    const char* table;
+    QString statement;
+};
+
+QList<ReadIndex> readIndexes()
+{
+    const auto index = [](const char* name, const char* table, const QString& expression) {
+        return ReadIndex{table, QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(name) +
+                                    QStringLiteral(" ON ") + QLatin1String(table) + QLatin1Char('(') + expression +
+                                    QLatin1Char(')')};
+    };
+    const QString payweek = QStringLiteral("payweek");
+    const QString settlementDate = QStringLiteral("settlement_date");
+    return {
+        index("ix_trips_payweek_key", "trips", payweekKeySql(payweek)),
+        index("ix_trips_payweek_year", "trips", payweekYearSql(payweek)),
+        index("ix_trips_trip_no_key", "trips", tripNumberKeySql(QStringLiteral("trip_no"))),
+        index("ix_trip_stops_trip", "trip_stops", QStringLiteral("trip_id")),
+        index("ix_trip_pay_items_trip", "trip_pay_items", QStringLiteral("trip_id")),
+        index("ix_trip_cost_items_trip", "trip_cost_items", QStringLiteral("trip_id")),
+        index("ix_trip_trailers_trip", "trip_trailers", QStringLiteral("trip_id")),
+        index("ix_trip_detail_items_trip_group", "trip_detail_items", QStringLiteral("trip_id, group_name")),
+        index("ix_settlement_items_date_key", "settlement_non_trip_items", payweekKeySql(settlementDate)),
+        index("ix_settlement_items_date_year", "settlement_non_trip_items", payweekYearSql(settlementDate)),
+        index("ix_settlement_meta_date_key", "settlement_meta", payweekKeySql(settlementDate)),
+    };
+}
+
 } // namespace
+
+QString payweekKeySql(const QString& column)
+{
+    return QStringLiteral("TRIM(COALESCE(") + column + QStringLiteral(",''))");
+}
+
+QString payweekYearSql(const QString& column)
+{
+    return QStringLiteral("SUBSTR(") + payweekKeySql(column) + QStringLiteral(", 7, 4)");
+}
+
+QString tripNumberKeySql(const QString& column)
+{
+    return QStringLiteral("TRIM(COALESCE(") + column + QStringLiteral(",''))");
+}
+
+QStringList readIndexStatements()
+{
+    QStringList statements;
+    for (const ReadIndex& index : readIndexes())
+        statements << index.statement;
+    return statements;
+}
+
+bool ensureReadIndexes(QSqlDatabase& db, QString& errorText)
+{
+    errorText.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"))) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    QStringList tables;
+    while (query.next())
+        tables << query.value(0).toString();
+    query.finish();
+    QStringList missing;
+    for (const ReadIndex& index : readIndexes())
+        if (tables.contains(QLatin1String(index.table)))
+            missing << index.statement;
+    return execAll(db, missing, errorText);
+}
 
 QStringList expectedTripsTableStatements()
 {
@@ -37,18 +112,7 @@ QStringList expectedTripsTableStatements()
 
 QStringList setupTripsIndexStatements()
 {
-    // The expression indexes match the trimmed keys the queries compare, so SQLite can use them.
-    return {
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_trips_payweek_key ON trips(TRIM(COALESCE(payweek,'')))"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_trip_stops_trip ON trip_stops(trip_id)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_trip_pay_items_trip ON trip_pay_items(trip_id)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_trip_cost_items_trip ON trip_cost_items(trip_id)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_trip_trailers_trip ON trip_trailers(trip_id)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_settlement_items_date_key ON "
-                       "settlement_non_trip_items(TRIM(COALESCE(settlement_date,'')))"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_settlement_meta_date_key ON "
-                       "settlement_meta(TRIM(COALESCE(settlement_date,'')))"),
-    };
+    return readIndexStatements();
 }
 
 QStringList expectedLocationsTableStatements()

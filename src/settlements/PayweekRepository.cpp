@@ -1,10 +1,12 @@
 #include "settlements/PayweekRepository.h"
 
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
 #include "settlements/PayweekOrder.h"
 #include "settlements/SettlementCategories.h"
 #include "common/Money.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -32,6 +34,28 @@ bool fail(const QSqlQuery& query, QString& errorText)
     return false;
 }
 
+// the year key of a settlement item, as its index holds it
+QString yearKeyFilter()
+{
+    return DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date")) + QStringLiteral(" = ?");
+}
+
+// A year as the year key of a canonical date shows it: four digits.
+QString yearKeyText(int year)
+{
+    return QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
+}
+
+// "?,?,?" for n bound values
+QString placeholders(qsizetype count)
+{
+    QString text;
+    text.reserve(count * 2);
+    for (qsizetype i = 0; i < count; ++i)
+        text += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return text;
+}
+
 // an open connection and a payweek that is not blank; key is the payweek trimmed
 bool checkPayweek(const QSqlDatabase& db, const QString& payweek, QString& key, QString& errorText)
 {
@@ -42,6 +66,32 @@ bool checkPayweek(const QSqlDatabase& db, const QString& payweek, QString& key, 
     else if (key.isEmpty())
         errorText = kBlank;
     return errorText.isEmpty();
+}
+
+// A stored amount as the payweek figures read it.
+double amountValue(const QVariant& value)
+{
+    return value.toDouble();
+}
+
+void addItemAmount(PayweekItemTotals& totals, const QString& storedKind, double amount)
+{
+    const QString kind = storedKind.trimmed().toLower();
+    if (kind == QLatin1String("revenue"))
+        totals.revenueTotal += amount;
+    else if (kind == QLatin1String("expense"))
+        totals.expenseTotal += amount;
+    ++totals.itemCount;
+}
+
+// One (kind, name) group of a payweek's items; kind and name trimmed and in lower case.
+void addFundGroup(FundActivity& fund, const QString& kind, const QString& name, double total,
+                  FundPredicate isAddition, FundPredicate isWithdrawal)
+{
+    if (isAddition(kind, name))
+        fund.added += total;
+    else if (isWithdrawal(kind, name))
+        fund.withdrawn += total;
 }
 
 // Steps of a fund load: this payweek's additions and withdrawals.
@@ -60,11 +110,7 @@ bool loadFundActivity(QSqlDatabase& db, const QString& key, FundPredicate isAddi
     while (activity.next()) {
         const QString kind = activity.value(0).toString().trimmed().toLower();
         const QString name = activity.value(1).toString().trimmed().toLower();
-        const double total = activity.value(2).toDouble();
-        if (isAddition(kind, name))
-            fund.added += total;
-        else if (isWithdrawal(kind, name))
-            fund.withdrawn += total;
+        addFundGroup(fund, kind, name, activity.value(2).toDouble(), isAddition, isWithdrawal);
     }
     fund.netChange = round2(fund.added - fund.withdrawn);
     return true;
@@ -92,19 +138,21 @@ bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition
     if (!loadFundActivity(db, key, isAddition, isWithdrawal, fund, errorText))
         return false;
 
-    // dates are read by character position on both sides, so only MM/dd/yyyy items ever count
+    // Dates are read by character position on both sides, so only MM/dd/yyyy items ever count. Such an
+    // item has the year in characters 7 to 10, so the indexed year key selects the same rows as the
+    // year compared as a number; an unreadable selected payweek (year 0) sums every year.
     QSqlQuery balance(db);
-    if (!balance.prepare(
-            QStringLiteral("SELECT kind, name, amount FROM settlement_non_trip_items WHERE "
-                           "TRIM(COALESCE(settlement_date,'')) <> ''   AND (? <= 0 OR "
-                           "CAST(substr(TRIM(settlement_date),7,4) AS INTEGER) = ?)   AND "
-                           "date(substr(TRIM(settlement_date),7,4) || '-' || "
-                           "substr(TRIM(settlement_date),1,2) || '-' || "
-                           "substr(TRIM(settlement_date),4,2))       <= date(substr(?,7,4) || '-' || "
-                           "substr(?,1,2) || '-' || substr(?,4,2))")))
+    const QString dateFilter = QStringLiteral(
+        "date(substr(TRIM(settlement_date),7,4) || '-' || substr(TRIM(settlement_date),1,2) || '-' || "
+        "substr(TRIM(settlement_date),4,2)) <= date(substr(?,7,4) || '-' || substr(?,1,2) || '-' || "
+        "substr(?,4,2))");
+    const QString yearFilter = year > 0 ? yearKeyFilter() + QStringLiteral(" AND ")
+                                        : QStringLiteral("TRIM(COALESCE(settlement_date,'')) <> '' AND ");
+    if (!balance.prepare(QStringLiteral("SELECT kind, name, amount FROM settlement_non_trip_items WHERE ") +
+                         yearFilter + dateFilter))
         return fail(balance, errorText);
-    balance.addBindValue(year);
-    balance.addBindValue(year);
+    if (year > 0)
+        balance.addBindValue(yearKeyText(year));
     balance.addBindValue(key);
     balance.addBindValue(key);
     balance.addBindValue(key);
@@ -133,15 +181,12 @@ bool loadYearFundRows(QSqlDatabase& db, int year, QList<YearFundRow>& rows)
 {
     rows.clear();
     QSqlQuery query(db);
-    if (!query.prepare(
-            QStringLiteral("SELECT kind, name, amount, date(substr(TRIM(settlement_date),7,4) || '-' || "
-                           "substr(TRIM(settlement_date),1,2) || '-' || "
-                           "substr(TRIM(settlement_date),4,2)) FROM settlement_non_trip_items WHERE "
-                           "TRIM(COALESCE(settlement_date,'')) <> ''   AND (? <= 0 OR "
-                           "CAST(substr(TRIM(settlement_date),7,4) AS INTEGER) = ?)")))
+    if (!query.prepare(QStringLiteral("SELECT kind, name, amount, date(substr(TRIM(settlement_date),7,4) || '-' "
+                                      "|| substr(TRIM(settlement_date),1,2) || '-' || "
+                                      "substr(TRIM(settlement_date),4,2)) FROM settlement_non_trip_items WHERE ") +
+                       yearKeyFilter()))
         return false;
-    query.addBindValue(year);
-    query.addBindValue(year);
+    query.addBindValue(yearKeyText(year));
     if (!query.exec())
         return false;
     while (query.next()) {
@@ -160,19 +205,115 @@ bool loadYearFundRows(QSqlDatabase& db, int year, QList<YearFundRow>& rows)
     return true;
 }
 
-// the payweek's own date as the balance statement reads it; empty when SQL finds no date there
-QString positionalDateKey(QSqlDatabase& db, const QString& key)
+
+// What the carry-over needs of one earlier payweek, as the one-by-one loads would give it.
+struct EarlierWeek
 {
+    PayweekTripTotals trips;
+    PayweekItemTotals items;
+    FundActivity emergency;
+    FundActivity bond;
+    double apr = 0.0;
+    bool hasApr = false;
+    QString through; // the payweek's date as the balance statement reads it
+};
+
+bool runWithKeys(QSqlQuery& query, const QString& sql, const QStringList& keys)
+{
+    if (!query.prepare(sql))
+        return false;
+    for (const QString& key : keys)
+        query.addBindValue(key);
+    return query.exec();
+}
+
+// The trips, items, fund activity, APR and positional date of every given payweek in five statements.
+// Each sums its rows in the order the payweek's own statement does, so every figure is the same double.
+bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, QHash<QString, EarlierWeek>& weeks)
+{
+    weeks.clear();
+    if (keys.isEmpty())
+        return true;
+    const QString in = QStringLiteral(" IN (") + placeholders(keys.size()) + QStringLiteral(")");
+    const QString tripKey = DatabaseSchema::payweekKeySql(QStringLiteral("payweek"));
+    const QString itemKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
+
     QSqlQuery query(db);
-    if (!query.prepare(
-            QStringLiteral("SELECT date(substr(?,7,4) || '-' || substr(?,1,2) || '-' || substr(?,4,2))")))
-        return QString();
-    query.addBindValue(key);
-    query.addBindValue(key);
-    query.addBindValue(key);
-    if (!query.exec() || !query.next() || query.value(0).isNull())
-        return QString();
-    return query.value(0).toString();
+    query.setForwardOnly(true);
+    if (!runWithKeys(query,
+                     QStringLiteral("SELECT ") + tripKey +
+                         QStringLiteral(", total_miles, total_revenue, total_cost, net_revenue FROM trips WHERE ") +
+                         tripKey + in + QStringLiteral(" ORDER BY id ASC"),
+                     keys))
+        return false;
+    while (query.next()) {
+        PayweekTripTotals& trips = weeks[query.value(0).toString()].trips;
+        trips.totalMiles += amountValue(query.value(1));
+        trips.tripRevenue += amountValue(query.value(2));
+        trips.tripCost += amountValue(query.value(3));
+        trips.tripNet += amountValue(query.value(4));
+        ++trips.tripCount;
+    }
+
+    if (!runWithKeys(query,
+                     QStringLiteral("SELECT ") + itemKey +
+                         QStringLiteral(", kind, amount FROM settlement_non_trip_items WHERE ") + itemKey + in +
+                         QStringLiteral(" ORDER BY kind ASC, id ASC"),
+                     keys))
+        return false;
+    while (query.next()) {
+        PayweekItemTotals& items = weeks[query.value(0).toString()].items;
+        addItemAmount(items, query.value(1).toString(), amountValue(query.value(2)));
+    }
+
+    if (!runWithKeys(query,
+                     QStringLiteral("SELECT ") + itemKey +
+                         QStringLiteral(" AS date_key, kind, name, SUM(CAST(amount AS REAL)) FROM "
+                                        "settlement_non_trip_items WHERE ") +
+                         itemKey + in + QStringLiteral(" GROUP BY date_key, kind, name"),
+                     keys))
+        return false;
+    while (query.next()) {
+        EarlierWeek& week = weeks[query.value(0).toString()];
+        const QString kind = query.value(1).toString().trimmed().toLower();
+        const QString name = query.value(2).toString().trimmed().toLower();
+        addFundGroup(week.emergency, kind, name, query.value(3).toDouble(),
+                     &SettlementCategories::isEmergencyFundAddition,
+                     &SettlementCategories::isEmergencyFundWithdrawal);
+        addFundGroup(week.bond, kind, name, query.value(3).toDouble(),
+                     &SettlementCategories::isPerformanceBondAddition,
+                     &SettlementCategories::isPerformanceBondWithdrawal);
+    }
+
+    // the first row of a payweek, as LIMIT 1 over the key gives it
+    if (!runWithKeys(query,
+                     QStringLiteral("SELECT ") + itemKey +
+                         QStringLiteral(", CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE ") + itemKey +
+                         in + QStringLiteral(" ORDER BY rowid ASC"),
+                     keys))
+        return false;
+    while (query.next()) {
+        EarlierWeek& week = weeks[query.value(0).toString()];
+        if (!week.hasApr) {
+            week.apr = query.value(1).toDouble();
+            week.hasApr = true;
+        }
+    }
+
+    QString values;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        values += i == 0 ? QStringLiteral("(?)") : QStringLiteral(",(?)");
+    if (!runWithKeys(query,
+                     QStringLiteral("SELECT column1, date(substr(column1,7,4) || '-' || substr(column1,1,2) || '-' "
+                                    "|| substr(column1,4,2)) FROM (VALUES ") +
+                         values + QStringLiteral(")"),
+                     keys))
+        return false;
+    while (query.next()) {
+        if (!query.value(1).isNull())
+            weeks[query.value(0).toString()].through = query.value(1).toString();
+    }
+    return true;
 }
 
 bool collectPayweeks(QSqlDatabase& db, const QString& sql, QStringList& payweeks, QString& errorText)
@@ -284,10 +425,10 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
         for (int column = 0; column < 10; ++column)
             row.append(databaseValueText(query.value(column)));
         rows.append(row);
-        totals.totalMiles += query.value(3).toDouble();
-        totals.tripRevenue += query.value(4).toDouble();
-        totals.tripCost += query.value(5).toDouble();
-        totals.tripNet += query.value(6).toDouble();
+        totals.totalMiles += amountValue(query.value(3));
+        totals.tripRevenue += amountValue(query.value(4));
+        totals.tripCost += amountValue(query.value(5));
+        totals.tripNet += amountValue(query.value(6));
         ++totals.tripCount;
     }
     return true;
@@ -310,17 +451,11 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
     if (!query.exec())
         return fail(query, errorText);
     while (query.next()) {
-        const QString kind = query.value(2).toString().trimmed().toLower();
-        const double amount = query.value(4).toDouble();
         Row row;
         for (int column = 0; column < 5; ++column)
             row.append(databaseValueText(query.value(column)));
         rows.append(row);
-        if (kind == QLatin1String("revenue"))
-            totals.revenueTotal += amount;
-        else if (kind == QLatin1String("expense"))
-            totals.expenseTotal += amount;
-        ++totals.itemCount;
+        addItemAmount(totals, query.value(2).toString(), amountValue(query.value(4)));
     }
     return true;
 }
@@ -461,36 +596,34 @@ double previousCarryoverOneByOne(QSqlDatabase& db, const QStringList& earlierOld
 
 double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst, int settlementYear)
 {
+    QStringList keys;
+    for (const QString& payweek : earlierOldestFirst)
+        keys << payweek.trimmed();
     QList<YearFundRow> rows;
-    if (settlementYear <= 0 || !DatabaseLocator::isOpenConnection(db) || !loadYearFundRows(db, settlementYear, rows))
+    QHash<QString, EarlierWeek> weeks;
+    if (settlementYear <= 0 || keys.contains(QString()) || !DatabaseLocator::isOpenConnection(db) ||
+        !loadYearFundRows(db, settlementYear, rows) || !loadEarlierWeeks(db, keys, weeks))
         return previousCarryoverOneByOne(db, earlierOldestFirst);
     double carry = 0.0;
-    for (const QString& payweek : earlierOldestFirst) {
-        const QString key = payweek.trimmed();
-        FundActivity emergency;
-        FundActivity bond;
-        QString error;
-        bool ok = !key.isEmpty() &&
-                  loadFundActivity(db, key, &SettlementCategories::isEmergencyFundAddition,
-                                   &SettlementCategories::isEmergencyFundWithdrawal, emergency, error) &&
-                  loadFundActivity(db, key, &SettlementCategories::isPerformanceBondAddition,
-                                   &SettlementCategories::isPerformanceBondWithdrawal, bond, error);
-        if (!ok)
-            return previousCarryoverOneByOne(db, earlierOldestFirst);
+    for (const QString& key : std::as_const(keys)) {
+        const EarlierWeek week = weeks.value(key);
+        FundActivity emergency = week.emergency;
+        FundActivity bond = week.bond;
+        emergency.netChange = round2(emergency.added - emergency.withdrawn);
+        bond.netChange = round2(bond.added - bond.withdrawn);
         // the balance sums in the statement's row order, so the figures match the one-by-one loads exactly
-        const QString through = positionalDateKey(db, key);
-        if (!through.isEmpty()) {
+        if (!week.through.isEmpty()) {
             for (const YearFundRow& row : std::as_const(rows)) {
-                if (!row.dateKey.isEmpty() && row.dateKey <= through) {
+                if (!row.dateKey.isEmpty() && row.dateKey <= week.through) {
                     emergency.balanceThrough += row.emergency;
                     bond.balanceThrough += row.bond;
                 }
             }
         }
-        const double apr = loadPayweekApr(db, key);
         const double change = emergency.netChange + bond.netChange;
         const double prior = (emergency.balanceThrough + bond.balanceThrough) - change;
-        carry = addToCarry(carry, netOf(db, key) + interestOf(apr, change + prior));
+        const double net = computePayweekBasics(week.trips, week.items).net;
+        carry = addToCarry(carry, net + interestOf(week.apr, change + prior));
     }
     return carry;
 }

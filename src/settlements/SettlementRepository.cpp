@@ -1,6 +1,7 @@
 #include "settlements/SettlementRepository.h"
 
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
 #include "settlements/PayweekOrder.h"
 #include "common/Money.h"
 
@@ -204,11 +205,21 @@ bool listSettlementItemNames(QSqlDatabase& db, int year, QStringList& names, QSt
         return false;
     if (year < 1)
         return true;
+    // Only two kinds of rows can be of the year: those whose year key (characters 7 to 10 of the trimmed
+    // date) is the year, and those whose key is no four-digit year at all (1/5/2024, 2024-01-05, padded
+    // dates), which the date reader below decides. A key of four digits is the year of any date it reads.
+    const QString yearKey = DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date"));
+    const QString select = QStringLiteral(
+        "SELECT TRIM(COALESCE(settlement_date,'')) AS date_value, TRIM(COALESCE(name,'')) AS name_value FROM "
+        "settlement_non_trip_items WHERE TRIM(COALESCE(name,'')) <> '' AND ");
     QSqlQuery query(db);
-    if (!query.exec(
-            QStringLiteral("SELECT DISTINCT TRIM(COALESCE(settlement_date,'')), TRIM(COALESCE(name,'')) "
-                           "FROM settlement_non_trip_items WHERE TRIM(COALESCE(name,'')) <> '' ORDER BY "
-                           "TRIM(COALESCE(name,'')) COLLATE NOCASE ASC")))
+    if (!query.prepare(QStringLiteral("SELECT DISTINCT date_value, name_value FROM (") + select + yearKey +
+                       QStringLiteral(" = ? UNION ALL ") + select + yearKey +
+                       QStringLiteral(" NOT GLOB '[0-9][0-9][0-9][0-9]') ORDER BY name_value COLLATE NOCASE "
+                                      "ASC, name_value ASC, date_value ASC")))
+        return fail(query, errorText);
+    query.addBindValue(QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')));
+    if (!query.exec())
         return fail(query, errorText);
     QSet<QString> seen;
     while (query.next()) {

@@ -4,6 +4,7 @@
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
 #include "common/Money.h"
 #include "common/PayweekDate.h"
 
@@ -171,6 +172,8 @@ bool ViewPayweekPage::openTripsDatabase(const QString& path)
         UserPrompts::critical(this, QStringLiteral("Database Error"), error);
         return false;
     }
+    // an older file gains the indexes its readers use; one that cannot take them is only read slower
+    DatabaseSchema::ensureReadIndexes(m_db, error);
     reportStatus(QStringLiteral("Opened View Payweek DB: ") + path);
     m_infoLabel->setText(QStringLiteral("Opened: ") + path);
     reloadPayweeks();
