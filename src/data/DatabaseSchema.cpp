@@ -29,6 +29,7 @@ QList<ReadIndex> readIndexes()
     return {
         index("ix_trips_payweek_key", "trips", payweekKeySql(payweek)),
         index("ix_trips_payweek_year", "trips", payweekYearSql(payweek)),
+        index("ix_trips_payweek_tail_year", "trips", payweekTailYearSql(payweek)),
         index("ix_trips_trip_no_key", "trips", tripNumberKeySql(QStringLiteral("trip_no"))),
         index("ix_trip_stops_trip", "trip_stops", QStringLiteral("trip_id")),
         index("ix_trip_pay_items_trip", "trip_pay_items", QStringLiteral("trip_id")),
@@ -51,6 +52,11 @@ QString payweekKeySql(const QString& column)
 QString payweekYearSql(const QString& column)
 {
     return QStringLiteral("SUBSTR(") + payweekKeySql(column) + QStringLiteral(", 7, 4)");
+}
+
+QString payweekTailYearSql(const QString& column)
+{
+    return QStringLiteral("SUBSTR(") + payweekKeySql(column) + QStringLiteral(", -4)");
 }
 
 QString tripNumberKeySql(const QString& column)

@@ -15,6 +15,8 @@ namespace DatabaseSchema {
 QString payweekKeySql(const QString& column);
 QString payweekYearSql(const QString& column);
 QString tripNumberKeySql(const QString& column);
+// The reports' year: the last four characters of the trimmed payweek.
+QString payweekTailYearSql(const QString& column);
 
 // The tables a trips.db must have (the program itself never creates them in a user's file).
 QStringList expectedTripsTableStatements();
