@@ -13,16 +13,19 @@ namespace {
 
 struct ReadIndex
 {
+    const char* name;
     const char* table;
+    QString expression;
     QString statement;
 };
 
 QList<ReadIndex> readIndexes()
 {
     const auto index = [](const char* name, const char* table, const QString& expression) {
-        return ReadIndex{table, QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(name) +
-                                    QStringLiteral(" ON ") + QLatin1String(table) + QLatin1Char('(') + expression +
-                                    QLatin1Char(')')};
+        return ReadIndex{name, table, expression,
+                         QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(name) +
+                             QStringLiteral(" ON ") + QLatin1String(table) + QLatin1Char('(') + expression +
+                             QLatin1Char(')')};
     };
     const QString payweek = QStringLiteral("payweek");
     const QString settlementDate = QStringLiteral("settlement_date");
@@ -62,6 +65,29 @@ QString payweekTailYearSql(const QString& column)
 QString tripNumberKeySql(const QString& column)
 {
     return QStringLiteral("TRIM(COALESCE(") + column + QStringLiteral(",''))");
+}
+
+QString distinctKeysCte(QSqlDatabase& db, const QString& name, const QString& table, const QString& column)
+{
+    const QString key = payweekKeySql(column);
+    bool indexed = false;
+    for (const ReadIndex& index : readIndexes()) {
+        if (QLatin1String(index.table) == table && index.expression == key) {
+            QSqlQuery query(db);
+            indexed = query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=? AND "
+                                                   "tbl_name=?")) &&
+                      (query.addBindValue(QLatin1String(index.name)), query.addBindValue(table), query.exec()) &&
+                      query.next();
+        }
+    }
+    if (!indexed)
+        return name + QStringLiteral("(v) AS (SELECT DISTINCT ") + key + QStringLiteral(" FROM ") + table +
+               QStringLiteral(" WHERE ") + key + QStringLiteral(" <> '')");
+    // every key is text, so "greater than the empty text" is "not empty"; each step is one index seek
+    const QString next = QStringLiteral("SELECT MIN(") + key + QStringLiteral(") FROM ") + table +
+                         QStringLiteral(" WHERE ") + key + QStringLiteral(" > ");
+    return name + QStringLiteral("(v) AS (") + next + QStringLiteral("'' UNION ALL SELECT (") + next + name +
+           QStringLiteral(".v) FROM ") + name + QStringLiteral(" WHERE ") + name + QStringLiteral(".v IS NOT NULL)");
 }
 
 QStringList readIndexStatements()

@@ -35,6 +35,12 @@ QStringList importLogIndexStatements(bool withPdfPayweekIndex);
 // The indexes the readers rely on at scale (trimmed payweek and year keys, trimmed trip numbers, child
 // keys). They hold nothing but copies of keys, so the program may add them to any trips.db.
 QStringList readIndexStatements();
+// A common table expression name(v) of the distinct trimmed keys of a column (payweekKeySql), as "SELECT
+// DISTINCT key FROM table WHERE key <> ''" gives them, plus one NULL row to skip (read "WHERE v IS NOT
+// NULL"). When the file has the key's read index it walks the index from key to key, one seek per
+// payweek, instead of reading every row; without it, it is that plain statement.
+QString distinctKeysCte(QSqlDatabase& db, const QString& name, const QString& table, const QString& column);
+
 // Adds the read indexes that a file lacks, for the tables it has. An older file gains them without any
 // row changing; a read-only or busy file is only read more slowly, so a failure is reported but leaves
 // the connection usable.

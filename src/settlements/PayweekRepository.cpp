@@ -316,6 +316,25 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, QHash<QString, 
     return true;
 }
 
+// The distinct trimmed payweeks of the trips and the settlement lines (and the APR rows): the same set as
+// the DISTINCT statements of each table joined by UNION, walked along the key indexes.
+QString payweekUnionSql(QSqlDatabase& db, bool withApr)
+{
+    QStringList ctes{
+        DatabaseSchema::distinctKeysCte(db, QStringLiteral("trip_weeks"), QStringLiteral("trips"),
+                                        QStringLiteral("payweek")),
+        DatabaseSchema::distinctKeysCte(db, QStringLiteral("item_weeks"), QStringLiteral("settlement_non_trip_items"),
+                                        QStringLiteral("settlement_date"))};
+    QString select = QStringLiteral(" SELECT v AS pw FROM trip_weeks WHERE v IS NOT NULL UNION SELECT v FROM "
+                                    "item_weeks WHERE v IS NOT NULL");
+    if (withApr) {
+        ctes << DatabaseSchema::distinctKeysCte(db, QStringLiteral("apr_weeks"), QStringLiteral("settlement_meta"),
+                                                QStringLiteral("settlement_date"));
+        select += QStringLiteral(" UNION SELECT v FROM apr_weeks WHERE v IS NOT NULL");
+    }
+    return QStringLiteral("WITH RECURSIVE ") + ctes.join(QStringLiteral(", ")) + select;
+}
+
 bool collectPayweeks(QSqlDatabase& db, const QString& sql, QStringList& payweeks, QString& errorText)
 {
     errorText.clear();
@@ -377,13 +396,7 @@ void sortPayweeksOldestFirst(QStringList& payweeks)
 
 bool listPayweeksNewestFirst(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
 {
-    if (!collectPayweeks(
-            db,
-            QStringLiteral("SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS pw FROM trips WHERE "
-                           "TRIM(COALESCE(payweek,'')) <> '' UNION SELECT DISTINCT "
-                           "TRIM(COALESCE(settlement_date,'')) AS pw FROM settlement_non_trip_items "
-                           "WHERE TRIM(COALESCE(settlement_date,'')) <> ''"),
-            payweeks, errorText))
+    if (!collectPayweeks(db, payweekUnionSql(db, false), payweeks, errorText))
         return false;
     sortPayweeksNewestFirst(payweeks);
     return true;
@@ -391,15 +404,7 @@ bool listPayweeksNewestFirst(QSqlDatabase& db, QStringList& payweeks, QString& e
 
 bool listAllPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
 {
-    return collectPayweeks(
-        db,
-        QStringLiteral("SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS pw FROM trips WHERE "
-                       "TRIM(COALESCE(payweek,'')) <> '' UNION SELECT DISTINCT "
-                       "TRIM(COALESCE(settlement_date,'')) AS pw FROM settlement_non_trip_items "
-                       "WHERE TRIM(COALESCE(settlement_date,'')) <> '' UNION SELECT DISTINCT "
-                       "TRIM(COALESCE(settlement_date,'')) AS pw FROM settlement_meta WHERE "
-                       "TRIM(COALESCE(settlement_date,'')) <> '' ORDER BY pw ASC"),
-        payweeks, errorText);
+    return collectPayweeks(db, payweekUnionSql(db, true) + QStringLiteral(" ORDER BY pw ASC"), payweeks, errorText);
 }
 
 bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows, PayweekTripTotals& totals,

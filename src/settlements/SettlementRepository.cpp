@@ -49,6 +49,14 @@ bool addDistinct(QSqlQuery& query, const QString& sql, QStringList& payweeks, QS
     return true;
 }
 
+// The distinct trimmed payweeks of a table, walked along its key index when the file has it.
+QString distinctKeysSql(QSqlDatabase& db, const QString& table, const QString& column)
+{
+    return QStringLiteral("WITH RECURSIVE ") +
+           DatabaseSchema::distinctKeysCte(db, QStringLiteral("weeks"), table, column) +
+           QStringLiteral(" SELECT v FROM weeks WHERE v IS NOT NULL");
+}
+
 } // namespace
 
 QDate parseSettlementDate(const QString& text)
@@ -70,17 +78,14 @@ bool listSettlementPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& er
     QSet<QString> seen;
     QSqlQuery query(db);
     if (!addDistinct(query,
-                     QStringLiteral("SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS pw FROM trips WHERE "
-                                    "TRIM(COALESCE(payweek,'')) <> ''"),
+                     distinctKeysSql(db, QStringLiteral("trips"), QStringLiteral("payweek")),
                      payweeks, seen, errorText)) {
         payweeks.clear();
         return false;
     }
-    if (!addDistinct(
-            query,
-            QStringLiteral("SELECT DISTINCT TRIM(COALESCE(settlement_date,'')) AS pw FROM "
-                           "settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) <> ''"),
-            payweeks, seen, errorText))
+    if (!addDistinct(query, distinctKeysSql(db, QStringLiteral("settlement_non_trip_items"),
+                                            QStringLiteral("settlement_date")),
+                     payweeks, seen, errorText))
         return false;
     sortPayweeksNewestFirst(payweeks);
     return true;

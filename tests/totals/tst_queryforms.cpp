@@ -316,6 +316,53 @@ private Q_SLOTS:
         QVERIFY(listed > 0);
     }
 
+    void payweekListsMatchTheDistinctScans_data() { fixtureRows(); }
+    void payweekListsMatchTheDistinctScans()
+    {
+        QFETCH(int, demoYears);
+        QFETCH(bool, withIndexes);
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        fill(db, demoYears, withIndexes);
+        const auto distinct = [&db](const QStringList& tables) {
+            QStringList parts;
+            for (const QString& table : tables) {
+                const QString key = table == QLatin1String("trips") ? QStringLiteral("TRIM(COALESCE(payweek,''))")
+                                                                    : QStringLiteral("TRIM(COALESCE(settlement_date,''))");
+                parts << QStringLiteral("SELECT DISTINCT ") + key + QStringLiteral(" AS pw FROM ") + table +
+                             QStringLiteral(" WHERE ") + key + QStringLiteral(" <> ''");
+            }
+            QStringList values;
+            for (const QVariantList& row :
+                 Fixture::rows(db, parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY pw ASC")))
+                values << row.at(0).toString().trimmed();
+            values.removeAll(QString());
+            return values;
+        };
+        const QString trips = QStringLiteral("trips");
+        const QString items = QStringLiteral("settlement_non_trip_items");
+        QStringList all;
+        QString error;
+        QVERIFY2(PayweekRepository::listAllPayweeks(db, all, error), qPrintable(error));
+        QCOMPARE(all, distinct({trips, items, QStringLiteral("settlement_meta")}));
+
+        // texts of one date (01/26/2024, 2024-01-26) come in no particular order among themselves
+        const auto newestFirst = [](QStringList list) {
+            std::sort(list.begin(), list.end());
+            PayweekRepository::sortPayweeksNewestFirst(list);
+            return list;
+        };
+        QStringList newest;
+        QVERIFY2(PayweekRepository::listPayweeksNewestFirst(db, newest, error), qPrintable(error));
+        QStringList expected = distinct({trips, items});
+        QCOMPARE(newestFirst(newest), newestFirst(expected));
+
+        QStringList editable;
+        QVERIFY2(SettlementRepository::listSettlementPayweeks(db, editable, error), qPrintable(error));
+        expected.removeDuplicates(); // two stored forms may trim to one text
+        QCOMPARE(newestFirst(editable), newestFirst(expected));
+    }
+
     void carryoverMatchesOneByOne_data() { fixtureRows(); }
     void carryoverMatchesOneByOne()
     {
