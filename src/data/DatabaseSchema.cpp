@@ -41,7 +41,12 @@ QList<ReadIndex> readIndexes()
         index("ix_trip_detail_items_trip_group", "trip_detail_items", QStringLiteral("trip_id, group_name")),
         index("ix_settlement_items_date_key", "settlement_non_trip_items", payweekKeySql(settlementDate)),
         index("ix_settlement_items_date_year", "settlement_non_trip_items", payweekYearSql(settlementDate)),
+        index("ix_trips_payweek_has_year", "trips", payweekHasYearKeySql(payweek)),
+        index("ix_settlement_items_date", "settlement_non_trip_items", settlementDate),
+        index("ix_settlement_items_date_has_year", "settlement_non_trip_items", payweekHasYearKeySql(settlementDate)),
         index("ix_settlement_meta_date_key", "settlement_meta", payweekKeySql(settlementDate)),
+        index("ix_settlement_meta_date_year", "settlement_meta", payweekYearSql(settlementDate)),
+        index("ix_settlement_meta_date_has_year", "settlement_meta", payweekHasYearKeySql(settlementDate)),
     };
 }
 
@@ -55,6 +60,11 @@ QString payweekKeySql(const QString& column)
 QString payweekYearSql(const QString& column)
 {
     return QStringLiteral("SUBSTR(") + payweekKeySql(column) + QStringLiteral(", 7, 4)");
+}
+
+QString payweekHasYearKeySql(const QString& column)
+{
+    return QStringLiteral("(") + payweekYearSql(column) + QStringLiteral(" GLOB '[0-9][0-9][0-9][0-9]')");
 }
 
 QString payweekTailYearSql(const QString& column)

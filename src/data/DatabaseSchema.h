@@ -15,6 +15,10 @@ namespace DatabaseSchema {
 QString payweekKeySql(const QString& column);
 QString payweekYearSql(const QString& column);
 QString tripNumberKeySql(const QString& column);
+// 1 when the year key is four digits, else 0 (1/5/2024, 2024-01-05, tab-padded, blank). A stored text
+// whose year key is four digits has that year whenever it reads as a date at all, so the rows of a year
+// are those with its year key plus those with no four-digit key: both are index ranges.
+QString payweekHasYearKeySql(const QString& column);
 // The reports' year: the last four characters of the trimmed payweek.
 QString payweekTailYearSql(const QString& column);
 

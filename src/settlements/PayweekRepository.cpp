@@ -335,6 +335,29 @@ QString payweekUnionSql(QSqlDatabase& db, bool withApr)
     return QStringLiteral("WITH RECURSIVE ") + ctes.join(QStringLiteral(", ")) + select;
 }
 
+bool collectPayweeks(QSqlDatabase& db, const QString& sql, QStringList& payweeks, QString& errorText);
+
+// The entries of listAllPayweeks that can be of the year, in its order: those with the year's key and
+// those without a four-digit key, both index ranges. The caller's year filter then keeps exactly the
+// entries it would keep of the whole list.
+bool listYearCandidates(QSqlDatabase& db, int year, QStringList& payweeks, QString& errorText)
+{
+    QStringList parts;
+    for (const auto& [table, column] : {std::pair{"trips", "payweek"}, std::pair{"settlement_non_trip_items", "settlement_date"},
+                                        std::pair{"settlement_meta", "settlement_date"}}) {
+        const QString key = DatabaseSchema::payweekKeySql(QLatin1String(column));
+        const QString from = QStringLiteral("SELECT DISTINCT ") + key + QStringLiteral(" AS pw FROM ") +
+                             QLatin1String(table) + QStringLiteral(" WHERE ");
+        const QString notBlank = QStringLiteral(" AND ") + key + QStringLiteral(" <> ''");
+        parts << from + DatabaseSchema::payweekYearSql(QLatin1String(column)) + QStringLiteral(" = '") +
+                     yearKeyText(year) + QLatin1Char('\'') + notBlank
+              << from + DatabaseSchema::payweekHasYearKeySql(QLatin1String(column)) + QStringLiteral(" = 0") +
+                     notBlank;
+    }
+    return collectPayweeks(db, parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY pw ASC"), payweeks,
+                           errorText);
+}
+
 bool collectPayweeks(QSqlDatabase& db, const QString& sql, QStringList& payweeks, QString& errorText)
 {
     errorText.clear();
@@ -646,7 +669,8 @@ bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const Pa
     result.apr = loadPayweekApr(db, key);
 
     QStringList candidates;
-    if (!listAllPayweeks(db, candidates, errorText))
+    if (!(result.settlementYear > 0 ? listYearCandidates(db, result.settlementYear, candidates, errorText)
+                                    : listAllPayweeks(db, candidates, errorText)))
         return false;
     QStringList kept;
     for (const QString& candidate : std::as_const(candidates)) {

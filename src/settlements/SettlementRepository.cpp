@@ -210,18 +210,18 @@ bool listSettlementItemNames(QSqlDatabase& db, int year, QStringList& names, QSt
         return false;
     if (year < 1)
         return true;
-    // Only two kinds of rows can be of the year: those whose year key (characters 7 to 10 of the trimmed
-    // date) is the year, and those whose key is no four-digit year at all (1/5/2024, 2024-01-05, padded
-    // dates), which the date reader below decides. A key of four digits is the year of any date it reads.
+    // Only two kinds of rows can be of the year, both index ranges: those whose year key is the year, and
+    // those without a four-digit key (1/5/2024, 2024-01-05, padded dates), which the date reader decides.
     const QString yearKey = DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date"));
     const QString select = QStringLiteral(
         "SELECT TRIM(COALESCE(settlement_date,'')) AS date_value, TRIM(COALESCE(name,'')) AS name_value FROM "
         "settlement_non_trip_items WHERE TRIM(COALESCE(name,'')) <> '' AND ");
     QSqlQuery query(db);
     if (!query.prepare(QStringLiteral("SELECT DISTINCT date_value, name_value FROM (") + select + yearKey +
-                       QStringLiteral(" = ? UNION ALL ") + select + yearKey +
-                       QStringLiteral(" NOT GLOB '[0-9][0-9][0-9][0-9]') ORDER BY name_value COLLATE NOCASE "
-                                      "ASC, name_value ASC, date_value ASC")))
+                       QStringLiteral(" = ? UNION ALL ") + select +
+                       DatabaseSchema::payweekHasYearKeySql(QStringLiteral("settlement_date")) +
+                       QStringLiteral(" = 0) ORDER BY name_value COLLATE NOCASE ASC, name_value ASC, date_value "
+                                      "ASC")))
         return fail(query, errorText);
     query.addBindValue(QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')));
     if (!query.exec())

@@ -390,6 +390,14 @@ private Q_SLOTS:
             const double grouped = PayweekRepository::previousCarryoverGrouped(db, earlier, year);
             QVERIFY2(same(oneByOne, grouped), qPrintable(QStringLiteral("%1: %2 one by one, %3 grouped")
                                                              .arg(payweek, text(oneByOne), text(grouped))));
+            // the page's own call picks its earlier payweeks from the year's candidates only
+            CarryoverInterest shown;
+            QVERIFY2(PayweekRepository::computeCarryoverInterest(db, payweek, PayweekBasics(), FundActivity(),
+                                                                 FundActivity(), shown, error),
+                     qPrintable(error));
+            QVERIFY2(same(shown.previousCarryover, oneByOne),
+                     qPrintable(QStringLiteral("%1: %2 shown, %3 one by one over the whole list")
+                                    .arg(payweek, text(shown.previousCarryover), text(oneByOne))));
             ++compared;
             carried += oneByOne != 0.0 ? 1 : 0;
         }
