@@ -40,6 +40,13 @@ QString yearKeyFilter()
     return DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date")) + QStringLiteral(" = ?");
 }
 
+// Every fund item's name holds "fund" or "bond" (no other character folds to these letters), so rows
+// without either can be left unread: they add nothing to any balance.
+QString fundNameFilter()
+{
+    return QStringLiteral(" AND (name LIKE '%fund%' OR name LIKE '%bond%')");
+}
+
 // A year as the year key of a canonical date shows it: four digits.
 QString yearKeyText(int year)
 {
@@ -149,7 +156,7 @@ bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition
     const QString yearFilter = year > 0 ? yearKeyFilter() + QStringLiteral(" AND ")
                                         : QStringLiteral("TRIM(COALESCE(settlement_date,'')) <> '' AND ");
     if (!balance.prepare(QStringLiteral("SELECT kind, name, amount FROM settlement_non_trip_items WHERE ") +
-                         yearFilter + dateFilter))
+                         yearFilter + dateFilter + fundNameFilter()))
         return fail(balance, errorText);
     if (year > 0)
         balance.addBindValue(yearKeyText(year));
@@ -184,7 +191,7 @@ bool loadYearFundRows(QSqlDatabase& db, int year, QList<YearFundRow>& rows)
     if (!query.prepare(QStringLiteral("SELECT kind, name, amount, date(substr(TRIM(settlement_date),7,4) || '-' "
                                       "|| substr(TRIM(settlement_date),1,2) || '-' || "
                                       "substr(TRIM(settlement_date),4,2)) FROM settlement_non_trip_items WHERE ") +
-                       yearKeyFilter()))
+                       yearKeyFilter() + fundNameFilter()))
         return false;
     query.addBindValue(yearKeyText(year));
     if (!query.exec())
