@@ -1,5 +1,6 @@
 #include "reports/ReportsRepository.h"
 
+#include "common/Money.h"
 #include "data/DatabaseSchema.h"
 
 #include <QSqlQuery>
@@ -29,9 +30,7 @@ bool isUsable(const QSqlDatabase& db)
 
 double numberOf(const QVariant& value)
 {
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok ? number : 0.0;
+    return storedNumber(value);
 }
 
 const QString kNetCpm = QStringLiteral("Net Revenue CPM");

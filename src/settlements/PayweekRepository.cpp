@@ -78,7 +78,7 @@ bool checkPayweek(const QSqlDatabase& db, const QString& payweek, QString& key, 
 // A stored amount as the payweek figures read it.
 double amountValue(const QVariant& value)
 {
-    return value.toDouble();
+    return storedNumber(value);
 }
 
 void addItemAmount(PayweekItemTotals& totals, const QString& storedKind, double amount)
@@ -117,7 +117,7 @@ bool loadFundActivity(QSqlDatabase& db, const QString& key, FundPredicate isAddi
     while (activity.next()) {
         const QString kind = activity.value(0).toString().trimmed().toLower();
         const QString name = activity.value(1).toString().trimmed().toLower();
-        addFundGroup(fund, kind, name, activity.value(2).toDouble(), isAddition, isWithdrawal);
+        addFundGroup(fund, kind, name, amountValue(activity.value(2)), isAddition, isWithdrawal);
     }
     fund.netChange = round2(fund.added - fund.withdrawn);
     return true;
@@ -169,7 +169,7 @@ bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition
     while (balance.next()) {
         const QString kind = balance.value(0).toString().trimmed().toLower();
         const QString name = balance.value(1).toString().trimmed().toLower();
-        sum += signedFundAmount(kind, name, balance.value(2).toDouble(), isAddition, isWithdrawal);
+        sum += signedFundAmount(kind, name, storedNumber(balance.value(2)), isAddition, isWithdrawal);
     }
     fund.balanceThrough = sum;
     return true;
@@ -199,7 +199,7 @@ bool loadYearFundRows(QSqlDatabase& db, int year, QList<YearFundRow>& rows)
     while (query.next()) {
         const QString kind = query.value(0).toString().trimmed().toLower();
         const QString name = query.value(1).toString().trimmed().toLower();
-        const double amount = query.value(2).toDouble();
+        const double amount = storedNumber(query.value(2));
         YearFundRow row;
         row.dateKey = query.value(3).isNull() ? QString() : query.value(3).toString();
         row.emergency = signedFundAmount(kind, name, amount, &SettlementCategories::isEmergencyFundAddition,
@@ -284,10 +284,10 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, QHash<QString, 
         EarlierWeek& week = weeks[query.value(0).toString()];
         const QString kind = query.value(1).toString().trimmed().toLower();
         const QString name = query.value(2).toString().trimmed().toLower();
-        addFundGroup(week.emergency, kind, name, query.value(3).toDouble(),
+        addFundGroup(week.emergency, kind, name, amountValue(query.value(3)),
                      &SettlementCategories::isEmergencyFundAddition,
                      &SettlementCategories::isEmergencyFundWithdrawal);
-        addFundGroup(week.bond, kind, name, query.value(3).toDouble(),
+        addFundGroup(week.bond, kind, name, amountValue(query.value(3)),
                      &SettlementCategories::isPerformanceBondAddition,
                      &SettlementCategories::isPerformanceBondWithdrawal);
     }
@@ -302,7 +302,7 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, QHash<QString, 
     while (query.next()) {
         EarlierWeek& week = weeks[query.value(0).toString()];
         if (!week.hasApr) {
-            week.apr = query.value(1).toDouble();
+            week.apr = amountValue(query.value(1));
             week.hasApr = true;
         }
     }
@@ -561,9 +561,9 @@ bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummar
     double reeferSum = 0.0;
     while (query.next()) {
         const QString type = query.value(0).toString().trimmed();
-        const double cost = query.value(1).toDouble();
-        const double discount = query.value(2).toDouble();
-        const double gallons = query.value(3).toDouble();
+        const double cost = storedNumber(query.value(1));
+        const double discount = storedNumber(query.value(2));
+        const double gallons = storedNumber(query.value(3));
         fuel.costTotal += cost;
         fuel.discountTotal += discount;
         fuel.netTotal += round2(cost - discount);
@@ -599,7 +599,7 @@ double loadPayweekApr(QSqlDatabase& db, const QString& payweek)
     query.addBindValue(payweek.trimmed());
     if (!query.exec() || !query.next())
         return 0.0;
-    return query.value(0).toDouble();
+    return storedNumber(query.value(0));
 }
 
 PayweekBasics computePayweekBasics(const PayweekTripTotals& trips, const PayweekItemTotals& items)

@@ -133,9 +133,9 @@ PayTotals scopedTotals(QSqlDatabase& db, const QString& value, const QString& tr
                                              QStringLiteral("SUM(CAST(COALESCE(total_miles,0) AS REAL))")},
                                             QStringLiteral(" FROM trips WHERE ") + tripWhere, binds);
     totals.tripCount = trips.at(0).toInt();
-    totals.tripRevenue = trips.at(1).toDouble();
-    totals.tripExpenses = trips.at(2).toDouble();
-    totals.totalMiles = trips.at(3).toDouble();
+    totals.tripRevenue = storedNumber(trips.at(1));
+    totals.tripExpenses = storedNumber(trips.at(2));
+    totals.totalMiles = storedNumber(trips.at(3));
     if (tableExists(db, QStringLiteral("settlement_non_trip_items"))) {
         // a row of another kind adds NULL, which SUM skips, as the single sums filtered by kind do
         const QVariantList items = scopeFigures(
@@ -145,8 +145,8 @@ PayTotals scopedTotals(QSqlDatabase& db, const QString& value, const QString& tr
              QStringLiteral("SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'expense' THEN "
                             "CAST(COALESCE(amount,0) AS REAL) END)")},
             QStringLiteral(" FROM settlement_non_trip_items WHERE ") + settlementWhere, binds);
-        totals.settlementRevenue = items.at(0).toDouble();
-        totals.settlementExpenses = items.at(1).toDouble();
+        totals.settlementRevenue = storedNumber(items.at(0));
+        totals.settlementExpenses = storedNumber(items.at(1));
     }
     finishTotals(totals);
     return totals;
@@ -303,9 +303,9 @@ std::optional<QHash<QString, PayTotals>> groupedTripTotals(QSqlDatabase& db, con
     while (query.next()) {
         PayTotals& week = weeks[query.value(0).toString()];
         week.tripCount = query.value(1).toInt();
-        week.tripRevenue = query.value(2).toDouble();
-        week.tripExpenses = query.value(3).toDouble();
-        week.totalMiles = query.value(4).toDouble();
+        week.tripRevenue = storedNumber(query.value(2));
+        week.tripExpenses = storedNumber(query.value(3));
+        week.totalMiles = storedNumber(query.value(4));
     }
     return weeks;
 }
@@ -332,11 +332,10 @@ bool addGroupedSettlementSums(QSqlDatabase& db, const QStringList& payweeks, QHa
     if (!query.exec())
         return false;
     while (query.next()) {
-        const auto it = weeks.find(query.value(0).toString());
-        if (it == weeks.end())
-            continue;
-        it->settlementRevenue = query.value(1).toDouble();
-        it->settlementExpenses = query.value(2).toDouble();
+        // a week whose trips are stored under another text of its payweek still has its settlement lines
+        PayTotals& week = weeks[query.value(0).toString()];
+        week.settlementRevenue = storedNumber(query.value(1));
+        week.settlementExpenses = storedNumber(query.value(2));
     }
     return true;
 }
@@ -384,6 +383,8 @@ QStringList listYearPayweeks(QSqlDatabase& db, const QString& year)
         if (!payweek.isEmpty())
             payweeks.append(payweek);
     }
+    // "12/18/2026" and "12/18/2026<tab>" are one week, not two weeks counted twice
+    payweeks.removeDuplicates();
     return payweeks;
 }
 
@@ -441,7 +442,7 @@ NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QV
         row.settlementDate = query.value(dateColumn).toString().trimmed();
         row.kind = query.value(kindColumn).toString().trimmed().toLower();
         row.itemName = query.value(nameColumn).toString().trimmed();
-        row.amount = query.value(amountColumn).toDouble();
+        row.amount = storedNumber(query.value(amountColumn));
         row.category = SettlementCategories::classifyNonTripItem(row.kind, row.itemName);
         row.netImpact =
             row.kind == QLatin1String("expense") ? roundCents(-row.amount) : roundCents(row.amount);

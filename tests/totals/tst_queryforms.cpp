@@ -1,6 +1,7 @@
 // The indexed, grouped statements against the plain forms they replaced: the same figures, to the last
 // bit, on demo files and on every odd stored form, with and without the read indexes in the file.
 
+#include "common/Money.h"
 #include "data/DatabaseSchema.h"
 #include "demo/DemoData.h"
 #include "settlements/PayweekRepository.h"
@@ -157,7 +158,7 @@ double balanceByScan(QSqlDatabase& db, const QString& payweek, const Fund& fund)
     while (balance.next()) {
         const QString kind = balance.value(0).toString().trimmed().toLower();
         const QString name = balance.value(1).toString().trimmed().toLower();
-        const double amount = balance.value(2).toDouble();
+        const double amount = storedNumber(balance.value(2));
         if (fund.isAddition(kind, name))
             sum += amount;
         else if (fund.isWithdrawal(kind, name))
@@ -183,7 +184,7 @@ QList<double> yearSumsOneByOne(QSqlDatabase& db, const QString& year)
     };
     QList<double> sums;
     for (const QString& statement : statements)
-        sums << Fixture::scalar(db, statement, {year}).toDouble();
+        sums << storedNumber(Fixture::scalar(db, statement, {year}));
     return sums;
 }
 
