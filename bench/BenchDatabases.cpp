@@ -6,9 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QMap>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -62,34 +62,37 @@ bool copyRows(QSqlDatabase& db, int copies, QString& error)
     for (int copy = 1; ok && copy < copies; ++copy) {
         const QString offset = QString::number(step * copy);
         ok = exec(db,
-                  QStringLiteral("INSERT INTO trips (id, trip_no, ") + tripColumns + QStringLiteral(") SELECT id + ") +
-                      offset + QStringLiteral(", '") + QStringLiteral("%1").arg(copy, 2, 10, QLatin1Char('0')) +
-                      QStringLiteral("' || trip_no, ") + tripColumns + QStringLiteral(" FROM trips WHERE id <= ") +
-                      QString::number(step),
+                  QStringLiteral("INSERT INTO trips (id, trip_no, ") + tripColumns +
+                      QStringLiteral(") SELECT id + ") + offset + QStringLiteral(", '") +
+                      QStringLiteral("%1").arg(copy, 2, 10, QLatin1Char('0')) +
+                      QStringLiteral("' || trip_no, ") + tripColumns +
+                      QStringLiteral(" FROM trips WHERE id <= ") + QString::number(step),
                   error);
         for (const auto& [table, columns] : children) {
-            ok = ok && exec(db,
-                            QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (trip_id, ") + columns +
-                                QStringLiteral(") SELECT trip_id + ") + offset + QStringLiteral(", ") + columns +
-                                QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE trip_id <= ") +
-                                QString::number(step) + QStringLiteral(" ORDER BY id"),
-                            error);
+            ok = ok &&
+                 exec(db,
+                      QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (trip_id, ") + columns +
+                          QStringLiteral(") SELECT trip_id + ") + offset + QStringLiteral(", ") + columns +
+                          QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE trip_id <= ") +
+                          QString::number(step) + QStringLiteral(" ORDER BY id"),
+                      error);
         }
     }
     // each copy adds the first driver's settlement lines once more
     QSqlQuery lines(db);
-    const qint64 itemCount = lines.exec(QStringLiteral("SELECT MAX(id) FROM settlement_non_trip_items")) &&
-                                     lines.next()
-                                 ? lines.value(0).toLongLong()
-                                 : 0;
+    const qint64 itemCount =
+        lines.exec(QStringLiteral("SELECT MAX(id) FROM settlement_non_trip_items")) && lines.next()
+            ? lines.value(0).toLongLong()
+            : 0;
     lines.finish();
     for (int copy = 1; ok && copy < copies; ++copy)
-        ok = exec(db,
-                  QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) "
-                                 "SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items "
-                                 "WHERE id <= ") +
-                      QString::number(itemCount) + QStringLiteral(" ORDER BY id"),
-                  error);
+        ok =
+            exec(db,
+                 QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) "
+                                "SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items "
+                                "WHERE id <= ") +
+                     QString::number(itemCount) + QStringLiteral(" ORDER BY id"),
+                 error);
     if (!ok) {
         db.rollback();
         return false;
@@ -135,7 +138,8 @@ QString folderForSize(int size)
              copyRows(db, copies, error);
         QSqlQuery count(db);
         if (ok && count.exec(QStringLiteral("SELECT COUNT(*) FROM trips")) && count.next())
-            std::fprintf(stderr, "fleet file, 40 years x%d: %lld trips\n", copies, count.value(0).toLongLong());
+            std::fprintf(stderr, "fleet file, 40 years x%d: %lld trips\n", copies,
+                         count.value(0).toLongLong());
         count.finish();
         DatabaseLocator::closeNamedConnection(db, name);
     } else {

@@ -180,7 +180,8 @@ void BM_ScaleOpenTripFromViewPayweek(benchmark::State& state)
             QSqlDatabase& db = plain.db();
             const QVariantList id{tripId};
             readAll(db, QStringLiteral("SELECT * FROM trips WHERE id = ?"), id);
-            readAll(db, QStringLiteral("SELECT * FROM trip_stops WHERE trip_id = ? ORDER BY stop_order, id"), id);
+            readAll(db, QStringLiteral("SELECT * FROM trip_stops WHERE trip_id = ? ORDER BY stop_order, id"),
+                    id);
             readAll(db, QStringLiteral("SELECT * FROM trip_pay_items WHERE trip_id = ? ORDER BY id"), id);
             readAll(db, QStringLiteral("SELECT * FROM trip_cost_items WHERE trip_id = ? ORDER BY id"), id);
             readAll(db, QStringLiteral("SELECT * FROM trip_detail_items WHERE trip_id = ? ORDER BY id"), id);
@@ -198,11 +199,13 @@ void BM_ScaleTripsListRefresh(benchmark::State& state)
         state, QStringLiteral("Trips list refresh"), [&page] { page.refreshTrips(); },
         [&plain] {
             readAll(plain.db(),
-                    QStringLiteral("SELECT id, trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, "
-                                   "fusu, carrier_pct, total_revenue, total_cost, net_revenue, cpm, trip_hours, "
-                                   "net_per_hour FROM trips ORDER BY id"));
-            readAll(plain.db(), QStringLiteral("SELECT trip_id, stop_type, appt, has_appointment_window, "
-                                               "appt_latest FROM trip_stops ORDER BY trip_id, stop_order, id"));
+                    QStringLiteral(
+                        "SELECT id, trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, "
+                        "fusu, carrier_pct, total_revenue, total_cost, net_revenue, cpm, trip_hours, "
+                        "net_per_hour FROM trips ORDER BY id"));
+            readAll(plain.db(),
+                    QStringLiteral("SELECT trip_id, stop_type, appt, has_appointment_window, "
+                                   "appt_latest FROM trip_stops ORDER BY trip_id, stop_order, id"));
         });
 }
 
@@ -219,28 +222,37 @@ void BM_ScaleViewPayweekNewest(benchmark::State& state)
         state, QStringLiteral("View Payweek, newest week"), [&page] { page.loadSelectedPayweek(); },
         [&plain, payweek, year] {
             // the week's trips, items and fuel rows, the year's settlement lines (funds, carry-over), the
-            // year's trip sums per week (carry-over), the year's APRs and the payweek list
+            // year's trip sums per week (carry-over) and the year's APRs
             QSqlDatabase& db = plain.db();
             const QVariantList week{payweek};
             const QVariantList inYear{year};
-            readAll(db, QStringLiteral("SELECT payweek FROM trips UNION SELECT settlement_date FROM "
-                                       "settlement_non_trip_items"));
-            readAll(db, QStringLiteral("SELECT * FROM trips WHERE ") + kPayweekKey + QStringLiteral(" = ?"), week);
-            readAll(db, QStringLiteral("SELECT * FROM settlement_non_trip_items WHERE ") + kDateKey +
-                            QStringLiteral(" = ?"),
+            readAll(db, QStringLiteral("SELECT * FROM trips WHERE ") + kPayweekKey + QStringLiteral(" = ?"),
                     week);
-            readAll(db, QStringLiteral("SELECT d.* FROM trip_detail_items d JOIN trips t ON t.id = d.trip_id WHERE ") +
-                            QStringLiteral("TRIM(COALESCE(t.payweek,'')) = ?"),
+            readAll(db,
+                    QStringLiteral("SELECT * FROM settlement_non_trip_items WHERE ") + kDateKey +
+                        QStringLiteral(" = ?"),
                     week);
-            readAll(db, QStringLiteral("SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items "
-                                       "WHERE ") +
-                            DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date")) +
-                            QStringLiteral(" = ?"),
+            readAll(db,
+                    QStringLiteral(
+                        "SELECT d.* FROM trip_detail_items d JOIN trips t ON t.id = d.trip_id WHERE ") +
+                        QStringLiteral("TRIM(COALESCE(t.payweek,'')) = ?"),
+                    week);
+            readAll(
+                db,
+                QStringLiteral("SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items "
+                               "WHERE ") +
+                    DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date")) +
+                    QStringLiteral(" = ?"),
+                inYear);
+            readAll(db,
+                    QStringLiteral("SELECT payweek, total_revenue, total_cost FROM trips WHERE ") +
+                        DatabaseSchema::payweekYearSql(QStringLiteral("payweek")) + QStringLiteral(" = ?"),
                     inYear);
-            readAll(db, QStringLiteral("SELECT payweek, total_revenue, total_cost FROM trips WHERE ") +
-                            DatabaseSchema::payweekYearSql(QStringLiteral("payweek")) + QStringLiteral(" = ?"),
+            readAll(db,
+                    QStringLiteral("SELECT settlement_date, apr FROM settlement_meta WHERE ") +
+                        DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date")) +
+                        QStringLiteral(" = ?"),
                     inYear);
-            readAll(db, QStringLiteral("SELECT settlement_date, apr FROM settlement_meta"));
         });
 }
 
@@ -259,17 +271,21 @@ void BM_ScalePayTotalsYear(benchmark::State& state)
         [&plain, shownYear] {
             QSqlDatabase& db = plain.db();
             const QVariantList inYear{shownYear};
-            readAll(db, QStringLiteral("SELECT total_revenue, total_cost, total_miles FROM trips WHERE ") +
-                            DatabaseSchema::payweekYearSql(QStringLiteral("payweek")) + QStringLiteral(" = ?"),
+            readAll(db,
+                    QStringLiteral("SELECT total_revenue, total_cost, total_miles FROM trips WHERE ") +
+                        DatabaseSchema::payweekYearSql(QStringLiteral("payweek")) + QStringLiteral(" = ?"),
                     inYear);
-            readAll(db, QStringLiteral("SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items "
-                                       "WHERE ") +
-                            DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date")) +
-                            QStringLiteral(" = ?"),
-                    inYear);
-            readAll(db, QStringLiteral("SELECT t.payweek, t.trip_no, d.item_type, d.cost, d.discount, d.gallons "
-                                       "FROM trip_detail_items d JOIN trips t ON t.id = d.trip_id WHERE ") +
-                            DatabaseSchema::payweekYearSql(QStringLiteral("t.payweek")) + QStringLiteral(" = ?"),
+            readAll(
+                db,
+                QStringLiteral("SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items "
+                               "WHERE ") +
+                    DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date")) +
+                    QStringLiteral(" = ?"),
+                inYear);
+            readAll(db,
+                    QStringLiteral("SELECT t.payweek, t.trip_no, d.item_type, d.cost, d.discount, d.gallons "
+                                   "FROM trip_detail_items d JOIN trips t ON t.id = d.trip_id WHERE ") +
+                        DatabaseSchema::payweekYearSql(QStringLiteral("t.payweek")) + QStringLiteral(" = ?"),
                     inYear);
         });
 }
@@ -293,11 +309,13 @@ void BM_ScaleEditSettlementRefresh(benchmark::State& state)
                                        "settlement_non_trip_items"));
             readAll(db, QStringLiteral("SELECT * FROM settlement_non_trip_items WHERE settlement_date = ?"),
                     {payweek});
-            readAll(db, QStringLiteral("SELECT DISTINCT name FROM settlement_non_trip_items WHERE ") +
-                            DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date")) +
-                            QStringLiteral(" = ?"),
+            readAll(db,
+                    QStringLiteral("SELECT DISTINCT name FROM settlement_non_trip_items WHERE ") +
+                        DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date")) +
+                        QStringLiteral(" = ?"),
                     {payweek.mid(6, 4)});
-            readAll(db, QStringLiteral("SELECT apr FROM settlement_meta WHERE settlement_date = ?"), {payweek});
+            readAll(db, QStringLiteral("SELECT apr FROM settlement_meta WHERE settlement_date = ?"),
+                    {payweek});
         });
 }
 
@@ -317,11 +335,13 @@ void BM_ScaleReportsRefresh(benchmark::State& state)
         timeBeside(
             state, QStringLiteral("Reports refresh"), [&page] { page.refreshReport(); },
             [&plain, year] {
-                readAll(plain.db(),
-                        QStringLiteral("SELECT payweek, linehaul, fusu, total_revenue, total_cost, net_revenue, "
-                                       "loaded_miles, empty_miles, total_miles FROM trips WHERE ") +
-                            DatabaseSchema::payweekTailYearSql(QStringLiteral("payweek")) + QStringLiteral(" = ?"),
-                        {year});
+                readAll(
+                    plain.db(),
+                    QStringLiteral("SELECT payweek, linehaul, fusu, total_revenue, total_cost, net_revenue, "
+                                   "loaded_miles, empty_miles, total_miles FROM trips WHERE ") +
+                        DatabaseSchema::payweekTailYearSql(QStringLiteral("payweek")) +
+                        QStringLiteral(" = ?"),
+                    {year});
             });
     }
     DatabaseLocator::closeNamedConnection(borrowed, tripsConnection);

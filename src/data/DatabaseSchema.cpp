@@ -43,7 +43,8 @@ QList<ReadIndex> readIndexes()
         index("ix_settlement_items_date_year", "settlement_non_trip_items", payweekYearSql(settlementDate)),
         index("ix_trips_payweek_has_year", "trips", payweekHasYearKeySql(payweek)),
         index("ix_settlement_items_date", "settlement_non_trip_items", settlementDate),
-        index("ix_settlement_items_date_has_year", "settlement_non_trip_items", payweekHasYearKeySql(settlementDate)),
+        index("ix_settlement_items_date_has_year", "settlement_non_trip_items",
+              payweekHasYearKeySql(settlementDate)),
         index("ix_settlement_meta_date_key", "settlement_meta", payweekKeySql(settlementDate)),
         index("ix_settlement_meta_date_year", "settlement_meta", payweekYearSql(settlementDate)),
         index("ix_settlement_meta_date_has_year", "settlement_meta", payweekHasYearKeySql(settlementDate)),
@@ -84,10 +85,11 @@ QString distinctKeysCte(QSqlDatabase& db, const QString& name, const QString& ta
     for (const ReadIndex& index : readIndexes()) {
         if (QLatin1String(index.table) == table && index.expression == key) {
             QSqlQuery query(db);
-            indexed = query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=? AND "
-                                                   "tbl_name=?")) &&
-                      (query.addBindValue(QLatin1String(index.name)), query.addBindValue(table), query.exec()) &&
-                      query.next();
+            indexed =
+                query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=? AND "
+                                             "tbl_name=?")) &&
+                (query.addBindValue(QLatin1String(index.name)), query.addBindValue(table), query.exec()) &&
+                query.next();
         }
     }
     if (!indexed)
@@ -97,7 +99,8 @@ QString distinctKeysCte(QSqlDatabase& db, const QString& name, const QString& ta
     const QString next = QStringLiteral("SELECT MIN(") + key + QStringLiteral(") FROM ") + table +
                          QStringLiteral(" WHERE ") + key + QStringLiteral(" > ");
     return name + QStringLiteral("(v) AS (") + next + QStringLiteral("'' UNION ALL SELECT (") + next + name +
-           QStringLiteral(".v) FROM ") + name + QStringLiteral(" WHERE ") + name + QStringLiteral(".v IS NOT NULL)");
+           QStringLiteral(".v) FROM ") + name + QStringLiteral(" WHERE ") + name +
+           QStringLiteral(".v IS NOT NULL)");
 }
 
 QStringList readIndexStatements()

@@ -1,10 +1,10 @@
 #include "settlements/PayweekRepository.h"
 
+#include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "settlements/PayweekOrder.h"
 #include "settlements/SettlementCategories.h"
-#include "common/Money.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -188,10 +188,11 @@ bool loadYearFundRows(QSqlDatabase& db, int year, QList<YearFundRow>& rows)
 {
     rows.clear();
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT kind, name, amount, date(substr(TRIM(settlement_date),7,4) || '-' "
-                                      "|| substr(TRIM(settlement_date),1,2) || '-' || "
-                                      "substr(TRIM(settlement_date),4,2)) FROM settlement_non_trip_items WHERE ") +
-                       yearKeyFilter() + fundNameFilter()))
+    if (!query.prepare(
+            QStringLiteral("SELECT kind, name, amount, date(substr(TRIM(settlement_date),7,4) || '-' "
+                           "|| substr(TRIM(settlement_date),1,2) || '-' || "
+                           "substr(TRIM(settlement_date),4,2)) FROM settlement_non_trip_items WHERE ") +
+            yearKeyFilter() + fundNameFilter()))
         return false;
     query.addBindValue(yearKeyText(year));
     if (!query.exec())
@@ -211,7 +212,6 @@ bool loadYearFundRows(QSqlDatabase& db, int year, QList<YearFundRow>& rows)
     }
     return true;
 }
-
 
 // What the carry-over needs of one earlier payweek, as the one-by-one loads would give it.
 struct EarlierWeek
@@ -247,11 +247,12 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, QHash<QString, 
 
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!runWithKeys(query,
-                     QStringLiteral("SELECT ") + tripKey +
-                         QStringLiteral(", total_miles, total_revenue, total_cost, net_revenue FROM trips WHERE ") +
-                         tripKey + in + QStringLiteral(" ORDER BY id ASC"),
-                     keys))
+    if (!runWithKeys(
+            query,
+            QStringLiteral("SELECT ") + tripKey +
+                QStringLiteral(", total_miles, total_revenue, total_cost, net_revenue FROM trips WHERE ") +
+                tripKey + in + QStringLiteral(" ORDER BY id ASC"),
+            keys))
         return false;
     while (query.next()) {
         PayweekTripTotals& trips = weeks[query.value(0).toString()].trips;
@@ -264,8 +265,8 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, QHash<QString, 
 
     if (!runWithKeys(query,
                      QStringLiteral("SELECT ") + itemKey +
-                         QStringLiteral(", kind, amount FROM settlement_non_trip_items WHERE ") + itemKey + in +
-                         QStringLiteral(" ORDER BY kind ASC, id ASC"),
+                         QStringLiteral(", kind, amount FROM settlement_non_trip_items WHERE ") + itemKey +
+                         in + QStringLiteral(" ORDER BY kind ASC, id ASC"),
                      keys))
         return false;
     while (query.next()) {
@@ -295,8 +296,8 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, QHash<QString, 
     // the first row of a payweek, as LIMIT 1 over the key gives it
     if (!runWithKeys(query,
                      QStringLiteral("SELECT ") + itemKey +
-                         QStringLiteral(", CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE ") + itemKey +
-                         in + QStringLiteral(" ORDER BY rowid ASC"),
+                         QStringLiteral(", CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE ") +
+                         itemKey + in + QStringLiteral(" ORDER BY rowid ASC"),
                      keys))
         return false;
     while (query.next()) {
@@ -310,11 +311,12 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, QHash<QString, 
     QString values;
     for (qsizetype i = 0; i < keys.size(); ++i)
         values += i == 0 ? QStringLiteral("(?)") : QStringLiteral(",(?)");
-    if (!runWithKeys(query,
-                     QStringLiteral("SELECT column1, date(substr(column1,7,4) || '-' || substr(column1,1,2) || '-' "
-                                    "|| substr(column1,4,2)) FROM (VALUES ") +
-                         values + QStringLiteral(")"),
-                     keys))
+    if (!runWithKeys(
+            query,
+            QStringLiteral("SELECT column1, date(substr(column1,7,4) || '-' || substr(column1,1,2) || '-' "
+                           "|| substr(column1,4,2)) FROM (VALUES ") +
+                values + QStringLiteral(")"),
+            keys))
         return false;
     while (query.next()) {
         if (!query.value(1).isNull())
@@ -327,15 +329,16 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, QHash<QString, 
 // the DISTINCT statements of each table joined by UNION, walked along the key indexes.
 QString payweekUnionSql(QSqlDatabase& db, bool withApr)
 {
-    QStringList ctes{
-        DatabaseSchema::distinctKeysCte(db, QStringLiteral("trip_weeks"), QStringLiteral("trips"),
-                                        QStringLiteral("payweek")),
-        DatabaseSchema::distinctKeysCte(db, QStringLiteral("item_weeks"), QStringLiteral("settlement_non_trip_items"),
-                                        QStringLiteral("settlement_date"))};
+    QStringList ctes{DatabaseSchema::distinctKeysCte(db, QStringLiteral("trip_weeks"),
+                                                     QStringLiteral("trips"), QStringLiteral("payweek")),
+                     DatabaseSchema::distinctKeysCte(db, QStringLiteral("item_weeks"),
+                                                     QStringLiteral("settlement_non_trip_items"),
+                                                     QStringLiteral("settlement_date"))};
     QString select = QStringLiteral(" SELECT v AS pw FROM trip_weeks WHERE v IS NOT NULL UNION SELECT v FROM "
                                     "item_weeks WHERE v IS NOT NULL");
     if (withApr) {
-        ctes << DatabaseSchema::distinctKeysCte(db, QStringLiteral("apr_weeks"), QStringLiteral("settlement_meta"),
+        ctes << DatabaseSchema::distinctKeysCte(db, QStringLiteral("apr_weeks"),
+                                                QStringLiteral("settlement_meta"),
                                                 QStringLiteral("settlement_date"));
         select += QStringLiteral(" UNION SELECT v FROM apr_weeks WHERE v IS NOT NULL");
     }
@@ -350,8 +353,9 @@ bool collectPayweeks(QSqlDatabase& db, const QString& sql, QStringList& payweeks
 bool listYearCandidates(QSqlDatabase& db, int year, QStringList& payweeks, QString& errorText)
 {
     QStringList parts;
-    for (const auto& [table, column] : {std::pair{"trips", "payweek"}, std::pair{"settlement_non_trip_items", "settlement_date"},
-                                        std::pair{"settlement_meta", "settlement_date"}}) {
+    for (const auto& [table, column] :
+         {std::pair{"trips", "payweek"}, std::pair{"settlement_non_trip_items", "settlement_date"},
+          std::pair{"settlement_meta", "settlement_date"}}) {
         const QString key = DatabaseSchema::payweekKeySql(QLatin1String(column));
         const QString from = QStringLiteral("SELECT DISTINCT ") + key + QStringLiteral(" AS pw FROM ") +
                              QLatin1String(table) + QStringLiteral(" WHERE ");
@@ -361,8 +365,8 @@ bool listYearCandidates(QSqlDatabase& db, int year, QStringList& payweeks, QStri
               << from + DatabaseSchema::payweekHasYearKeySql(QLatin1String(column)) + QStringLiteral(" = 0") +
                      notBlank;
     }
-    return collectPayweeks(db, parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY pw ASC"), payweeks,
-                           errorText);
+    return collectPayweeks(db, parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY pw ASC"),
+                           payweeks, errorText);
 }
 
 bool collectPayweeks(QSqlDatabase& db, const QString& sql, QStringList& payweeks, QString& errorText)
@@ -434,7 +438,8 @@ bool listPayweeksNewestFirst(QSqlDatabase& db, QStringList& payweeks, QString& e
 
 bool listAllPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
 {
-    return collectPayweeks(db, payweekUnionSql(db, true) + QStringLiteral(" ORDER BY pw ASC"), payweeks, errorText);
+    return collectPayweeks(db, payweekUnionSql(db, true) + QStringLiteral(" ORDER BY pw ASC"), payweeks,
+                           errorText);
 }
 
 bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows, PayweekTripTotals& totals,

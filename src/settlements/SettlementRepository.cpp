@@ -1,9 +1,9 @@
 #include "settlements/SettlementRepository.h"
 
+#include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "settlements/PayweekOrder.h"
-#include "common/Money.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -77,14 +77,14 @@ bool listSettlementPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& er
         return false;
     QSet<QString> seen;
     QSqlQuery query(db);
-    if (!addDistinct(query,
-                     distinctKeysSql(db, QStringLiteral("trips"), QStringLiteral("payweek")),
-                     payweeks, seen, errorText)) {
+    if (!addDistinct(query, distinctKeysSql(db, QStringLiteral("trips"), QStringLiteral("payweek")), payweeks,
+                     seen, errorText)) {
         payweeks.clear();
         return false;
     }
-    if (!addDistinct(query, distinctKeysSql(db, QStringLiteral("settlement_non_trip_items"),
-                                            QStringLiteral("settlement_date")),
+    if (!addDistinct(query,
+                     distinctKeysSql(db, QStringLiteral("settlement_non_trip_items"),
+                                     QStringLiteral("settlement_date")),
                      payweeks, seen, errorText))
         return false;
     sortPayweeksNewestFirst(payweeks);
@@ -217,11 +217,12 @@ bool listSettlementItemNames(QSqlDatabase& db, int year, QStringList& names, QSt
         "SELECT TRIM(COALESCE(settlement_date,'')) AS date_value, TRIM(COALESCE(name,'')) AS name_value FROM "
         "settlement_non_trip_items WHERE TRIM(COALESCE(name,'')) <> '' AND ");
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT DISTINCT date_value, name_value FROM (") + select + yearKey +
-                       QStringLiteral(" = ? UNION ALL ") + select +
-                       DatabaseSchema::payweekHasYearKeySql(QStringLiteral("settlement_date")) +
-                       QStringLiteral(" = 0) ORDER BY name_value COLLATE NOCASE ASC, name_value ASC, date_value "
-                                      "ASC")))
+    if (!query.prepare(
+            QStringLiteral("SELECT DISTINCT date_value, name_value FROM (") + select + yearKey +
+            QStringLiteral(" = ? UNION ALL ") + select +
+            DatabaseSchema::payweekHasYearKeySql(QStringLiteral("settlement_date")) +
+            QStringLiteral(" = 0) ORDER BY name_value COLLATE NOCASE ASC, name_value ASC, date_value "
+                           "ASC")))
         return fail(query, errorText);
     query.addBindValue(QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')));
     if (!query.exec())

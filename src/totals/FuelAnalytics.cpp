@@ -1,8 +1,8 @@
 #include "totals/FuelAnalytics.h"
 
+#include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
-#include "common/Money.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
 #include "totals/PayTotalsRepository.h"
 
+#include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "settlements/SettlementCategories.h"
-#include "common/Money.h"
 
 #include <QHash>
 #include <QMap>
@@ -138,13 +138,13 @@ PayTotals scopedTotals(QSqlDatabase& db, const QString& value, const QString& tr
     totals.totalMiles = storedNumber(trips.at(3));
     if (tableExists(db, QStringLiteral("settlement_non_trip_items"))) {
         // a row of another kind adds NULL, which SUM skips, as the single sums filtered by kind do
-        const QVariantList items = scopeFigures(
-            db,
-            {QStringLiteral("SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'revenue' THEN "
-                            "CAST(COALESCE(amount,0) AS REAL) END)"),
-             QStringLiteral("SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'expense' THEN "
-                            "CAST(COALESCE(amount,0) AS REAL) END)")},
-            QStringLiteral(" FROM settlement_non_trip_items WHERE ") + settlementWhere, binds);
+        const QVariantList items =
+            scopeFigures(db,
+                         {QStringLiteral("SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'revenue' THEN "
+                                         "CAST(COALESCE(amount,0) AS REAL) END)"),
+                          QStringLiteral("SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'expense' THEN "
+                                         "CAST(COALESCE(amount,0) AS REAL) END)")},
+                         QStringLiteral(" FROM settlement_non_trip_items WHERE ") + settlementWhere, binds);
         totals.settlementRevenue = storedNumber(items.at(0));
         totals.settlementExpenses = storedNumber(items.at(1));
     }
@@ -370,10 +370,10 @@ QStringList listYearPayweeks(QSqlDatabase& db, const QString& year)
         return payweeks;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral(
-            "SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS payweek_value FROM trips WHERE ") +
-                       yearWhere("payweek") +
-                       QStringLiteral("   AND TRIM(COALESCE(payweek,'')) <> '' ORDER BY payweek_value")))
+    if (!query.prepare(
+            QStringLiteral("SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS payweek_value FROM trips WHERE ") +
+            yearWhere("payweek") +
+            QStringLiteral("   AND TRIM(COALESCE(payweek,'')) <> '' ORDER BY payweek_value")))
         return payweeks;
     query.addBindValue(trimmed);
     if (!query.exec())

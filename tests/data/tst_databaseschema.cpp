@@ -97,8 +97,9 @@ private Q_SLOTS:
         };
         const QStringList before = dump();
         QVERIFY(before.size() > 1000);
-        const QString indexQuery = QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name "
-                                                  "LIKE 'ix_%' ORDER BY name");
+        const QString indexQuery =
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name "
+                           "LIKE 'ix_%' ORDER BY name");
         QVERIFY(Fixture::rows(db, indexQuery).isEmpty());
 
         QVERIFY2(DatabaseSchema::ensureReadIndexes(db, error), qPrintable(error));
@@ -111,7 +112,8 @@ private Q_SLOTS:
         QVERIFY(names.contains(QStringLiteral("ix_trip_detail_items_trip_group")));
         QVERIFY(!names.contains(QStringLiteral("ix_trip_trailers_trip"))); // no table, no index
         QCOMPARE(dump(), before);
-        QVERIFY(Fixture::scalar(db, QStringLiteral("PRAGMA integrity_check")).toString() == QLatin1String("ok"));
+        QVERIFY(Fixture::scalar(db, QStringLiteral("PRAGMA integrity_check")).toString() ==
+                QLatin1String("ok"));
 
         const QString schema = schemaText(db);
         QVERIFY2(DatabaseSchema::ensureReadIndexes(db, error), qPrintable(error));
@@ -131,16 +133,19 @@ private Q_SLOTS:
             << "ix_trips_payweek_year";
         QTest::newRow("totals year of settlement lines, fund balances")
             << "SELECT kind, name, amount FROM settlement_non_trip_items WHERE "
-               "SUBSTR(TRIM(COALESCE(settlement_date,'')), 7, 4) = ? AND date(substr(TRIM(settlement_date),7,4)) "
+               "SUBSTR(TRIM(COALESCE(settlement_date,'')), 7, 4) = ? AND "
+               "date(substr(TRIM(settlement_date),7,4)) "
                "<= date(?)"
             << "ix_settlement_items_date_year";
         QTest::newRow("fuel of a year through the trips")
             << "SELECT tdi.cost FROM trip_detail_items tdi JOIN trips t ON t.id = tdi.trip_id WHERE "
-               "LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' AND SUBSTR(TRIM(COALESCE(t.payweek,'')), 7, 4) = ?"
+               "LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' AND SUBSTR(TRIM(COALESCE(t.payweek,'')), "
+               "7, 4) = ?"
             << "ix_trips_payweek_year";
         QTest::newRow("fuel rows of those trips")
             << "SELECT tdi.cost FROM trip_detail_items tdi JOIN trips t ON t.id = tdi.trip_id WHERE "
-               "LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' AND SUBSTR(TRIM(COALESCE(t.payweek,'')), 7, 4) = ?"
+               "LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' AND SUBSTR(TRIM(COALESCE(t.payweek,'')), "
+               "7, 4) = ?"
             << "ix_trip_detail_items_trip_group";
         QTest::newRow("reports year")
             << "SELECT TRIM(COALESCE(payweek,'')) AS pw, SUM(COALESCE(total_cost,0)) FROM trips WHERE "
@@ -149,10 +154,10 @@ private Q_SLOTS:
         QTest::newRow("import trip number") << "SELECT id FROM trips WHERE TRIM(COALESCE(trip_no,'')) = ? "
                                                "ORDER BY id ASC LIMIT 1"
                                             << "ix_trips_trip_no_key";
-        QTest::newRow("payweeks of the carry-over")
-            << "SELECT TRIM(COALESCE(payweek,'')), total_revenue FROM trips WHERE TRIM(COALESCE(payweek,'')) IN "
-               "(?,?) ORDER BY id ASC"
-            << "ix_trips_payweek_key";
+        QTest::newRow("payweeks of the carry-over") << "SELECT TRIM(COALESCE(payweek,'')), total_revenue "
+                                                       "FROM trips WHERE TRIM(COALESCE(payweek,'')) IN "
+                                                       "(?,?) ORDER BY id ASC"
+                                                    << "ix_trips_payweek_key";
     }
     void readersFiltersUseTheIndexes()
     {
@@ -164,7 +169,8 @@ private Q_SLOTS:
         for (const QVariantList& row :
              Fixture::rows(files.trips(), QStringLiteral("EXPLAIN QUERY PLAN ") + statement, binds))
             plan << row.value(3).toString();
-        QVERIFY2(plan.join(QLatin1Char('\n')).contains(QStringLiteral("INDEX ") + index), qPrintable(plan.join('\n')));
+        QVERIFY2(plan.join(QLatin1Char('\n')).contains(QStringLiteral("INDEX ") + index),
+                 qPrintable(plan.join('\n')));
     }
 
     void upgradeAddsTheTwoStopColumnsOnce()

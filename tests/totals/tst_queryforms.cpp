@@ -31,12 +31,13 @@ struct Fund
 const QList<Fund>& funds()
 {
     static const QList<Fund> list{
-        {"Emergency Fund", &PayweekRepository::loadEmergencyFund, &SettlementCategories::isEmergencyFundAddition,
-         &SettlementCategories::isEmergencyFundWithdrawal},
+        {"Emergency Fund", &PayweekRepository::loadEmergencyFund,
+         &SettlementCategories::isEmergencyFundAddition, &SettlementCategories::isEmergencyFundWithdrawal},
         {"Tire Fund", &PayweekRepository::loadTireFund, &SettlementCategories::isTireFundAddition,
          &SettlementCategories::isTireFundWithdrawal},
         {"Performance Bond", &PayweekRepository::loadPerformanceBond,
-         &SettlementCategories::isPerformanceBondAddition, &SettlementCategories::isPerformanceBondWithdrawal},
+         &SettlementCategories::isPerformanceBondAddition,
+         &SettlementCategories::isPerformanceBondWithdrawal},
     };
     return list;
 }
@@ -87,7 +88,8 @@ void fillOddForms(QSqlDatabase& db)
     addTrip(db, QStringLiteral("1"), QStringLiteral("01/05/2024"), 1200.11, 400.07, 800);
     addTrip(db, QStringLiteral("2"), QStringLiteral(" 01/05/2024 "), 99.99, QStringLiteral("12.5"), 50);
     addTrip(db, QStringLiteral("3"), QStringLiteral("\t01/12/2024"), 300, 100, 10);
-    addTrip(db, QStringLiteral("4"), QStringLiteral("01/12/2024\t"), QStringLiteral("45.5 dollars"), 1000.3, null);
+    addTrip(db, QStringLiteral("4"), QStringLiteral("01/12/2024\t"), QStringLiteral("45.5 dollars"), 1000.3,
+            null);
     addTrip(db, QStringLiteral("5"), QStringLiteral("1/19/2024"), 10, 20, 30);
     addTrip(db, QStringLiteral("6"), QStringLiteral("2024-01-26"), 700.7, 0.1, 70);
     addTrip(db, QStringLiteral("7"), QString(), 5, 5, 5);
@@ -106,7 +108,8 @@ void fillOddForms(QSqlDatabase& db)
     addItem(db, QStringLiteral("\t01/12/2024"), expense, QStringLiteral("Performance Bond"), 200.2);
     addItem(db, QStringLiteral("01/12/2024"), revenue, QStringLiteral("Performance Bond Withdrawal"),
             QStringLiteral("7 and change"));
-    addItem(db, QStringLiteral("01/12/2024"), QStringLiteral("REVENUE"), QStringLiteral("Emergency Fund"), 0.7);
+    addItem(db, QStringLiteral("01/12/2024"), QStringLiteral("REVENUE"), QStringLiteral("Emergency Fund"),
+            0.7);
     addItem(db, QStringLiteral("1/19/2024"), expense, QStringLiteral("Emergency Fund"), 55.55);
     addItem(db, QStringLiteral("2024-01-19"), expense, QStringLiteral("Tire Fund"), 12.12);
     addItem(db, QStringLiteral("01/19/2024"), expense, QStringLiteral("Tire Fund"), null);
@@ -135,7 +138,8 @@ void dropReadIndexes(QSqlDatabase& db)
 {
     static const QRegularExpression name(QStringLiteral("IF NOT EXISTS (\\w+) ON"));
     for (const QString& statement : DatabaseSchema::readIndexStatements())
-        QVERIFY(Fixture::exec(db, QStringLiteral("DROP INDEX IF EXISTS ") + name.match(statement).captured(1)));
+        QVERIFY(
+            Fixture::exec(db, QStringLiteral("DROP INDEX IF EXISTS ") + name.match(statement).captured(1)));
 }
 
 // The balance statement as it read every year's lines, the year compared as a number.
@@ -145,7 +149,8 @@ double balanceByScan(QSqlDatabase& db, const QString& payweek, const Fund& fund)
     const int year = PayweekRepository::settlementYearOf(key);
     QSqlQuery balance(db);
     balance.prepare(QStringLiteral(
-        "SELECT kind, name, amount FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) <> '' "
+        "SELECT kind, name, amount FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) "
+        "<> '' "
         "  AND (? <= 0 OR CAST(substr(TRIM(settlement_date),7,4) AS INTEGER) = ?)   AND "
         "date(substr(TRIM(settlement_date),7,4) || '-' || substr(TRIM(settlement_date),1,2) || '-' || "
         "substr(TRIM(settlement_date),4,2))       <= date(substr(?,7,4) || '-' || substr(?,1,2) || '-' || "
@@ -170,7 +175,8 @@ double balanceByScan(QSqlDatabase& db, const QString& payweek, const Fund& fund)
 // A year's trip and settlement sums as the single statements gave them, one figure each.
 QList<double> yearSumsOneByOne(QSqlDatabase& db, const QString& year)
 {
-    const QString tripWhere = QStringLiteral(" FROM trips WHERE SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4) = ?");
+    const QString tripWhere =
+        QStringLiteral(" FROM trips WHERE SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4) = ?");
     const QString itemWhere = QStringLiteral(
         " FROM settlement_non_trip_items WHERE SUBSTR(TRIM(COALESCE(settlement_date,'')), 7, 4) = ?   AND "
         "LOWER(TRIM(COALESCE(kind,''))) = ");
@@ -179,8 +185,10 @@ QList<double> yearSumsOneByOne(QSqlDatabase& db, const QString& year)
         QStringLiteral("SELECT SUM(CAST(COALESCE(total_revenue,0) AS REAL))") + tripWhere,
         QStringLiteral("SELECT SUM(CAST(COALESCE(total_cost,0) AS REAL))") + tripWhere,
         QStringLiteral("SELECT SUM(CAST(COALESCE(total_miles,0) AS REAL))") + tripWhere,
-        QStringLiteral("SELECT SUM(CAST(COALESCE(amount,0) AS REAL))") + itemWhere + QStringLiteral("'revenue'"),
-        QStringLiteral("SELECT SUM(CAST(COALESCE(amount,0) AS REAL))") + itemWhere + QStringLiteral("'expense'"),
+        QStringLiteral("SELECT SUM(CAST(COALESCE(amount,0) AS REAL))") + itemWhere +
+            QStringLiteral("'revenue'"),
+        QStringLiteral("SELECT SUM(CAST(COALESCE(amount,0) AS REAL))") + itemWhere +
+            QStringLiteral("'expense'"),
     };
     QList<double> sums;
     for (const QString& statement : statements)
@@ -284,8 +292,9 @@ private Q_SLOTS:
         for (const QString& year : std::as_const(years)) {
             const PayTotalsRepository::PayTotals totals = PayTotalsRepository::yearTotals(db, year);
             const QList<double> expected = yearSumsOneByOne(db, year);
-            const QList<double> actual{double(totals.tripCount), totals.tripRevenue, totals.tripExpenses,
-                                       totals.totalMiles, totals.settlementRevenue, totals.settlementExpenses};
+            const QList<double> actual{double(totals.tripCount), totals.tripRevenue,
+                                       totals.tripExpenses,      totals.totalMiles,
+                                       totals.settlementRevenue, totals.settlementExpenses};
             for (int i = 0; i < expected.size(); ++i)
                 QVERIFY2(same(actual.at(i), expected.at(i)),
                          qPrintable(QStringLiteral("%1, figure %2: %3 combined, %4 single")
@@ -307,7 +316,8 @@ private Q_SLOTS:
         for (int year = 2022; year <= 2027; ++year) {
             QStringList names;
             QString error;
-            QVERIFY2(SettlementRepository::listSettlementItemNames(db, year, names, error), qPrintable(error));
+            QVERIFY2(SettlementRepository::listSettlementItemNames(db, year, names, error),
+                     qPrintable(error));
             // names that differ only in letter case may come in either case from the scan
             for (QString& name : names)
                 name = name.toLower();
@@ -328,14 +338,15 @@ private Q_SLOTS:
         const auto distinct = [&db](const QStringList& tables) {
             QStringList parts;
             for (const QString& table : tables) {
-                const QString key = table == QLatin1String("trips") ? QStringLiteral("TRIM(COALESCE(payweek,''))")
-                                                                    : QStringLiteral("TRIM(COALESCE(settlement_date,''))");
+                const QString key = table == QLatin1String("trips")
+                                        ? QStringLiteral("TRIM(COALESCE(payweek,''))")
+                                        : QStringLiteral("TRIM(COALESCE(settlement_date,''))");
                 parts << QStringLiteral("SELECT DISTINCT ") + key + QStringLiteral(" AS pw FROM ") + table +
                              QStringLiteral(" WHERE ") + key + QStringLiteral(" <> ''");
             }
             QStringList values;
-            for (const QVariantList& row :
-                 Fixture::rows(db, parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY pw ASC")))
+            for (const QVariantList& row : Fixture::rows(db, parts.join(QStringLiteral(" UNION ")) +
+                                                                 QStringLiteral(" ORDER BY pw ASC")))
                 values << row.at(0).toString().trimmed();
             values.removeAll(QString());
             return values;
