@@ -117,19 +117,24 @@ bool ensureReadIndexes(QSqlDatabase& db, QString& errorText)
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"))) {
+    if (!query.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('table','index')"))) {
         errorText = query.lastError().text();
         return false;
     }
     QStringList tables;
+    QStringList indexes;
     while (query.next())
-        tables << query.value(0).toString();
+        (query.value(0).toString() == QLatin1String("table") ? tables : indexes) << query.value(1).toString();
     query.finish();
-    QStringList missing;
-    for (const ReadIndex& index : readIndexes())
-        if (tables.contains(QLatin1String(index.table)))
-            missing << index.statement;
-    return execAll(db, missing, errorText);
+    // one by one, and only what is missing: a file that has them all is not written to, and an index that
+    // cannot be made (a column missing in an odd file) does not keep the others away
+    for (const ReadIndex& index : readIndexes()) {
+        if (!tables.contains(QLatin1String(index.table)) || indexes.contains(QLatin1String(index.name)))
+            continue;
+        if (!query.exec(index.statement) && errorText.isEmpty())
+            errorText = query.lastError().text();
+    }
+    return errorText.isEmpty();
 }
 
 QStringList expectedTripsTableStatements()

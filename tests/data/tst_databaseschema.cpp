@@ -123,6 +123,25 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("Trips database is not open."));
     }
 
+    void anIndexThatCannotBeMadeKeepsNoOtherAway()
+    {
+        TestDatabases files(false);
+        QSqlDatabase db;
+        QString error;
+        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("odd"),
+                                                     files.filePath(QStringLiteral("trips.db")), error));
+        QVERIFY(Fixture::exec(db, DatabaseSchema::expectedTripsTableStatements().first()));
+        // an odd detail table without the group column: its index cannot be made
+        QVERIFY(Fixture::exec(db, QStringLiteral("CREATE TABLE trip_detail_items (id INTEGER PRIMARY KEY, trip_id "
+                                                 "INTEGER)")));
+        QVERIFY(!DatabaseSchema::ensureReadIndexes(db, error));
+        QVERIFY2(error.contains(QStringLiteral("group_name")), qPrintable(error));
+        QVERIFY(Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND "
+                                                   "tbl_name='trips'"))
+                    .toInt() >= 4);
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("odd"));
+    }
+
     // the filters as the readers write them must be served by the indexes, or a year reads every row
     void readersFiltersUseTheIndexes_data()
     {
