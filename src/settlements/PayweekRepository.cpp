@@ -101,10 +101,33 @@ void addFundGroup(FundActivity& fund, const QString& kind, const QString& name, 
         fund.withdrawn += total;
 }
 
-// Steps of a fund load: this payweek's additions and withdrawals.
-bool loadFundActivity(QSqlDatabase& db, const QString& key, FundPredicate isAddition,
-                      FundPredicate isWithdrawal, FundActivity& fund, QString& errorText)
+double signedFundAmount(const QString& kind, const QString& name, double amount, FundPredicate isAddition,
+                        FundPredicate isWithdrawal)
 {
+    if (isAddition(kind, name))
+        return amount;
+    if (isWithdrawal(kind, name))
+        return -amount;
+    return 0.0;
+}
+
+struct FundRule
+{
+    FundPredicate isAddition;
+    FundPredicate isWithdrawal;
+    FundActivity* fund;
+};
+
+// The activity and balance of each given fund, the payweek's and the year's lines read once for all.
+bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& rules, QString& errorText)
+{
+    errorText.clear();
+    for (const FundRule& rule : rules)
+        *rule.fund = FundActivity();
+    QString key;
+    if (!checkPayweek(db, payweek, key, errorText))
+        return false;
+    const int year = settlementYearOf(key);
     QSqlQuery activity(db);
     if (!activity.prepare(
             QStringLiteral("SELECT kind, name, SUM(CAST(amount AS REAL)) AS total FROM "
@@ -117,33 +140,12 @@ bool loadFundActivity(QSqlDatabase& db, const QString& key, FundPredicate isAddi
     while (activity.next()) {
         const QString kind = activity.value(0).toString().trimmed().toLower();
         const QString name = activity.value(1).toString().trimmed().toLower();
-        addFundGroup(fund, kind, name, amountValue(activity.value(2)), isAddition, isWithdrawal);
+        const double total = amountValue(activity.value(2));
+        for (const FundRule& rule : rules)
+            addFundGroup(*rule.fund, kind, name, total, rule.isAddition, rule.isWithdrawal);
     }
-    fund.netChange = round2(fund.added - fund.withdrawn);
-    return true;
-}
-
-double signedFundAmount(const QString& kind, const QString& name, double amount, FundPredicate isAddition,
-                        FundPredicate isWithdrawal)
-{
-    if (isAddition(kind, name))
-        return amount;
-    if (isWithdrawal(kind, name))
-        return -amount;
-    return 0.0;
-}
-
-bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition, FundPredicate isWithdrawal,
-              FundActivity& fund, QString& errorText)
-{
-    errorText.clear();
-    fund = FundActivity();
-    QString key;
-    if (!checkPayweek(db, payweek, key, errorText))
-        return false;
-    const int year = settlementYearOf(key);
-    if (!loadFundActivity(db, key, isAddition, isWithdrawal, fund, errorText))
-        return false;
+    for (const FundRule& rule : rules)
+        rule.fund->netChange = round2(rule.fund->added - rule.fund->withdrawn);
 
     // Dates are read by character position on both sides, so only MM/dd/yyyy items ever count. Such an
     // item has the year in characters 7 to 10, so the indexed year key selects the same rows as the
@@ -165,14 +167,23 @@ bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition
     balance.addBindValue(key);
     if (!balance.exec())
         return fail(balance, errorText);
-    double sum = 0.0;
+    QList<double> sums(rules.size(), 0.0);
     while (balance.next()) {
         const QString kind = balance.value(0).toString().trimmed().toLower();
         const QString name = balance.value(1).toString().trimmed().toLower();
-        sum += signedFundAmount(kind, name, storedNumber(balance.value(2)), isAddition, isWithdrawal);
+        const double amount = amountValue(balance.value(2));
+        for (qsizetype i = 0; i < rules.size(); ++i)
+            sums[i] += signedFundAmount(kind, name, amount, rules.at(i).isAddition, rules.at(i).isWithdrawal);
     }
-    fund.balanceThrough = sum;
+    for (qsizetype i = 0; i < rules.size(); ++i)
+        rules.at(i).fund->balanceThrough = sums.at(i);
     return true;
+}
+
+bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition, FundPredicate isWithdrawal,
+              FundActivity& fund, QString& errorText)
+{
+    return loadFunds(db, payweek, {{isAddition, isWithdrawal, &fund}}, errorText);
 }
 
 // A fund item of the settlement year with its date as SQL reads it by position (empty when it is no date).
@@ -539,6 +550,19 @@ bool isDefFuelType(const QString& itemType)
 {
     const QString t = itemType.trimmed().toLower();
     return t.contains(QLatin1String("def")) || t.contains(QLatin1String("diesel exhaust fluid"));
+}
+
+bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, FundActivity& emergencyFund, FundActivity& tireFund,
+                      FundActivity& performanceBond, QString& errorText)
+{
+    return loadFunds(db, payweek,
+                     {{&SettlementCategories::isEmergencyFundAddition, &SettlementCategories::isEmergencyFundWithdrawal,
+                       &emergencyFund},
+                      {&SettlementCategories::isTireFundAddition, &SettlementCategories::isTireFundWithdrawal,
+                       &tireFund},
+                      {&SettlementCategories::isPerformanceBondAddition,
+                       &SettlementCategories::isPerformanceBondWithdrawal, &performanceBond}},
+                     errorText);
 }
 
 bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummary& fuel, QString& errorText)

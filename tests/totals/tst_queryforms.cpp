@@ -264,6 +264,18 @@ private Q_SLOTS:
         payweeks << QStringLiteral("1/19/2024") << QStringLiteral("2024-01-19") << QStringLiteral("someday");
         int nonZero = 0;
         for (const QString& payweek : std::as_const(payweeks)) {
+            // the page's one read for all three funds gives each fund's own figures
+            FundActivity together[3];
+            QVERIFY2(PayweekRepository::loadPayweekFunds(db, payweek, together[0], together[1], together[2], error),
+                     qPrintable(error));
+            for (int i = 0; i < 3; ++i) {
+                FundActivity alone;
+                QVERIFY(funds().at(i).load(db, payweek, alone, error));
+                QVERIFY2(same(alone.added, together[i].added) && same(alone.withdrawn, together[i].withdrawn) &&
+                             same(alone.netChange, together[i].netChange) &&
+                             same(alone.balanceThrough, together[i].balanceThrough),
+                         qPrintable(payweek + QLatin1Char(' ') + QLatin1String(funds().at(i).name)));
+            }
             for (const Fund& fund : funds()) {
                 FundActivity activity;
                 QVERIFY2(fund.load(db, payweek, activity, error), qPrintable(error));
