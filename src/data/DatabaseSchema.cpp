@@ -83,15 +83,16 @@ QString distinctKeysCte(QSqlDatabase& db, const QString& name, const QString& ta
     const QString key = payweekKeySql(column);
     bool indexed = false;
     for (const ReadIndex& index : readIndexes()) {
-        if (QLatin1String(index.table) == table && index.expression == key) {
-            QSqlQuery query(db);
-            indexed =
-                query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=? AND "
-                                             "tbl_name=?")) &&
-                (query.addBindValue(QLatin1String(index.name)), query.addBindValue(table), query.exec()) &&
-                query.next();
+        if (QLatin1String(index.table) != table || index.expression != key)
+            continue;
+        QSqlQuery query(db);
+        if (query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=? AND tbl_name=?"))) {
+            query.addBindValue(QLatin1String(index.name));
+            query.addBindValue(table);
+            indexed = query.exec() && query.next();
         }
     }
+    // walking a key without its index would read the whole table once per payweek
     if (!indexed)
         return name + QStringLiteral("(v) AS (SELECT DISTINCT ") + key + QStringLiteral(" FROM ") + table +
                QStringLiteral(" WHERE ") + key + QStringLiteral(" <> '')");
