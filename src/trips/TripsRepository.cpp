@@ -7,6 +7,34 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <limits>
+
+StoredNumber StoredNumber::fromValue(const QVariant& value)
+{
+    if (value.isNull())
+        return StoredNumber();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return of(value.toDouble());
+    default: break;
+    }
+    return StoredNumber{Kind::Text, 0.0, value.toString()};
+}
+
+QString StoredNumber::storedText() const
+{
+    switch (kind) {
+    case Kind::Null: return QString();
+    case Kind::Number: return databaseValueText(QVariant(number));
+    case Kind::Text: return text;
+    }
+    return QString();
+}
+
 namespace TripsRepository {
 namespace {
 
@@ -19,6 +47,41 @@ StopTiming timingFrom(const QSqlQuery& query, int first)
 const QString kTripColumns = QStringLiteral(
     "SELECT id, trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, fusu, carrier_pct, "
     "total_revenue, total_cost, net_revenue, cpm, trip_hours, net_per_hour FROM trips");
+
+const QString kStopColumns = QStringLiteral(
+    "SELECT trip_id, stop_type, appt, COALESCE(has_appointment_window, 0), COALESCE(appt_latest, '') FROM "
+    "trip_stops");
+
+void fillRow(const QSqlQuery& query, TripListRow& row)
+{
+    const QVariant id = query.value(0);
+    bool ok = false;
+    const qlonglong wide = id.toLongLong(&ok);
+    // an id beyond int cannot be loaded into the form; it lists without hours like an unreadable one
+    row.id = ok && wide > 0 && wide <= std::numeric_limits<int>::max() ? int(wide) : 0;
+    row.tripNo = databaseValueText(query.value(1));
+    row.payweek = databaseValueText(query.value(2));
+    for (int column = TripListRow::EmptyMiles; column < TripListRow::ColumnCount; ++column)
+        row.figure(column) = StoredNumber::fromValue(query.value(column));
+    row.hours = TripHours();
+    row.hoursFromStops = false;
+}
+
+qlonglong stopTripId(const QSqlQuery& stops)
+{
+    bool ok = false;
+    const qlonglong id = stops.value(0).toLongLong(&ok);
+    return ok ? id : std::numeric_limits<qlonglong>::max();
+}
+
+void setHours(TripListRow& row, const QList<StopTiming>& timings)
+{
+    // the list shows the net of the stored figures, as read back from the cell it shows
+    const StoredNumber& net = row.figure(TripListRow::NetRevenue);
+    const double netRevenue = net.kind == StoredNumber::Kind::Text ? parseDisplayNumber(net.text) : net.number;
+    row.hours = computeTripHours(timings, netRevenue, kTripBufferHours);
+    row.hoursFromStops = true;
+}
 
 } // namespace
 
@@ -53,36 +116,100 @@ bool listPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
     return true;
 }
 
-bool listTrips(QSqlDatabase& db, const QString& payweekFilter, QList<TripListRow>& rows, QString& errorText)
+bool readTrips(QSqlDatabase& db, const QString& payweekFilter, const std::function<void(const TripListRow&)>& sink,
+               QString& errorText)
 {
-    rows.clear();
     errorText.clear();
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
     const QString filter = payweekFilter.trimmed();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
+    const bool all = filter.isEmpty() || filter == QLatin1String("All Payweeks");
+    QSqlQuery trips(db);
+    trips.setForwardOnly(true);
+    QSqlQuery stops(db);
+    stops.setForwardOnly(true);
     bool ok = false;
-    if (filter.isEmpty() || filter == QLatin1String("All Payweeks")) {
-        ok = query.exec(kTripColumns + QStringLiteral(" ORDER BY id DESC"));
+    if (all) {
+        ok = trips.exec(kTripColumns + QStringLiteral(" ORDER BY id DESC"));
+        // stops in the trips' order, so one pass beside the trips finds each trip's stops
+        ok = ok && stops.exec(kStopColumns + QStringLiteral(" ORDER BY trip_id DESC, stop_order ASC, id ASC"));
     } else {
-        ok = query.prepare(kTripColumns + QStringLiteral(" WHERE TRIM(COALESCE(payweek,'')) = ? ORDER BY id DESC"));
+        ok = trips.prepare(kTripColumns + QStringLiteral(" WHERE TRIM(COALESCE(payweek,'')) = ? ORDER BY id DESC"));
         if (ok) {
-            query.addBindValue(filter);
-            ok = query.exec();
+            trips.addBindValue(filter);
+            ok = trips.exec();
+        }
+        ok = ok && stops.prepare(kStopColumns + QStringLiteral(" WHERE trip_id IN (SELECT id FROM trips WHERE "
+                                                               "TRIM(COALESCE(payweek,'')) = ?) ORDER BY "
+                                                               "trip_id DESC, stop_order ASC, id ASC"));
+        if (ok) {
+            stops.addBindValue(filter);
+            ok = stops.exec();
         }
     }
     if (!ok) {
+        errorText = trips.lastError().isValid() ? trips.lastError().text() : stops.lastError().text();
+        return false;
+    }
+    bool haveStop = stops.next();
+    TripListRow row;
+    QList<StopTiming> timings;
+    while (trips.next()) {
+        fillRow(trips, row);
+        timings.clear();
+        if (row.id > 0) {
+            // stops of ids above this one (or of no readable id) belong to no listed trip
+            while (haveStop && stopTripId(stops) > row.id)
+                haveStop = stops.next();
+            while (haveStop && stopTripId(stops) == row.id) {
+                timings << timingFrom(stops, 1);
+                haveStop = stops.next();
+            }
+            setHours(row, timings);
+        }
+        sink(row);
+    }
+    if (trips.lastError().isValid()) {
+        errorText = trips.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool listTrips(QSqlDatabase& db, const QString& payweekFilter, QList<TripListRow>& rows, QString& errorText)
+{
+    rows.clear();
+    const bool ok = readTrips(db, payweekFilter, [&rows](const TripListRow& row) { rows << row; }, errorText);
+    if (!ok)
+        rows.clear();
+    return ok;
+}
+
+bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText)
+{
+    row = TripListRow();
+    found = false;
+    errorText.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(kTripColumns + QStringLiteral(" WHERE id = ?"))) {
         errorText = query.lastError().text();
         return false;
     }
-    while (query.next()) {
-        TripListRow row;
-        row.values.reserve(TripListRow::ColumnCount);
-        for (int column = 0; column < TripListRow::ColumnCount; ++column)
-            row.values << databaseValueText(query.value(column));
-        rows << row;
+    query.addBindValue(tripId);
+    if (!query.exec()) {
+        errorText = query.lastError().text();
+        return false;
     }
+    if (!query.next())
+        return true;
+    fillRow(query, row);
+    query.finish();
+    found = true;
+    if (row.id > 0)
+        setHours(row, listStopTimings(db, row.id));
     return true;
 }
 
@@ -128,32 +255,6 @@ QList<StopTiming> listStopTimings(QSqlDatabase& db, int tripId)
     while (query.next())
         timings << timingFrom(query, 0);
     return timings;
-}
-
-QHash<int, QList<StopTiming>> listStopTimingsOfTrips(QSqlDatabase& db, const QList<int>& tripIds)
-{
-    QHash<int, QList<StopTiming>> byTrip;
-    if (!DatabaseLocator::isOpenConnection(db) || tripIds.isEmpty())
-        return byTrip;
-    // ids are integers we hold, so they can stand in the statement; chunks keep it within SQLite's limits
-    constexpr int kChunk = 500;
-    for (int start = 0; start < tripIds.size(); start += kChunk) {
-        QStringList ids;
-        for (int i = start; i < tripIds.size() && i < start + kChunk; ++i)
-            if (tripIds.at(i) > 0)
-                ids << QString::number(tripIds.at(i));
-        if (ids.isEmpty())
-            continue;
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT trip_id, stop_type, appt, COALESCE(has_appointment_window, 0), "
-                                       "COALESCE(appt_latest, '') FROM trip_stops WHERE trip_id IN (") +
-                        ids.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY trip_id, stop_order ASC, id ASC")))
-            return {};
-        while (query.next())
-            byTrip[query.value(0).toInt()] << timingFrom(query, 1);
-    }
-    return byTrip;
 }
 
 } // namespace TripsRepository

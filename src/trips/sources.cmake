@@ -3,10 +3,10 @@ list(APPEND QM_CORE_SOURCES
     trips/TripFigures.h trips/TripFigures.cpp
     trips/FuelCostItems.h trips/FuelCostItems.cpp
     trips/TripsRepository.h trips/TripsRepository.cpp
+    trips/TripListModel.h trips/TripListModel.cpp
 )
 list(APPEND QM_UI_SOURCES
     trips/TripEditorContext.h
-    trips/TripsTableItem.h trips/TripsTableItem.cpp
     trips/EditableHistoryComboDelegate.h trips/EditableHistoryComboDelegate.cpp
     trips/StopsEditor.h trips/StopsEditor.cpp
     trips/ItemsEditor.h trips/ItemsEditor.cpp

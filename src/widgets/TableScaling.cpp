@@ -62,7 +62,7 @@ QFont scaledFont(const QWidget* widget, int percent, int basePointSize)
     return font;
 }
 
-void scaleTable(QTableWidget* table, const QFont& font, int percent)
+void scaleTable(QTableView* table, const QFont& font, int percent)
 {
     if (!table)
         return;
@@ -73,10 +73,13 @@ void scaleTable(QTableWidget* table, const QFont& font, int percent)
     table->horizontalHeader()->setFont(font);
     table->verticalHeader()->setDefaultSectionSize(height);
     table->horizontalHeader()->setMinimumHeight(headerMinimumHeight(percent));
-    for (int row = 0; row < table->rowCount(); ++row) {
-        table->setRowHeight(row, height);
-        for (int column = 0; column < table->columnCount(); ++column)
-            if (QTableWidgetItem* item = table->item(row, column))
+    auto* widget = qobject_cast<QTableWidget*>(table);
+    if (!widget)
+        return;  // a model's rows take the default height and the view's font
+    for (int row = 0; row < widget->rowCount(); ++row) {
+        widget->setRowHeight(row, height);
+        for (int column = 0; column < widget->columnCount(); ++column)
+            if (QTableWidgetItem* item = widget->item(row, column))
                 item->setFont(font);
     }
 }

@@ -85,7 +85,7 @@ private Q_SLOTS:
             QCOMPARE(db.databaseName(), path);
         }
         // the pages show what they opened
-        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), counts.trips);
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), counts.trips);
         QCOMPARE(window.locationsPage()->table()->rowCount(), counts.locations);
         QCOMPARE(window.startScreen()->tripsValue()->text(), QString::number(counts.trips));
         QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));

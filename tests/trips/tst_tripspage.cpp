@@ -1,6 +1,6 @@
 #include "TripsPageFixture.h"
 
-#include "trips/TripsTableItem.h"
+#include "common/PayweekDate.h"
 
 #include <QFile>
 #include <QTextEdit>
@@ -85,8 +85,8 @@ private Q_SLOTS:
         insertTrip(f.db(), QStringLiteral("100"), QStringLiteral("01/05/2024"));
         insertTrip(f.db(), QStringLiteral("200"), QStringLiteral("01/12/2024"));
         QVERIFY(f.open());
-        QCOMPARE(f.table("tripsTable")->rowCount(), 2);
-        QVERIFY(f.table("tripsTable")->isColumnHidden(0));
+        QCOMPARE(f.listRows(), 2);
+        QVERIFY(f.tripList()->isColumnHidden(0));
         QCOMPARE(f.column("tripsTable", 1), (QStringList{"200", "100"}));  // newest first
         QCOMPARE(f.statuses.last(), QStringLiteral("Opened trips DB: ") + f.dbs.tripsPath());
         QVERIFY(f.statuses.contains(QStringLiteral("Loaded 2 trips")));
@@ -105,7 +105,7 @@ private Q_SLOTS:
         const UserPrompts::Prompt dialog = f.prompts.promptsOfKind(Kind::OpenFile).value(0);
         QCOMPARE(dialog.title, QStringLiteral("Open trips.db"));
         QCOMPARE(dialog.filter, QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
-        QCOMPARE(f.table("tripsTable")->rowCount(), 1);
+        QCOMPARE(f.listRows(), 1);
 
         // a file that is not a database: the open works, its list query fails with the driver text
         const QString bogus = f.dbs.filePath(QStringLiteral("notes.db"));
@@ -169,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(f.db(), QStringLiteral("SELECT linehaul FROM trips")).toDouble(), 1500.0);
         QCOMPARE(scalar(f.db(), QStringLiteral("SELECT trip_no FROM trips")).toString(), QStringLiteral("5150"));
         QVERIFY(f.statuses.contains(QStringLiteral("Updated trip: 5150")));
-        QCOMPARE(f.table("tripsTable")->rowCount(), 1);
+        QCOMPARE(f.listRows(), 1);
         QCOMPARE(f.child<QComboBox>("payweekFilterCombo")->count(), 2);
     }
 
@@ -243,9 +243,9 @@ private Q_SLOTS:
 
         // the list recomputes hours from the stored stops
         const int row = f.listRowOf(stored.isEmpty() ? 0 : 1);
-        QCOMPARE(f.table("tripsTable")->item(row, 13)->text(), QStringLiteral("25.00 - 29.00"));
-        QCOMPARE(f.table("tripsTable")->item(row, 14)->text(), QStringLiteral("$32.76 - $38.00"));
-        QCOMPARE(f.table("tripsTable")->item(row, 6)->text(), QStringLiteral("$1000.00"));
+        QCOMPARE(f.listCell(row, 13), QStringLiteral("25.00 - 29.00"));
+        QCOMPARE(f.listCell(row, 14), QStringLiteral("$32.76 - $38.00"));
+        QCOMPARE(f.listCell(row, 6), QStringLiteral("$1000.00"));
     }
 
     void typedNumbersAreReadLeniently_data()
@@ -304,19 +304,19 @@ private Q_SLOTS:
         addStop(f.db(), b, QStringLiteral("receiver"), QStringLiteral("2026-04-18T15:00:00"), 1);
         insertTrip(f.db(), QStringLiteral("abc"), QStringLiteral("01/05/2024"));
         QVERIFY(f.open());
-        QTableWidget* list = f.table("tripsTable");
-        QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("ID \u25BC"));
-        QCOMPARE(list->horizontalHeaderItem(column)->text().right(2), QStringLiteral(" \u2195"));
+        QTableView* list = f.tripList();
+        QCOMPARE(f.listHeader(0), QStringLiteral("ID \u25BC"));
+        QCOMPARE(f.listHeader(column).right(2), QStringLiteral(" \u2195"));
 
         f.clickHeader(list, column);
         QCOMPARE(f.column("tripsTable", 1), ascendingTripNumbers);
-        QVERIFY(list->horizontalHeaderItem(column)->text().endsWith(QStringLiteral(" \u25B2")));
-        QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("ID \u2195"));
+        QVERIFY(f.listHeader(column).endsWith(QStringLiteral(" \u25B2")));
+        QCOMPARE(f.listHeader(0), QStringLiteral("ID \u2195"));
         f.clickHeader(list, column);
         QStringList descending = ascendingTripNumbers;
         std::reverse(descending.begin(), descending.end());
         QCOMPARE(f.column("tripsTable", 1), descending);
-        QVERIFY(list->horizontalHeaderItem(column)->text().endsWith(QStringLiteral(" \u25BC")));
+        QVERIFY(f.listHeader(column).endsWith(QStringLiteral(" \u25BC")));
 
         // a refresh keeps the chosen order
         f.click("refreshTripsButton");
@@ -339,14 +339,23 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QDate, date);
-        QCOMPARE(payweekSortDate(text), date);
+        QCOMPARE(parsePayweekDate(text), date);
         // an unreadable payweek sorts before every readable one
-        QScopedPointer<TripsTableItem> unreadable(TripsTableItem::payweekItem(QStringLiteral("soon")));
-        QScopedPointer<TripsTableItem> item(TripsTableItem::payweekItem(text));
-        if (date.isValid()) {
-            QVERIFY(*unreadable < *item);
-            QVERIFY(!(*item < *unreadable));
-        }
+        TripListModel model;
+        TripListRow unreadable;
+        unreadable.id = 1;
+        unreadable.payweek = QStringLiteral("soon");
+        TripListRow row;
+        row.id = 2;
+        row.payweek = text;
+        model.upsertRow(unreadable);
+        model.upsertRow(row);
+        const int u = model.rowOfTrip(1);
+        const int r = model.rowOfTrip(2);
+        QCOMPARE(model.index(r, TripListRow::Payweek).data(TripListModel::SortRole).toDate(), date);
+        QCOMPARE(model.index(r, TripListRow::Payweek).data(TripListModel::PayweekRole).toString(), text);
+        QCOMPARE(model.lessThan(u, r, TripListRow::Payweek), date.isValid());
+        QVERIFY(!model.lessThan(r, u, TripListRow::Payweek));
     }
 
     void loadingARowFillsFormDetailsAndTitle()
@@ -394,9 +403,9 @@ private Q_SLOTS:
         f.page.openPayweekCallback = [&asked](const QString& payweek) { asked << payweek; };
         QVERIFY(f.open());
         const int row = f.listRowOf(id);
-        f.clickCell(f.table("tripsTable"), row, 1);
+        f.clickCell(f.tripList(), row, 1);
         QVERIFY(asked.isEmpty());  // another column only loads the trip
-        f.clickCell(f.table("tripsTable"), row, 2);
+        f.clickCell(f.tripList(), row, 2);
         QCOMPARE(asked, QStringList{QStringLiteral("01/12/2024")});
         QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(id));
     }
@@ -409,13 +418,13 @@ private Q_SLOTS:
         QVERIFY(f.open());
         auto* filter = f.child<QComboBox>("payweekFilterCombo");
         filter->setCurrentText(QStringLiteral("01/12/2024"));
-        QCOMPARE(f.table("tripsTable")->rowCount(), 1);
+        QCOMPARE(f.listRows(), 1);
 
         f.page.openTripById(int(first));
         QCOMPARE(filter->currentText(), QStringLiteral("All Payweeks"));
         QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(first));
         QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("A1"));
-        QCOMPARE(f.table("tripsTable")->currentRow(), f.listRowOf(first));
+        QCOMPARE(f.listCurrentRow(), f.listRowOf(first));
         QCOMPARE(f.statuses.last(), QStringLiteral("Opened trip A1 from View Payweek"));
 
         f.page.openTripById(9999);
@@ -479,7 +488,7 @@ private Q_SLOTS:
         if (deleted) {
             QCOMPARE(f.statuses.last(), QStringLiteral("Deleted Trip 8080 (ID %1).").arg(id));
             QCOMPARE(f.label("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
-            QCOMPARE(f.table("tripsTable")->rowCount(), 1);
+            QCOMPARE(f.listRows(), 1);
         } else {
             QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(id));
         }
