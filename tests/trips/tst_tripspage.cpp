@@ -440,6 +440,125 @@ private Q_SLOTS:
         QVERIFY(f.prompts.prompts().isEmpty());
     }
 
+    void searchFiltersTheList_data()
+    {
+        QTest::addColumn<QString>("payweek");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("status");
+        // trips: 3100101 01/05/2024 $1000.00; A-77 01/12/2024 $2345.50; 3100155 12/29/2023 $875.25
+        const QString all = QStringLiteral("All Payweeks");
+        QTest::newRow("part of a trip number") << all << "31001" << QStringList{"3100155", "3100101"}
+                                               << "Showing 2 of 3 trips matching \"31001\"";
+        QTest::newRow("letters in any case") << all << "a-7" << QStringList{"A-77"}
+                                             << "Showing 1 of 3 trips matching \"a-7\"";
+        QTest::newRow("a payweek") << all << "12/29" << QStringList{"3100155"}
+                                   << "Showing 1 of 3 trips matching \"12/29\"";
+        QTest::newRow("money as the list shows it") << all << "$2345.50" << QStringList{"A-77"}
+                                                    << "Showing 1 of 3 trips matching \"$2345.50\"";
+        QTest::newRow("blanks around the words") << all << "  875.25 " << QStringList{"3100155"}
+                                                 << "Showing 1 of 3 trips matching \"875.25\"";
+        QTest::newRow("together with the payweek filter") << "01/05/2024" << "31001" << QStringList{"3100101"}
+                                                          << "Showing 1 of 1 trips matching \"31001\"";
+        QTest::newRow("nothing matches") << all << "zzz" << QStringList{} << "Showing 0 of 3 trips matching \"zzz\"";
+        QTest::newRow("only blanks show every trip") << all << "   " << QStringList{"3100155", "A-77", "3100101"}
+                                                     << "Showing all 3 trips";
+    }
+    void searchFiltersTheList()
+    {
+        QFETCH(QString, payweek);
+        QFETCH(QString, search);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, status);
+        TripsPageFixture f;
+        insertTrip(f.db(), QStringLiteral("3100101"), QStringLiteral("01/05/2024"), {{QStringLiteral("linehaul"), 1000.0}});
+        insertTrip(f.db(), QStringLiteral("A-77"), QStringLiteral("01/12/2024"), {{QStringLiteral("linehaul"), 2345.5}});
+        insertTrip(f.db(), QStringLiteral("3100155"), QStringLiteral("12/29/2023"), {{QStringLiteral("linehaul"), 875.25}});
+        QVERIFY(f.open());
+        f.child<QComboBox>("payweekFilterCombo")->setCurrentText(payweek);
+        QTest::keyClicks(f.edit("tripSearchEdit"), search);
+        QTRY_COMPARE(f.statuses.last(), status);
+        QCOMPARE(f.column("tripsTable", 1), shown);
+
+        // a refresh keeps the search; clearing it shows the loaded list again
+        f.click("refreshTripsButton");
+        QCOMPARE(f.column("tripsTable", 1), shown);
+        f.edit("tripSearchEdit")->clear();
+        QTRY_COMPARE(f.statuses.last(), QStringLiteral("Showing all %1 trips").arg(payweek == QLatin1String("All Payweeks") ? 3 : 1));
+    }
+
+    void searchedRowsStillLoadAndSort()
+    {
+        TripsPageFixture f;
+        insertTrip(f.db(), QStringLiteral("31-9"), QStringLiteral("01/05/2024"));
+        const qint64 wanted = insertTrip(f.db(), QStringLiteral("31-10"), QStringLiteral("01/12/2024"));
+        insertTrip(f.db(), QStringLiteral("77"), QStringLiteral("01/12/2024"));
+        QVERIFY(f.open());
+        f.edit("tripSearchEdit")->setText(QStringLiteral("31-"));
+        QTRY_COMPARE(f.listRows(), 2);
+        f.clickHeader(f.tripList(), 2);  // payweek ascending
+        QCOMPARE(f.column("tripsTable", 1), (QStringList{"31-9", "31-10"}));
+        f.clickCell(f.tripList(), 1, 1);
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(wanted));
+        QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("31-10"));
+
+        // a trip opened from View Payweek that the search hides: the search gives way
+        const qint64 hidden = insertTrip(f.db(), QStringLiteral("88"), QStringLiteral("01/05/2024"));
+        f.page.openTripById(int(hidden));
+        QCOMPARE(f.edit("tripSearchEdit")->text(), QString());
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(hidden));
+        QCOMPARE(f.listCell(f.listCurrentRow(), 1), QStringLiteral("88"));
+    }
+
+    void writesUpdateTheirRowInPlace()
+    {
+        TripsPageFixture f;
+        const qint64 kept = insertTrip(f.db(), QStringLiteral("KEEP"), QStringLiteral("01/05/2024"));
+        const qint64 edited = insertTrip(f.db(), QStringLiteral("EDIT"), QStringLiteral("01/05/2024"),
+                                         {{QStringLiteral("linehaul"), 100.0}});
+        QVERIFY(f.open());
+        f.clickHeader(f.tripList(), 6);  // linehaul ascending: EDIT ($100) after KEEP ($0)
+        QCOMPARE(f.column("tripsTable", 1), (QStringList{"KEEP", "EDIT"}));
+
+        f.load(edited);
+        f.edit("linehaulEdit")->setText(QStringLiteral("$50"));
+        f.edit("tripNumberEdit")->setText(QStringLiteral("EDITED"));
+        f.click("saveTripButton");
+        QVERIFY2(f.titles(Kind::Critical).isEmpty(), qPrintable(f.prompts.describe()));
+        // the row shows the stored figures at its sorted place, the other row is as it was
+        QCOMPARE(f.column("tripsTable", 1), (QStringList{"KEEP", "EDITED"}));
+        QCOMPARE(f.listCell(f.listRowOf(edited), 6), QStringLiteral("$50.00"));
+        QCOMPARE(f.listCell(f.listRowOf(edited), 9), QStringLiteral("$50.00"));
+        QCOMPARE(f.listCell(f.listRowOf(kept), 1), QStringLiteral("KEEP"));
+        QCOMPARE(f.statuses.last(), QStringLiteral("Loaded 2 trips"));
+
+        // a new trip joins the list, sorted where it belongs
+        f.click("newTripButton");
+        f.edit("tripNumberEdit")->setText(QStringLiteral("NEW"));
+        f.edit("payweekEdit")->setText(QStringLiteral("01/05/2024"));
+        f.edit("linehaulEdit")->setText(QStringLiteral("75"));
+        f.click("saveTripButton");
+        QCOMPARE(f.column("tripsTable", 1), (QStringList{"KEEP", "EDITED", "NEW"}));
+        const int newId = f.label("loadedTripIdLabel")->text().toInt();
+        QVERIFY(newId > int(edited));
+        QCOMPARE(f.listRowOf(newId), 2);
+
+        // moved to another payweek while the list shows one payweek: it leaves the list
+        f.child<QComboBox>("payweekFilterCombo")->setCurrentText(QStringLiteral("01/05/2024"));
+        f.load(edited);
+        f.edit("payweekEdit")->setText(QStringLiteral("01/12/2024"));
+        f.click("saveTripButton");
+        QCOMPARE(f.column("tripsTable", 1), (QStringList{"KEEP", "NEW"}));
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(edited));  // the form keeps it
+
+        // a delete takes out the one row
+        f.load(kept);
+        f.prompts.answer(QMessageBox::Yes).answer(QMessageBox::Yes);
+        f.click("deleteTripButton");
+        QCOMPARE(f.column("tripsTable", 1), QStringList{"NEW"});
+        QCOMPARE(f.listRowOf(kept), -1);
+    }
+
     void deleteAsksTwiceAndRemovesEveryChildRow_data()
     {
         QTest::addColumn<QList<int>>("answers");
