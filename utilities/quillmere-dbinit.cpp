@@ -1,7 +1,8 @@
-// quillmere-dbinit [--demo-years N] FOLDER
+// quillmere-dbinit [--demo-years N [--copies C]] FOLDER
 // Makes sure FOLDER holds trips.db and locations.db, creating empty ones with the schema when they
 // are missing. An existing file is never touched. With --demo-years the newly made files are filled
-// with N years of deterministic demo data.
+// with N years of deterministic demo data; --copies C makes that driver's data C times over, as a
+// fleet's file (trip numbers kept unique), for timing the program at scale.
 
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[])
     args.removeFirst();
 
     int demoYears = 0;
+    int copies = 1;
     QString folder;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--demo-years") && i + 1 < args.size()) {
@@ -50,6 +52,11 @@ int main(int argc, char* argv[])
             demoYears = args.at(++i).toInt(&ok);
             if (!ok || demoYears < 1 || demoYears > 100)
                 return fail(QStringLiteral("--demo-years needs a number from 1 to 100."));
+        } else if (args.at(i) == QLatin1String("--copies") && i + 1 < args.size()) {
+            bool ok = false;
+            copies = args.at(++i).toInt(&ok);
+            if (!ok || copies < 1 || copies > DemoData::kMaxCopies)
+                return fail(QStringLiteral("--copies needs a number from 1 to %1.").arg(DemoData::kMaxCopies));
         } else if (args.at(i).startsWith(QLatin1String("--"))) {
             return fail(QStringLiteral("Unknown option: ") + args.at(i));
         } else if (folder.isEmpty()) {
@@ -59,7 +66,9 @@ int main(int argc, char* argv[])
         }
     }
     if (folder.isEmpty())
-        return fail(QStringLiteral("Usage: quillmere-dbinit [--demo-years N] FOLDER"));
+        return fail(QStringLiteral("Usage: quillmere-dbinit [--demo-years N [--copies C]] FOLDER"));
+    if (copies > 1 && demoYears == 0)
+        return fail(QStringLiteral("--copies needs --demo-years."));
 
     QTextStream out(stdout);
     const QDir dir(folder);
@@ -78,6 +87,7 @@ int main(int argc, char* argv[])
         if (demoYears > 0) {
             DemoData::Options options;
             options.years = demoYears;
+            options.copies = copies;
             if (!fillDemo(path, trips, options, errorText))
                 return fail(QStringLiteral("Could not fill ") + path + QStringLiteral(": ") + errorText);
         }
