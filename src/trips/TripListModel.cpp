@@ -2,6 +2,8 @@
 
 #include "common/PayweekDate.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr int kFirstFigure = TripListRow::EmptyMiles;
@@ -120,7 +122,11 @@ TripListModel::Packed TripListModel::pack(const TripListRow& row)
     packed.tripNoOffset = quint32(m_tripNoPool.size());
     packed.tripNoLength = quint16(std::min<qsizetype>(row.tripNo.size(), 0xFFFF));
     m_tripNoPool.append(QStringView(row.tripNo).left(packed.tripNoLength));
-    packed.tripNoKey = parseDisplayNumber(row.tripNo);
+    // most trip numbers are plain numbers: read those directly, everything else as the list shows numbers
+    bool plain = false;
+    packed.tripNoKey = row.tripNo.toDouble(&plain);
+    if (!plain || !std::isfinite(packed.tripNoKey))
+        packed.tripNoKey = parseDisplayNumber(row.tripNo);
     packed.payweekIndex = payweekIndex(row.payweek);
     bool odd = row.id <= 0 || packed.tripNoLength < row.tripNo.size();
     for (int column = kFirstFigure; column < TripListRow::ColumnCount; ++column) {

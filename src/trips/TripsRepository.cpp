@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <limits>
 
 StoredNumber StoredNumber::fromValue(const QVariant& value)
@@ -49,8 +50,49 @@ const QString kTripColumns = QStringLiteral(
     "total_revenue, total_cost, net_revenue, cpm, trip_hours, net_per_hour FROM trips");
 
 const QString kStopColumns = QStringLiteral(
-    "SELECT trip_id, stop_type, appt, COALESCE(has_appointment_window, 0), COALESCE(appt_latest, '') FROM "
-    "trip_stops");
+    "SELECT trip_id, stop_type, appt, COALESCE(has_appointment_window, 0), COALESCE(appt_latest, ''), stop_order, "
+    "id FROM trip_stops");
+
+// A stop's place in its trip as SQLite orders "stop_order ASC, id ASC": NULL first, then numbers, then texts.
+struct StopPlace
+{
+    int kind = 0;
+    double number = 0.0;
+    QString text;
+    qint64 id = 0;
+
+    static StopPlace of(const QVariant& order, const QVariant& id)
+    {
+        StopPlace place;
+        place.id = id.toLongLong();
+        if (order.isNull())
+            return place;
+        switch (order.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            place.kind = 1;
+            place.number = order.toDouble();
+            break;
+        default:
+            place.kind = 2;
+            place.text = order.toString();
+        }
+        return place;
+    }
+    bool operator<(const StopPlace& other) const
+    {
+        if (kind != other.kind)
+            return kind < other.kind;
+        if (kind == 1 && number != other.number)
+            return number < other.number;
+        if (kind == 2 && text != other.text)
+            return text < other.text;
+        return id < other.id;
+    }
+};
 
 void fillRow(const QSqlQuery& query, TripListRow& row)
 {
@@ -74,7 +116,7 @@ qlonglong stopTripId(const QSqlQuery& stops)
     return ok ? id : std::numeric_limits<qlonglong>::max();
 }
 
-void setHours(TripListRow& row, const QList<StopTiming>& timings)
+template <typename Stops> void setHours(TripListRow& row, const Stops& timings)
 {
     // the list shows the net of the stored figures, as read back from the cell it shows
     const StoredNumber& net = row.figure(TripListRow::NetRevenue);
@@ -132,7 +174,8 @@ bool readTrips(QSqlDatabase& db, const QString& payweekFilter, const std::functi
     if (all) {
         ok = trips.exec(kTripColumns + QStringLiteral(" ORDER BY id DESC"));
         // stops in the trips' order, so one pass beside the trips finds each trip's stops
-        ok = ok && stops.exec(kStopColumns + QStringLiteral(" ORDER BY trip_id DESC, stop_order ASC, id ASC"));
+        // grouped by trip only: the few stops of a trip are put in order here, cheaper than a sort in SQLite
+        ok = ok && stops.exec(kStopColumns + QStringLiteral(" ORDER BY trip_id DESC"));
     } else {
         ok = trips.prepare(kTripColumns + QStringLiteral(" WHERE TRIM(COALESCE(payweek,'')) = ? ORDER BY id DESC"));
         if (ok) {
@@ -141,7 +184,7 @@ bool readTrips(QSqlDatabase& db, const QString& payweekFilter, const std::functi
         }
         ok = ok && stops.prepare(kStopColumns + QStringLiteral(" WHERE trip_id IN (SELECT id FROM trips WHERE "
                                                                "TRIM(COALESCE(payweek,'')) = ?) ORDER BY "
-                                                               "trip_id DESC, stop_order ASC, id ASC"));
+                                                               "trip_id DESC"));
         if (ok) {
             stops.addBindValue(filter);
             ok = stops.exec();
@@ -153,18 +196,27 @@ bool readTrips(QSqlDatabase& db, const QString& payweekFilter, const std::functi
     }
     bool haveStop = stops.next();
     TripListRow row;
-    QList<StopTiming> timings;
+    AppointmentReader reader;
+    QList<StopMoment> timings;
+    QList<QPair<StopPlace, StopMoment>> placed;
     while (trips.next()) {
         fillRow(trips, row);
         timings.clear();
+        placed.clear();
         if (row.id > 0) {
             // stops of ids above this one (or of no readable id) belong to no listed trip
             while (haveStop && stopTripId(stops) > row.id)
                 haveStop = stops.next();
             while (haveStop && stopTripId(stops) == row.id) {
-                timings << timingFrom(stops, 1);
+                placed.append({StopPlace::of(stops.value(5), stops.value(6)),
+                               reader.moment(stops.value(1).toString(), stops.value(2).toString(),
+                                             stops.value(3).toInt() != 0, stops.value(4).toString())});
                 haveStop = stops.next();
             }
+            std::sort(placed.begin(), placed.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& stop : placed)
+                timings << stop.second;
             setHours(row, timings);
         }
         sink(row);
