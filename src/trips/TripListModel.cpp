@@ -2,6 +2,7 @@
 
 #include "common/PayweekDate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -187,7 +188,6 @@ bool TripListModel::load(QSqlDatabase& db, const QString& payweekFilter, QString
     fresh.squeeze();
     m_tripNoPool.squeeze();
     m_rows = std::move(fresh);
-    rebuildIndex();
     endResetModel();
     return true;
 }
@@ -200,17 +200,15 @@ void TripListModel::clear()
     m_payweeks.clear();
     m_payweekIndex.clear();
     m_odd.clear();
-    m_rowOfId.clear();
     endResetModel();
 }
 
-void TripListModel::rebuildIndex()
+int TripListModel::insertPosition(int tripId) const
 {
-    m_rowOfId.clear();
-    m_rowOfId.reserve(m_rows.size());
-    for (int row = 0; row < m_rows.size(); ++row)
-        if (m_rows.at(row).id > 0)
-            m_rowOfId.insert(m_rows.at(row).id, row);
+    // rows stay in the query's order, highest id first
+    const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(), tripId,
+                                     [](const Packed& row, int id) { return row.id > id; });
+    return int(at - m_rows.cbegin());
 }
 
 void TripListModel::upsertRow(const TripListRow& row)
@@ -221,10 +219,9 @@ void TripListModel::upsertRow(const TripListRow& row)
         emit dataChanged(index(existing, 0), index(existing, TripListRow::ColumnCount - 1));
         return;
     }
-    // a new trip has the highest id, so it belongs at the top of the query order
-    beginInsertRows(QModelIndex(), 0, 0);
-    m_rows.prepend(pack(row));
-    rebuildIndex();
+    const int at = insertPosition(row.id);
+    beginInsertRows(QModelIndex(), at, at);
+    m_rows.insert(at, pack(row));
     endInsertRows();
 }
 
@@ -235,13 +232,15 @@ void TripListModel::removeTrip(int tripId)
         return;
     beginRemoveRows(QModelIndex(), row, row);
     m_rows.removeAt(row);
-    rebuildIndex();
     endRemoveRows();
 }
 
 int TripListModel::rowOfTrip(int tripId) const
 {
-    return m_rowOfId.value(tripId, -1);
+    if (tripId <= 0)
+        return -1;
+    const int at = insertPosition(tripId);
+    return at < m_rows.size() && m_rows.at(at).id == tripId ? at : -1;
 }
 
 int TripListModel::tripIdAt(int row) const

@@ -78,14 +78,13 @@ private:
     QString cellText(const Packed& packed, int column) const;
     QString storedText(const Packed& packed, int column) const;
     double sortNumber(const Packed& packed, int column) const;
-    void rebuildIndex();
+    int insertPosition(int tripId) const;
 
     QList<Packed> m_rows;
     QString m_tripNoPool;
     QList<Payweek> m_payweeks;
     QHash<QString, quint32> m_payweekIndex;
     QList<TripListRow> m_odd;
-    QHash<int, int> m_rowOfId;
     int m_sortSection = TripListRow::Id;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
 };
