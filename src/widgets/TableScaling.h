@@ -23,7 +23,8 @@ void scaleTable(QTableView* table, const QFont& font, int percent);
 void scaleChildWidgets(QWidget* root, const QFont& font, int percent, const QString& highlight = QString());
 void applyColumnWidths(QTableWidget* table, const QList<int>& widths, int percent);
 void installSortableHeaders(QTableWidget* table, const QStringList& labels);
-void refreshSortArrows(QTableWidget* table);
+// a table widget's header items, or a view's model header texts (through setHeaderData)
+void refreshSortArrows(QTableView* table);
 
 // the row height and header height scaleTable uses
 int rowHeight(int percent);

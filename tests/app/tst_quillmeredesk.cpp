@@ -215,7 +215,7 @@ private Q_SLOTS:
         QCOMPARE(window.navigationList()->font().pointSize(), 15);
         // the two pages with their own table scaling are rescaled by the window
         QCOMPARE(window.tripsPage()->tripsTable()->font().pointSize(), 15);
-        const auto* totalsTable = window.payTotalsPage()->findChild<QTableWidget*>();
+        const auto* totalsTable = window.payTotalsPage()->findChild<QTableView*>(QStringLiteral("coreTable"));
         QVERIFY(totalsTable);
         QCOMPARE(totalsTable->font().pointSize(), 15);
         window.applyUiScale(20);
