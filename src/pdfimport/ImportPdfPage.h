@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/RecordTableModel.h"
 #include "statements/SettlementParser.h"
 
 #include <QWidget>
@@ -10,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 class QTextEdit;
 struct ImportResult;
@@ -63,7 +65,9 @@ private:
     QTableWidget* m_pagesTable = nullptr;
     QTextEdit* m_fullTextView = nullptr;
     QTextEdit* m_logView = nullptr;
-    QTableWidget* m_reviewGrid = nullptr;
+    QTableView* m_reviewGrid = nullptr;
+    // the review rows as the grid shows them; KeyRole carries each row's review id
+    RecordTableModel<ReviewRow>* m_reviewModel = nullptr;
     QCheckBox* m_useCheck = nullptr;
     QComboBox* m_datasetCombo = nullptr;
     QComboBox* m_routeCombo = nullptr;
