@@ -1,4 +1,4 @@
-// quillmere-dbinit [--demo-years N [--copies C]] FOLDER
+// quillmere-dbinit [--demo-years N [--copies C]] [--] FOLDER
 // Makes sure FOLDER holds trips.db and locations.db, creating empty ones with the schema when they
 // are missing. An existing file is never touched. With --demo-years the newly made files are filled
 // with N years of deterministic demo data; --copies C makes that driver's data C times over, as a
@@ -14,10 +14,28 @@
 
 namespace {
 
+const char* const kUsage =
+    "Usage: quillmere-dbinit [--demo-years N [--copies C]] [--] FOLDER\n"
+    "Makes sure FOLDER holds trips.db and locations.db, creating empty ones with the schema when they\n"
+    "are missing. An existing file is never touched.\n"
+    "\n"
+    "  --demo-years N  fill the newly made files with N years (1 to 100) of deterministic demo data\n"
+    "  --copies C      with --demo-years: that driver's data C times (1 to 100) over, as a fleet's\n"
+    "                  file, each copy's trip numbers its own\n"
+    "  -h, --help      show this text\n"
+    "  --              end of options: a FOLDER that starts with \"-\" follows\n";
+
 int fail(const QString& text)
 {
     QTextStream(stderr) << text << Qt::endl;
     return 1;
+}
+
+// a wrong command line is refused with the usage, and nothing is created
+int usageError(const QString& text)
+{
+    QTextStream(stderr) << text << Qt::endl << Qt::endl << kUsage;
+    return 2;
 }
 
 bool fillDemo(const QString& path, bool trips, const DemoData::Options& options, QString& errorText)
@@ -46,29 +64,42 @@ int main(int argc, char* argv[])
     int demoYears = 0;
     int copies = 1;
     QString folder;
+    bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--demo-years") && i + 1 < args.size()) {
+        const QString& arg = args.at(i);
+        const bool isOption = !optionsEnded && arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-");
+        if (isOption && (arg == QLatin1String("-h") || arg == QLatin1String("--help"))) {
+            QTextStream(stdout) << kUsage;
+            return 0;
+        } else if (isOption && arg == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (isOption && arg == QLatin1String("--demo-years")) {
+            if (i + 1 >= args.size())
+                return usageError(QStringLiteral("--demo-years needs a number from 1 to 100."));
             bool ok = false;
             demoYears = args.at(++i).toInt(&ok);
             if (!ok || demoYears < 1 || demoYears > 100)
-                return fail(QStringLiteral("--demo-years needs a number from 1 to 100."));
-        } else if (args.at(i) == QLatin1String("--copies") && i + 1 < args.size()) {
+                return usageError(QStringLiteral("--demo-years needs a number from 1 to 100."));
+        } else if (isOption && arg == QLatin1String("--copies")) {
+            const QString needs = QStringLiteral("--copies needs a number from 1 to %1.").arg(DemoData::kMaxCopies);
+            if (i + 1 >= args.size())
+                return usageError(needs);
             bool ok = false;
             copies = args.at(++i).toInt(&ok);
             if (!ok || copies < 1 || copies > DemoData::kMaxCopies)
-                return fail(QStringLiteral("--copies needs a number from 1 to %1.").arg(DemoData::kMaxCopies));
-        } else if (args.at(i).startsWith(QLatin1String("--"))) {
-            return fail(QStringLiteral("Unknown option: ") + args.at(i));
+                return usageError(needs);
+        } else if (isOption) {
+            return usageError(QStringLiteral("Unknown option: ") + arg);
         } else if (folder.isEmpty()) {
-            folder = args.at(i);
+            folder = arg;
         } else {
-            return fail(QStringLiteral("Give exactly one folder."));
+            return usageError(QStringLiteral("Give exactly one folder."));
         }
     }
     if (folder.isEmpty())
-        return fail(QStringLiteral("Usage: quillmere-dbinit [--demo-years N [--copies C]] FOLDER"));
+        return usageError(QStringLiteral("Give the folder for trips.db and locations.db."));
     if (copies > 1 && demoYears == 0)
-        return fail(QStringLiteral("--copies needs --demo-years."));
+        return usageError(QStringLiteral("--copies needs --demo-years."));
 
     QTextStream out(stdout);
     const QDir dir(folder);

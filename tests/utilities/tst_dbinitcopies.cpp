@@ -56,7 +56,7 @@ struct Opened
 } // namespace
 
 // The set-up program's fleet-sized files: one driver's demo data copied, as the benchmark uses them.
-class TestDemoData : public QObject
+class TestDbInitCopies : public QObject
 {
     Q_OBJECT
 
@@ -125,11 +125,12 @@ private Q_SLOTS:
         const QString folder = dir.filePath(QStringLiteral("made"));
         QDir().mkpath(folder);
         const Run run = dbinit(arguments << folder);
-        QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.err.trimmed(), message);
+        QCOMPARE(run.exitCode, 2);  // a wrong command line, answered with the usage
+        QVERIFY2(run.err.startsWith(message + QLatin1Char('\n')), qPrintable(run.err));
+        QVERIFY(run.err.contains(QStringLiteral("--copies C")));
         QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
     }
 };
 
-QTEST_GUILESS_MAIN(TestDemoData)
-#include "tst_demodata.moc"
+QTEST_GUILESS_MAIN(TestDbInitCopies)
+#include "tst_dbinitcopies.moc"
