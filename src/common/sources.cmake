@@ -4,4 +4,5 @@ list(APPEND QM_CORE_SOURCES
     common/PayweekDate.h common/PayweekDate.cpp
     common/AppSettings.h common/AppSettings.cpp
     common/RecordTableModel.h
+    common/StoredNumber.h common/StoredNumber.cpp
 )

@@ -8,33 +8,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
-
-StoredNumber StoredNumber::fromValue(const QVariant& value)
-{
-    if (value.isNull())
-        return StoredNumber();
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return of(value.toDouble());
-    default: break;
-    }
-    return StoredNumber{Kind::Text, 0.0, value.toString()};
-}
-
-QString StoredNumber::storedText() const
-{
-    switch (kind) {
-    case Kind::Null: return QString();
-    case Kind::Number: return databaseValueText(QVariant(number));
-    case Kind::Text: return text;
-    }
-    return QString();
-}
 
 namespace TripsRepository {
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/StoredNumber.h"
 #include "trips/TripFigures.h"
 
 #include <QList>
@@ -9,21 +10,6 @@
 #include <QVariant>
 
 #include <functional>
-
-// A figure of the trip list as the file holds it: nothing (NULL), a number, or a text that is no number
-// (older files keep such texts; the list shows them as they are).
-struct StoredNumber
-{
-    enum class Kind : quint8 { Null, Number, Text };
-    Kind kind = Kind::Null;
-    double number = 0.0;
-    QString text;  // only for Kind::Text
-
-    static StoredNumber fromValue(const QVariant& value);
-    static StoredNumber of(double value) { return StoredNumber{Kind::Number, value, QString()}; }
-    // "" for NULL, the shortest decimal form of a number (1234.5), a text as stored
-    QString storedText() const;
-};
 
 // One trip of the trip list with its typed figures, and the hours computed from its stored stops.
 struct TripListRow

@@ -493,6 +493,48 @@ private Q_SLOTS:
         QVERIFY(f.prompts.prompts().isEmpty());
     }
 
+    void listShowsOddStoredValuesAsBefore_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored");  // an SQL literal
+        QTest::addColumn<int>("listColumn");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("real miles") << "empty_miles" << "1234.5" << 3 << "1234.5";
+        QTest::newRow("NULL miles") << "empty_miles" << "NULL" << 3 << "";
+        QTest::newRow("text miles") << "empty_miles" << "'about 40'" << 3 << "about 40";
+        QTest::newRow("money as money") << "linehaul" << "1000.456" << 6 << "$1000.46";
+        QTest::newRow("NULL money") << "linehaul" << "NULL" << 6 << "$0.00";
+        QTest::newRow("text money reads its number") << "fusu" << "'$1,200.50'" << 7 << "$1200.50";
+        QTest::newRow("word money is no number") << "total_cost" << "'n/a'" << 10 << "$0.00";
+        QTest::newRow("infinite money is no number") << "net_revenue" << "1e999" << 11 << "$0.00";
+        QTest::newRow("infinite miles as stored") << "total_miles" << "-1e999" << 5 << "-inf";
+        QTest::newRow("a range text stays") << "total_revenue" << "'$1.00 - $2.00'" << 9 << "$1.00 - $2.00";
+    }
+    void listShowsOddStoredValuesAsBefore()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(int, listColumn);
+        QFETCH(QString, shown);
+        TripsPageFixture f;
+        const qint64 odd = insertTrip(f.db(), QStringLiteral("ODD"), QStringLiteral("01/05/2024"));
+        const qint64 plain = insertTrip(f.db(), QStringLiteral("PLAIN"), QStringLiteral("01/05/2024"),
+                                        {{QStringLiteral("empty_miles"), 10.0}, {QStringLiteral("linehaul"), 5.0}});
+        QVERIFY(exec(f.db(), QStringLiteral("UPDATE trips SET %1 = %2 WHERE id = %3").arg(column, stored).arg(odd)));
+        QVERIFY(f.open());
+        QCOMPARE(f.listCell(f.listRowOf(odd), listColumn), shown);
+        QCOMPARE(f.listCell(f.listRowOf(odd), 1), QStringLiteral("ODD"));
+        QCOMPARE(f.listCell(f.listRowOf(plain), 3), QStringLiteral("10"));
+        QCOMPARE(f.listCell(f.listRowOf(plain), 6), QStringLiteral("$5.00"));
+        // the form gets the shown text, and a save in place keeps the row readable
+        f.load(odd);
+        QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("ODD"));
+        f.click("saveTripButton");
+        QVERIFY2(f.titles(Kind::Critical).isEmpty(), qPrintable(f.prompts.describe()));
+        QCOMPARE(f.listCell(f.listRowOf(odd), 1), QStringLiteral("ODD"));
+        QCOMPARE(f.listRows(), 2);
+    }
+
     void searchFiltersTheList_data()
     {
         QTest::addColumn<QString>("payweek");

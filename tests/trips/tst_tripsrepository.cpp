@@ -99,11 +99,15 @@ private Q_SLOTS:
         QCOMPARE(row.figure(TripListRow::TripHours).storedText(), QString());  // NULL is empty text
         // an older file's text in a figure column stays text, not a made-up number
         QSqlQuery update(db);
-        QVERIFY(update.exec(QStringLiteral("UPDATE trips SET fusu = 'n/a', loaded_miles = '' WHERE id = %1").arg(id)));
+        QVERIFY(update.exec(QStringLiteral("UPDATE trips SET fusu = 'n/a', loaded_miles = '', cpm = 1e999 WHERE id = %1")
+                                .arg(id)));
         QVERIFY(TripsRepository::listTrips(db, QString(), rows, error));
         QCOMPARE(rows.first().figure(TripListRow::Fusu).kind, StoredNumber::Kind::Text);
         QCOMPARE(rows.first().figure(TripListRow::Fusu).storedText(), QStringLiteral("n/a"));
         QCOMPARE(rows.first().figure(TripListRow::LoadedMiles).storedText(), QString());
+        // an infinite real from another program is no number either
+        QCOMPARE(rows.first().figure(TripListRow::Cpm).kind, StoredNumber::Kind::Text);
+        QCOMPARE(rows.first().figure(TripListRow::Cpm).storedText(), QStringLiteral("inf"));
 
         TripListRow one;
         bool found = false;
