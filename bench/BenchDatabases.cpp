@@ -26,7 +26,8 @@ QString folderFor(int years, int copies)
     const QPair<int, int> key(years, copies);
     if (made.contains(key))
         return made.value(key);
-    const QString folder = QDir(root.path()).filePath(QStringLiteral("years_%1_copies_%2").arg(years).arg(copies));
+    const QString folder =
+        QDir(root.path()).filePath(QStringLiteral("years_%1_copies_%2").arg(years).arg(copies));
     QDir().mkpath(folder);
     QString error;
     const QString trips = QDir(folder).filePath(QStringLiteral("trips.db"));

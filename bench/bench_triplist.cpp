@@ -29,9 +29,10 @@ qint64 plainTripRead(QSqlDatabase& db)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.exec(QStringLiteral("SELECT id, trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, fusu, "
-                              "carrier_pct, total_revenue, total_cost, net_revenue, cpm, trip_hours, net_per_hour "
-                              "FROM trips ORDER BY id DESC"));
+    query.exec(
+        QStringLiteral("SELECT id, trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, fusu, "
+                       "carrier_pct, total_revenue, total_cost, net_revenue, cpm, trip_hours, net_per_hour "
+                       "FROM trips ORDER BY id DESC"));
     qint64 rows = 0;
     while (query.next()) {
         for (int column = 0; column < 15; ++column)
@@ -47,8 +48,9 @@ qint64 plainTripAndStopRead(QSqlDatabase& db)
     const qint64 rows = plainTripRead(db);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.exec(QStringLiteral("SELECT trip_id, stop_type, appt, has_appointment_window, appt_latest, stop_order, id "
-                              "FROM trip_stops"));
+    query.exec(
+        QStringLiteral("SELECT trip_id, stop_type, appt, has_appointment_window, appt_latest, stop_order, id "
+                       "FROM trip_stops"));
     while (query.next())
         for (int column = 0; column < 7; ++column)
             benchmark::DoNotOptimize(query.value(column));

@@ -81,7 +81,8 @@ int main(int argc, char* argv[])
             if (!ok || demoYears < 1 || demoYears > 100)
                 return usageError(QStringLiteral("--demo-years needs a number from 1 to 100."));
         } else if (isOption && arg == QLatin1String("--copies")) {
-            const QString needs = QStringLiteral("--copies needs a number from 1 to %1.").arg(DemoData::kMaxCopies);
+            const QString needs =
+                QStringLiteral("--copies needs a number from 1 to %1.").arg(DemoData::kMaxCopies);
             if (i + 1 >= args.size())
                 return usageError(needs);
             bool ok = false;

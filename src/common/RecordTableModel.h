@@ -11,8 +11,8 @@
 // Roles of the program's table models beside the display text.
 namespace TableRoles {
 enum : int {
-    KeyRole = Qt::UserRole,       // the id or key the row stands for (a metric key, a trip id, ...)
-    SortRole = Qt::UserRole + 1,  // the number or date the column sorts by
+    KeyRole = Qt::UserRole,      // the id or key the row stands for (a metric key, a trip id, ...)
+    SortRole = Qt::UserRole + 1, // the number or date the column sorts by
 };
 }
 
@@ -26,7 +26,7 @@ public:
     {
         QString header;
         std::function<QString(const Record&)> text;
-        std::function<QVariant(const Record&)> sortValue;  // empty: the text
+        std::function<QVariant(const Record&)> sortValue; // empty: the text
     };
 
     explicit RecordTableModel(QList<Column> columns, std::function<QVariant(const Record&)> key = {},
@@ -64,15 +64,20 @@ public:
         const Column& column = m_columns.at(index.column());
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::EditRole: return column.text(*record);
-        case TableRoles::SortRole: return column.sortValue ? column.sortValue(*record) : QVariant(column.text(*record));
-        case TableRoles::KeyRole: return m_key ? m_key(*record) : QVariant();
-        default: return QVariant();
+        case Qt::EditRole:
+            return column.text(*record);
+        case TableRoles::SortRole:
+            return column.sortValue ? column.sortValue(*record) : QVariant(column.text(*record));
+        case TableRoles::KeyRole:
+            return m_key ? m_key(*record) : QVariant();
+        default:
+            return QVariant();
         }
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override
     {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_columns.size())
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+            section >= m_columns.size())
             return QAbstractTableModel::headerData(section, orientation, role);
         const QString shown = m_headerTexts.value(section);
         return shown.isNull() ? m_columns.at(section).header : shown;
@@ -81,8 +86,8 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
                        int role = Qt::EditRole) override
     {
-        if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
-            section >= m_columns.size())
+        if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) ||
+            section < 0 || section >= m_columns.size())
             return false;
         while (m_headerTexts.size() <= section)
             m_headerTexts.append(QString());

@@ -19,7 +19,8 @@ StoredNumber StoredNumber::fromValue(const QVariant& value)
     case QMetaType::UInt:
     case QMetaType::ULongLong:
         return of(value.toDouble());
-    default: break;
+    default:
+        break;
     }
     return StoredNumber{Kind::Text, 0.0, value.toString()};
 }
@@ -27,10 +28,12 @@ StoredNumber StoredNumber::fromValue(const QVariant& value)
 QString StoredNumber::storedText() const
 {
     switch (kind) {
-    case Kind::Null: return QString();
-    case Kind::Number: return databaseValueText(QVariant(number));
-    case Kind::Text: return text;
+    case Kind::Null:
+        return QString();
+    case Kind::Number:
+        return databaseValueText(QVariant(number));
+    case Kind::Text:
+        return text;
     }
     return QString();
 }
-

@@ -10,11 +10,10 @@ struct StoredNumber
     enum class Kind : quint8 { Null, Number, Text };
     Kind kind = Kind::Null;
     double number = 0.0;
-    QString text;  // only for Kind::Text
+    QString text; // only for Kind::Text
 
     static StoredNumber fromValue(const QVariant& value);
     static StoredNumber of(double value) { return StoredNumber{Kind::Number, value, QString()}; }
     // "" for NULL, the shortest decimal form of a number (1234.5), a text as stored
     QString storedText() const;
 };
-

@@ -304,7 +304,8 @@ bool copyDriver(QSqlDatabase& db, int copies, Counts& counts, QString& errorText
         return false;
     }
     const qint64 lastTrip = last.value(0).toLongLong();
-    if (!last.exec(QStringLiteral("SELECT COALESCE(MAX(id),0) FROM settlement_non_trip_items")) || !last.next()) {
+    if (!last.exec(QStringLiteral("SELECT COALESCE(MAX(id),0) FROM settlement_non_trip_items")) ||
+        !last.next()) {
         errorText = last.lastError().text();
         return false;
     }
@@ -317,19 +318,22 @@ bool copyDriver(QSqlDatabase& db, int copies, Counts& counts, QString& errorText
         "loaded_miles, total_miles, linehaul, fusu, carrier_pct, carrier_make, total_revenue, total_cost, "
         "net_revenue, cpm, trip_hours, net_per_hour, created_at FROM trips WHERE id <= ? ORDER BY id");
     const QStringList children{
-        QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, stop_order, "
-                       "has_appointment_window, appt_latest) SELECT trip_id + ?, stop_type, location_code, appt, "
-                       "stop_order, has_appointment_window, appt_latest FROM trip_stops WHERE trip_id <= ? "
-                       "ORDER BY id"),
-        QStringLiteral("INSERT INTO trip_pay_items (trip_id, name, amount) SELECT trip_id + ?, name, amount FROM "
-                       "trip_pay_items WHERE trip_id <= ? ORDER BY id"),
+        QStringLiteral(
+            "INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, stop_order, "
+            "has_appointment_window, appt_latest) SELECT trip_id + ?, stop_type, location_code, appt, "
+            "stop_order, has_appointment_window, appt_latest FROM trip_stops WHERE trip_id <= ? "
+            "ORDER BY id"),
+        QStringLiteral(
+            "INSERT INTO trip_pay_items (trip_id, name, amount) SELECT trip_id + ?, name, amount FROM "
+            "trip_pay_items WHERE trip_id <= ? ORDER BY id"),
         QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) SELECT trip_id + ?, name, amount "
                        "FROM trip_cost_items WHERE trip_id <= ? ORDER BY id"),
         QStringLiteral("INSERT INTO trip_trailers (trip_id, trailer_no) SELECT trip_id + ?, trailer_no FROM "
                        "trip_trailers WHERE trip_id <= ? ORDER BY id"),
-        QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, gallons, "
-                       "created_at) SELECT trip_id + ?, group_name, item_type, cost, discount, gallons, created_at "
-                       "FROM trip_detail_items WHERE trip_id <= ? ORDER BY id")};
+        QStringLiteral(
+            "INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, gallons, "
+            "created_at) SELECT trip_id + ?, group_name, item_type, cost, discount, gallons, created_at "
+            "FROM trip_detail_items WHERE trip_id <= ? ORDER BY id")};
     for (int k = 1; k < copies; ++k) {
         const qint64 shift = k * lastTrip;
         if (!execWithValues(db, trips, {shift, qint64(k) * 10000000, lastTrip}, errorText))
@@ -337,11 +341,12 @@ bool copyDriver(QSqlDatabase& db, int copies, Counts& counts, QString& errorText
         for (const QString& child : children)
             if (!execWithValues(db, child, {shift, lastTrip}, errorText))
                 return false;
-        if (!execWithValues(db,
-                            QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, "
-                                           "amount) SELECT settlement_date, kind, name, amount FROM "
-                                           "settlement_non_trip_items WHERE id <= ? ORDER BY id"),
-                            {lastItem}, errorText))
+        if (!execWithValues(
+                db,
+                QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, "
+                               "amount) SELECT settlement_date, kind, name, amount FROM "
+                               "settlement_non_trip_items WHERE id <= ? ORDER BY id"),
+                {lastItem}, errorText))
             return false;
     }
     counts.trips *= copies;

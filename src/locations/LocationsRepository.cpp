@@ -12,16 +12,26 @@
 QString LocationRow::text(int column) const
 {
     switch (column) {
-    case Code: return code;
-    case Name: return name;
-    case Street: return street;
-    case City: return city;
-    case State: return state;
-    case Zip: return zip;
-    case Lat: return lat.storedText();
-    case Lon: return lon.storedText();
-    case Notes: return notes;
-    default: return QString();
+    case Code:
+        return code;
+    case Name:
+        return name;
+    case Street:
+        return street;
+    case City:
+        return city;
+    case State:
+        return state;
+    case Zip:
+        return zip;
+    case Lat:
+        return lat.storedText();
+    case Lon:
+        return lon.storedText();
+    case Notes:
+        return notes;
+    default:
+        return QString();
     }
 }
 

@@ -122,7 +122,8 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
          text(QStringLiteral("Dataset"), &Row::dataset), text(QStringLiteral("Trip #"), &Row::trip_no),
          text(QStringLiteral("Description"), &Row::description), text(QStringLiteral("Route"), &Row::route),
          number(QStringLiteral("Amount"), &Row::amount, 2), number(QStringLiteral("Cost"), &Row::cost, 2),
-         number(QStringLiteral("Discount"), &Row::discount, 2), number(QStringLiteral("Gallons"), &Row::gallons, 3),
+         number(QStringLiteral("Discount"), &Row::discount, 2),
+         number(QStringLiteral("Gallons"), &Row::gallons, 3),
          text(QStringLiteral("Source Line"), &Row::source_line)},
         [](const Row& r) { return QVariant(r.id); }, this);
     m_reviewGrid = new QTableView(review);

@@ -95,14 +95,16 @@ QString metricKeyOf(const QString& label)
 }
 
 template <typename Record>
-typename RecordTableModel<Record>::Column textColumn(const QString& header, std::function<QString(const Record&)> text)
+typename RecordTableModel<Record>::Column textColumn(const QString& header,
+                                                     std::function<QString(const Record&)> text)
 {
     return {header, std::move(text), {}};
 }
 
 template <typename Record>
-typename RecordTableModel<Record>::Column numberColumn(const QString& header, std::function<QString(const Record&)> text,
-                                                        std::function<double(const Record&)> number)
+typename RecordTableModel<Record>::Column numberColumn(const QString& header,
+                                                       std::function<QString(const Record&)> text,
+                                                       std::function<double(const Record&)> number)
 {
     return {header, std::move(text), [number](const Record& record) { return QVariant(number(record)); }};
 }
@@ -243,7 +245,8 @@ PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
              QStringLiteral("Gallons"), [](const FuelRow& f) { return formatFixed(f.totals.gallons, 3); },
              [](const FuelRow& f) { return f.totals.gallons; }),
          numberColumn<FuelRow>(
-             QStringLiteral("Avg Net $/Gal"), [](const FuelRow& f) { return perGallonText(f.totals.avgNetPerGallon); },
+             QStringLiteral("Avg Net $/Gal"),
+             [](const FuelRow& f) { return perGallonText(f.totals.avgNetPerGallon); },
              [](const FuelRow& f) { return f.totals.avgNetPerGallon; })},
         [](const FuelRow& f) { return QVariant(f.metricKey); }, this);
     m_fuelTable = new QTableView(fuelGroup);
@@ -404,23 +407,36 @@ void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, 
     const QList<CoreRow> rows{
         row(QStringLiteral("Trip Count"), QString::number(totals.tripCount), double(totals.tripCount)),
         row(QStringLiteral("Trip Revenue"), formatMoney(totals.tripRevenue), double(totals.tripRevenue)),
-        row(QStringLiteral("Settlement Revenue"), formatMoney(totals.settlementRevenue), double(totals.settlementRevenue)),
-        row(QStringLiteral("Total Non-Trip Revenue"), formatMoney(totals.settlementRevenue), double(totals.settlementRevenue)),
+        row(QStringLiteral("Settlement Revenue"), formatMoney(totals.settlementRevenue),
+            double(totals.settlementRevenue)),
+        row(QStringLiteral("Total Non-Trip Revenue"), formatMoney(totals.settlementRevenue),
+            double(totals.settlementRevenue)),
         row(QStringLiteral("Total Revenue"), formatMoney(totals.totalRevenue), double(totals.totalRevenue)),
         row(QStringLiteral("Trip Expenses"), formatMoney(totals.tripExpenses), double(totals.tripExpenses)),
-        row(QStringLiteral("Settlement Expenses"), formatMoney(totals.settlementExpenses), double(totals.settlementExpenses)),
-        row(QStringLiteral("Total Non-Trip Expenses"), formatMoney(totals.settlementExpenses), double(totals.settlementExpenses)),
-        row(QStringLiteral("Total Expenses"), formatMoney(totals.totalExpenses), double(totals.totalExpenses)),
+        row(QStringLiteral("Settlement Expenses"), formatMoney(totals.settlementExpenses),
+            double(totals.settlementExpenses)),
+        row(QStringLiteral("Total Non-Trip Expenses"), formatMoney(totals.settlementExpenses),
+            double(totals.settlementExpenses)),
+        row(QStringLiteral("Total Expenses"), formatMoney(totals.totalExpenses),
+            double(totals.totalExpenses)),
         row(QStringLiteral("Net Revenue"), formatMoney(totals.netRevenue), double(totals.netRevenue)),
-        row(QStringLiteral("Net Non-Trip Settlement Impact"), formatMoney(nonTrip.netImpact), double(nonTrip.netImpact)),
-        row(QStringLiteral("Emergency Fund Net Impact"), formatMoney(nonTrip.emergencyFundNet), double(nonTrip.emergencyFundNet)),
-        row(QStringLiteral("Tire Fund Net Impact"), formatMoney(nonTrip.tireFundNet), double(nonTrip.tireFundNet)),
-        row(QStringLiteral("Performance Bond Net Impact"), formatMoney(nonTrip.performanceBondNet), double(nonTrip.performanceBondNet)),
-        row(QStringLiteral("Other Non-Trip Revenue"), formatMoney(nonTrip.otherRevenue), double(nonTrip.otherRevenue)),
-        row(QStringLiteral("Other Non-Trip Expense"), formatMoney(nonTrip.otherExpense), double(nonTrip.otherExpense)),
+        row(QStringLiteral("Net Non-Trip Settlement Impact"), formatMoney(nonTrip.netImpact),
+            double(nonTrip.netImpact)),
+        row(QStringLiteral("Emergency Fund Net Impact"), formatMoney(nonTrip.emergencyFundNet),
+            double(nonTrip.emergencyFundNet)),
+        row(QStringLiteral("Tire Fund Net Impact"), formatMoney(nonTrip.tireFundNet),
+            double(nonTrip.tireFundNet)),
+        row(QStringLiteral("Performance Bond Net Impact"), formatMoney(nonTrip.performanceBondNet),
+            double(nonTrip.performanceBondNet)),
+        row(QStringLiteral("Other Non-Trip Revenue"), formatMoney(nonTrip.otherRevenue),
+            double(nonTrip.otherRevenue)),
+        row(QStringLiteral("Other Non-Trip Expense"), formatMoney(nonTrip.otherExpense),
+            double(nonTrip.otherExpense)),
         row(QStringLiteral("Total Miles"), formatNumber2(totals.totalMiles), double(totals.totalMiles)),
-        row(QStringLiteral("CPM (Total Revenue / Total Miles)"), perMileText(totals.cpmTotalRevenue), double(totals.cpmTotalRevenue)),
-        row(QStringLiteral("CPM (Net Revenue / Total Miles)"), perMileText(totals.cpmNetRevenue), double(totals.cpmNetRevenue)),
+        row(QStringLiteral("CPM (Total Revenue / Total Miles)"), perMileText(totals.cpmTotalRevenue),
+            double(totals.cpmTotalRevenue)),
+        row(QStringLiteral("CPM (Net Revenue / Total Miles)"), perMileText(totals.cpmNetRevenue),
+            double(totals.cpmNetRevenue)),
     };
     m_coreModel->setRecords(rows);
     fitColumns(m_coreTable);
@@ -477,8 +493,9 @@ void PayTotalsPage::openFuelWeeklyBreakdown(int row)
 {
     // whichever column was clicked, the breakdown is of the type's net cost
     const FuelRow* record = m_fuelModel->recordAt(row);
-    openWeeklyBreakdown(record ? record->metricKey : QString(), record ? record->totals.label.trimmed() : QString(),
-                        QStringLiteral("Fuel Breakdown"), QStringLiteral("No weekly fuel data found for "));
+    openWeeklyBreakdown(record ? record->metricKey : QString(),
+                        record ? record->totals.label.trimmed() : QString(), QStringLiteral("Fuel Breakdown"),
+                        QStringLiteral("No weekly fuel data found for "));
 }
 
 void PayTotalsPage::openWeeklyBreakdown(const QString& key, const QString& label, const QString& boxTitle,

@@ -61,6 +61,7 @@ private:
     QLabel* m_coreInfoLabel = nullptr;
     QLabel* m_nonTripInfoLabel = nullptr;
     QLabel* m_fuelInfoLabel = nullptr;
+
 public:
     // A row of the core table: the metric key its breakdown opens (empty for a row without one).
     struct CoreRow

@@ -129,7 +129,7 @@ QDateTime parseAppointment(const QString& text)
 namespace {
 
 constexpr qint64 kChanging = std::numeric_limits<qint64>::min();
-constexpr qint64 kEpochJulianDay = 2440588;  // 1970-01-01
+constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
 
 int digits(const QChar* text, int count)
 {
@@ -185,7 +185,8 @@ bool AppointmentReader::read(const QString& text, qint64& msecs)
                 offset = m_dayOffsets.insert(julian, atStart == atEnd ? qint64(atStart) : kChanging);
             }
             if (offset.value() != kChanging) {
-                const qint64 seconds = (julian - kEpochJulianDay) * 86400 + hour * 3600 + minute * 60 + second;
+                const qint64 seconds =
+                    (julian - kEpochJulianDay) * 86400 + hour * 3600 + minute * 60 + second;
                 msecs = (seconds - offset.value()) * 1000;
                 return true;
             }

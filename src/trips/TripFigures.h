@@ -33,7 +33,7 @@ struct StopMoment
 {
     enum Role : quint8 { OtherStop, Shipper, Receiver };
     Role role = OtherStop;
-    bool valid = false;  // the earliest time read as a time
+    bool valid = false; // the earliest time read as a time
     bool hasWindow = false;
     qint64 earliest = 0;
     qint64 latest = 0;
@@ -51,11 +51,12 @@ class AppointmentReader
 {
 public:
     AppointmentReader();
-    StopMoment moment(const QString& stopType, const QString& earliest, bool hasWindow, const QString& latest);
+    StopMoment moment(const QString& stopType, const QString& earliest, bool hasWindow,
+                      const QString& latest);
 
 private:
     bool read(const QString& text, qint64& msecs);
-    QHash<qint64, qint64>& m_dayOffsets;  // julian day -> seconds east of UTC, or "the clocks change"
+    QHash<qint64, qint64>& m_dayOffsets; // julian day -> seconds east of UTC, or "the clocks change"
 };
 
 struct TripHours

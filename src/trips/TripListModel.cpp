@@ -15,9 +15,9 @@ const QString kArrowUnsorted = QStringLiteral(" \u2195");
 
 bool isMoneyColumn(int column)
 {
-    return column == TripListRow::Linehaul || column == TripListRow::Fusu || column == TripListRow::TotalRevenue ||
-           column == TripListRow::TotalCost || column == TripListRow::NetRevenue ||
-           column == TripListRow::NetPerHour;
+    return column == TripListRow::Linehaul || column == TripListRow::Fusu ||
+           column == TripListRow::TotalRevenue || column == TripListRow::TotalCost ||
+           column == TripListRow::NetRevenue || column == TripListRow::NetPerHour;
 }
 
 bool isHoursColumn(int column)
@@ -35,12 +35,14 @@ QString moneyText(const QString& stored)
 
 const QStringList& TripListModel::headers()
 {
-    static const QStringList labels{
-        QStringLiteral("ID"),          QStringLiteral("Trip #"),        QStringLiteral("Payweek"),
-        QStringLiteral("Empty"),       QStringLiteral("Loaded"),        QStringLiteral("Total Miles"),
-        QStringLiteral("Linehaul"),    QStringLiteral("FUSU"),          QStringLiteral("Carrier %"),
-        QStringLiteral("Total Revenue"), QStringLiteral("Total Cost"),  QStringLiteral("Net Revenue"),
-        QStringLiteral("CPM"),         QStringLiteral("Trip Hours"),    QStringLiteral("Net/Hour")};
+    static const QStringList labels{QStringLiteral("ID"),         QStringLiteral("Trip #"),
+                                    QStringLiteral("Payweek"),    QStringLiteral("Empty"),
+                                    QStringLiteral("Loaded"),     QStringLiteral("Total Miles"),
+                                    QStringLiteral("Linehaul"),   QStringLiteral("FUSU"),
+                                    QStringLiteral("Carrier %"),  QStringLiteral("Total Revenue"),
+                                    QStringLiteral("Total Cost"), QStringLiteral("Net Revenue"),
+                                    QStringLiteral("CPM"),        QStringLiteral("Trip Hours"),
+                                    QStringLiteral("Net/Hour")};
     return labels;
 }
 
@@ -63,7 +65,8 @@ QVariant TripListModel::data(const QModelIndex& index, int role) const
     const Packed& packed = m_rows.at(index.row());
     const int column = index.column();
     switch (role) {
-    case Qt::DisplayRole: return cellText(packed, column);
+    case Qt::DisplayRole:
+        return cellText(packed, column);
     case Qt::TextAlignmentRole:
         if (column == TripListRow::Payweek)
             return QVariant();
@@ -74,12 +77,14 @@ QVariant TripListModel::data(const QModelIndex& index, int role) const
             return key ? QDate::fromJulianDay(key) : QDate();
         }
         return sortNumber(packed, column);
-    case TripIdRole: return packed.id;
+    case TripIdRole:
+        return packed.id;
     case PayweekRole:
         if (column == TripListRow::Payweek)
             return m_payweeks.at(packed.payweekIndex).text;
         return QVariant();
-    default: return QVariant();
+    default:
+        return QVariant();
     }
 }
 
@@ -173,9 +178,8 @@ bool TripListModel::load(QSqlDatabase& db, const QString& payweekFilter, QString
     std::swap(payweekIndexes, m_payweekIndex);
     std::swap(odd, m_odd);
     QList<Packed> fresh;
-    const bool ok =
-        TripsRepository::readTrips(db, payweekFilter, [this, &fresh](const TripListRow& row) { fresh.append(pack(row)); },
-                                   errorText);
+    const bool ok = TripsRepository::readTrips(
+        db, payweekFilter, [this, &fresh](const TripListRow& row) { fresh.append(pack(row)); }, errorText);
     if (!ok) {
         std::swap(rows, m_rows);
         std::swap(pool, m_tripNoPool);
@@ -304,17 +308,22 @@ QString TripListModel::cellText(const Packed& packed, int column) const
     switch (column) {
     case TripListRow::Id:
         return packed.oddIndex && packed.id <= 0 ? QString() : QString::number(packed.id);
-    case TripListRow::TripNo: return tripNo(packed);
-    case TripListRow::Payweek: return m_payweeks.at(packed.payweekIndex).text;
-    default: break;
+    case TripListRow::TripNo:
+        return tripNo(packed);
+    case TripListRow::Payweek:
+        return m_payweeks.at(packed.payweekIndex).text;
+    default:
+        break;
     }
     if (isHoursColumn(column) && (packed.flags & HoursFromStops)) {
         const bool range = packed.flags & HoursRange;
         if (column == TripListRow::TripHours)
-            return range ? formatNumber2(packed.hoursLow) + QStringLiteral(" - ") + formatNumber2(packed.hoursHigh)
+            return range ? formatNumber2(packed.hoursLow) + QStringLiteral(" - ") +
+                               formatNumber2(packed.hoursHigh)
                          : formatNumber2(packed.hoursLow);
-        return range ? formatMoney(packed.perHourLow) + QStringLiteral(" - ") + formatMoney(packed.perHourHigh)
-                     : formatMoney(packed.perHourLow);
+        return range
+                   ? formatMoney(packed.perHourLow) + QStringLiteral(" - ") + formatMoney(packed.perHourHigh)
+                   : formatMoney(packed.perHourLow);
     }
     if (isMoneyColumn(column)) {
         if (!packed.oddIndex)
@@ -327,9 +336,12 @@ QString TripListModel::cellText(const Packed& packed, int column) const
 double TripListModel::sortNumber(const Packed& packed, int column) const
 {
     switch (column) {
-    case TripListRow::Id: return packed.id;
-    case TripListRow::TripNo: return packed.tripNoKey;
-    default: break;
+    case TripListRow::Id:
+        return packed.id;
+    case TripListRow::TripNo:
+        return packed.tripNoKey;
+    default:
+        break;
     }
     if (isHoursColumn(column) && (packed.flags & HoursFromStops))
         return column == TripListRow::TripHours ? packed.hoursLow : packed.perHourLow;

@@ -27,7 +27,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Replaces every row by what the repository reads; false with the driver text leaves the rows as they were.
+    // Replaces every row by what the repository reads; false with the driver text leaves the rows as they
+    // were.
     bool load(QSqlDatabase& db, const QString& payweekFilter, QString& errorText);
     void clear();
     // Puts one trip's row in place (or adds it at the top when it is new to the list) / takes it out.
@@ -51,7 +52,7 @@ public:
 private:
     struct Packed
     {
-        double figures[TripListRow::ColumnCount - TripListRow::EmptyMiles];  // as stored; NULL as 0
+        double figures[TripListRow::ColumnCount - TripListRow::EmptyMiles]; // as stored; NULL as 0
         double hoursLow;
         double hoursHigh;
         double perHourLow;
@@ -60,16 +61,16 @@ private:
         qint32 id;
         quint32 tripNoOffset;
         quint32 payweekIndex;
-        quint32 oddIndex;  // 1-based index into m_odd for a row with a text figure or no readable id, else 0
+        quint32 oddIndex; // 1-based index into m_odd for a row with a text figure or no readable id, else 0
         quint16 tripNoLength;
-        quint16 nullMask;  // bit per figure column
+        quint16 nullMask; // bit per figure column
         quint8 flags;
     };
     enum Flag : quint8 { HoursFromStops = 1, HoursRange = 2 };
     struct Payweek
     {
         QString text;
-        int dateKey;  // julian day, 0 when it reads as no date
+        int dateKey; // julian day, 0 when it reads as no date
     };
 
     Packed pack(const TripListRow& row);

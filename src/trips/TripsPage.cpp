@@ -328,7 +328,10 @@ void TripsPage::reportShownCount()
     if (m_tripProxy->searchText().isEmpty())
         report(QStringLiteral("Showing all %1 trips").arg(all));
     else
-        report(QStringLiteral("Showing %1 of %2 trips matching \"%3\"").arg(shown).arg(all).arg(m_tripProxy->searchText()));
+        report(QStringLiteral("Showing %1 of %2 trips matching \"%3\"")
+                   .arg(shown)
+                   .arg(all)
+                   .arg(m_tripProxy->searchText()));
 }
 
 void TripsPage::updateHeaderArrows()
@@ -383,7 +386,9 @@ void TripsPage::loadTripFromSourceRow(int source)
 
 void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, int sourceRow)
 {
-    const auto listText = [this, sourceRow](int column) { return m_tripModel->displayText(sourceRow, column); };
+    const auto listText = [this, sourceRow](int column) {
+        return m_tripModel->displayText(sourceRow, column);
+    };
     const QStringList& labels = tripListHeaders();
     QString text;
     for (int column = 0; column < TripListRow::ColumnCount; ++column) {
@@ -393,14 +398,18 @@ void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, 
         switch (column) {
         case TripListRow::TotalMiles: value = formatNumber2(figures.totalMiles); break;
         case TripListRow::Linehaul:
-        case TripListRow::Fusu: value = formatMoney(m_tripModel->shownNumber(sourceRow, column)); break;
+        case TripListRow::Fusu:
+            value = formatMoney(m_tripModel->shownNumber(sourceRow, column));
+            break;
         case TripListRow::TotalRevenue: value = formatMoney(figures.totalRevenue); break;
         case TripListRow::TotalCost: value = formatMoney(figures.totalCost); break;
         case TripListRow::NetRevenue: value = formatMoney(figures.netRevenue); break;
         case TripListRow::Cpm: value = formatNumber2(figures.cpm); break;
         case TripListRow::TripHours: value = formatHoursText(hours); break;
         case TripListRow::NetPerHour: value = formatNetPerHourText(hours); break;
-        default: value = listText(column); break;
+        default:
+            value = listText(column);
+            break;
         }
         text += labels.at(column) + QStringLiteral(": ") + value + QLatin1Char('\n');
         if (column == TripListRow::NetRevenue) {
@@ -721,7 +730,8 @@ void TripsPage::openTripById(int tripId)
     }
     m_tripsTable->scrollTo(m_tripProxy->index(row, TripListRow::TripNo));
     loadTripFromRow(row);
-    report(QStringLiteral("Opened trip ") + m_tripModel->displayText(m_tripModel->rowOfTrip(tripId), TripListRow::TripNo) +
+    report(QStringLiteral("Opened trip ") +
+           m_tripModel->displayText(m_tripModel->rowOfTrip(tripId), TripListRow::TripNo) +
            QStringLiteral(" from View Payweek"));
 }
 
@@ -733,7 +743,8 @@ void TripsPage::applyUiScale(int percent)
     TableScaling::scaleChildWidgets(this, font, m_uiPercent);
     setTitleFont(font);
     TableScaling::scaleTable(m_tripsTable, font, m_uiPercent);
-    for (QTableWidget* table : {m_stops->table(), m_payItems->table(), m_costItems->table(), m_fuel->table()}) {
+    for (QTableWidget* table :
+         {m_stops->table(), m_payItems->table(), m_costItems->table(), m_fuel->table()}) {
         TableScaling::scaleTable(table, font, m_uiPercent);
         // boxes inside table cells follow the row height, not the form's minimum heights
         for (int row = 0; row < table->rowCount(); ++row)

@@ -92,7 +92,7 @@ private:
     QTableView* m_tripsTable = nullptr;
     TripListModel* m_tripModel = nullptr;
     TripListProxyModel* m_tripProxy = nullptr;
-    int m_loadedId = 0;  // the trip in the form; the id label only shows it
+    int m_loadedId = 0; // the trip in the form; the id label only shows it
     QLabel* m_loadedTripId = nullptr;
     QLineEdit* m_tripNumber = nullptr;
     QLineEdit* m_payweek = nullptr;

@@ -24,9 +24,10 @@ const QString kTripColumns = QStringLiteral(
     "SELECT id, trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, fusu, carrier_pct, "
     "total_revenue, total_cost, net_revenue, cpm, trip_hours, net_per_hour FROM trips");
 
-const QString kStopColumns = QStringLiteral(
-    "SELECT trip_id, stop_type, appt, COALESCE(has_appointment_window, 0), COALESCE(appt_latest, ''), stop_order, "
-    "id FROM trip_stops");
+const QString kStopColumns =
+    QStringLiteral("SELECT trip_id, stop_type, appt, COALESCE(has_appointment_window, 0), "
+                   "COALESCE(appt_latest, ''), stop_order, "
+                   "id FROM trip_stops");
 
 // A stop's place in its trip as SQLite orders "stop_order ASC, id ASC": NULL first, then numbers, then texts.
 struct StopPlace
@@ -95,7 +96,8 @@ template <typename Stops> void setHours(TripListRow& row, const Stops& timings)
 {
     // the list shows the net of the stored figures, as read back from the cell it shows
     const StoredNumber& net = row.figure(TripListRow::NetRevenue);
-    const double netRevenue = net.kind == StoredNumber::Kind::Text ? parseDisplayNumber(net.text) : net.number;
+    const double netRevenue =
+        net.kind == StoredNumber::Kind::Text ? parseDisplayNumber(net.text) : net.number;
     row.hours = computeTripHours(timings, netRevenue, kTripBufferHours);
     row.hoursFromStops = true;
 }
@@ -133,8 +135,8 @@ bool listPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
     return true;
 }
 
-bool readTrips(QSqlDatabase& db, const QString& payweekFilter, const std::function<void(const TripListRow&)>& sink,
-               QString& errorText)
+bool readTrips(QSqlDatabase& db, const QString& payweekFilter,
+               const std::function<void(const TripListRow&)>& sink, QString& errorText)
 {
     errorText.clear();
     if (!DatabaseLocator::requireOpen(db, errorText))
@@ -152,14 +154,16 @@ bool readTrips(QSqlDatabase& db, const QString& payweekFilter, const std::functi
         // grouped by trip only: the few stops of a trip are put in order here, cheaper than a sort in SQLite
         ok = ok && stops.exec(kStopColumns + QStringLiteral(" ORDER BY trip_id DESC"));
     } else {
-        ok = trips.prepare(kTripColumns + QStringLiteral(" WHERE TRIM(COALESCE(payweek,'')) = ? ORDER BY id DESC"));
+        ok = trips.prepare(kTripColumns +
+                           QStringLiteral(" WHERE TRIM(COALESCE(payweek,'')) = ? ORDER BY id DESC"));
         if (ok) {
             trips.addBindValue(filter);
             ok = trips.exec();
         }
-        ok = ok && stops.prepare(kStopColumns + QStringLiteral(" WHERE trip_id IN (SELECT id FROM trips WHERE "
-                                                               "TRIM(COALESCE(payweek,'')) = ?) ORDER BY "
-                                                               "trip_id DESC"));
+        ok =
+            ok && stops.prepare(kStopColumns + QStringLiteral(" WHERE trip_id IN (SELECT id FROM trips WHERE "
+                                                              "TRIM(COALESCE(payweek,'')) = ?) ORDER BY "
+                                                              "trip_id DESC"));
         if (ok) {
             stops.addBindValue(filter);
             ok = stops.exec();
@@ -206,7 +210,8 @@ bool readTrips(QSqlDatabase& db, const QString& payweekFilter, const std::functi
 bool listTrips(QSqlDatabase& db, const QString& payweekFilter, QList<TripListRow>& rows, QString& errorText)
 {
     rows.clear();
-    const bool ok = readTrips(db, payweekFilter, [&rows](const TripListRow& row) { rows << row; }, errorText);
+    const bool ok = readTrips(
+        db, payweekFilter, [&rows](const TripListRow& row) { rows << row; }, errorText);
     if (!ok)
         rows.clear();
     return ok;

@@ -43,8 +43,8 @@ bool listPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText);
 bool listTrips(QSqlDatabase& db, const QString& payweekFilter, QList<TripListRow>& rows, QString& errorText);
 // The same rows handed one by one to the sink, so a caller that keeps them its own way never holds the
 // whole list twice. The stops come from one ordered query beside the trips.
-bool readTrips(QSqlDatabase& db, const QString& payweekFilter, const std::function<void(const TripListRow&)>& sink,
-               QString& errorText);
+bool readTrips(QSqlDatabase& db, const QString& payweekFilter,
+               const std::function<void(const TripListRow&)>& sink, QString& errorText);
 // The list row of one trip; found is false (and the result true) when the file has no such trip.
 bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText);
 // table must be "trip_pay_items" or "trip_cost_items"

@@ -75,7 +75,7 @@ void scaleTable(QTableView* table, const QFont& font, int percent)
     table->horizontalHeader()->setMinimumHeight(headerMinimumHeight(percent));
     auto* widget = qobject_cast<QTableWidget*>(table);
     if (!widget)
-        return;  // a model's rows take the default height and the view's font
+        return; // a model's rows take the default height and the view's font
     for (int row = 0; row < widget->rowCount(); ++row) {
         widget->setRowHeight(row, height);
         for (int column = 0; column < widget->columnCount(); ++column)

@@ -62,7 +62,7 @@ private Q_SLOTS:
         QVERIFY(listLocations(db, rows, error));
         QVERIFY(error.isEmpty());
         QCOMPARE(rows.size(), 5);
-        QCOMPARE(rows[0].code, QStringLiteral("  "));  // a blank code is listed first
+        QCOMPARE(rows[0].code, QStringLiteral("  ")); // a blank code is listed first
         QCOMPARE(rows[1].code, QStringLiteral("Alpha"));
         QCOMPARE(rows[3].code, QStringLiteral("delta"));
         QCOMPARE(rows[3].lat.kind, StoredNumber::Kind::Number);

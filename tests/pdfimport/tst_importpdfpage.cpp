@@ -149,7 +149,7 @@ void TestImportPdfPage::chooseAndScanFillsTheReview()
                           cell(0, 7), cell(0, 8), cell(0, 9)}),
              QStringList({"Yes", "Deduction Fuel", "1234567", "Truck Fuel", "fuel_detail", "574.50", "574.50",
                           "-12.30", "150.500", "06/30 TRUCK FUEL 1234567 150.5 GALS 586.80 (12.30) 574.50"}));
-    QCOMPARE(grid()->model()->index(4, 0).data(TableRoles::KeyRole).toInt(), 5);  // the review id
+    QCOMPARE(grid()->model()->index(4, 0).data(TableRoles::KeyRole).toInt(), 5); // the review id
 
     auto* pages = child<QTableWidget>("pagesTable");
     QCOMPARE(pages->rowCount(), 1);
@@ -262,7 +262,8 @@ void TestImportPdfPage::gridCellsAreNotEditedInPlace()
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_Return);
     QCOMPARE(cell(0, 5), QStringLiteral("574.50"));
     QCOMPARE(m_page->reviewState().rows.at(0).amount, 574.5);
-    QCOMPARE(child<QLineEdit>("descriptionEdit")->text(), QStringLiteral("Truck Fuel"));  // the click selected it
+    QCOMPARE(child<QLineEdit>("descriptionEdit")->text(),
+             QStringLiteral("Truck Fuel")); // the click selected it
 }
 
 void TestImportPdfPage::rebuiltGridAndClearEmptyTheEditor()

@@ -519,7 +519,7 @@ private Q_SLOTS:
         QCOMPARE(title->font().pointSize(), 15 + 6);
         QTableView* core = p.table("coreTable");
         QCOMPARE(core->rowHeight(0), 36);
-        QCOMPARE(core->font().pointSize(), 15);  // the cells have no font of their own
+        QCOMPARE(core->font().pointSize(), 15); // the cells have no font of their own
         p.page.applyUiScale(20);
         QCOMPARE(p.page.font().pointSize(), 8);
         QCOMPARE(core->rowHeight(0), 22);

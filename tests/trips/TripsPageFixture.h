@@ -75,7 +75,10 @@ struct TripsPageFixture
         return -1;
     }
     int listRows() const { return tripList()->model()->rowCount(); }
-    QString listCell(int row, int column) const { return tripList()->model()->index(row, column).data().toString(); }
+    QString listCell(int row, int column) const
+    {
+        return tripList()->model()->index(row, column).data().toString();
+    }
     QString listHeader(int column) const
     {
         return tripList()->model()->headerData(column, Qt::Horizontal).toString();

@@ -496,19 +496,29 @@ private Q_SLOTS:
     void listShowsOddStoredValuesAsBefore_data()
     {
         QTest::addColumn<QString>("column");
-        QTest::addColumn<QString>("stored");  // an SQL literal
+        QTest::addColumn<QString>("stored"); // an SQL literal
         QTest::addColumn<int>("listColumn");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("real miles") << "empty_miles" << "1234.5" << 3 << "1234.5";
-        QTest::newRow("NULL miles") << "empty_miles" << "NULL" << 3 << "";
-        QTest::newRow("text miles") << "empty_miles" << "'about 40'" << 3 << "about 40";
-        QTest::newRow("money as money") << "linehaul" << "1000.456" << 6 << "$1000.46";
-        QTest::newRow("NULL money") << "linehaul" << "NULL" << 6 << "$0.00";
-        QTest::newRow("text money reads its number") << "fusu" << "'$1,200.50'" << 7 << "$1200.50";
-        QTest::newRow("word money is no number") << "total_cost" << "'n/a'" << 10 << "$0.00";
-        QTest::newRow("infinite money is no number") << "net_revenue" << "1e999" << 11 << "$0.00";
-        QTest::newRow("infinite miles as stored") << "total_miles" << "-1e999" << 5 << "-inf";
-        QTest::newRow("a range text stays") << "total_revenue" << "'$1.00 - $2.00'" << 9 << "$1.00 - $2.00";
+        QTest::newRow("real miles") << "empty_miles"
+                                    << "1234.5" << 3 << "1234.5";
+        QTest::newRow("NULL miles") << "empty_miles"
+                                    << "NULL" << 3 << "";
+        QTest::newRow("text miles") << "empty_miles"
+                                    << "'about 40'" << 3 << "about 40";
+        QTest::newRow("money as money") << "linehaul"
+                                        << "1000.456" << 6 << "$1000.46";
+        QTest::newRow("NULL money") << "linehaul"
+                                    << "NULL" << 6 << "$0.00";
+        QTest::newRow("text money reads its number") << "fusu"
+                                                     << "'$1,200.50'" << 7 << "$1200.50";
+        QTest::newRow("word money is no number") << "total_cost"
+                                                 << "'n/a'" << 10 << "$0.00";
+        QTest::newRow("infinite money is no number") << "net_revenue"
+                                                     << "1e999" << 11 << "$0.00";
+        QTest::newRow("infinite miles as stored") << "total_miles"
+                                                  << "-1e999" << 5 << "-inf";
+        QTest::newRow("a range text stays") << "total_revenue"
+                                            << "'$1.00 - $2.00'" << 9 << "$1.00 - $2.00";
     }
     void listShowsOddStoredValuesAsBefore()
     {
@@ -518,9 +528,11 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         TripsPageFixture f;
         const qint64 odd = insertTrip(f.db(), QStringLiteral("ODD"), QStringLiteral("01/05/2024"));
-        const qint64 plain = insertTrip(f.db(), QStringLiteral("PLAIN"), QStringLiteral("01/05/2024"),
-                                        {{QStringLiteral("empty_miles"), 10.0}, {QStringLiteral("linehaul"), 5.0}});
-        QVERIFY(exec(f.db(), QStringLiteral("UPDATE trips SET %1 = %2 WHERE id = %3").arg(column, stored).arg(odd)));
+        const qint64 plain =
+            insertTrip(f.db(), QStringLiteral("PLAIN"), QStringLiteral("01/05/2024"),
+                       {{QStringLiteral("empty_miles"), 10.0}, {QStringLiteral("linehaul"), 5.0}});
+        QVERIFY(exec(f.db(),
+                     QStringLiteral("UPDATE trips SET %1 = %2 WHERE id = %3").arg(column, stored).arg(odd)));
         QVERIFY(f.open());
         QCOMPARE(f.listCell(f.listRowOf(odd), listColumn), shown);
         QCOMPARE(f.listCell(f.listRowOf(odd), 1), QStringLiteral("ODD"));
@@ -545,19 +557,21 @@ private Q_SLOTS:
         const QString all = QStringLiteral("All Payweeks");
         QTest::newRow("part of a trip number") << all << "31001" << QStringList{"3100155", "3100101"}
                                                << "Showing 2 of 3 trips matching \"31001\"";
-        QTest::newRow("letters in any case") << all << "a-7" << QStringList{"A-77"}
-                                             << "Showing 1 of 3 trips matching \"a-7\"";
+        QTest::newRow("letters in any case")
+            << all << "a-7" << QStringList{"A-77"} << "Showing 1 of 3 trips matching \"a-7\"";
         QTest::newRow("a payweek") << all << "12/29" << QStringList{"3100155"}
                                    << "Showing 1 of 3 trips matching \"12/29\"";
-        QTest::newRow("money as the list shows it") << all << "$2345.50" << QStringList{"A-77"}
-                                                    << "Showing 1 of 3 trips matching \"$2345.50\"";
-        QTest::newRow("blanks around the words") << all << "  875.25 " << QStringList{"3100155"}
-                                                 << "Showing 1 of 3 trips matching \"875.25\"";
-        QTest::newRow("together with the payweek filter") << "01/05/2024" << "31001" << QStringList{"3100101"}
-                                                          << "Showing 1 of 1 trips matching \"31001\"";
-        QTest::newRow("nothing matches") << all << "zzz" << QStringList{} << "Showing 0 of 3 trips matching \"zzz\"";
-        QTest::newRow("only blanks show every trip") << all << "   " << QStringList{"3100155", "A-77", "3100101"}
-                                                     << "Showing all 3 trips";
+        QTest::newRow("money as the list shows it")
+            << all << "$2345.50" << QStringList{"A-77"} << "Showing 1 of 3 trips matching \"$2345.50\"";
+        QTest::newRow("blanks around the words")
+            << all << "  875.25 " << QStringList{"3100155"} << "Showing 1 of 3 trips matching \"875.25\"";
+        QTest::newRow("together with the payweek filter")
+            << "01/05/2024"
+            << "31001" << QStringList{"3100101"} << "Showing 1 of 1 trips matching \"31001\"";
+        QTest::newRow("nothing matches")
+            << all << "zzz" << QStringList{} << "Showing 0 of 3 trips matching \"zzz\"";
+        QTest::newRow("only blanks show every trip")
+            << all << "   " << QStringList{"3100155", "A-77", "3100101"} << "Showing all 3 trips";
     }
     void searchFiltersTheList()
     {
@@ -566,9 +580,12 @@ private Q_SLOTS:
         QFETCH(QStringList, shown);
         QFETCH(QString, status);
         TripsPageFixture f;
-        insertTrip(f.db(), QStringLiteral("3100101"), QStringLiteral("01/05/2024"), {{QStringLiteral("linehaul"), 1000.0}});
-        insertTrip(f.db(), QStringLiteral("A-77"), QStringLiteral("01/12/2024"), {{QStringLiteral("linehaul"), 2345.5}});
-        insertTrip(f.db(), QStringLiteral("3100155"), QStringLiteral("12/29/2023"), {{QStringLiteral("linehaul"), 875.25}});
+        insertTrip(f.db(), QStringLiteral("3100101"), QStringLiteral("01/05/2024"),
+                   {{QStringLiteral("linehaul"), 1000.0}});
+        insertTrip(f.db(), QStringLiteral("A-77"), QStringLiteral("01/12/2024"),
+                   {{QStringLiteral("linehaul"), 2345.5}});
+        insertTrip(f.db(), QStringLiteral("3100155"), QStringLiteral("12/29/2023"),
+                   {{QStringLiteral("linehaul"), 875.25}});
         QVERIFY(f.open());
         f.child<QComboBox>("payweekFilterCombo")->setCurrentText(payweek);
         QTest::keyClicks(f.edit("tripSearchEdit"), search);
@@ -579,7 +596,9 @@ private Q_SLOTS:
         f.click("refreshTripsButton");
         QCOMPARE(f.column("tripsTable", 1), shown);
         f.edit("tripSearchEdit")->clear();
-        QTRY_COMPARE(f.statuses.last(), QStringLiteral("Showing all %1 trips").arg(payweek == QLatin1String("All Payweeks") ? 3 : 1));
+        QTRY_COMPARE(
+            f.statuses.last(),
+            QStringLiteral("Showing all %1 trips").arg(payweek == QLatin1String("All Payweeks") ? 3 : 1));
     }
 
     void searchedRowsStillLoadAndSort()
@@ -591,7 +610,7 @@ private Q_SLOTS:
         QVERIFY(f.open());
         f.edit("tripSearchEdit")->setText(QStringLiteral("31-"));
         QTRY_COMPARE(f.listRows(), 2);
-        f.clickHeader(f.tripList(), 2);  // payweek ascending
+        f.clickHeader(f.tripList(), 2); // payweek ascending
         QCOMPARE(f.column("tripsTable", 1), (QStringList{"31-9", "31-10"}));
         f.clickCell(f.tripList(), 1, 1);
         QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(wanted));
@@ -612,7 +631,7 @@ private Q_SLOTS:
         const qint64 edited = insertTrip(f.db(), QStringLiteral("EDIT"), QStringLiteral("01/05/2024"),
                                          {{QStringLiteral("linehaul"), 100.0}});
         QVERIFY(f.open());
-        f.clickHeader(f.tripList(), 6);  // linehaul ascending: EDIT ($100) after KEEP ($0)
+        f.clickHeader(f.tripList(), 6); // linehaul ascending: EDIT ($100) after KEEP ($0)
         QCOMPARE(f.column("tripsTable", 1), (QStringList{"KEEP", "EDIT"}));
 
         f.load(edited);
@@ -644,7 +663,7 @@ private Q_SLOTS:
         f.edit("payweekEdit")->setText(QStringLiteral("01/12/2024"));
         f.click("saveTripButton");
         QCOMPARE(f.column("tripsTable", 1), (QStringList{"KEEP", "NEW"}));
-        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(edited));  // the form keeps it
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(edited)); // the form keeps it
 
         // a delete takes out the one row
         f.load(kept);

@@ -96,11 +96,12 @@ private Q_SLOTS:
         // large values stay plain decimals, never an exponent such as 1e+06
         QCOMPARE(row.figure(TripListRow::TotalMiles).storedText(), QStringLiteral("1000000"));
         QCOMPARE(row.figure(TripListRow::TripHours).kind, StoredNumber::Kind::Null);
-        QCOMPARE(row.figure(TripListRow::TripHours).storedText(), QString());  // NULL is empty text
+        QCOMPARE(row.figure(TripListRow::TripHours).storedText(), QString()); // NULL is empty text
         // an older file's text in a figure column stays text, not a made-up number
         QSqlQuery update(db);
-        QVERIFY(update.exec(QStringLiteral("UPDATE trips SET fusu = 'n/a', loaded_miles = '', cpm = 1e999 WHERE id = %1")
-                                .arg(id)));
+        QVERIFY(update.exec(
+            QStringLiteral("UPDATE trips SET fusu = 'n/a', loaded_miles = '', cpm = 1e999 WHERE id = %1")
+                .arg(id)));
         QVERIFY(TripsRepository::listTrips(db, QString(), rows, error));
         QCOMPARE(rows.first().figure(TripListRow::Fusu).kind, StoredNumber::Kind::Text);
         QCOMPARE(rows.first().figure(TripListRow::Fusu).storedText(), QStringLiteral("n/a"));
@@ -193,7 +194,6 @@ private Q_SLOTS:
 
         QVERIFY(TripsRepository::listStopTimings(db, 0).isEmpty());
         QVERIFY(TripsRepository::listStopTimings(db, 999).isEmpty());
-
     }
 
     void listHoursComeFromEachTripsStops_data()
@@ -207,12 +207,15 @@ private Q_SLOTS:
         QFETCH(QString, filter);
         TestDatabases dbs;
         QSqlDatabase& db = dbs.trips();
-        const auto stop = [&db](qint64 trip, const QString& type, const QString& appt, int order, int window = 0,
-                                const QString& latest = QStringLiteral("")) {
+        const auto stop = [&db](qint64 trip, const QString& type, const QString& appt, int order,
+                                int window = 0, const QString& latest = QStringLiteral("")) {
             insertRow(db, QStringLiteral("trip_stops"),
-                      {{QStringLiteral("trip_id"), trip}, {QStringLiteral("stop_type"), type},
-                       {QStringLiteral("appt"), appt}, {QStringLiteral("stop_order"), order},
-                       {QStringLiteral("has_appointment_window"), window}, {QStringLiteral("appt_latest"), latest}});
+                      {{QStringLiteral("trip_id"), trip},
+                       {QStringLiteral("stop_type"), type},
+                       {QStringLiteral("appt"), appt},
+                       {QStringLiteral("stop_order"), order},
+                       {QStringLiteral("has_appointment_window"), window},
+                       {QStringLiteral("appt_latest"), latest}});
         };
         // stops written out of trip order, a trip without stops, stops of no trip and of a text id
         const qint64 a = insertTrip(db, QStringLiteral("A"), QStringLiteral("01/05/2024"),
@@ -222,7 +225,8 @@ private Q_SLOTS:
         const qint64 c = insertTrip(db, QStringLiteral("C"), QStringLiteral("01/05/2024"),
                                     {{QStringLiteral("net_revenue"), 700.0}});
         insertTrip(db, QStringLiteral("D"), QStringLiteral("01/05/2024"));
-        stop(c, QStringLiteral("receiver"), QStringLiteral("2026-04-19T06:00:00"), 2, 1, QStringLiteral("2026-04-19T10:00:00"));
+        stop(c, QStringLiteral("receiver"), QStringLiteral("2026-04-19T06:00:00"), 2, 1,
+             QStringLiteral("2026-04-19T10:00:00"));
         stop(a, QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 1);
         stop(999, QStringLiteral("shipper"), QStringLiteral("2026-04-18T01:00:00"), 1);
         stop(b, QStringLiteral("receiver"), QStringLiteral("2026-04-18T20:00:00"), 2);
@@ -230,8 +234,9 @@ private Q_SLOTS:
         stop(a, QStringLiteral("receiver"), QStringLiteral("2026-04-18T18:00:00"), 2);
         stop(b, QStringLiteral("shipper"), QStringLiteral("2026-04-18T10:00:00"), 1);
         QSqlQuery odd(db);
-        QVERIFY(odd.exec(QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, appt, stop_order) VALUES "
-                                        "('x', 'receiver', '2026-04-25T08:00:00', 9)")));
+        QVERIFY(
+            odd.exec(QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, appt, stop_order) VALUES "
+                                    "('x', 'receiver', '2026-04-25T08:00:00', 9)")));
 
         QList<TripListRow> rows;
         QString error;
@@ -240,14 +245,15 @@ private Q_SLOTS:
         int withHours = 0;
         for (const TripListRow& row : rows) {
             QVERIFY(row.hoursFromStops);
-            const TripHours expected = computeTripHours(TripsRepository::listStopTimings(db, row.id),
-                                                        row.figure(TripListRow::NetRevenue).number, kTripBufferHours);
+            const TripHours expected =
+                computeTripHours(TripsRepository::listStopTimings(db, row.id),
+                                 row.figure(TripListRow::NetRevenue).number, kTripBufferHours);
             QCOMPARE(formatHoursText(row.hours), formatHoursText(expected));
             QCOMPARE(formatNetPerHourText(row.hours), formatNetPerHourText(expected));
             withHours += row.hours.hours > 0 ? 1 : 0;
         }
         QCOMPARE(withHours, filter.isEmpty() ? 3 : 2);
-        QCOMPARE(formatHoursText(rows.last().hours), QStringLiteral("13.00"));  // A: 10 h and the 3 h buffer
+        QCOMPARE(formatHoursText(rows.last().hours), QStringLiteral("13.00")); // A: 10 h and the 3 h buffer
     }
 
     void columnChecksOnMissingTable()

@@ -68,8 +68,8 @@ private Q_SLOTS:
         const QString fleet = dir.filePath(QStringLiteral("fleet"));
         const Run single = dbinit({QStringLiteral("--demo-years"), QStringLiteral("1"), one});
         QCOMPARE(single.exitCode, 0);
-        const Run copied = dbinit({QStringLiteral("--demo-years"), QStringLiteral("1"), QStringLiteral("--copies"),
-                                   QStringLiteral("3"), fleet});
+        const Run copied = dbinit({QStringLiteral("--demo-years"), QStringLiteral("1"),
+                                   QStringLiteral("--copies"), QStringLiteral("3"), fleet});
         QVERIFY2(copied.exitCode == 0, qPrintable(copied.err));
 
         const Opened a(QDir(one).filePath(QStringLiteral("trips.db")));
@@ -80,8 +80,10 @@ private Q_SLOTS:
         QVERIFY(copied.out.contains(QStringLiteral("demo data: %1 trips").arg(3 * trips)));
         // every trip number is its own, and every copy carries the driver's numbers shifted
         QCOMPARE(b.value(QStringLiteral("SELECT COUNT(DISTINCT trip_no) FROM trips")).toInt(), 3 * trips);
-        QCOMPARE(b.value(QStringLiteral("SELECT COUNT(*) FROM trips WHERE CAST(trip_no AS INTEGER) >= 20000000")).toInt(),
-                 trips);
+        QCOMPARE(
+            b.value(QStringLiteral("SELECT COUNT(*) FROM trips WHERE CAST(trip_no AS INTEGER) >= 20000000"))
+                .toInt(),
+            trips);
         for (const QString& table : {QStringLiteral("trip_stops"), QStringLiteral("trip_pay_items"),
                                      QStringLiteral("trip_cost_items"), QStringLiteral("trip_detail_items"),
                                      QStringLiteral("settlement_non_trip_items")}) {
@@ -89,16 +91,23 @@ private Q_SLOTS:
             QCOMPARE(b.value(count).toInt(), 3 * a.value(count).toInt());
         }
         // no row hangs on a trip that is not there, and each copy's rows are the driver's
-        QCOMPARE(b.value(QStringLiteral("SELECT COUNT(*) FROM trip_stops s LEFT JOIN trips t ON t.id = s.trip_id "
-                                        "WHERE t.id IS NULL")).toInt(), 0);
-        QCOMPARE(b.value(QStringLiteral("SELECT COUNT(*) FROM trip_detail_items d LEFT JOIN trips t ON t.id = "
-                                        "d.trip_id WHERE t.id IS NULL")).toInt(), 0);
+        QCOMPARE(
+            b.value(QStringLiteral("SELECT COUNT(*) FROM trip_stops s LEFT JOIN trips t ON t.id = s.trip_id "
+                                   "WHERE t.id IS NULL"))
+                .toInt(),
+            0);
+        QCOMPARE(
+            b.value(QStringLiteral("SELECT COUNT(*) FROM trip_detail_items d LEFT JOIN trips t ON t.id = "
+                                   "d.trip_id WHERE t.id IS NULL"))
+                .toInt(),
+            0);
         QCOMPARE(b.value(QStringLiteral("SELECT ROUND(SUM(linehaul), 2) FROM trips")).toDouble(),
                  3 * a.value(QStringLiteral("SELECT ROUND(SUM(linehaul), 2) FROM trips")).toDouble());
         // the last copy's last trip has the stops of the driver's last trip
-        const QString stopsOfLastTrip = QStringLiteral(
-            "SELECT GROUP_CONCAT(stop_type || appt, '|') FROM (SELECT stop_type, appt FROM trip_stops WHERE trip_id = "
-            "(SELECT MAX(id) FROM trips) ORDER BY stop_order, id)");
+        const QString stopsOfLastTrip =
+            QStringLiteral("SELECT GROUP_CONCAT(stop_type || appt, '|') FROM (SELECT stop_type, appt FROM "
+                           "trip_stops WHERE trip_id = "
+                           "(SELECT MAX(id) FROM trips) ORDER BY stop_order, id)");
         QVERIFY(!a.value(stopsOfLastTrip).toString().isEmpty());
         QCOMPARE(b.value(stopsOfLastTrip).toString(), a.value(stopsOfLastTrip).toString());
         // the payweeks' APR is the driver's own, not counted once per copy
@@ -114,8 +123,8 @@ private Q_SLOTS:
         QTest::newRow("zero") << QStringList{"--demo-years", "1", "--copies", "0"} << needs;
         QTest::newRow("above 100") << QStringList{"--demo-years", "1", "--copies", "101"} << needs;
         QTest::newRow("not a number") << QStringList{"--demo-years", "1", "--copies", "many"} << needs;
-        QTest::newRow("without demo data") << QStringList{"--copies", "3"}
-                                           << QStringLiteral("--copies needs --demo-years.");
+        QTest::newRow("without demo data")
+            << QStringList{"--copies", "3"} << QStringLiteral("--copies needs --demo-years.");
     }
     void badCopiesAreRefusedBeforeAnyFile()
     {
@@ -125,7 +134,7 @@ private Q_SLOTS:
         const QString folder = dir.filePath(QStringLiteral("made"));
         QDir().mkpath(folder);
         const Run run = dbinit(arguments << folder);
-        QCOMPARE(run.exitCode, 2);  // a wrong command line, answered with the usage
+        QCOMPARE(run.exitCode, 2); // a wrong command line, answered with the usage
         QVERIFY2(run.err.startsWith(message + QLatin1Char('\n')), qPrintable(run.err));
         QVERIFY(run.err.contains(QStringLiteral("--copies C")));
         QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
