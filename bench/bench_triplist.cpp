@@ -59,7 +59,9 @@ qint64 plainTripAndStopRead(QSqlDatabase& db)
 
 size_t allocatedBytes()
 {
-    return mallinfo2().uordblks;
+    // the heap's chunks in use and the large blocks glibc maps on their own
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 size_t residentBytes()

@@ -198,12 +198,13 @@ bool TripListModel::load(QSqlDatabase& db, const QString& payweekFilter, QString
 
 void TripListModel::clear()
 {
+    // assigned empty, not cleared: a cleared list keeps its capacity
     beginResetModel();
-    m_rows.clear();
-    m_tripNoPool.clear();
-    m_payweeks.clear();
-    m_payweekIndex.clear();
-    m_odd.clear();
+    m_rows = QList<Packed>();
+    m_tripNoPool = QString();
+    m_payweeks = QList<Payweek>();
+    m_payweekIndex = QHash<QString, quint32>();
+    m_odd = QList<TripListRow>();
     endResetModel();
 }
 
