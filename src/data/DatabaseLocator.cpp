@@ -156,10 +156,26 @@ QSqlDatabase openCurrentTripsConnection(const QString& connectionName, QString& 
 
 QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path, QString& errorText)
 {
-    QSqlDatabase db;
-    if (!openNamedConnection(db, connectionName, path, errorText))
+    return openShortLivedConnection(connectionName, path, QString(), errorText);
+}
+
+QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path,
+                                      const QString& connectOptions, QString& errorText)
+{
+    errorText.clear();
+    if (path.trimmed().isEmpty()) {
+        errorText = QStringLiteral("Database path is blank.");
         return QSqlDatabase();
-    return db;
+    }
+    if (QSqlDatabase::contains(connectionName))
+        QSqlDatabase::removeDatabase(connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connectionName);
+    db.setDatabaseName(path);
+    db.setConnectOptions(connectOptions);
+    if (db.open())
+        return db;
+    errorText = db.lastError().text();
+    return QSqlDatabase();
 }
 
 void removeShortLivedConnection(QSqlDatabase& db, const QString& connectionName)

@@ -35,6 +35,9 @@ QSqlDatabase openCurrentTripsConnection(const QString& connectionName, QString& 
 
 // Short-lived connections: open a file under an operation's own name, and drop it again.
 QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path, QString& errorText);
+// The same with QSQLITE connect options ("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000").
+QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path,
+                                      const QString& connectOptions, QString& errorText);
 void removeShortLivedConnection(QSqlDatabase& db, const QString& connectionName);
 
 } // namespace DatabaseLocator
