@@ -94,11 +94,21 @@ bool syncPath(const QString& path, bool folder, QString& errorText)
     return ok;
 }
 
+QString readOnlyOptions()
+{
+    return QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+}
+
+bool isLockCause(const QString& cause)
+{
+    return cause.contains(QLatin1String("locked"), Qt::CaseInsensitive) ||
+           cause.contains(QLatin1String("busy"), Qt::CaseInsensitive);
+}
+
 QString quickCheck(const QString& path, const QString& connectionName, QString& openError)
 {
     QString result;
-    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(
-        connectionName, path, QStringLiteral("QSQLITE_OPEN_READONLY"), openError);
+    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path, readOnlyOptions(), openError);
     if (db.isOpen()) {
         QSqlQuery query(db);
         if (query.exec(QStringLiteral("PRAGMA quick_check")) && query.next())
@@ -178,9 +188,7 @@ bool copyDatabaseSafely(const QString& source, const QString& target, QString& e
         QString openError;
         QString cause = QStringLiteral("The database could not be read.");
         bool copied = false;
-        QSqlDatabase db = DatabaseLocator::openShortLivedConnection(
-            name, source, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs),
-            openError);
+        QSqlDatabase db = DatabaseLocator::openShortLivedConnection(name, source, readOnlyOptions(), openError);
         if (!db.isOpen()) {
             cause = openError;
         } else {
@@ -251,8 +259,7 @@ bool isProgramDatabase(const QString& path, bool trips, QString& errorText)
     QString openError;
     QStringList missing;
     bool ok = false;
-    QSqlDatabase db =
-        DatabaseLocator::openShortLivedConnection(name, path, QStringLiteral("QSQLITE_OPEN_READONLY"), openError);
+    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(name, path, readOnlyOptions(), openError);
     if (db.isOpen())
         ok = DatabaseSchema::missingRequiredTables(db, trips, missing, openError);
     DatabaseLocator::removeShortLivedConnection(db, name);
@@ -365,8 +372,13 @@ bool replaceDatabaseFileAt(const QString& source, const QString& target, const Q
         return false;
     }
     // refused before anything changes: a file SQLite cannot use would leave the program without data
-    if (!isSqliteDatabase(source)) {
-        error = QStringLiteral("The selected file is not a valid SQLite database:\n") + source;
+    QString unreadable;
+    if (!isSqliteDatabase(source, &unreadable)) {
+        if (isLockCause(unreadable))
+            error = QStringLiteral("Could not copy database from:\n") + source + QStringLiteral("\n\nto:\n") +
+                    target + QStringLiteral("\n\n") + unreadable;
+        else
+            error = QStringLiteral("The selected file is not a valid SQLite database:\n") + source;
         return false;
     }
     const bool trips = QFileInfo(target).fileName().compare(DatabaseLocator::kLocationsFileName,
@@ -386,12 +398,18 @@ bool replaceDatabaseFileAt(const QString& source, const QString& target, const Q
             return false;
         }
         QString cause;
-        if (isSqliteDatabase(target)) {
+        QString targetUnreadable;
+        if (isSqliteDatabase(target, &targetUnreadable)) {
             if (!copyDatabaseSafely(target, backup, cause)) {
                 error = QStringLiteral("Could not create safety backup before replacing database:\n") + backup +
                         QStringLiteral("\n\n") + cause;
                 return false;
             }
+        } else if (isLockCause(targetUnreadable)) {
+            // another program is writing the file in use: nothing may replace it now
+            error = QStringLiteral("Could not create safety backup before replacing database:\n") + backup +
+                    QStringLiteral("\n\n") + targetUnreadable;
+            return false;
         } else if (!keepUnreadableFile(target, backup)) {
             // a damaged file cannot be copied through SQLite; its bytes stay under the backup name
             error = QStringLiteral("Could not create safety backup before replacing database:\n") + backup +
