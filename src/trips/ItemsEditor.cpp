@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringListModel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -76,6 +77,7 @@ ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, const TripEditorContext&
     : QGroupBox(texts.groupTitle, parent), m_texts(texts), m_context(context)
 {
     setObjectName(texts.objectPrefix + QStringLiteral("Group"));
+    m_historyModel = new QStringListModel(this);
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout();
     QPushButton* add =
@@ -133,21 +135,42 @@ void ItemsEditor::setNameCell(int row, const QString& name)
     item->setText(QString());
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     item->setData(Qt::UserRole, trimmed);
-    QComboBox* combo = makeHistoryComboBox(m_history, nullptr);
-    setHistoryComboText(combo, name);
-    m_table->setCellWidget(row, NameColumn, combo);
+    auto* combo = qobject_cast<QComboBox*>(m_table->cellWidget(row, NameColumn));
+    if (!combo) {
+        combo = makeHistoryComboBox(m_historyModel, nullptr);
+        m_table->setCellWidget(row, NameColumn, combo);
+    }
+    setHistoryComboText(combo, name, historyRowOf(name));
+}
+
+int ItemsEditor::historyRowOf(const QString& name) const
+{
+    return m_historyRows.value(name.toCaseFolded(), -1);
+}
+
+QStringList ItemsEditor::nameHistory() const
+{
+    return m_historyModel->stringList();
 }
 
 void ItemsEditor::appendItem(const QString& name, double amount)
 {
+    appendItems({{name, amount}});
+}
+
+void ItemsEditor::appendItems(const QList<QPair<QString, double>>& items)
+{
     const QSignalBlocker blocker(m_table);
-    const int row = m_table->rowCount();
-    m_table->insertRow(row);
-    setNameCell(row, name);
-    auto* amountItem = new QTableWidgetItem(formatMoney(amount));
-    amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    amountItem->setData(Qt::UserRole, amount);
-    m_table->setItem(row, AmountColumn, amountItem);
+    const int first = m_table->rowCount();
+    m_table->setRowCount(first + int(items.size()));
+    for (int i = 0; i < items.size(); ++i) {
+        const int row = first + i;
+        setNameCell(row, items.at(i).first);
+        auto* amountItem = new QTableWidgetItem(formatMoney(items.at(i).second));
+        amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        amountItem->setData(Qt::UserRole, items.at(i).second);
+        m_table->setItem(row, AmountColumn, amountItem);
+    }
 }
 
 QString ItemsEditor::rowName(int row) const
@@ -234,8 +257,10 @@ void ItemsEditor::loadItems(int tripId)
         UserPrompts::critical(this, m_texts.loadFailedTitle, query.lastError().text());
         return;
     }
+    QList<QPair<QString, double>> items;
     while (query.next())
-        appendItem(query.value(0).toString(), query.value(1).toDouble());
+        items.append({query.value(0).toString(), query.value(1).toDouble()});
+    appendItems(items);
     applyColumnWidths();
     refreshItemsSummary();
 }
@@ -329,14 +354,26 @@ bool ItemsEditor::reloadNameHistory()
 
 void ItemsEditor::setNameHistory(const QStringList& history)
 {
-    m_history = history;
+    // the model reset empties every box's text: take the names first
+    QStringList names;
+    names.reserve(m_table->rowCount());
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        names << rowName(row);
+    m_historyModel->setStringList(history);
+    m_historyRows.clear();
+    m_historyRows.reserve(history.size());
+    for (int i = 0; i < history.size(); ++i) {
+        const QString key = history.at(i).toCaseFolded();
+        if (!m_historyRows.contains(key))  // names differing only in case select the first, as findText does
+            m_historyRows.insert(key, i);
+    }
     if (m_delegate)
         m_delegate->deleteLater();
-    m_delegate = new EditableHistoryComboDelegate(m_history, m_table);
+    m_delegate = new EditableHistoryComboDelegate(m_historyModel, m_table);
     m_table->setItemDelegateForColumn(NameColumn, m_delegate);
     const QSignalBlocker blocker(m_table);
     for (int row = 0; row < m_table->rowCount(); ++row)
-        setNameCell(row, rowName(row));
+        setNameCell(row, names.at(row));
 }
 
 void ItemsEditor::applyColumnWidths()
