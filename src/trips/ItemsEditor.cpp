@@ -250,10 +250,12 @@ void ItemsEditor::loadItems(int tripId)
         return;
     QSqlQuery query(*m_context.tripsDb);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT name, amount FROM ") + m_texts.sqlTable +
-                  QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"));
-    query.addBindValue(tripId);
-    if (!query.exec()) {
+    // a failed preparation would otherwise surface as "Parameter count mismatch"
+    const bool prepared = query.prepare(QStringLiteral("SELECT name, amount FROM ") + m_texts.sqlTable +
+                                        QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"));
+    if (prepared)
+        query.addBindValue(tripId);
+    if (!prepared || !query.exec()) {
         UserPrompts::critical(this, m_texts.loadFailedTitle, query.lastError().text());
         return;
     }
@@ -282,14 +284,16 @@ bool ItemsEditor::saveItems(int tripId)
     };
     {
         QSqlQuery remove(db);
-        remove.prepare(QStringLiteral("DELETE FROM ") + m_texts.sqlTable + QStringLiteral(" WHERE trip_id = ?"));
+        if (!remove.prepare(QStringLiteral("DELETE FROM ") + m_texts.sqlTable + QStringLiteral(" WHERE trip_id = ?")))
+            return fail(remove.lastError().text());
         remove.addBindValue(tripId);
         if (!remove.exec())
             return fail(remove.lastError().text());
     }
     QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO ") + m_texts.sqlTable +
-                   QStringLiteral(" (trip_id, name, amount) VALUES (?, ?, ?)"));
+    if (!insert.prepare(QStringLiteral("INSERT INTO ") + m_texts.sqlTable +
+                        QStringLiteral(" (trip_id, name, amount) VALUES (?, ?, ?)")))
+        return fail(insert.lastError().text());
     for (int row = 0; row < m_table->rowCount(); ++row) {
         const QString name = rowName(row);
         bool ok = false;

@@ -497,6 +497,41 @@ private Q_SLOTS:
         QCOMPARE(FuelEditor::costItemNameForFuelType(given), costName);
     }
 
+    // a list table that became a view cannot be written: the driver's reason is shown, not
+    // "Parameter count mismatch" from a statement that was never prepared
+    void unwritableTableShowsTheRealReason_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("pay items") << "trip_pay_items";
+        QTest::newRow("cost items") << "trip_cost_items";
+        QTest::newRow("fuel rows") << "trip_detail_items";
+    }
+    void unwritableTableShowsTheRealReason()
+    {
+        QFETCH(QString, table);
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        addItem(f.db(), QStringLiteral("trip_pay_items"), trip, QStringLiteral("Pay"), 1.0);
+        addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Cost"), 1.0);
+        addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), 10.0, 0, 5);
+        QVERIFY(f.open());
+        f.load(trip);
+        QVERIFY(exec(f.db(), QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" RENAME TO old_rows")));
+        QVERIFY(exec(f.db(), QStringLiteral("CREATE VIEW ") + table + QStringLiteral(" AS SELECT * FROM old_rows")));
+        f.dbs.closeConnections();
+        if (table == QLatin1String("trip_pay_items")) {
+            f.click("payItemsSaveButton");
+        } else if (table == QLatin1String("trip_cost_items")) {
+            f.click("costItemsSaveButton");
+        } else {
+            f.click("editFuelButton");
+            f.click("saveFuelButton");
+        }
+        QCOMPARE(f.prompts.last().kind, Kind::Critical);
+        QVERIFY2(f.prompts.last().text.contains(QStringLiteral("because it is a view")), qPrintable(f.prompts.describe()));
+        QVERIFY(!f.prompts.describe().contains(QStringLiteral("Parameter count mismatch")));
+    }
+
     // A trigger makes the third insert of a list fail; every list save must then leave the stored rows as
     // they were before it.
     void failedInsertLeavesStoredRowsUntouched_data()
