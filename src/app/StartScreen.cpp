@@ -12,6 +12,17 @@
 
 namespace {
 
+// A value read from the file may be a megabyte long; the summary shows its start only, so that no
+// label asks for a window wider than the screen.
+constexpr int kShownValueLength = 60;
+
+QString shownValue(const QString& value)
+{
+    if (value.size() <= kShownValueLength)
+        return value;
+    return value.left(kShownValueLength) + QChar(0x2026);
+}
+
 bool tableExists(QSqlDatabase& db, const QString& table)
 {
     QSqlQuery query(db);
@@ -79,6 +90,8 @@ StartScreen::StartScreen(QWidget* parent) : QWidget(parent)
         auto* value = new QLabel(QString::fromLatin1(entry.initial), summary);
         value->setObjectName(QString::fromLatin1(entry.objectName));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // the window's size never follows a value read from the file
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         grid->addWidget(caption, row, 0);
         grid->addWidget(value, row, 1);
         *entry.target = value;
@@ -92,6 +105,7 @@ StartScreen::StartScreen(QWidget* parent) : QWidget(parent)
     m_activity = new QLabel(QStringLiteral("No recent activity available."), recent);
     m_activity->setObjectName(QStringLiteral("activityValue"));
     m_activity->setWordWrap(true);
+    m_activity->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     recentLayout->addWidget(m_activity);
     layout->addWidget(recent);
 
@@ -117,7 +131,7 @@ void StartScreen::refreshStartScreen()
     m_locations->setText(locations < 0 ? QStringLiteral("0") : QString::number(locations));
 
     const QString payweek = latestPayweek().trimmed();
-    m_payweek->setText(payweek.isEmpty() ? QStringLiteral("None") : payweek);
+    m_payweek->setText(payweek.isEmpty() ? QStringLiteral("None") : shownValue(payweek));
     m_backup->setText(QStringLiteral("Not Available"));
 
     const QStringList lines = recentActivityLines();
@@ -126,7 +140,7 @@ void StartScreen::refreshStartScreen()
     } else {
         QStringList shown;
         for (const QString& line : lines)
-            shown << QStringLiteral("\u2022 ") + line;
+            shown << QStringLiteral("\u2022 ") + shownValue(line);
         m_activity->setText(shown.join(QLatin1Char('\n')));
     }
 

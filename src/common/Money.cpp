@@ -107,3 +107,18 @@ QString databaseValueText(const QVariant& value)
         return QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
     return value.toString();
 }
+
+bool isStorableFigure(double value)
+{
+    return std::isfinite(value) && std::fabs(value) < kLargestStoredFigure;
+}
+
+QString figureTooLargeText(const QString& what, const QString& typed)
+{
+    QString shown = typed.trimmed();
+    if (shown.size() > 40)
+        shown = shown.left(40) + QChar(0x2026);
+    return what + QStringLiteral(" \"") + shown +
+           QStringLiteral("\" is too large to store. Amounts, miles and percentages must stay below "
+                          "1,000,000,000,000.");
+}

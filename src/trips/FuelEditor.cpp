@@ -250,10 +250,20 @@ void FuelEditor::refreshFuelSummary()
 
 void FuelEditor::onItemChanged(int row, int column)
 {
-    if (column == CostColumn || column == DiscountColumn) {
+    if (column == CostColumn || column == DiscountColumn || column == GallonsColumn) {
         const QSignalBlocker blocker(m_table);
-        if (QTableWidgetItem* item = m_table->item(row, column))
-            setMoneyCell(row, column, parseDisplayNumber(item->text()));
+        QTableWidgetItem* item = m_table->item(row, column);
+        const bool tooLarge = item && !isStorableFigure(parseDisplayNumber(item->text()));
+        if (tooLarge)
+            UserPrompts::warning(this, QStringLiteral("Figure Too Large"),
+                                 figureTooLargeText(m_table->horizontalHeaderItem(column)
+                                                        ? m_table->horizontalHeaderItem(column)->text()
+                                                        : QStringLiteral("Amount"),
+                                                    item->text()));
+        if (item && column != GallonsColumn)
+            setMoneyCell(row, column, tooLarge ? 0.0 : parseDisplayNumber(item->text()));
+        else if (tooLarge)
+            item->setText(QStringLiteral("0"));
     }
     if (column <= GallonsColumn)
         updateRowPricePerGallon(row);

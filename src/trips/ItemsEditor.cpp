@@ -19,6 +19,10 @@
 
 #include <cmath>
 
+namespace {
+constexpr int kMaxItemNameLength = 100;
+} // namespace
+
 ItemsEditorTexts ItemsEditorTexts::payItems()
 {
     ItemsEditorTexts t;
@@ -115,7 +119,12 @@ void ItemsEditor::onItemChanged(int row, int column)
     if (column == AmountColumn) {
         const QSignalBlocker blocker(m_table);
         if (QTableWidgetItem* item = m_table->item(row, column)) {
-            const double amount = parseDisplayNumber(item->text());
+            double amount = parseDisplayNumber(item->text());
+            if (!isStorableFigure(amount)) {
+                UserPrompts::warning(this, QStringLiteral("Figure Too Large"),
+                                     figureTooLargeText(QStringLiteral("Amount"), item->text()));
+                amount = 0.0;
+            }
             item->setText(formatMoney(amount));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             item->setData(Qt::UserRole, amount);
@@ -300,6 +309,12 @@ bool ItemsEditor::saveItems(int tripId)
         double amount = rowAmount(row, &ok);
         if (!ok)
             amount = 0.0;
+        if (name.size() > kMaxItemNameLength) {
+            db.rollback();
+            UserPrompts::warning(this, QStringLiteral("Name Too Long"),
+                                 QStringLiteral("An item name may have at most %1 characters.").arg(kMaxItemNameLength));
+            return false;
+        }
         if (name.isEmpty()) {
             if (amount == 0.0)
                 continue;
