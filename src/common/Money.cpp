@@ -122,3 +122,12 @@ QString figureTooLargeText(const QString& what, const QString& typed)
            QStringLiteral("\" is too large to store. Amounts, miles and percentages must stay below "
                           "1,000,000,000,000.");
 }
+
+double storedNumber(const QVariant& value)
+{
+    if (value.isNull())
+        return 0.0;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok && std::isfinite(number) ? number : 0.0;
+}

@@ -270,7 +270,7 @@ void ItemsEditor::loadItems(int tripId)
     }
     QList<QPair<QString, double>> items;
     while (query.next())
-        items.append({query.value(0).toString(), query.value(1).toDouble()});
+        items.append({query.value(0).toString(), storedNumber(query.value(1))});
     appendItems(items);
     applyColumnWidths();
     refreshItemsSummary();

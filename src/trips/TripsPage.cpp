@@ -1,6 +1,7 @@
 #include "trips/TripsPage.h"
 
 #include "common/AppSettings.h"
+#include "common/PayweekDate.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
@@ -480,7 +481,7 @@ void TripsPage::newTrip()
     m_stops->clearStops();
     m_payItems->clearItems();
     m_costItems->clearItems();
-    m_fuel->clearFuelRows();
+    m_fuel->loadFuelRows(0); // empty, and no stored fuel rows behind the new trip
     resetDetailsHeight();
     m_tripNumber->setFocus();
     setTripTitle(QString());
@@ -503,11 +504,18 @@ void TripsPage::saveTrip()
                              QStringLiteral("Trip # may have at most %1 characters.").arg(kMaxTripNumberLength));
         return;
     }
-    const QString payweek = m_payweek->text().trimmed();
-    if (payweek.isEmpty()) {
+    const QString typedPayweek = m_payweek->text().trimmed();
+    if (typedPayweek.isEmpty()) {
         UserPrompts::warning(this, QStringLiteral("Missing Payweek"), QStringLiteral("Payweek is required."));
         return;
     }
+    // the year totals and reports read the year by position, so only MM/dd/yyyy is stored
+    const QString payweek = canonicalPayweek(typedPayweek);
+    if (payweek.isEmpty()) {
+        UserPrompts::warning(this, QStringLiteral("Invalid Payweek"), invalidPayweekText(typedPayweek));
+        return;
+    }
+    m_payweek->setText(payweek);
     // a figure that overflows would be stored as infinity and spread into every total
     const QList<QPair<QString, QLineEdit*>> figureFields{{QStringLiteral("Empty Miles"), m_emptyMiles},
                                                          {QStringLiteral("Loaded Miles"), m_loadedMiles},
