@@ -98,6 +98,7 @@ void QuillmereDesk::buildUi()
     m_viewPayweekPage->payweekShownCallback = [this](const QString& payweek) { payweekShown(payweek); };
 
     connect(m_settingsPage, &SettingsPage::uiScaleChanged, this, &QuillmereDesk::uiScaleChanged);
+    connect(m_startScreen, &StartScreen::databaseRestored, this, &QuillmereDesk::openDatabasesAtStart);
     connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, m_importHistoryPage,
             &ImportHistoryPage::refreshHistory);
 

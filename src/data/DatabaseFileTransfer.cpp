@@ -94,10 +94,13 @@ bool syncPath(const QString& path, bool folder, QString& errorText)
     return ok;
 }
 
-QString readOnlyOptions()
+QString readOnlyOptions(int busyTimeoutMs = kBusyTimeoutMs)
 {
-    return QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+    return QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
 }
+
+// The start screen only looks: a file another program holds is not waited for.
+constexpr int kLookBusyTimeoutMs = 300;
 
 bool isLockCause(const QString& cause)
 {
@@ -105,10 +108,12 @@ bool isLockCause(const QString& cause)
            cause.contains(QLatin1String("busy"), Qt::CaseInsensitive);
 }
 
-QString quickCheck(const QString& path, const QString& connectionName, QString& openError)
+QString quickCheck(const QString& path, const QString& connectionName, QString& openError,
+                   int busyTimeoutMs = kBusyTimeoutMs)
 {
     QString result;
-    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path, readOnlyOptions(), openError);
+    QSqlDatabase db =
+        DatabaseLocator::openShortLivedConnection(connectionName, path, readOnlyOptions(busyTimeoutMs), openError);
     if (db.isOpen()) {
         QSqlQuery query(db);
         if (query.exec(QStringLiteral("PRAGMA quick_check")) && query.next())
@@ -247,6 +252,23 @@ bool isSqliteDatabase(const QString& path, QString* reason)
     return ok;
 }
 
+namespace {
+
+// false with errorText when the tables cannot be read
+bool readMissingTables(const QString& path, bool trips, int busyTimeoutMs, QStringList& missing, QString& errorText)
+{
+    const QString name = QStringLiteral("database_transfer_tables_connection");
+    bool ok = false;
+    QSqlDatabase db =
+        DatabaseLocator::openShortLivedConnection(name, path, readOnlyOptions(busyTimeoutMs), errorText);
+    if (db.isOpen())
+        ok = DatabaseSchema::missingRequiredTables(db, trips, missing, errorText);
+    DatabaseLocator::removeShortLivedConnection(db, name);
+    return ok;
+}
+
+} // namespace
+
 bool isProgramDatabase(const QString& path, bool trips, QString& errorText)
 {
     errorText.clear();
@@ -255,18 +277,9 @@ bool isProgramDatabase(const QString& path, bool trips, QString& errorText)
         errorText = QStringLiteral("The file is not a valid SQLite database (%1).").arg(reason);
         return false;
     }
-    const QString name = QStringLiteral("database_transfer_tables_connection");
-    QString openError;
     QStringList missing;
-    bool ok = false;
-    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(name, path, readOnlyOptions(), openError);
-    if (db.isOpen())
-        ok = DatabaseSchema::missingRequiredTables(db, trips, missing, openError);
-    DatabaseLocator::removeShortLivedConnection(db, name);
-    if (!ok) {
-        errorText = openError;
+    if (!readMissingTables(path, trips, kBusyTimeoutMs, missing, errorText))
         return false;
-    }
     if (!missing.isEmpty()) {
         errorText = QStringLiteral("The file is not a %1 of this program: it has no table %2.")
                         .arg(trips ? DatabaseLocator::kTripsFileName : DatabaseLocator::kLocationsFileName,
@@ -288,12 +301,23 @@ FileHealth checkDatabaseFile(const QString& path, bool trips, QString* detail)
         return answer(FileHealth::Missing, QStringLiteral("is missing"));
     if (info.size() == 0)
         return answer(FileHealth::Empty, QStringLiteral("is empty"));
-    QString reason;
-    if (!isSqliteDatabase(path, &reason))
-        return answer(FileHealth::Damaged, QStringLiteral("is damaged (%1)").arg(reason));
-    QString error;
-    if (!isProgramDatabase(path, trips, error))
-        return answer(FileHealth::Empty, QStringLiteral("has none of the program's tables"));
+    if (!hasSqliteHeader(path))
+        return answer(FileHealth::Damaged, QStringLiteral("is damaged (missing SQLite header)"));
+    QString openError;
+    const QString check =
+        quickCheck(path, QStringLiteral("database_health_check_connection"), openError, kLookBusyTimeoutMs);
+    // a file in use by another program is not damaged; it is looked at again next time
+    if (check.isEmpty() && isLockCause(openError))
+        return answer(FileHealth::Good, QStringLiteral("is in use by another program"));
+    if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+        return answer(FileHealth::Damaged,
+                      QStringLiteral("is damaged (%1)").arg(check.isEmpty() ? openError : check));
+    QStringList missing;
+    if (!readMissingTables(path, trips, kLookBusyTimeoutMs, missing, openError))
+        return answer(FileHealth::Good, QStringLiteral("is in use by another program"));
+    if (!missing.isEmpty())
+        return answer(FileHealth::Empty, QStringLiteral("lacks the program's tables (%1)")
+                                             .arg(missing.join(QStringLiteral(", "))));
     return answer(FileHealth::Good, QString());
 }
 

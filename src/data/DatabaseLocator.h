@@ -30,6 +30,11 @@ QString findOrDefaultDatabaseFile(const QString& fileName);
 bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const QString& path,
                          QString& errorText);
 void closeNamedConnection(QSqlDatabase& db, const QString& connectionName);
+// A file that failed PRAGMA quick_check when a page opened it: it was opened read-only so that
+// nothing writes into it (the start screen points to the backups). The reason, or empty.
+QString damageOf(const QString& path);
+// A leftover -journal beside path that would have damaged it was moved aside to this path (or empty).
+QString setAsideJournalOf(const QString& path);
 void closeAllSqliteConnections();
 
 QString currentTripsDatabasePath();
