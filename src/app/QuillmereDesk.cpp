@@ -5,6 +5,7 @@
 #include "widgets/UserPrompts.h"
 #include "app/SettingsPage.h"
 #include "app/StartScreen.h"
+#include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "locations/LocationsPage.h"
@@ -29,6 +30,16 @@
 #include <QToolBar>
 
 namespace {
+
+// A file the start screen offers to restore is not opened by the pages at start: one notice there,
+// not a box per page. The driver can still open it on a page (it opens read-only when damaged).
+bool usableAtStart(const QString& fileName)
+{
+    const QString path = DatabaseLocator::findDatabaseFile(fileName);
+    return !path.isEmpty() && DatabaseFileTransfer::checkDatabaseFile(path, fileName == DatabaseLocator::kTripsFileName) ==
+                                  DatabaseFileTransfer::FileHealth::Good;
+}
+
 const QString kWindowTitle = QStringLiteral("Quillmere Trip Organizer");
 const QString kTitlePrefix = QStringLiteral("Quillmere Trip Organizer - ");
 } // namespace
@@ -173,14 +184,19 @@ void QuillmereDesk::applyUiScale(int percent)
 
 void QuillmereDesk::openDatabasesAtStart()
 {
-    m_tripsPage->autoOpenDatabases();
+    const bool tripsUsable = usableAtStart(DatabaseLocator::kTripsFileName);
+    const bool locationsUsable = usableAtStart(DatabaseLocator::kLocationsFileName);
+    if (tripsUsable)
+        m_tripsPage->autoOpenDatabases();
+    else if (locationsUsable)
+        m_tripsPage->stopsEditor()->openStopCodeDatabase();
 
     const QString locations = DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName);
-    if (!locations.isEmpty())
+    if (!locations.isEmpty() && locationsUsable)
         m_locationsPage->openLocationsDatabase(locations);
 
     const QString trips = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
-    if (!trips.isEmpty()) {
+    if (!trips.isEmpty() && tripsUsable) {
         m_editSettlementPage->openTripsDatabase(trips);
         m_viewPayweekPage->openTripsDatabase(trips);
         m_payTotalsPage->openTripsDatabase(trips);

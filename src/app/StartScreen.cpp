@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -238,7 +240,18 @@ QList<StartScreen::Recovery> StartScreen::recoveriesNeeded()
         const bool trips = fileName == DatabaseLocator::kTripsFileName;
         const QString target = trips ? DatabaseLocator::currentTripsDatabasePath()
                                      : DatabaseLocator::currentLocationsDatabasePath();
-        const QString path = target.isEmpty() ? DatabaseLocator::findOrDefaultDatabaseFile(fileName) : target;
+        QString path = target.isEmpty() ? DatabaseLocator::findOrDefaultDatabaseFile(fileName) : target;
+        if (target.isEmpty()) {
+            // a missing file is looked for where it would be found: the first folder with a copy of it
+            for (const QString& dir :
+                 DatabaseLocator::candidateDirectories(QDir::currentPath(), QCoreApplication::applicationDirPath())) {
+                const QString candidate = QDir::cleanPath(QDir(dir).absoluteFilePath(fileName));
+                if (!DatabaseFileTransfer::restoreCandidates(candidate).isEmpty()) {
+                    path = candidate;
+                    break;
+                }
+            }
+        }
         QString detail;
         const QString aside = DatabaseLocator::setAsideJournalOf(path);
         if (cachedHealth(path, trips, detail) == DatabaseFileTransfer::FileHealth::Good) {

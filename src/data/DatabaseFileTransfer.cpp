@@ -337,8 +337,11 @@ QStringList restoreCandidates(const QString& target)
                                           name.endsWith(QLatin1String("-shm")) || name.contains(kTempInfix);
                                }),
                 found.end());
+    // newest first; copies made within one second by their time-stamped names
     std::stable_sort(found.begin(), found.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return a.lastModified() > b.lastModified();
+        if (a.lastModified() != b.lastModified())
+            return a.lastModified() > b.lastModified();
+        return a.fileName() > b.fileName();
     });
     QStringList paths;
     for (const QFileInfo& file : found)

@@ -253,6 +253,7 @@ QSqlDatabase openCurrentTripsConnection(const QString& connectionName, QString& 
     }
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
+    setAsideForeignJournal(path);
     QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connectionName);
     db.setDatabaseName(path);
     if (!damageOf(path).isEmpty())
@@ -281,6 +282,7 @@ QSqlDatabase openShortLivedConnection(const QString& connectionName, const QStri
     }
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
+    setAsideForeignJournal(path);
     QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connectionName);
     db.setDatabaseName(path);
     db.setConnectOptions(connectOptions);
