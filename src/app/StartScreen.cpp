@@ -2,6 +2,7 @@
 
 #include "widgets/PageLayout.h"
 #include "widgets/UserPrompts.h"
+#include "data/DatabaseBackups.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "pdfimport/ImportHistoryRepository.h"
@@ -185,7 +186,7 @@ void StartScreen::refreshStartScreen()
 
     const QString payweek = latestPayweek().trimmed();
     m_payweek->setText(payweek.isEmpty() ? QStringLiteral("None") : shownValue(payweek));
-    m_backup->setText(QStringLiteral("Not Available"));
+    m_backup->setText(DatabaseBackups::lastBackupText(path, DatabaseLocator::currentLocationsDatabasePath()));
 
     const QStringList lines = recentActivityLines();
     if (lines.isEmpty()) {

@@ -165,7 +165,7 @@ bool keepUnreadableFile(const QString& target, const QString& backup)
 
 } // namespace
 
-bool copyDatabaseSafely(const QString& source, const QString& target, QString& errorText)
+bool copyDatabaseSafely(const QString& source, const QString& target, QString& errorText, int busyTimeoutMs)
 {
     errorText.clear();
     const QFileInfo targetInfo(target);
@@ -193,7 +193,8 @@ bool copyDatabaseSafely(const QString& source, const QString& target, QString& e
         QString openError;
         QString cause = QStringLiteral("The database could not be read.");
         bool copied = false;
-        QSqlDatabase db = DatabaseLocator::openShortLivedConnection(name, source, readOnlyOptions(), openError);
+        QSqlDatabase db =
+            DatabaseLocator::openShortLivedConnection(name, source, readOnlyOptions(busyTimeoutMs), openError);
         if (!db.isOpen()) {
             cause = openError;
         } else {
@@ -326,9 +327,15 @@ QStringList restoreCandidates(const QString& target)
     const QFileInfo info(target);
     QFileInfoList found =
         info.absoluteDir().entryInfoList({info.fileName() + QStringLiteral(".pre_import_backup_*")}, QDir::Files);
+    // the versioned backups: backups/<date_time>/trips.db
     const QDir backups(info.absoluteDir().filePath(QStringLiteral("backups")));
-    if (backups.exists())
-        found += backups.entryInfoList({info.completeBaseName() + QLatin1Char('*')}, QDir::Files);
+    if (backups.exists()) {
+        for (const QString& set : backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QFileInfo copy(backups.filePath(set + QLatin1Char('/') + info.fileName()));
+            if (copy.isFile())
+                found << copy;
+        }
+    }
     found.erase(std::remove_if(found.begin(), found.end(),
                                [](const QFileInfo& file) {
                                    const QString name = file.fileName();

@@ -15,10 +15,11 @@ namespace DatabaseFileTransfer {
 inline constexpr int kBusyTimeoutMs = 5000;
 
 // The one safe way to write a database copy: VACUUM INTO a temporary file in target's folder (waiting
-// up to kBusyTimeoutMs for a writer), PRAGMA quick_check of the result, fsync of the file, one rename
+// up to busyTimeoutMs for a writer), PRAGMA quick_check of the result, fsync of the file, one rename
 // over target, fsync of the folder. Until that rename target is untouched; a failure removes the
 // temporary file. errorText gets the cause alone ("database or disk is full", "database is locked").
-bool copyDatabaseSafely(const QString& source, const QString& target, QString& errorText);
+bool copyDatabaseSafely(const QString& source, const QString& target, QString& errorText,
+                        int busyTimeoutMs = kBusyTimeoutMs);
 
 bool copyDatabaseFile(const QString& source, const QString& target, QString& error);
 bool replaceDatabaseFile(const QString& source, const QString& target, QString& error);
@@ -39,7 +40,7 @@ enum class FileHealth { Good, Missing, Empty, Damaged };
 FileHealth checkDatabaseFile(const QString& path, bool trips, QString* detail = nullptr);
 
 // The copies of target that could bring its data back, newest first: its safety backups beside it
-// (target + ".pre_import_backup_...") and copies in the "backups" folder beside it.
+// (target + ".pre_import_backup_...") and the versioned copies in backups/<date_time>/ beside it.
 QStringList restoreCandidates(const QString& target);
 // The newest candidate that passes isProgramDatabase, or empty.
 QString newestGoodCopy(const QString& target, bool trips);
