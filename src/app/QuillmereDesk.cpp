@@ -3,14 +3,11 @@
 #include "app/AboutDialog.h"
 #include "app/PagePrinting.h"
 #include "app/RestoreBackupDialog.h"
-#include "common/WindowPlacement.h"
-#include "data/DatabaseBackups.h"
-#include "widgets/BackupGuard.h"
-#include "widgets/TableExport.h"
-#include "common/AppSettings.h"
-#include "widgets/UserPrompts.h"
 #include "app/SettingsPage.h"
 #include "app/StartScreen.h"
+#include "common/AppSettings.h"
+#include "common/WindowPlacement.h"
+#include "data/DatabaseBackups.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
@@ -23,6 +20,9 @@
 #include "totals/PayTotalsPage.h"
 #include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
+#include "widgets/BackupGuard.h"
+#include "widgets/TableExport.h"
+#include "widgets/UserPrompts.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -49,8 +49,9 @@ namespace {
 bool usableAtStart(const QString& fileName)
 {
     const QString path = DatabaseLocator::findDatabaseFile(fileName);
-    return !path.isEmpty() && DatabaseFileTransfer::checkDatabaseFile(path, fileName == DatabaseLocator::kTripsFileName) ==
-                                  DatabaseFileTransfer::FileHealth::Good;
+    return !path.isEmpty() &&
+           DatabaseFileTransfer::checkDatabaseFile(path, fileName == DatabaseLocator::kTripsFileName) ==
+               DatabaseFileTransfer::FileHealth::Good;
 }
 
 const QString kWindowTitle = QStringLiteral("Quillmere Trip Organizer");

@@ -253,7 +253,8 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
     if (DatabaseFileTransfer::isSqliteDatabase(source) &&
         !DatabaseFileTransfer::isProgramDatabase(source, texts.trips, notOurs)) {
         UserPrompts::warning(this, texts.importFailed,
-                             notOurs + QStringLiteral("\n\n") + source + QStringLiteral("\n\nNothing was changed."));
+                             notOurs + QStringLiteral("\n\n") + source +
+                                 QStringLiteral("\n\nNothing was changed."));
         return;
     }
     const QString confirmText = texts.confirmSentence +

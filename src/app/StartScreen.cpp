@@ -1,18 +1,18 @@
 #include "app/StartScreen.h"
 
-#include "widgets/PageLayout.h"
-#include "widgets/UserPrompts.h"
 #include "data/DatabaseBackups.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "pdfimport/ImportHistoryRepository.h"
+#include "widgets/PageLayout.h"
+#include "widgets/UserPrompts.h"
 
-#include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -219,14 +219,17 @@ void StartScreen::refreshStartScreen()
             recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem + QLatin1Char('.');
         } else if (recovery.copy.isEmpty()) {
             recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem +
-                         QStringLiteral(" and no good copy was found beside it. Import an exported copy on the "
-                                        "Settings page.");
+                                 QStringLiteral(
+                                     " and no good copy was found beside it. Import an exported copy on the "
+                                     "Settings page.");
         } else {
             anyCopy = true;
             recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem +
-                         QStringLiteral(". A good copy from %1 is beside it:\n%2")
-                             .arg(QFileInfo(recovery.copy).lastModified().toString(QStringLiteral("MM/dd/yyyy hh:mm")),
-                                  recovery.copy);
+                                 QStringLiteral(". A good copy from %1 is beside it:\n%2")
+                                     .arg(QFileInfo(recovery.copy)
+                                              .lastModified()
+                                              .toString(QStringLiteral("MM/dd/yyyy hh:mm")),
+                                          recovery.copy);
         }
     }
     m_recoveryHint->setText(recoveryLines.join(QStringLiteral("\n\n")));
@@ -244,8 +247,8 @@ QList<StartScreen::Recovery> StartScreen::recoveriesNeeded()
         QString path = target.isEmpty() ? DatabaseLocator::findOrDefaultDatabaseFile(fileName) : target;
         if (target.isEmpty()) {
             // a missing file is looked for where it would be found: the first folder with a copy of it
-            for (const QString& dir :
-                 DatabaseLocator::candidateDirectories(QDir::currentPath(), QCoreApplication::applicationDirPath())) {
+            for (const QString& dir : DatabaseLocator::candidateDirectories(
+                     QDir::currentPath(), QCoreApplication::applicationDirPath())) {
                 const QString candidate = QDir::cleanPath(QDir(dir).absoluteFilePath(fileName));
                 if (!DatabaseFileTransfer::restoreCandidates(candidate).isEmpty()) {
                     path = candidate;
@@ -257,11 +260,12 @@ QList<StartScreen::Recovery> StartScreen::recoveriesNeeded()
         const QString aside = DatabaseLocator::setAsideJournalOf(path);
         if (cachedHealth(path, trips, detail) == DatabaseFileTransfer::FileHealth::Good) {
             if (!aside.isEmpty())
-                result << Recovery{fileName, path,
-                                   QStringLiteral("had a leftover journal of another database beside it; it was "
-                                                  "moved aside unapplied to ") +
-                                       aside,
-                                   QString()};
+                result << Recovery{
+                    fileName, path,
+                    QStringLiteral("had a leftover journal of another database beside it; it was "
+                                   "moved aside unapplied to ") +
+                        aside,
+                    QString()};
             continue;
         }
         if (!DatabaseLocator::damageOf(path).isEmpty())
@@ -282,12 +286,13 @@ void StartScreen::restoreNewestCopies()
         if (recovery.copy.isEmpty())
             continue;
         const QString question = recovery.fileName + QLatin1Char(' ') + recovery.problem +
-                                 QStringLiteral(".\n\nRestore it from the newest good copy?\n\n") + recovery.copy +
+                                 QStringLiteral(".\n\nRestore it from the newest good copy?\n\n") +
+                                 recovery.copy +
                                  (QFileInfo::exists(recovery.target) && QFileInfo(recovery.target).size() > 0
                                       ? QStringLiteral("\n\nThe current file is kept as a safety backup.")
                                       : QString());
-        if (UserPrompts::question(this, title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
-            QMessageBox::Yes)
+        if (UserPrompts::question(this, title, question, QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes)
             continue;
         DatabaseLocator::closeAllSqliteConnections();
         QString error;
@@ -295,10 +300,12 @@ void StartScreen::restoreNewestCopies()
             UserPrompts::critical(this, QStringLiteral("Restore Database Failed"), error);
             continue;
         }
-        QString logError;  // a failed log row after a good restore is not worth a message
-        ImportHistoryRepository::logActivity(QStringLiteral("Restore"), recovery.fileName, recovery.copy, logError);
+        QString logError; // a failed log row after a good restore is not worth a message
+        ImportHistoryRepository::logActivity(QStringLiteral("Restore"), recovery.fileName, recovery.copy,
+                                             logError);
         UserPrompts::information(this, QStringLiteral("Database Restored"),
-                                 recovery.fileName + QStringLiteral(" was restored from:\n\n") + recovery.copy);
+                                 recovery.fileName + QStringLiteral(" was restored from:\n\n") +
+                                     recovery.copy);
         Q_EMIT databaseRestored();
     }
     refreshStartScreen();

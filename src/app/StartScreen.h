@@ -28,10 +28,10 @@ public:
     // newest good copy beside it that could bring its data back.
     struct Recovery
     {
-        QString fileName;  // trips.db
-        QString target;    // where the file is (or would be)
-        QString problem;   // "is damaged (...)"
-        QString copy;      // the newest good copy; empty when there is none
+        QString fileName; // trips.db
+        QString target;   // where the file is (or would be)
+        QString problem;  // "is damaged (...)"
+        QString copy;     // the newest good copy; empty when there is none
     };
     static QList<Recovery> recoveriesNeeded();
     // Restores every file of the offer through the safe import path, after asking.

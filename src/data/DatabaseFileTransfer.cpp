@@ -22,7 +22,8 @@ namespace {
 
 const QByteArray kSqliteHeader("SQLite format 3\0", 16);
 // files SQLite keeps beside a database; a stale one would be applied to whatever file takes the name
-const QStringList kSideFileSuffixes{QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+const QStringList kSideFileSuffixes{QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                    QStringLiteral("-shm")};
 const QString kTempInfix = QStringLiteral(".copy-");
 
 bool hasSqliteHeader(const QString& path)
@@ -45,7 +46,8 @@ bool samePath(const QString& a, const QString& b)
     if (absolutePath(a).compare(absolutePath(b), Qt::CaseInsensitive) == 0)
         return true;
     const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
+    return !canonicalA.isEmpty() &&
+           canonicalA.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
 }
 
 bool ensureTargetFolder(const QString& target, QString& error)
@@ -112,8 +114,8 @@ QString quickCheck(const QString& path, const QString& connectionName, QString& 
                    int busyTimeoutMs = kBusyTimeoutMs)
 {
     QString result;
-    QSqlDatabase db =
-        DatabaseLocator::openShortLivedConnection(connectionName, path, readOnlyOptions(busyTimeoutMs), openError);
+    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path,
+                                                                readOnlyOptions(busyTimeoutMs), openError);
     if (db.isOpen()) {
         QSqlQuery query(db);
         if (query.exec(QStringLiteral("PRAGMA quick_check")) && query.next())
@@ -130,9 +132,8 @@ void removeLeftoverTemporaries(const QString& target)
 {
     const QFileInfo info(target);
     QDir folder = info.absoluteDir();
-    const QStringList leftovers = folder.entryList({QLatin1Char('.') + info.fileName() + kTempInfix +
-                                                    QLatin1Char('*')},
-                                                   QDir::Files | QDir::Hidden);
+    const QStringList leftovers = folder.entryList(
+        {QLatin1Char('.') + info.fileName() + kTempInfix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
     for (const QString& name : leftovers)
         folder.remove(name);
 }
@@ -179,7 +180,7 @@ bool copyDatabaseSafely(const QString& source, const QString& target, QString& e
         return false;
     }
     const QString temp = reserved.fileName();
-    reserved.close();  // VACUUM INTO accepts an empty file; the name is ours now
+    reserved.close(); // VACUUM INTO accepts an empty file; the name is ours now
     auto fail = [&](const QString& cause) {
         QFile::remove(temp);
         for (const QString& suffix : kSideFileSuffixes)
@@ -193,8 +194,8 @@ bool copyDatabaseSafely(const QString& source, const QString& target, QString& e
         QString openError;
         QString cause = QStringLiteral("The database could not be read.");
         bool copied = false;
-        QSqlDatabase db =
-            DatabaseLocator::openShortLivedConnection(name, source, readOnlyOptions(busyTimeoutMs), openError);
+        QSqlDatabase db = DatabaseLocator::openShortLivedConnection(
+            name, source, readOnlyOptions(busyTimeoutMs), openError);
         if (!db.isOpen()) {
             cause = openError;
         } else {
@@ -225,8 +226,8 @@ bool copyDatabaseSafely(const QString& source, const QString& target, QString& e
     const QString leftover = removeSideFiles(target);
     if (!leftover.isEmpty())
         return fail(QStringLiteral("Could not remove leftover database file:\n") + leftover);
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(targetInfo.absoluteFilePath()).constData()) !=
-        0)
+    if (std::rename(QFile::encodeName(temp).constData(),
+                    QFile::encodeName(targetInfo.absoluteFilePath()).constData()) != 0)
         return fail(systemCause());
     // the rename itself must survive a power cut, or the folder could still name the old file
     syncPath(targetInfo.absolutePath(), true, syncError);
@@ -256,7 +257,8 @@ bool isSqliteDatabase(const QString& path, QString* reason)
 namespace {
 
 // false with errorText when the tables cannot be read
-bool readMissingTables(const QString& path, bool trips, int busyTimeoutMs, QStringList& missing, QString& errorText)
+bool readMissingTables(const QString& path, bool trips, int busyTimeoutMs, QStringList& missing,
+                       QString& errorText)
 {
     const QString name = QStringLiteral("database_transfer_tables_connection");
     bool ok = false;
@@ -317,16 +319,17 @@ FileHealth checkDatabaseFile(const QString& path, bool trips, QString* detail)
     if (!readMissingTables(path, trips, kLookBusyTimeoutMs, missing, openError))
         return answer(FileHealth::Good, QStringLiteral("is in use by another program"));
     if (!missing.isEmpty())
-        return answer(FileHealth::Empty, QStringLiteral("lacks the program's tables (%1)")
-                                             .arg(missing.join(QStringLiteral(", "))));
+        return answer(
+            FileHealth::Empty,
+            QStringLiteral("lacks the program's tables (%1)").arg(missing.join(QStringLiteral(", "))));
     return answer(FileHealth::Good, QString());
 }
 
 QStringList restoreCandidates(const QString& target)
 {
     const QFileInfo info(target);
-    QFileInfoList found =
-        info.absoluteDir().entryInfoList({info.fileName() + QStringLiteral(".pre_import_backup_*")}, QDir::Files);
+    QFileInfoList found = info.absoluteDir().entryInfoList(
+        {info.fileName() + QStringLiteral(".pre_import_backup_*")}, QDir::Files);
     // the versioned backups: backups/<date_time>/trips.db
     const QDir backups(info.absoluteDir().filePath(QStringLiteral("backups")));
     if (backups.exists()) {
@@ -383,8 +386,8 @@ bool copyDatabaseFile(const QString& source, const QString& target, QString& err
     }
     QString cause;
     if (!copyDatabaseSafely(source, target, cause)) {
-        error = QStringLiteral("Could not copy file from:\n") + source + QStringLiteral("\n\nto:\n") + target +
-                QStringLiteral("\n\n") + cause;
+        error = QStringLiteral("Could not copy file from:\n") + source + QStringLiteral("\n\nto:\n") +
+                target + QStringLiteral("\n\n") + cause;
         return false;
     }
     return true;
@@ -415,8 +418,8 @@ bool replaceDatabaseFileAt(const QString& source, const QString& target, const Q
             error = QStringLiteral("The selected file is not a valid SQLite database:\n") + source;
         return false;
     }
-    const bool trips = QFileInfo(target).fileName().compare(DatabaseLocator::kLocationsFileName,
-                                                            Qt::CaseInsensitive) != 0;
+    const bool trips =
+        QFileInfo(target).fileName().compare(DatabaseLocator::kLocationsFileName, Qt::CaseInsensitive) != 0;
     QString notOurs;
     if (!isProgramDatabase(source, trips, notOurs)) {
         error = notOurs + QStringLiteral("\n\n") + source;
@@ -435,8 +438,8 @@ bool replaceDatabaseFileAt(const QString& source, const QString& target, const Q
         QString targetUnreadable;
         if (isSqliteDatabase(target, &targetUnreadable)) {
             if (!copyDatabaseSafely(target, backup, cause)) {
-                error = QStringLiteral("Could not create safety backup before replacing database:\n") + backup +
-                        QStringLiteral("\n\n") + cause;
+                error = QStringLiteral("Could not create safety backup before replacing database:\n") +
+                        backup + QStringLiteral("\n\n") + cause;
                 return false;
             }
         } else if (isLockCause(targetUnreadable)) {
@@ -453,8 +456,8 @@ bool replaceDatabaseFileAt(const QString& source, const QString& target, const Q
     }
     QString cause;
     if (!copyDatabaseSafely(source, target, cause)) {
-        error = QStringLiteral("Could not copy database from:\n") + source + QStringLiteral("\n\nto:\n") + target +
-                QStringLiteral("\n\n") + cause;
+        error = QStringLiteral("Could not copy database from:\n") + source + QStringLiteral("\n\nto:\n") +
+                target + QStringLiteral("\n\n") + cause;
         return false;
     }
     return true;

@@ -24,7 +24,8 @@ bool copyDatabaseSafely(const QString& source, const QString& target, QString& e
 bool copyDatabaseFile(const QString& source, const QString& target, QString& error);
 bool replaceDatabaseFile(const QString& source, const QString& target, QString& error);
 // The same replacement with the backup stamp taken from now (tests pin the clock with it).
-bool replaceDatabaseFileAt(const QString& source, const QString& target, const QDateTime& now, QString& error);
+bool replaceDatabaseFileAt(const QString& source, const QString& target, const QDateTime& now,
+                           QString& error);
 
 QString backupPathFor(const QString& target, const QDateTime& now);
 

@@ -67,7 +67,7 @@ QString quickCheckProblem(QSqlDatabase& db)
         const QString code = query.lastError().nativeErrorCode();
         // SQLITE_CORRUPT and SQLITE_NOTADB
         return code == QLatin1String("11") || code == QLatin1String("26") ? query.lastError().databaseText()
-                                                                            : QString();
+                                                                          : QString();
     }
     QStringList problems;
     while (query.next()) {
@@ -107,8 +107,8 @@ void setAsideForeignJournal(const QString& path)
     }
     if (problem.isEmpty())
         return;
-    const QString aside =
-        journal + QStringLiteral(".set-aside-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString aside = journal + QStringLiteral(".set-aside-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     if (QFile::rename(journal, aside))
         setAsideJournals().insert(fileKey(path), aside);
 }
@@ -190,7 +190,7 @@ bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const 
     }
     const QString problem = quickCheckProblem(db);
     if (problem.isEmpty()) {
-        damagedFiles().remove(fileKey(path));  // a restored file is written again
+        damagedFiles().remove(fileKey(path)); // a restored file is written again
     } else {
         // a damaged file is read, never written: every write fails with the driver's read-only reason
         damagedFiles().insert(fileKey(path), problem);
@@ -267,9 +267,9 @@ QSqlDatabase openCurrentTripsConnection(const QString& connectionName, QString& 
 QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path, QString& errorText)
 {
     // a file a page found damaged stays read-only for every other user of it too
-    return openShortLivedConnection(connectionName, path,
-                                    damageOf(path).isEmpty() ? QString() : QStringLiteral("QSQLITE_OPEN_READONLY"),
-                                    errorText);
+    return openShortLivedConnection(
+        connectionName, path, damageOf(path).isEmpty() ? QString() : QStringLiteral("QSQLITE_OPEN_READONLY"),
+        errorText);
 }
 
 QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path,

@@ -63,9 +63,12 @@ QStringList requiredTableNames(bool trips)
 {
     if (!trips)
         return {QStringLiteral("locations")};
-    return {QStringLiteral("trips"),           QStringLiteral("trip_stops"),
-            QStringLiteral("trip_pay_items"),  QStringLiteral("trip_cost_items"),
-            QStringLiteral("settlement_non_trip_items"), QStringLiteral("settlement_meta")};
+    return {QStringLiteral("trips"),
+            QStringLiteral("trip_stops"),
+            QStringLiteral("trip_pay_items"),
+            QStringLiteral("trip_cost_items"),
+            QStringLiteral("settlement_non_trip_items"),
+            QStringLiteral("settlement_meta")};
 }
 
 bool missingRequiredTables(QSqlDatabase& db, bool trips, QStringList& missing, QString& errorText)

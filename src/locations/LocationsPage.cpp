@@ -303,8 +303,9 @@ void LocationsPage::saveLocation()
         return;
     }
     if (code.size() > kMaxCodeLength) {
-        UserPrompts::warning(this, QStringLiteral("Code Too Long"),
-                             QStringLiteral("A location code may have at most %1 characters.").arg(kMaxCodeLength));
+        UserPrompts::warning(
+            this, QStringLiteral("Code Too Long"),
+            QStringLiteral("A location code may have at most %1 characters.").arg(kMaxCodeLength));
         return;
     }
     QString error;

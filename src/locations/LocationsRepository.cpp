@@ -92,7 +92,8 @@ bool upsertLocation(QSqlDatabase& db, const QString& code, const QString& name, 
         return false;
     QSqlQuery query(db);
     const bool prepared = query.prepare(QStringLiteral(
-        "INSERT INTO locations (code, name, street, city, state, zip, lat, lon, notes) VALUES (?, ?, ?, ?, ?, ?, "
+        "INSERT INTO locations (code, name, street, city, state, zip, lat, lon, notes) VALUES (?, ?, ?, ?, "
+        "?, ?, "
         "?, ?, ?) ON CONFLICT(code) DO UPDATE SET name = excluded.name, street = excluded.street, city = "
         "excluded.city, state = excluded.state, zip = excluded.zip, lat = excluded.lat, lon = excluded.lon, "
         "notes = excluded.notes"));
@@ -128,8 +129,9 @@ bool updateLocation(QSqlDatabase& db, const QString& oldCode, const QString& new
         return false;
     }
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("UPDATE locations SET code = ?, name = ?, street = ?, city = ?, state = ?, "
-                                      "zip = ?, lat = ?, lon = ?, notes = ? WHERE code = ?"))) {
+    if (!query.prepare(
+            QStringLiteral("UPDATE locations SET code = ?, name = ?, street = ?, city = ?, state = ?, "
+                           "zip = ?, lat = ?, lon = ?, notes = ? WHERE code = ?"))) {
         errorText = query.lastError().text();
         return false;
     }

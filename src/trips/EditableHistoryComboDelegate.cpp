@@ -44,7 +44,8 @@ QComboBox* makeHistoryComboBox(QAbstractItemModel* history, QWidget* parent)
 
 void setHistoryComboText(QComboBox* combo, const QString& text)
 {
-    setHistoryComboText(combo, text, combo->findText(text, Qt::MatchFixedString));  // MatchFixedString ignores case
+    setHistoryComboText(combo, text,
+                        combo->findText(text, Qt::MatchFixedString)); // MatchFixedString ignores case
 }
 
 void setHistoryComboText(QComboBox* combo, const QString& text, int historyRow)

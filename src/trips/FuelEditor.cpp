@@ -313,9 +313,9 @@ void FuelEditor::loadFuelRows(int tripId)
     QSqlQuery query(*m_context.tripsDb);
     query.setForwardOnly(true);
     // a failed preparation would otherwise surface as "Parameter count mismatch"
-    const bool prepared =
-        query.prepare(QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
-                                     "? AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"));
+    const bool prepared = query.prepare(
+        QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
+                       "? AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"));
     if (prepared)
         query.addBindValue(tripId);
     if (!prepared || !query.exec()) {
@@ -373,8 +373,8 @@ bool FuelEditor::saveFuelRows(int tripId)
     };
     {
         QSqlQuery remove(db);
-        if (!remove.prepare(QStringLiteral(
-                "DELETE FROM trip_detail_items WHERE trip_id = ? AND LOWER(COALESCE(group_name,'')) = 'fuel'")))
+        if (!remove.prepare(QStringLiteral("DELETE FROM trip_detail_items WHERE trip_id = ? AND "
+                                           "LOWER(COALESCE(group_name,'')) = 'fuel'")))
             return fail(remove.lastError().text());
         remove.addBindValue(tripId);
         if (!remove.exec())

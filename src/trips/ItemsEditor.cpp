@@ -293,7 +293,8 @@ bool ItemsEditor::saveItems(int tripId)
     };
     {
         QSqlQuery remove(db);
-        if (!remove.prepare(QStringLiteral("DELETE FROM ") + m_texts.sqlTable + QStringLiteral(" WHERE trip_id = ?")))
+        if (!remove.prepare(QStringLiteral("DELETE FROM ") + m_texts.sqlTable +
+                            QStringLiteral(" WHERE trip_id = ?")))
             return fail(remove.lastError().text());
         remove.addBindValue(tripId);
         if (!remove.exec())
@@ -311,8 +312,9 @@ bool ItemsEditor::saveItems(int tripId)
             amount = 0.0;
         if (name.size() > kMaxItemNameLength) {
             db.rollback();
-            UserPrompts::warning(this, QStringLiteral("Name Too Long"),
-                                 QStringLiteral("An item name may have at most %1 characters.").arg(kMaxItemNameLength));
+            UserPrompts::warning(
+                this, QStringLiteral("Name Too Long"),
+                QStringLiteral("An item name may have at most %1 characters.").arg(kMaxItemNameLength));
             return false;
         }
         if (name.isEmpty()) {
@@ -383,7 +385,7 @@ void ItemsEditor::setNameHistory(const QStringList& history)
     m_historyRows.reserve(history.size());
     for (int i = 0; i < history.size(); ++i) {
         const QString key = history.at(i).toCaseFolded();
-        if (!m_historyRows.contains(key))  // names differing only in case select the first, as findText does
+        if (!m_historyRows.contains(key)) // names differing only in case select the first, as findText does
             m_historyRows.insert(key, i);
     }
     if (m_delegate)

@@ -86,7 +86,7 @@ private:
     ItemsEditorTexts m_texts;
     TripEditorContext m_context;
     QStringListModel* m_historyModel = nullptr;
-    QHash<QString, int> m_historyRows;  // case-folded name -> first row
+    QHash<QString, int> m_historyRows; // case-folded name -> first row
     QPointer<EditableHistoryComboDelegate> m_delegate;
     QTableWidget* m_table = nullptr;
     QLabel* m_summary = nullptr;

@@ -500,8 +500,9 @@ void TripsPage::saveTrip()
         return;
     }
     if (tripNumber.size() > kMaxTripNumberLength) {
-        UserPrompts::warning(this, QStringLiteral("Trip # Too Long"),
-                             QStringLiteral("Trip # may have at most %1 characters.").arg(kMaxTripNumberLength));
+        UserPrompts::warning(
+            this, QStringLiteral("Trip # Too Long"),
+            QStringLiteral("Trip # may have at most %1 characters.").arg(kMaxTripNumberLength));
         return;
     }
     const QString typedPayweek = m_payweek->text().trimmed();

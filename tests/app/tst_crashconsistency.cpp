@@ -32,11 +32,14 @@ Look look(const QString& path)
     QSqlDatabase db = DatabaseLocator::openShortLivedConnection(name, path, error);
     if (db.isOpen()) {
         result.integrity = Fixture::scalar(db, QStringLiteral("PRAGMA integrity_check")).toString();
-        result.firstTrip = Fixture::scalar(db, QStringLiteral("SELECT trip_no FROM trips ORDER BY id LIMIT 1")).toString();
-        result.crashTrips = Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM trips WHERE trip_no = 'CRASH'")).toInt();
+        result.firstTrip =
+            Fixture::scalar(db, QStringLiteral("SELECT trip_no FROM trips ORDER BY id LIMIT 1")).toString();
+        result.crashTrips =
+            Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM trips WHERE trip_no = 'CRASH'")).toInt();
         result.crashPayItems =
-            Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM trip_pay_items WHERE trip_id IN (SELECT id FROM "
-                                               "trips WHERE trip_no = 'CRASH')"))
+            Fixture::scalar(
+                db, QStringLiteral("SELECT COUNT(*) FROM trip_pay_items WHERE trip_id IN (SELECT id FROM "
+                                   "trips WHERE trip_no = 'CRASH')"))
                 .toInt();
     }
     DatabaseLocator::removeShortLivedConnection(db, name);
@@ -65,7 +68,8 @@ int runOnce(const QStringList& arguments)
     FaultChild child(arguments);
     if (child.finish() != 0)
         return -1;
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("done (\\d+)")).match(child.output());
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("done (\\d+)")).match(child.output());
     return match.hasMatch() ? match.captured(1).toInt() : 50;
 }
 
@@ -104,12 +108,14 @@ private Q_SLOTS:
             import ? current.tripsPath() : current.filePath(QStringLiteral("exports/trips_backup.db"));
         const QString pristine = current.filePath(QStringLiteral("pristine.db"));
         QString error;
-        QVERIFY2(DatabaseFileTransfer::copyDatabaseSafely(current.tripsPath(), pristine, error), qPrintable(error));
+        QVERIFY2(DatabaseFileTransfer::copyDatabaseSafely(current.tripsPath(), pristine, error),
+                 qPrintable(error));
         QDir().mkpath(QFileInfo(target).absolutePath());
         auto reset = [&] {
             removeMatching(current.dir(), QStringLiteral("*pre_import_backup*"));
             QString resetError;
-            QVERIFY2(DatabaseFileTransfer::copyDatabaseSafely(pristine, target, resetError), qPrintable(resetError));
+            QVERIFY2(DatabaseFileTransfer::copyDatabaseSafely(pristine, target, resetError),
+                     qPrintable(resetError));
         };
         reset();
         const QStringList arguments{import ? QStringLiteral("import") : QStringLiteral("export"),
@@ -128,7 +134,8 @@ private Q_SLOTS:
             QVERIFY2(seen.firstTrip == QLatin1String("OLD0") || seen.firstTrip == QLatin1String("NEW0"),
                      qPrintable(seen.firstTrip));
             // the next start finds a sound file of the program
-            QCOMPARE(DatabaseFileTransfer::checkDatabaseFile(target, true), DatabaseFileTransfer::FileHealth::Good);
+            QCOMPARE(DatabaseFileTransfer::checkDatabaseFile(target, true),
+                     DatabaseFileTransfer::FileHealth::Good);
             (seen.firstTrip == QLatin1String("OLD0") ? oldCount : newCount)++;
         }
         qInfo("%s: %d kills, %d left the old file, %d the new one (operation takes %d ms)",
@@ -144,8 +151,9 @@ private Q_SLOTS:
         const QStringList arguments{QStringLiteral("save"), files.dir(), QString::number(items)};
         auto reset = [&] {
             QSqlDatabase& db = files.trips();
-            Fixture::exec(db, QStringLiteral("DELETE FROM trip_pay_items WHERE trip_id IN (SELECT id FROM trips "
-                                             "WHERE trip_no = 'CRASH')"));
+            Fixture::exec(db,
+                          QStringLiteral("DELETE FROM trip_pay_items WHERE trip_id IN (SELECT id FROM trips "
+                                         "WHERE trip_no = 'CRASH')"));
             Fixture::exec(db, QStringLiteral("DELETE FROM trips WHERE trip_no = 'CRASH'"));
             files.closeConnections();
         };
@@ -168,7 +176,8 @@ private Q_SLOTS:
             QCOMPARE(seen.firstTrip, QStringLiteral("KEEP0"));
             QVERIFY(seen.crashTrips <= 1);
             // the items of a trip are replaced all or nothing
-            QVERIFY2(seen.crashPayItems == 0 || seen.crashPayItems == items, qPrintable(QString::number(seen.crashPayItems)));
+            QVERIFY2(seen.crashPayItems == 0 || seen.crashPayItems == items,
+                     qPrintable(QString::number(seen.crashPayItems)));
             if (seen.crashTrips == 0)
                 ++oldCount;
             else if (seen.crashPayItems == items)
@@ -178,7 +187,8 @@ private Q_SLOTS:
             QCOMPARE(DatabaseFileTransfer::checkDatabaseFile(files.tripsPath(), true),
                      DatabaseFileTransfer::FileHealth::Good);
         }
-        qInfo("save: %d kills, %d without the trip, %d with the whole trip, %d with the trip row before its items "
+        qInfo("save: %d kills, %d without the trip, %d with the whole trip, %d with the trip row before its "
+              "items "
               "(kills within %d ms)",
               kKillsPerOperation, oldCount, newCount, tripWithoutItems, duration);
     }

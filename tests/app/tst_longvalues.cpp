@@ -46,7 +46,8 @@ private Q_SLOTS:
         TestDatabases normal;
         Fixture::insertTrip(normal.trips(), QStringLiteral("1234"), QStringLiteral("01/05/2024"));
         Fixture::insertRow(normal.locations(), QStringLiteral("locations"),
-                           {{QStringLiteral("code"), QStringLiteral("DC1")}, {QStringLiteral("notes"), QStringLiteral("dock 4")}});
+                           {{QStringLiteral("code"), QStringLiteral("DC1")},
+                            {QStringLiteral("notes"), QStringLiteral("dock 4")}});
         normal.closeConnections();
         TestDatabases huge;
         Fixture::insertTrip(huge.trips(), QString(kLong, QLatin1Char('7')), QStringLiteral("01/05/2024"));
@@ -81,7 +82,10 @@ private Q_SLOTS:
         QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(window.size(), expected);
         // the note is kept whole in the form, so a save writes it back unchanged
-        QCOMPARE(window.locationsPage()->findChild<QPlainTextEdit*>(QStringLiteral("notesEdit"))->toPlainText().size(),
+        QCOMPARE(window.locationsPage()
+                     ->findChild<QPlainTextEdit*>(QStringLiteral("notesEdit"))
+                     ->toPlainText()
+                     .size(),
                  kLong);
         QVERIFY(prompts.prompts().isEmpty());
     }

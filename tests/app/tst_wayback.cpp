@@ -32,7 +32,8 @@ QString firstTrip(const QString& path)
     const QString name = QStringLiteral("wayback_probe");
     QString error;
     QSqlDatabase db = DatabaseLocator::openShortLivedConnection(name, path, error);
-    const QString trip = Fixture::scalar(db, QStringLiteral("SELECT trip_no FROM trips ORDER BY id LIMIT 1")).toString();
+    const QString trip =
+        Fixture::scalar(db, QStringLiteral("SELECT trip_no FROM trips ORDER BY id LIMIT 1")).toString();
     DatabaseLocator::removeShortLivedConnection(db, name);
     return trip;
 }
@@ -57,10 +58,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("missing") << "missing" << "trips.db is missing";
-        QTest::newRow("0-byte file") << "empty" << "trips.db is empty";
-        QTest::newRow("another application's file") << "foreign" << "trips.db lacks the program's tables";
-        QTest::newRow("damaged pages") << "damaged" << "trips.db is damaged";
+        QTest::newRow("missing") << "missing"
+                                 << "trips.db is missing";
+        QTest::newRow("0-byte file") << "empty"
+                                     << "trips.db is empty";
+        QTest::newRow("another application's file") << "foreign"
+                                                    << "trips.db lacks the program's tables";
+        QTest::newRow("damaged pages") << "damaged"
+                                       << "trips.db is damaged";
     }
     void startOffersTheNewestGoodCopy()
     {
@@ -75,12 +80,13 @@ private Q_SLOTS:
         QVERIFY(DatabaseFileTransfer::copyDatabaseSafely(files.tripsPath(), older, error));
         QVERIFY(DatabaseFileTransfer::copyDatabaseSafely(files.tripsPath(), newest, error));
         // a newer copy that is itself damaged is passed over
-        QVERIFY(Fixture::writeTextFile(files.tripsPath() + QStringLiteral(".pre_import_backup_20270101_000000"),
-                                       damagedBytes()));
+        QVERIFY(Fixture::writeTextFile(
+            files.tripsPath() + QStringLiteral(".pre_import_backup_20270101_000000"), damagedBytes()));
         {
             QFile file(older);
             QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                     QFileDevice::FileModificationTime));
         }
         QFile::remove(files.tripsPath());
         if (fault == QLatin1String("empty"))
@@ -88,13 +94,16 @@ private Q_SLOTS:
         else if (fault == QLatin1String("damaged"))
             QVERIFY(Fixture::writeTextFile(files.tripsPath(), damagedBytes()));
         else if (fault == QLatin1String("foreign")) {
-            QSqlDatabase db = DatabaseLocator::openShortLivedConnection(QStringLiteral("foreign"), files.tripsPath(), error);
+            QSqlDatabase db = DatabaseLocator::openShortLivedConnection(QStringLiteral("foreign"),
+                                                                        files.tripsPath(), error);
             QVERIFY(Fixture::exec(db, QStringLiteral("CREATE TABLE recipes (id INTEGER PRIMARY KEY)")));
             DatabaseLocator::removeShortLivedConnection(db, QStringLiteral("foreign"));
         }
         const QByteArray broken = readAll(files.tripsPath());
         const int backupsBefore =
-            int(QDir(files.dir()).entryList({QStringLiteral("trips.db.pre_import_backup_*")}, QDir::Files).size());
+            int(QDir(files.dir())
+                    .entryList({QStringLiteral("trips.db.pre_import_backup_*")}, QDir::Files)
+                    .size());
 
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
@@ -104,7 +113,8 @@ private Q_SLOTS:
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         StartScreen* screen = window.startScreen();
         QVERIFY(!screen->recoveryHint()->isHidden());
-        QVERIFY2(screen->recoveryHint()->text().startsWith(problem), qPrintable(screen->recoveryHint()->text()));
+        QVERIFY2(screen->recoveryHint()->text().startsWith(problem),
+                 qPrintable(screen->recoveryHint()->text()));
         QVERIFY(screen->recoveryHint()->text().contains(newest));
         QVERIFY(!screen->restoreButton()->isHidden());
 
@@ -123,7 +133,8 @@ private Q_SLOTS:
         if (fault == QLatin1String("damaged")) {
             bool kept = false;
             for (const QString& name : backups)
-                kept = kept || (readAll(files.filePath(name)) == broken && !name.endsWith(QLatin1String("20270101_000000")));
+                kept = kept || (readAll(files.filePath(name)) == broken &&
+                                !name.endsWith(QLatin1String("20270101_000000")));
             QVERIFY(kept);
         }
     }
@@ -188,8 +199,9 @@ private Q_SLOTS:
         QCOMPARE(readAll(files.tripsPath()), before);
         QVERIFY(!QFileInfo::exists(files.tripsPath() + QStringLiteral("-journal")));
         QCOMPARE(firstTrip(files.tripsPath()), QStringLiteral("MINE"));
-        QVERIFY2(window.startScreen()->recoveryHint()->text().contains(QStringLiteral("moved aside unapplied")),
-                 qPrintable(window.startScreen()->recoveryHint()->text()));
+        QVERIFY2(
+            window.startScreen()->recoveryHint()->text().contains(QStringLiteral("moved aside unapplied")),
+            qPrintable(window.startScreen()->recoveryHint()->text()));
         QCOMPARE(readAll(DatabaseLocator::setAsideJournalOf(files.tripsPath())), journal);
     }
 };

@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <sys/mount.h>
@@ -266,7 +266,7 @@ private Q_SLOTS:
     // copied or replaced; an immediate lock still lets SQLite read the last committed state.
     void anotherProgramHoldsTheFile_data()
     {
-        QTest::addColumn<QString>("operation");  // export, import (source held), import-target (trips.db held)
+        QTest::addColumn<QString>("operation"); // export, import (source held), import-target (trips.db held)
         QTest::addColumn<bool>("exclusive");
         QTest::newRow("export, exclusive lock") << "export" << true;
         QTest::newRow("export, immediate lock") << "export" << false;
@@ -291,22 +291,24 @@ private Q_SLOTS:
 
         const bool export_ = operation == QLatin1String("export");
         const QString held = operation == QLatin1String("import-target") ? current.tripsPath()
-                             : export_                                  ? current.tripsPath()
-                                                                        : incoming.tripsPath();
+                             : export_                                   ? current.tripsPath()
+                                                                         : incoming.tripsPath();
         bool ok = false;
         {
             LockHolder lock(held, exclusive);
             QVERIFY(lock.isHolding());
             ok = export_ ? DatabaseFileTransfer::copyDatabaseFile(current.tripsPath(), earlierExport, error)
-                         : DatabaseFileTransfer::replaceDatabaseFile(incoming.tripsPath(), current.tripsPath(),
-                                                                     error);
+                         : DatabaseFileTransfer::replaceDatabaseFile(incoming.tripsPath(),
+                                                                     current.tripsPath(), error);
         }
         if (exclusive) {
             QVERIFY(!ok);
             QVERIFY2(error.contains(QLatin1String("database is locked")), qPrintable(error));
             QCOMPARE(markerOf(earlierExport), QStringLiteral("NEW"));
             if (!export_)
-                QVERIFY(QDir(current.dir()).entryList({QStringLiteral("*pre_import_backup*")}, QDir::Files).isEmpty());
+                QVERIFY(QDir(current.dir())
+                            .entryList({QStringLiteral("*pre_import_backup*")}, QDir::Files)
+                            .isEmpty());
         } else {
             QVERIFY2(ok, qPrintable(error));
         }
@@ -315,18 +317,22 @@ private Q_SLOTS:
         QCOMPARE(Probe(copy).integrity(), QStringLiteral("ok"));
         QCOMPARE(markerOf(copy), export_ ? (exclusive ? QStringLiteral("NEW") : QStringLiteral("OLD"))
                                          : (exclusive ? QStringLiteral("OLD") : QStringLiteral("NEW")));
-        QCOMPARE(markerOf(current.tripsPath()), exclusive || export_ ? QStringLiteral("OLD") : QStringLiteral("NEW"));
-        QVERIFY(QDir(current.dir()).entryList({QStringLiteral(".*.copy-*")}, QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(markerOf(current.tripsPath()),
+                 exclusive || export_ ? QStringLiteral("OLD") : QStringLiteral("NEW"));
+        QVERIFY(QDir(current.dir())
+                    .entryList({QStringLiteral(".*.copy-*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
     }
 
     void importRefusesAnotherApplicationsDatabase_data()
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("as trips.db") << "trips.db"
-                                     << "The file is not a trips.db of this program: it has no table trips, "
-                                        "trip_stops, trip_pay_items, trip_cost_items, settlement_non_trip_items, "
-                                        "settlement_meta.";
+        QTest::newRow("as trips.db")
+            << "trips.db"
+            << "The file is not a trips.db of this program: it has no table trips, "
+               "trip_stops, trip_pay_items, trip_cost_items, settlement_non_trip_items, "
+               "settlement_meta.";
         QTest::newRow("as locations.db") << "locations.db"
                                          << "The file is not a locations.db of this program: it has no table "
                                             "locations.";
@@ -340,8 +346,10 @@ private Q_SLOTS:
         const QString foreign = current.filePath(QStringLiteral("recipes.db"));
         {
             QString error;
-            QSqlDatabase db = DatabaseLocator::openShortLivedConnection(QStringLiteral("foreign"), foreign, error);
-            QVERIFY(Fixture::exec(db, QStringLiteral("CREATE TABLE recipes (id INTEGER PRIMARY KEY, name TEXT)")));
+            QSqlDatabase db =
+                DatabaseLocator::openShortLivedConnection(QStringLiteral("foreign"), foreign, error);
+            QVERIFY(Fixture::exec(
+                db, QStringLiteral("CREATE TABLE recipes (id INTEGER PRIMARY KEY, name TEXT)")));
             DatabaseLocator::removeShortLivedConnection(db, QStringLiteral("foreign"));
         }
         const QByteArray before = readAll(current.filePath(target));
@@ -349,7 +357,8 @@ private Q_SLOTS:
         QVERIFY(!DatabaseFileTransfer::replaceDatabaseFile(foreign, current.filePath(target), error));
         QCOMPARE(error, expected + QStringLiteral("\n\n") + foreign);
         QCOMPARE(readAll(current.filePath(target)), before);
-        QVERIFY(QDir(current.dir()).entryList({QStringLiteral("*pre_import_backup*")}, QDir::Files).isEmpty());
+        QVERIFY(
+            QDir(current.dir()).entryList({QStringLiteral("*pre_import_backup*")}, QDir::Files).isEmpty());
     }
 
     // A file SQLite cannot copy is kept byte for byte under the backup name before it is replaced.
@@ -364,7 +373,8 @@ private Q_SLOTS:
         QVERIFY(Fixture::writeTextFile(current.tripsPath(), damaged));
         const QDateTime now(QDate(2026, 3, 4), QTime(5, 6, 7));
         QString error;
-        QVERIFY2(DatabaseFileTransfer::replaceDatabaseFileAt(incoming.tripsPath(), current.tripsPath(), now, error),
+        QVERIFY2(DatabaseFileTransfer::replaceDatabaseFileAt(incoming.tripsPath(), current.tripsPath(), now,
+                                                             error),
                  qPrintable(error));
         QCOMPARE(readAll(DatabaseFileTransfer::backupPathFor(current.tripsPath(), now)), damaged);
         QCOMPARE(Probe(current.tripsPath()).integrity(), QStringLiteral("ok"));
@@ -400,8 +410,8 @@ private Q_SLOTS:
         TestDatabases small;
         Fixture::insertTrip(small.trips(), QStringLiteral("OLD"), QStringLiteral("01/05/2024"));
         small.closeConnections();
-        const QString target = mountPoint.filePath(replace ? QStringLiteral("trips.db")
-                                                           : QStringLiteral("trips_backup.db"));
+        const QString target =
+            mountPoint.filePath(replace ? QStringLiteral("trips.db") : QStringLiteral("trips_backup.db"));
         QString error;
         QVERIFY2(DatabaseFileTransfer::copyDatabaseFile(small.tripsPath(), target, error), qPrintable(error));
         QVERIFY(QFileInfo(big.tripsPath()).size() > 512 * 1024);
@@ -412,9 +422,14 @@ private Q_SLOTS:
         QVERIFY2(error.endsWith(QLatin1String("database or disk is full")), qPrintable(error));
         QCOMPARE(markerOf(target), QStringLiteral("OLD"));
         QCOMPARE(Probe(target).integrity(), QStringLiteral("ok"));
-        QVERIFY(QDir(mountPoint.path()).entryList({QStringLiteral(".*.copy-*")}, QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(QDir(mountPoint.path())
+                    .entryList({QStringLiteral(".*.copy-*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
         if (replace)
-            QCOMPARE(QDir(mountPoint.path()).entryList({QStringLiteral("*pre_import_backup*")}, QDir::Files).size(), 1);
+            QCOMPARE(QDir(mountPoint.path())
+                         .entryList({QStringLiteral("*pre_import_backup*")}, QDir::Files)
+                         .size(),
+                     1);
     }
 
 private:

@@ -53,7 +53,8 @@ int FaultChild::finish(int timeoutMs)
 }
 
 LockHolder::LockHolder(const QString& path, bool exclusive)
-    : m_child({QStringLiteral("hold"), path, exclusive ? QStringLiteral("exclusive") : QStringLiteral("immediate")})
+    : m_child({QStringLiteral("hold"), path,
+               exclusive ? QStringLiteral("exclusive") : QStringLiteral("immediate")})
 {
     m_holding = m_child.waitForLine(QStringLiteral("held"));
 }

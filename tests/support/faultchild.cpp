@@ -33,7 +33,8 @@ void say(const char* text)
 int holdLock(const QString& path, const QString& mode)
 {
     QString error;
-    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(QStringLiteral("fault_child_lock"), path, error);
+    QSqlDatabase db =
+        DatabaseLocator::openShortLivedConnection(QStringLiteral("fault_child_lock"), path, error);
     if (!db.isOpen()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
@@ -41,11 +42,10 @@ int holdLock(const QString& path, const QString& mode)
     QSqlQuery query(db);
     const QString begin = mode == QLatin1String("exclusive") ? QStringLiteral("BEGIN EXCLUSIVE")
                                                              : QStringLiteral("BEGIN IMMEDIATE");
-    if (!query.exec(begin) ||
-        !query.exec(QStringLiteral("INSERT INTO ") +
-                    (QFileInfo(path).fileName() == QLatin1String("locations.db")
-                         ? QStringLiteral("locations (code) VALUES ('UNCOMMITTED')")
-                         : QStringLiteral("trips (trip_no) VALUES ('UNCOMMITTED')")))) {
+    if (!query.exec(begin) || !query.exec(QStringLiteral("INSERT INTO ") +
+                                          (QFileInfo(path).fileName() == QLatin1String("locations.db")
+                                               ? QStringLiteral("locations (code) VALUES ('UNCOMMITTED')")
+                                               : QStringLiteral("trips (trip_no) VALUES ('UNCOMMITTED')")))) {
         std::fprintf(stderr, "%s\n", qPrintable(query.lastError().text()));
         return 2;
     }

@@ -600,7 +600,8 @@ private Q_SLOTS:
         QVERIFY(f.open());
         f.load(trip);
         QVERIFY(exec(f.db(), QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" RENAME TO old_rows")));
-        QVERIFY(exec(f.db(), QStringLiteral("CREATE VIEW ") + table + QStringLiteral(" AS SELECT * FROM old_rows")));
+        QVERIFY(exec(f.db(),
+                     QStringLiteral("CREATE VIEW ") + table + QStringLiteral(" AS SELECT * FROM old_rows")));
         f.dbs.closeConnections();
         if (table == QLatin1String("trip_pay_items")) {
             f.click("payItemsSaveButton");
@@ -611,7 +612,8 @@ private Q_SLOTS:
             f.click("saveFuelButton");
         }
         QCOMPARE(f.prompts.last().kind, Kind::Critical);
-        QVERIFY2(f.prompts.last().text.contains(QStringLiteral("because it is a view")), qPrintable(f.prompts.describe()));
+        QVERIFY2(f.prompts.last().text.contains(QStringLiteral("because it is a view")),
+                 qPrintable(f.prompts.describe()));
         QVERIFY(!f.prompts.describe().contains(QStringLiteral("Parameter count mismatch")));
     }
 

@@ -210,13 +210,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         const QString large = QStringLiteral("Figure Too Large");
-        const QString rest = QStringLiteral("\" is too large to store. Amounts, miles and percentages must stay "
-                                            "below 1,000,000,000,000.");
-        QTest::newRow("1e308 as linehaul") << "linehaulEdit" << "1e308" << large << "Linehaul \"1e308" + rest;
-        QTest::newRow("negative 1e300 as FUSU") << "fusuEdit" << "-1e300" << large << "FUSU \"-1e300" + rest;
-        QTest::newRow("1e13 loaded miles") << "loadedMilesEdit" << "1e13" << large << "Loaded Miles \"1e13" + rest;
-        QTest::newRow("41-character trip #") << "tripNumberEdit" << QString(41, QLatin1Char('9'))
-                                             << "Trip # Too Long" << "Trip # may have at most 40 characters.";
+        const QString rest =
+            QStringLiteral("\" is too large to store. Amounts, miles and percentages must stay "
+                           "below 1,000,000,000,000.");
+        QTest::newRow("1e308 as linehaul") << "linehaulEdit"
+                                           << "1e308" << large << "Linehaul \"1e308" + rest;
+        QTest::newRow("negative 1e300 as FUSU") << "fusuEdit"
+                                                << "-1e300" << large << "FUSU \"-1e300" + rest;
+        QTest::newRow("1e13 loaded miles") << "loadedMilesEdit"
+                                           << "1e13" << large << "Loaded Miles \"1e13" + rest;
+        QTest::newRow("41-character trip #")
+            << "tripNumberEdit" << QString(41, QLatin1Char('9')) << "Trip # Too Long"
+            << "Trip # may have at most 40 characters.";
     }
     void oversizedValuesWriteNothing()
     {
