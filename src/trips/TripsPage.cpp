@@ -39,6 +39,9 @@ namespace {
 const QString kNewTrip = QStringLiteral("(new trip)");
 const QString kAllPayweeks = QStringLiteral("All Payweeks");
 const QString kTitlePrefix = QStringLiteral("Quillmere Trip Organizer - ");
+constexpr int kMaxTripNumberLength = 40;
+// a trip number read from the file may be a megabyte long; the title shows its start
+constexpr int kShownTitleLength = 60;
 
 } // namespace
 
@@ -450,7 +453,9 @@ void TripsPage::setTitleFont(const QFont& pageFont)
 
 void TripsPage::setTripTitle(const QString& tripNumber)
 {
-    const QString trimmed = tripNumber.trimmed();
+    QString trimmed = tripNumber.trimmed();
+    if (trimmed.size() > kShownTitleLength)
+        trimmed = trimmed.left(kShownTitleLength) + QChar(0x2026);
     window()->setWindowTitle(trimmed.isEmpty() ? kTitlePrefix + QStringLiteral("Trips") : kTitlePrefix + trimmed);
 }
 
@@ -483,6 +488,12 @@ void TripsPage::saveTrip()
         UserPrompts::warning(this, QStringLiteral("Missing Trip #"), QStringLiteral("Trip # is required."));
         return;
     }
+    if (tripNumber.size() > kMaxTripNumberLength) {
+        UserPrompts::warning(
+            this, QStringLiteral("Trip # Too Long"),
+            QStringLiteral("Trip # may have at most %1 characters.").arg(kMaxTripNumberLength));
+        return;
+    }
     const QString typedPayweek = m_payweek->text().trimmed();
     if (typedPayweek.isEmpty()) {
         UserPrompts::warning(this, QStringLiteral("Missing Payweek"), QStringLiteral("Payweek is required."));
@@ -495,6 +506,19 @@ void TripsPage::saveTrip()
         return;
     }
     m_payweek->setText(payweek);
+    // a figure that overflows would be stored as infinity and spread into every total
+    const QList<QPair<QString, QLineEdit*>> figureFields{{QStringLiteral("Empty Miles"), m_emptyMiles},
+                                                         {QStringLiteral("Loaded Miles"), m_loadedMiles},
+                                                         {QStringLiteral("Linehaul"), m_linehaul},
+                                                         {QStringLiteral("FUSU"), m_fusu},
+                                                         {QStringLiteral("Carrier %"), m_carrierPct}};
+    for (const auto& field : figureFields) {
+        if (!isStorableFigure(parseMoneyField(field.second->text()))) {
+            UserPrompts::warning(this, QStringLiteral("Figure Too Large"),
+                                 figureTooLargeText(field.first, field.second->text()));
+            return;
+        }
+    }
     const double emptyMiles = parseNumberField(m_emptyMiles->text());
     const double loadedMiles = parseNumberField(m_loadedMiles->text());
     const double carrierPct = parseNumberField(m_carrierPct->text());
