@@ -4,6 +4,7 @@
 
 class QLabel;
 class QListWidget;
+class QSplitter;
 class QStackedWidget;
 class StartScreen;
 class TripsPage;
@@ -52,6 +53,8 @@ protected:
 
 private:
     void buildUi();
+    void fitIntoScreen();
+    void fitNavigationWidth();
     void openTripRequested(int tripId, const QString& tripLabel);
     void openPayweekRequested(const QString& payweek);
     void payweekShown(const QString& payweek);
@@ -59,6 +62,7 @@ private:
     void showAboutDialog();
 
     QListWidget* m_navigation = nullptr;
+    QSplitter* m_mainSplitter = nullptr;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_statusLabel = nullptr;
     StartScreen* m_startScreen = nullptr;

@@ -40,4 +40,16 @@ int uiFontPointSize(int percent)
     return size < 9 ? 8 : size;
 }
 
+QByteArray loadSplitterState(const QString& name)
+{
+    QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
+    return settings.value(QStringLiteral("layout/") + name).toByteArray();
+}
+
+void saveSplitterState(const QString& name, const QByteArray& state)
+{
+    QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
+    settings.setValue(QStringLiteral("layout/") + name, state);
+}
+
 } // namespace AppSettings

@@ -1,7 +1,10 @@
 #pragma once
 
-// The program's one saved preference, the UI scale. Every call opens the settings store anew,
-// so a dialog opened after a change sees the new value.
+#include <QByteArray>
+#include <QString>
+
+// The program's saved preferences: the UI scale, and where the user left movable dividers. Every call
+// opens the settings store anew, so a dialog opened after a change sees the new value.
 namespace AppSettings {
 
 inline constexpr int kMinUiScalePercent = 75;
@@ -12,5 +15,9 @@ int clampUiScalePercent(int percent);
 int loadUiScalePercent();
 void saveUiScalePercent(int percent);
 int uiFontPointSize(int percent);
+
+// a QSplitter::saveState() blob under a name such as "trips/splitter"; empty when never saved
+QByteArray loadSplitterState(const QString& name);
+void saveSplitterState(const QString& name, const QByteArray& state);
 
 } // namespace AppSettings

@@ -11,7 +11,12 @@ class FuelEditor;
 class ItemsEditor;
 class QComboBox;
 class QLabel;
+class QBoxLayout;
+class QGridLayout;
+class QGroupBox;
 class QLineEdit;
+class QSplitter;
+class QTabWidget;
 class QTableWidget;
 class QTextEdit;
 class StopsEditor;
@@ -46,11 +51,23 @@ public:
     ItemsEditor* payItemsEditor() const { return m_payItems; }
     ItemsEditor* costItemsEditor() const { return m_costItems; }
     FuelEditor* fuelEditor() const { return m_fuel; }
+    QSplitter* splitter() const { return m_splitter; }
+    QTabWidget* editorTabs() const { return m_editorTabs; }
+    // brings the editor tab holding widget to the front, so the driver sees what a message is about
+    void showEditorOf(const QWidget* widget);
 
     StatusCallback statusCallback;
     OpenPayweekCallback openPayweekCallback;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitFormFields();
+    void arrangeTripPane();
+    void placeFormFields(int pairsPerRow);
+    int formWidth(int pairsPerRow) const;
+    void fitSplitter();
     void report(const QString& text) const;
     bool tripsOpen() const;
     void reloadItemNameHistories();
@@ -71,6 +88,15 @@ private:
 
     QLabel* m_title = nullptr;
     QComboBox* m_payweekFilter = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_tripPane = nullptr;
+    QBoxLayout* m_tripPaneLayout = nullptr;
+    QGroupBox* m_form = nullptr;
+    QTabWidget* m_editorTabs = nullptr;
+    QGridLayout* m_formGrid = nullptr;
+    QList<QPair<QLabel*, QWidget*>> m_formFields;
+    int m_formPairsPerRow = 0;
+    bool m_splitterUserSized = false;  // a divider the driver moved (now or in an earlier run) stays put
     QTableWidget* m_tripsTable = nullptr;
     QLabel* m_loadedTripId = nullptr;
     QLineEdit* m_tripNumber = nullptr;

@@ -47,10 +47,22 @@ struct TripsPageFixture
     QLabel* label(const char* name) const { return child<QLabel>(name); }
     QTableWidget* table(const char* name) const { return child<QTableWidget>(name); }
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
-    void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
+    // the editors sit on tabs: a driver brings the tab forward before pressing what is on it
+    void reveal(const QWidget* widget) const
+    {
+        const_cast<TripsPage&>(page).showEditorOf(widget);
+        QCoreApplication::processEvents();
+    }
+    void click(const char* name) const
+    {
+        QPushButton* b = button(name);
+        reveal(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
 
     void clickCell(QTableWidget* t, int row, int column) const
     {
+        reveal(t);
         t->scrollToItem(t->item(row, column));
         const QRect rect = t->visualItemRect(t->item(row, column));
         QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, rect.center());
