@@ -115,9 +115,9 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     m_previewLabel->setFrameShape(QFrame::StyledPanel);
     m_previewLabel->setMargin(10);
     appearanceLayout->addWidget(m_previewLabel);
-    auto* scaleNote = new QLabel(QStringLiteral("The selected scale is saved and will be reused the next time the "
-                                                "program starts. Custom values from 75% to 175% use the same saved UI "
-                                                "scale pipeline as the preset values."),
+    auto* scaleNote = new QLabel(QStringLiteral("The selected scale is saved and used again the next time the "
+                                                "program starts. A custom value from 75% to 175% works just like a "
+                                                "preset."),
                                  appearance);
     scaleNote->setWordWrap(true);
     appearanceLayout->addWidget(scaleNote);

@@ -23,6 +23,16 @@ public:
     static QStringList recentActivityLines();
     static QString sanitizeTableName(const QString& text);
 
+    // what the page says above the summary, true to the state: no trips file, an empty one, or data
+    struct FirstStartTexts
+    {
+        QString welcome;
+        QString guide;
+    };
+    static FirstStartTexts firstStartTexts(const QString& tripsPath, int tripCount);
+    QLabel* welcomeLabel() const { return m_welcome; }
+    QLabel* guideLabel() const { return m_guide; }
+
     QLabel* databaseValue() const { return m_database; }
     QLabel* tripsValue() const { return m_trips; }
     QLabel* locationsValue() const { return m_locations; }
@@ -33,6 +43,8 @@ public:
     QLabel* missingFilesHint() const { return m_missingHint; }
 
 private:
+    QLabel* m_welcome = nullptr;
+    QLabel* m_guide = nullptr;
     QLabel* m_database = nullptr;
     QLabel* m_trips = nullptr;
     QLabel* m_locations = nullptr;

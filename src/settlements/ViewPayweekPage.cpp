@@ -220,7 +220,7 @@ void ViewPayweekPage::loadSelectedPayweek()
     if (!hasConnection()) {
         if (payweekShownCallback)
             payweekShownCallback(QString());
-        m_summary->setPlainText(QStringLiteral("Open trips.db first."));
+        m_summary->setPlainText(DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     const QString payweek = m_payweekSelector->currentText().trimmed();
@@ -402,11 +402,7 @@ QString ViewPayweekPage::summaryText(const QString& payweek, const PayweekSummar
     text += line(QStringLiteral("  Current-year fund balance used for interest: "), money(c.fundBalance));
     text +=
         QStringLiteral("  Note: APR interest excludes prior-year legacy fund balances and obsolete Tire Fund "
-                       "values.\n\n");
-
-    text += QStringLiteral(
-        "Repository status: basic payweek aggregation, current-year fund logic, fuel analytics, "
-        "carryover, and interest now live in PayweekRepository.");
+                       "values.");
     return text;
 }
 

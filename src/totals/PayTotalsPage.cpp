@@ -143,8 +143,7 @@ PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
     auto* coreGroup = new QGroupBox(QStringLiteral("Core Totals"), container);
     coreGroup->setObjectName(QStringLiteral("coreGroup"));
     auto* coreLayout = new QVBoxLayout(coreGroup);
-    m_coreInfoLabel = infoLabel(QStringLiteral("Open trips.db to calculate Pay Totals.\n\nPhase 25 adds "
-                                               "repository-backed fuel analytics and breakdown popups."),
+    m_coreInfoLabel = infoLabel(QStringLiteral("Open trips.db to calculate Pay Totals."),
                                 QStringLiteral("coreInfoLabel"), coreGroup);
     coreLayout->addWidget(m_coreInfoLabel);
     m_coreTable = new QTableWidget(coreGroup);
@@ -343,7 +342,8 @@ void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, 
     const PayTotals totals = byPayweek ? payweekTotals(m_db, payweek) : yearTotals(m_db, year);
     const NonTripTotals nonTrip =
         byPayweek ? payweekNonTripTotals(m_db, payweek) : yearNonTripTotals(m_db, year);
-    m_coreInfoLabel->setText(QStringLiteral("Repository-backed Pay Totals are active.\n\nCurrent scope: ") +
+    m_coreInfoLabel->setText(QStringLiteral("Every trip and settlement line of the scope is counted. Click a row to see it week by "
+                                            "week.\n\nCurrent scope: ") +
                              scope);
 
     const QList<QStringList> rows{
@@ -441,7 +441,7 @@ void PayTotalsPage::openWeeklyBreakdown(const QTableWidget* table, int row,
                                         const QString& emptyPrefix)
 {
     if (!isOpen()) {
-        UserPrompts::information(this, boxTitle, QStringLiteral("Open trips.db first."));
+        UserPrompts::information(this, boxTitle, DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     const QTableWidgetItem* item = row >= 0 ? table->item(row, 0) : nullptr;

@@ -443,7 +443,7 @@ void TripsPage::reloadPayweekFilter()
 void TripsPage::refreshTrips()
 {
     if (!tripsOpen()) {
-        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+        UserPrompts::warning(this, QStringLiteral("No Database"), DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     QList<TripListRow> rows;
@@ -651,7 +651,7 @@ void TripsPage::newTrip()
 void TripsPage::saveTrip()
 {
     if (!tripsOpen()) {
-        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+        UserPrompts::warning(this, QStringLiteral("No Database"), DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     const QString tripNumber = m_tripNumber->text().trimmed();
@@ -727,7 +727,7 @@ void TripsPage::saveTrip()
 void TripsPage::deleteTrip()
 {
     if (!tripsOpen()) {
-        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+        UserPrompts::warning(this, QStringLiteral("No Database"), DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     const int id = currentTripId();

@@ -1,3 +1,4 @@
+#include "data/DatabaseLocator.h"
 #include "settlements/ViewPayweekPage.h"
 
 #include "app/QuillmereDesk.h"
@@ -133,10 +134,7 @@ const char* const kExpectedSummary =
     "  Carryover forward: $0.00\n"
     "  Current-year fund balance used for interest: $1,450.00\n"
     "  Note: APR interest excludes prior-year legacy fund balances and obsolete Tire "
-    "Fund values.\n"
-    "\n"
-    "Repository status: basic payweek aggregation, current-year fund logic, fuel "
-    "analytics, carryover, and interest now live in PayweekRepository.";
+    "Fund values.";
 
 struct PageUnderTest
 {
@@ -384,7 +382,7 @@ private Q_SLOTS:
         PageUnderTest t(nullptr);
         QCOMPARE(t.child<QLabel>("infoLabel")->text(), QStringLiteral("Open trips.db and choose a payweek."));
         t.child<QPushButton>("refreshButton")->click();
-        QCOMPARE(t.summary()->toPlainText(), QStringLiteral("Open trips.db first."));
+        QCOMPARE(t.summary()->toPlainText(), DatabaseLocator::kOpenTripsFirstText);
         QCOMPARE(t.shown, QStringList{QString()});
         t.page.showPayweek(QStringLiteral("01/05/2024"));
         QCOMPARE(t.statuses.last(), QStringLiteral("Payweek not found in View Payweek selector: 01/05/2024"));
