@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -115,8 +116,8 @@ int main(int argc, char* argv[])
     font.setPointSize(AppSettings::uiFontPointSize(uiScale));
     QApplication::setFont(font);
 
-    const QDir data(folders.at(0));
-    const QDir out(folders.at(1));
+    const QDir data(QFileInfo(folders.at(0)).absoluteFilePath());
+    const QDir out(QFileInfo(folders.at(1)).absoluteFilePath());
     if (!data.exists(QStringLiteral("trips.db")))
         return fail("DATA_FOLDER holds no trips.db");
     if (!QDir().mkpath(out.absolutePath()))

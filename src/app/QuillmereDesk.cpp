@@ -141,6 +141,9 @@ void QuillmereDesk::buildUi()
     m_statusLabel = new QLabel(QStringLiteral("Ready"), this);
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusBar()->addWidget(m_statusLabel, 1);
+    // the bar draws its message itself; the label shows only when no message covers it, never beneath one
+    connect(statusBar(), &QStatusBar::messageChanged, m_statusLabel,
+            [this](const QString& message) { m_statusLabel->setVisible(message.isEmpty()); });
 
     m_navigation->setCurrentRow(0);
     applyUiScale(AppSettings::loadUiScalePercent());

@@ -68,9 +68,8 @@ struct SettingsPage::TransferTexts
 
 SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 18, 18, 18);
-    layout->setSpacing(12);
+    // a small window scrolls the page instead of squeezing its rows on top of each other
+    QVBoxLayout* layout = PageLayout::scrollPage(this, 18, 12, PageLayout::Frame::Flush).layout;
 
     layout->addWidget(PageLayout::titleLabel(QStringLiteral("Settings"), 5, this));
 

@@ -47,9 +47,8 @@ void withTripsConnection(const QString& connectionName, Work work)
 
 StartScreen::StartScreen(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 18, 18, 18);
-    layout->setSpacing(14);
+    // a small window scrolls the page instead of squeezing its rows on top of each other
+    QVBoxLayout* layout = PageLayout::scrollPage(this, 18, 14, PageLayout::Frame::Flush).layout;
     layout->addWidget(PageLayout::titleLabel(QStringLiteral("Quillmere Trip Organizer"), 8, this));
     m_welcome = PageLayout::titleLabel(QStringLiteral("Welcome."), 3, this);
     m_welcome->setObjectName(QStringLiteral("welcomeLabel"));

@@ -31,9 +31,8 @@ QTableWidgetItem* plainItem(const QString& text)
 
 ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
+    // a small window scrolls the page instead of squeezing its rows on top of each other
+    QVBoxLayout* layout = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush).layout;
 
     layout->addWidget(PageLayout::titleLabel(QStringLiteral("Database Activity History"), 4, this));
 

@@ -2,7 +2,9 @@
 
 #include "widgets/UserPrompts.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,13 +32,42 @@ ScrollPage scrollPage(QWidget* page, int margin, int spacing, Frame frame)
     return parts;
 }
 
+namespace {
+
+const char* const kExtraPoints = "pageTitleExtraPoints";
+
+void applyTitleFont(QLabel* label, const QFont& base)
+{
+    QFont font = base;
+    if (font.pointSize() > 0)
+        font.setPointSize(font.pointSize() + label->property(kExtraPoints).toInt());
+    font.setBold(true);
+    label->setFont(font);
+}
+
+// A title set once would keep its size when the UI scale changes the application font and end up smaller
+// than the text under it; this keeps it the same number of points above the font in use.
+class TitleFollowsScale : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ApplicationFontChange)
+            if (auto* label = qobject_cast<QLabel*>(watched))
+                applyTitleFont(label, QApplication::font());
+        return false;
+    }
+};
+
+} // namespace
+
 QLabel* titleLabel(const QString& text, int extraPoints, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSize(font.pointSize() + extraPoints);
-    font.setBold(true);
-    label->setFont(font);
+    label->setProperty(kExtraPoints, extraPoints);
+    applyTitleFont(label, label->font());
+    label->installEventFilter(new TitleFollowsScale(label));
     return label;
 }
 
