@@ -4,11 +4,13 @@
 // The user's settings are never read or written: the scale lives in a temporary settings folder.
 
 #include "app/QuillmereDesk.h"
+#include "reports/ReportsPage.h"
 #include "common/AppSettings.h"
 #include "trips/TripsPage.h"
 #include "widgets/UserPrompts.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -166,6 +168,24 @@ int main(int argc, char* argv[])
                 status = 1;
             } else {
                 console << "saved " << QDir::toNativeSeparators(path) << Qt::endl;
+            }
+            if (window.pageStack()->currentWidget() == window.reportsPage()) {
+                // the chart with two axes, dollars and miles
+                auto* kinds = window.reportsPage()->findChild<QComboBox*>(QStringLiteral("reportKindCombo"));
+                const int index = kinds ? kinds->findData(QStringLiteral("revenue_vs_miles")) : -1;
+                if (index >= 0) {
+                    const int before = kinds->currentIndex();
+                    kinds->setCurrentIndex(index);
+                    settle();
+                    const QString chartPath =
+                        out.filePath(fileNameOf(row, page + QStringLiteral(" ") + kinds->itemText(index)));
+                    if (window.grab().save(chartPath))
+                        console << "saved " << QDir::toNativeSeparators(chartPath) << Qt::endl;
+                    else
+                        status = 1;
+                    kinds->setCurrentIndex(before);
+                    settle();
+                }
             }
             if (window.pageStack()->currentWidget() == window.tripsPage()) {
                 QTabWidget* tabs = window.tripsPage()->editorTabs();

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -184,6 +185,10 @@ TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
         editor->layout()->setContentsMargins(4, 6, 4, 2);
     }
 
+    // a header and three rows: an editor's table scrolls, the list above keeps its room
+    for (QTableWidget* table : {m_stops->table(), m_payItems->table(), m_costItems->table(), m_fuel->table()})
+        table->setMinimumHeight(74);
+
     // the figures grow with their text; their tab scrolls instead of stretching the trip
     auto* detailsScroll = new QScrollArea(m_editorTabs);
     detailsScroll->setObjectName(QStringLiteral("tripDetailsScroll"));
@@ -301,7 +306,17 @@ void TripsPage::arrangeTripPane()
             --pairs;
         placeFormFields(pairs);
     }
-    fitSplitter();
+    // not from inside the splitter's own resizing of this pane, which would lay out the old sizes again
+    if (!m_fitSplitterQueued) {
+        m_fitSplitterQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_fitSplitterQueued = false;
+                fitSplitter();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void TripsPage::fitSplitter()
@@ -872,4 +887,9 @@ void TripsPage::applyUiScale(int percent)
     m_fuel->applyColumnWidths();
     m_tripsTable->resizeColumnsToContents();
     m_tripsTable->hideColumn(TripListRow::Id);
+    // a hidden tab keeps the sizes its layouts measured at the old scale until told to measure again
+    for (QLayout* inner : m_tripPane->findChildren<QLayout*>())
+        inner->invalidate();
+    m_editorTabs->updateGeometry();
+    arrangeTripPane();
 }

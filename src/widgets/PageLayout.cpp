@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,18 +47,37 @@ void applyTitleFont(QLabel* label, const QFont& base)
 }
 
 // A title set once would keep its size when the UI scale changes the application font and end up smaller
-// than the text under it; this keeps it the same number of points above the font in use.
-class TitleFollowsScale : public QObject
+// than the text under it. The application hears of a new font first; this keeps every title the same
+// number of points above it.
+class TitlesFollowScale : public QObject
 {
 public:
     using QObject::QObject;
+
+    static void follow(QLabel* label)
+    {
+        if (!qApp)
+            return;
+        static TitlesFollowScale* instance = nullptr;
+        if (!instance) {
+            instance = new TitlesFollowScale(qApp);
+            qApp->installEventFilter(instance);
+        }
+        instance->m_titles.removeAll(nullptr);
+        instance->m_titles << label;
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::ApplicationFontChange)
-            if (auto* label = qobject_cast<QLabel*>(watched))
-                applyTitleFont(label, QApplication::font());
+        if (watched == qApp && event->type() == QEvent::ApplicationFontChange)
+            for (const QPointer<QLabel>& label : std::as_const(m_titles))
+                if (label)
+                    applyTitleFont(label, QApplication::font());
         return false;
     }
+
+private:
+    QList<QPointer<QLabel>> m_titles;
 };
 
 } // namespace
@@ -67,7 +87,7 @@ QLabel* titleLabel(const QString& text, int extraPoints, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setProperty(kExtraPoints, extraPoints);
     applyTitleFont(label, label->font());
-    label->installEventFilter(new TitleFollowsScale(label));
+    TitlesFollowScale::follow(label);
     return label;
 }
 
