@@ -292,6 +292,7 @@ void FuelEditor::deleteSelectedRow()
 void FuelEditor::loadFuelRows(int tripId)
 {
     clearFuelRows();
+    m_hadStoredFuelRows = false;
     if (!m_context.tripsOpen() || tripId <= 0)
         return;
     QString error;
@@ -309,8 +310,9 @@ void FuelEditor::loadFuelRows(int tripId)
         return;
     }
     while (query.next())
-        addFuelRow(query.value(0).toString(), query.value(1).toDouble(), query.value(2).toDouble(),
+        addFuelRow(query.value(0).toString(), storedNumber(query.value(1)), storedNumber(query.value(2)),
                    databaseValueText(query.value(3)));
+    m_hadStoredFuelRows = FuelCostItems::hasFuelAmounts(fuelRows());
     applyColumnWidths();
     refreshFuelSummary();
 }
@@ -379,12 +381,16 @@ bool FuelEditor::saveFuelRows(int tripId)
     insert.finish();
     if (!db.commit())
         return fail(db.lastError().text());
+    m_hadStoredFuelRows = FuelCostItems::hasFuelAmounts(counted);
     return true;
 }
 
 void FuelEditor::syncFuelIntoCostItems()
 {
     if (!m_costItems)
+        return;
+    // a hand-typed Truck Fuel of a trip without fuel rows is the driver's figure, not a stale mirror
+    if (!FuelCostItems::fuelRowsReplaceCostItems(fuelRows(), m_hadStoredFuelRows))
         return;
     for (int row = m_costItems->rowCount() - 1; row >= 0; --row)
         if (FuelCostItems::isMirroredCostItem(m_costItems->rowName(row)))

@@ -65,5 +65,7 @@ private:
     QPushButton* m_scanButton = nullptr;
     bool m_editing = false;
     bool m_writingPriceCell = false;
+    // the loaded trip has stored fuel rows: its fuel cost items follow them even when all are removed
+    bool m_hadStoredFuelRows = false;
     int m_uiPercent = 100;
 };

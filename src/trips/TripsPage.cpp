@@ -1,6 +1,7 @@
 #include "trips/TripsPage.h"
 
 #include "common/AppSettings.h"
+#include "common/PayweekDate.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
@@ -656,7 +657,7 @@ void TripsPage::newTrip()
     m_stops->clearStops();
     m_payItems->clearItems();
     m_costItems->clearItems();
-    m_fuel->clearFuelRows();
+    m_fuel->loadFuelRows(0); // empty, and no stored fuel rows behind the new trip
     resetDetailsHeight();
     m_tripNumber->setFocus();
     setTripTitle(QString());
@@ -674,11 +675,18 @@ void TripsPage::saveTrip()
         UserPrompts::warning(this, QStringLiteral("Missing Trip #"), QStringLiteral("Trip # is required."));
         return;
     }
-    const QString payweek = m_payweek->text().trimmed();
-    if (payweek.isEmpty()) {
+    const QString typedPayweek = m_payweek->text().trimmed();
+    if (typedPayweek.isEmpty()) {
         UserPrompts::warning(this, QStringLiteral("Missing Payweek"), QStringLiteral("Payweek is required."));
         return;
     }
+    // the year totals and reports read the year by position, so only MM/dd/yyyy is stored
+    const QString payweek = canonicalPayweek(typedPayweek);
+    if (payweek.isEmpty()) {
+        UserPrompts::warning(this, QStringLiteral("Invalid Payweek"), invalidPayweekText(typedPayweek));
+        return;
+    }
+    m_payweek->setText(payweek);
     const double emptyMiles = parseNumberField(m_emptyMiles->text());
     const double loadedMiles = parseNumberField(m_loadedMiles->text());
     const double carrierPct = parseNumberField(m_carrierPct->text());
