@@ -4,8 +4,8 @@
 // The user's settings are never read or written: the scale lives in a temporary settings folder.
 
 #include "app/QuillmereDesk.h"
-#include "reports/ReportsPage.h"
 #include "common/AppSettings.h"
+#include "reports/ReportsPage.h"
 #include "trips/TripsPage.h"
 #include "widgets/UserPrompts.h"
 
@@ -84,8 +84,9 @@ int main(int argc, char* argv[])
         }
     }
     if (folders.size() != 2)
-        return fail("usage: quillmere-screens [--screen WxH] [--window WxH] [--ui-scale P] [--scale-factor F] "
-                    "DATA_FOLDER OUT_FOLDER");
+        return fail(
+            "usage: quillmere-screens [--screen WxH] [--window WxH] [--ui-scale P] [--scale-factor F] "
+            "DATA_FOLDER OUT_FOLDER");
 
     // the screen and the settings are this run's own, set before the application reads them
     QTemporaryDir scratch;
@@ -128,7 +129,8 @@ int main(int argc, char* argv[])
 
     // a picture run answers no question: a box that would appear is named on the console instead
     UserPrompts::setHandler([](const UserPrompts::Prompt& prompt) {
-        QTextStream(stderr) << "prompt during screenshots: " << prompt.title << ": " << prompt.text << Qt::endl;
+        QTextStream(stderr) << "prompt during screenshots: " << prompt.title << ": " << prompt.text
+                            << Qt::endl;
         return UserPrompts::Answer();
     });
 
@@ -146,8 +148,8 @@ int main(int argc, char* argv[])
         const QSize logical = window.screen()->availableGeometry().size();
         console << "screen " << screenWidth << "x" << screenHeight << " (" << logical.width() << "x"
                 << logical.height() << " logical), window " << window.width() << "x" << window.height()
-                << ", minimum " << window.minimumSizeHint().width() << "x" << window.minimumSizeHint().height()
-                << Qt::endl;
+                << ", minimum " << window.minimumSizeHint().width() << "x"
+                << window.minimumSizeHint().height() << Qt::endl;
 
         QListWidget* navigation = window.navigationList();
         for (int row = 0; row < navigation->count(); ++row) {
@@ -192,7 +194,8 @@ int main(int argc, char* argv[])
                 for (int tab = 1; tab < tabs->count(); ++tab) {
                     tabs->setCurrentIndex(tab);
                     settle();
-                    const QString tabPath = out.filePath(fileNameOf(row, page + QLatin1Char(' ') + tabs->tabText(tab)));
+                    const QString tabPath =
+                        out.filePath(fileNameOf(row, page + QLatin1Char(' ') + tabs->tabText(tab)));
                     if (window.grab().save(tabPath))
                         console << "saved " << QDir::toNativeSeparators(tabPath) << Qt::endl;
                     else

@@ -114,10 +114,11 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     m_previewLabel->setFrameShape(QFrame::StyledPanel);
     m_previewLabel->setMargin(10);
     appearanceLayout->addWidget(m_previewLabel);
-    auto* scaleNote = new QLabel(QStringLiteral("The selected scale is saved and used again the next time the "
-                                                "program starts. A custom value from 75% to 175% works just like a "
-                                                "preset."),
-                                 appearance);
+    auto* scaleNote =
+        new QLabel(QStringLiteral("The selected scale is saved and used again the next time the "
+                                  "program starts. A custom value from 75% to 175% works just like a "
+                                  "preset."),
+                   appearance);
     scaleNote->setWordWrap(true);
     appearanceLayout->addWidget(scaleNote);
     layout->addWidget(appearance);

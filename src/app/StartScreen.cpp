@@ -157,31 +157,36 @@ StartScreen::FirstStartTexts StartScreen::firstStartTexts(const QString& tripsPa
 {
     // a long path must wrap at its folders instead of widening the window
     const auto breakable = [](QString path) {
-        return QDir::toNativeSeparators(path).replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
+        return QDir::toNativeSeparators(path).replace(QDir::separator(),
+                                                      QString(QDir::separator()) + QChar(0x200B));
     };
     FirstStartTexts texts;
     if (tripsPath.isEmpty()) {
         texts.welcome = QStringLiteral("Welcome to Quillmere Trip Organizer.");
         texts.guide =
-            QStringLiteral("Your trips, settlements and pay are kept in a file named trips.db, your pickup and "
-                           "delivery places in locations.db. The program looks for both in its working folder (") +
+            QStringLiteral(
+                "Your trips, settlements and pay are kept in a file named trips.db, your pickup and "
+                "delivery places in locations.db. The program looks for both in its working folder (") +
             breakable(QDir::currentPath()) +
-            QStringLiteral(") and beside the program, and found no trips.db. Once the files exist, the first step "
-                           "is to add a trip on the Trips page, or to read the fuel of a settlement statement with "
-                           "Import Settlement PDF.");
+            QStringLiteral(
+                ") and beside the program, and found no trips.db. Once the files exist, the first step "
+                "is to add a trip on the Trips page, or to read the fuel of a settlement statement with "
+                "Import Settlement PDF.");
     } else if (tripCount <= 0) {
         texts.welcome = QStringLiteral("Welcome to Quillmere Trip Organizer.");
         texts.guide =
             QStringLiteral("Your trips are kept in ") + breakable(tripsPath) +
-            QStringLiteral(", which holds no trips yet. First step: on the Trips page press New Trip, fill in the "
-                           "trip number, payweek, miles and pay, and press Save Trip / Changes; or read the fuel of "
-                           "a settlement statement with Import Settlement PDF. The week's other settlement lines "
-                           "go on Edit Settlement.");
+            QStringLiteral(
+                ", which holds no trips yet. First step: on the Trips page press New Trip, fill in the "
+                "trip number, payweek, miles and pay, and press Save Trip / Changes; or read the fuel of "
+                "a settlement statement with Import Settlement PDF. The week's other settlement lines "
+                "go on Edit Settlement.");
     } else {
         texts.welcome = QStringLiteral("Welcome back.");
-        texts.guide = QStringLiteral("Your trips are kept in ") + breakable(tripsPath) +
-                      QStringLiteral(". Add this week's trips on Trips, read the week on View Payweek, and back "
-                                     "up both files from Settings now and then.");
+        texts.guide =
+            QStringLiteral("Your trips are kept in ") + breakable(tripsPath) +
+            QStringLiteral(". Add this week's trips on Trips, read the week on View Payweek, and back "
+                           "up both files from Settings now and then.");
     }
     return texts;
 }

@@ -3,10 +3,10 @@
 #include "widgets/PageLayout.h"
 #include "widgets/UserPrompts.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -110,8 +110,9 @@ QString ImportHistoryPage::detailsText(const ImportHistoryEntry& entry)
                                              : orBlank(entry.import_mode)));
     // the fingerprint itself means nothing to a driver; what it does for them does
     if (!entry.source_hash.trimmed().isEmpty())
-        line(QStringLiteral("The statement's contents are on record, so the same statement cannot be imported "
-                            "twice."));
+        line(
+            QStringLiteral("The statement's contents are on record, so the same statement cannot be imported "
+                           "twice."));
     line(QString());
     line(QStringLiteral("Rows Written"));
     line(QString(12, QLatin1Char('-')));
@@ -125,7 +126,8 @@ QString ImportHistoryPage::detailsText(const ImportHistoryEntry& entry)
             if (!name.isEmpty())
                 name[0] = name.at(0).toUpper();
             line(name + QStringLiteral(": ") +
-                 (it.value().isDouble() ? QString::number(it.value().toDouble()) : it.value().toVariant().toString()));
+                 (it.value().isDouble() ? QString::number(it.value().toDouble())
+                                        : it.value().toVariant().toString()));
         }
     }
     line(QString());

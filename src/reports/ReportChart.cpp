@@ -175,7 +175,8 @@ Chart paintChart(const ReportData& report, const QString& kind, const QSize& vie
     chart.hasData = true;
     chart.bars = drawsBars(kind);
     // dollars and miles differ a hundredfold: each gets its own axis, miles on the left, dollars on the right
-    const bool twoAxes = !chart.bars && kind == QLatin1String("revenue_vs_miles") && report.series.size() == 2;
+    const bool twoAxes =
+        !chart.bars && kind == QLatin1String("revenue_vs_miles") && report.series.size() == 2;
     const auto seriesText = [&](const QString& name, double value) {
         if (!twoAxes)
             return valueText(report, value);
@@ -303,10 +304,12 @@ Chart paintChart(const ReportData& report, const QString& kind, const QSize& vie
             for (int i = 0; i < points.size(); ++i) {
                 painter.drawEllipse(points.at(i), 4, 4);
                 const QString payweek = i < report.payweeks.size() ? report.payweeks.at(i) : QString();
-                const QString tooltip = twoAxes ? QStringLiteral("%1\nPayweek: %2\nValue: %3")
-                                                      .arg(it.key(), payweek, seriesText(it.key(), values.at(i)))
-                                                : pointTooltip(report, it.key(), i, values.at(i));
-                chart.targets << HoverTarget{QRectF(points.at(i).x() - 14, points.at(i).y() - 14, 28, 28), tooltip};
+                const QString tooltip = twoAxes
+                                            ? QStringLiteral("%1\nPayweek: %2\nValue: %3")
+                                                  .arg(it.key(), payweek, seriesText(it.key(), values.at(i)))
+                                            : pointTooltip(report, it.key(), i, values.at(i));
+                chart.targets << HoverTarget{QRectF(points.at(i).x() - 14, points.at(i).y() - 14, 28, 28),
+                                             tooltip};
             }
             painter.setBrush(lighter);
         }

@@ -59,7 +59,7 @@ private:
     bool hasConnection() const;
     void clearTables();
     void onTripCellClicked(int row, int column);
-    void showKeyFigures(const PayweekSummaryFigures* figures);  // null: no week shown
+    void showKeyFigures(const PayweekSummaryFigures* figures); // null: no week shown
 
     QSqlDatabase m_db;
     QComboBox* m_payweekSelector = nullptr;

@@ -342,9 +342,11 @@ void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, 
     const PayTotals totals = byPayweek ? payweekTotals(m_db, payweek) : yearTotals(m_db, year);
     const NonTripTotals nonTrip =
         byPayweek ? payweekNonTripTotals(m_db, payweek) : yearNonTripTotals(m_db, year);
-    m_coreInfoLabel->setText(QStringLiteral("Every trip and settlement line of the scope is counted. Click a row to see it week by "
-                                            "week.\n\nCurrent scope: ") +
-                             scope);
+    m_coreInfoLabel->setText(
+        QStringLiteral(
+            "Every trip and settlement line of the scope is counted. Click a row to see it week by "
+            "week.\n\nCurrent scope: ") +
+        scope);
 
     const QList<QStringList> rows{
         {QStringLiteral("Trip Count"), QString::number(totals.tripCount)},

@@ -154,12 +154,16 @@ TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
     m_netPerHour->setObjectName(QStringLiteral("netPerHourLabel"));
     m_formGrid = formLayout;
     // label-and-field pairs in the order the driver reads a settlement line; placed by placeFormFields
-    const QList<QPair<QString, QWidget*>> fields{
-        {QStringLiteral("Loaded Trip ID:"), m_loadedTripId}, {QStringLiteral("Trip #:"), m_tripNumber},
-        {QStringLiteral("Payweek:"), m_payweek},             {QStringLiteral("Carrier %:"), m_carrierPct},
-        {QStringLiteral("Empty Miles:"), m_emptyMiles},      {QStringLiteral("Loaded Miles:"), m_loadedMiles},
-        {QStringLiteral("Linehaul:"), m_linehaul},           {QStringLiteral("FUSU:"), m_fusu},
-        {QStringLiteral("Trip Hours:"), m_tripHours},        {QStringLiteral("Net / Hour:"), m_netPerHour}};
+    const QList<QPair<QString, QWidget*>> fields{{QStringLiteral("Loaded Trip ID:"), m_loadedTripId},
+                                                 {QStringLiteral("Trip #:"), m_tripNumber},
+                                                 {QStringLiteral("Payweek:"), m_payweek},
+                                                 {QStringLiteral("Carrier %:"), m_carrierPct},
+                                                 {QStringLiteral("Empty Miles:"), m_emptyMiles},
+                                                 {QStringLiteral("Loaded Miles:"), m_loadedMiles},
+                                                 {QStringLiteral("Linehaul:"), m_linehaul},
+                                                 {QStringLiteral("FUSU:"), m_fusu},
+                                                 {QStringLiteral("Trip Hours:"), m_tripHours},
+                                                 {QStringLiteral("Net / Hour:"), m_netPerHour}};
     for (const auto& field : fields) {
         auto* caption = new QLabel(field.first, form);
         caption->setBuddy(field.second);
@@ -243,8 +247,10 @@ void TripsPage::fitFormFields()
 {
     // wide enough for a payweek, a trip number or a five-digit amount with cents, no wider
     const QFontMetrics metrics(m_tripNumber->font());
-    const int width = metrics.horizontalAdvance(QStringLiteral("00/00/0000")) + 2 * metrics.averageCharWidth() + 8;
-    for (QLineEdit* edit : {m_tripNumber, m_payweek, m_emptyMiles, m_loadedMiles, m_linehaul, m_fusu, m_carrierPct})
+    const int width =
+        metrics.horizontalAdvance(QStringLiteral("00/00/0000")) + 2 * metrics.averageCharWidth() + 8;
+    for (QLineEdit* edit :
+         {m_tripNumber, m_payweek, m_emptyMiles, m_loadedMiles, m_linehaul, m_fusu, m_carrierPct})
         edit->setFixedWidth(width);
     arrangeTripPane();
 }
@@ -286,7 +292,8 @@ int TripsPage::formWidth(int pairsPerRow) const
         columns[column + 1] = std::max(columns[column + 1], fieldWidth);
     }
     const QMargins margins = m_form->contentsMargins() + m_formGrid->contentsMargins();
-    int width = margins.left() + margins.right() + (int(columns.size()) - 1) * m_formGrid->horizontalSpacing();
+    int width =
+        margins.left() + margins.right() + (int(columns.size()) - 1) * m_formGrid->horizontalSpacing();
     for (const int column : columns)
         width += column;
     return width;

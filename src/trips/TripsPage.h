@@ -97,7 +97,7 @@ private:
     QList<QPair<QLabel*, QWidget*>> m_formFields;
     int m_formPairsPerRow = 0;
     bool m_fitSplitterQueued = false;
-    bool m_splitterUserSized = false;  // a divider the driver moved (now or in an earlier run) stays put
+    bool m_splitterUserSized = false; // a divider the driver moved (now or in an earlier run) stays put
     QTableWidget* m_tripsTable = nullptr;
     QLabel* m_loadedTripId = nullptr;
     QLineEdit* m_tripNumber = nullptr;

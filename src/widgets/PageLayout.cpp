@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
-#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 

@@ -2,10 +2,10 @@
 
 #include "app/SettingsPage.h"
 #include "common/AppSettings.h"
-#include "trips/StopsEditor.h"
-#include "trips/TripsPage.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "trips/StopsEditor.h"
+#include "trips/TripsPage.h"
 #include "widgets/TableScaling.h"
 
 #include <QApplication>
@@ -45,8 +45,8 @@ int fullyVisibleRows(QTableWidget* table)
 
 void drag(QWidget* widget, const QPoint& from, const QPoint& to)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, from, widget->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, from, widget->mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
     QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
@@ -92,12 +92,11 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QRect available = window.screen()->availableGeometry();
-        QVERIFY2(available.contains(window.geometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                .arg(window.x())
-                                .arg(window.y())
-                                .arg(window.width())
-                                .arg(window.height())));
+        QVERIFY2(available.contains(window.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                       .arg(window.x())
+                                                                       .arg(window.y())
+                                                                       .arg(window.width())
+                                                                       .arg(window.height())));
     }
 
     void tripsListShowsFifteenRowsOnALaptop()
@@ -112,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.navigationList()->setCurrentRow(1);
         QTableWidget* list = window.tripsPage()->tripsTable();
-        list->selectRow(0);  // a loaded trip fills the form and the editors below the list
+        list->selectRow(0); // a loaded trip fills the form and the editors below the list
         QCoreApplication::processEvents();
         QTRY_VERIFY2(fullyVisibleRows(list) >= 15, qPrintable(QString::number(fullyVisibleRows(list))));
         // the whole trip is there as well, without scrolling the page
@@ -173,7 +172,8 @@ private Q_SLOTS:
         QListWidget* navigation = window.navigationList();
         const QFontMetrics metrics(navigation->font());
         for (int row = 0; row < navigation->count(); ++row)
-            QVERIFY2(metrics.horizontalAdvance(navigation->item(row)->text()) < navigation->viewport()->width(),
+            QVERIFY2(metrics.horizontalAdvance(navigation->item(row)->text()) <
+                         navigation->viewport()->width(),
                      qPrintable(navigation->item(row)->text()));
         QVERIFY(!navigation->horizontalScrollBar()->isVisible());
 

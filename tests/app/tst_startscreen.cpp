@@ -57,17 +57,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("welcome");
         QTest::addColumn<QStringList>("guideSays");
         QTest::addColumn<QStringList>("guideNeverSays");
-        QTest::newRow("no trips file")
-            << "none" << "Welcome to Quillmere Trip Organizer."
-            << QStringList{"trips.db", "locations.db", "working folder", "Trips page", "Import Settlement PDF"}
-            << QStringList{"Welcome back", "holds no trips"};
+        QTest::newRow("no trips file") << "none"
+                                       << "Welcome to Quillmere Trip Organizer."
+                                       << QStringList{"trips.db", "locations.db", "working folder",
+                                                      "Trips page", "Import Settlement PDF"}
+                                       << QStringList{"Welcome back", "holds no trips"};
         QTest::newRow("empty trips file")
-            << "empty" << "Welcome to Quillmere Trip Organizer."
+            << "empty"
+            << "Welcome to Quillmere Trip Organizer."
             << QStringList{"holds no trips yet", "New Trip", "Save Trip / Changes", "Import Settlement PDF",
                            "Edit Settlement"}
             << QStringList{"Welcome back", "found no trips.db"};
         QTest::newRow("trips file with trips")
-            << "data" << "Welcome back." << QStringList{"View Payweek", "Settings"}
+            << "data"
+            << "Welcome back." << QStringList{"View Payweek", "Settings"}
             << QStringList{"holds no trips", "found no trips.db", "New Trip"};
     }
     void firstStartTexts()

@@ -102,12 +102,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("formEditable");
         QTest::addColumn<bool>("editEnabled");
         QTest::addColumn<bool>("saveEnabled");
-        QTest::newRow("ready for a new location after opening") << "" << "" << false << true << true << false << true;
+        QTest::newRow("ready for a new location after opening")
+            << ""
+            << "" << false << true << true << false << true;
         QTest::newRow("viewing a location") << "view" << "ABC" << false << false << false << true << false;
         QTest::newRow("editing a location") << "edit" << "ABC" << true << false << true << false << true;
         QTest::newRow("new location") << "new" << "" << false << true << true << false << true;
         QTest::newRow("ready for a new location after delete")
-            << "delete" << "" << false << true << true << false << true;
+            << "delete"
+            << "" << false << true << true << false << true;
     }
     void states()
     {

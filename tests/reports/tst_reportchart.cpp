@@ -5,7 +5,6 @@
 
 #include <QApplication>
 
-#include <cmath>
 #include <QComboBox>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -17,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <cmath>
 
 namespace {
 
@@ -212,7 +212,8 @@ private Q_SLOTS:
         QVERIFY(chart.targets.at(4).text.endsWith(QStringLiteral("Value: $6000.00")));
 
         // the same series in another chart kind share one axis
-        const ReportChart::Chart shared = ReportChart::paintChart(report, QStringLiteral("cpms"), kSmallViewport);
+        const ReportChart::Chart shared =
+            ReportChart::paintChart(report, QStringLiteral("cpms"), kSmallViewport);
         QVERIFY(shared.targets.at(1).area.center().y() > shared.targets.at(4).area.center().y() + 50);
     }
 

@@ -211,10 +211,10 @@ private Q_SLOTS:
 
         // the block above the summary repeats its key lines, each the same figure
         const QList<QPair<const char*, const char*>> keyFigures{
-            {"keyTripNet", "$2,800.25"},          {"keyNonTripNet", "-$625.00"},
-            {"keySettlement", "$2,176.70"},       {"keyWeekResult", "$1,876.70"},
-            {"keyEmergencyFund", "$1,150.00"},    {"keyTireFund", "$500.00"},
-            {"keyPerformanceBond", "$300.00"},    {"keyCarryoverIn", "-$300.00"},
+            {"keyTripNet", "$2,800.25"},       {"keyNonTripNet", "-$625.00"},
+            {"keySettlement", "$2,176.70"},    {"keyWeekResult", "$1,876.70"},
+            {"keyEmergencyFund", "$1,150.00"}, {"keyTireFund", "$500.00"},
+            {"keyPerformanceBond", "$300.00"}, {"keyCarryoverIn", "-$300.00"},
             {"keyCarryoverForward", "$0.00"}};
         for (const auto& figure : keyFigures)
             QCOMPARE(t.child<QLabel>(figure.first)->text(), QString::fromLatin1(figure.second));

@@ -172,8 +172,9 @@ private Q_SLOTS:
         QCOMPARE(p.statuses, (QStringList{QStringLiteral("Pay Totals opened trips DB: ") + dbs.tripsPath(),
                                           QStringLiteral("Pay Totals refreshed: Year 2025")}));
         QCOMPARE(p.label("coreInfoLabel"),
-                 QStringLiteral("Every trip and settlement line of the scope is counted. Click a row to see it week "
-                                "by week.\n\nCurrent scope: Year 2025"));
+                 QStringLiteral(
+                     "Every trip and settlement line of the scope is counted. Click a row to see it week "
+                     "by week.\n\nCurrent scope: Year 2025"));
         QVERIFY(prompts.prompts().isEmpty());
 
         // payweek, back to the year, then the other year

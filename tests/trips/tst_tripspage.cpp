@@ -1,5 +1,5 @@
-#include "data/DatabaseLocator.h"
 #include "TripsPageFixture.h"
+#include "data/DatabaseLocator.h"
 
 #include "trips/TripsTableItem.h"
 
