@@ -40,16 +40,17 @@ int uiFontPointSize(int percent)
     return size < 9 ? 8 : size;
 }
 
-QByteArray loadSplitterState(const QString& name)
+QByteArray loadWindowValue(const QString& key)
 {
     QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
-    return settings.value(QStringLiteral("layout/") + name).toByteArray();
+    return settings.value(QStringLiteral("window/") + key).toByteArray();
 }
 
-void saveSplitterState(const QString& name, const QByteArray& state)
+void saveWindowValue(const QString& key, const QByteArray& value)
 {
     QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
-    settings.setValue(QStringLiteral("layout/") + name, state);
+    settings.setValue(QStringLiteral("window/") + key, value);
+    settings.sync();
 }
 
 } // namespace AppSettings

@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// The program's saved preferences: the UI scale, and where the user left movable dividers. Every call
-// opens the settings store anew, so a dialog opened after a change sees the new value.
+// The program's saved preferences: the UI scale and the window's size, place and splitters. Every call opens
+// the settings store anew, so a dialog opened after a change sees the new value.
 namespace AppSettings {
 
 inline constexpr int kMinUiScalePercent = 75;
@@ -16,8 +16,8 @@ int loadUiScalePercent();
 void saveUiScalePercent(int percent);
 int uiFontPointSize(int percent);
 
-// a QSplitter::saveState() blob under a name such as "trips/splitter"; empty when never saved
-QByteArray loadSplitterState(const QString& name);
-void saveSplitterState(const QString& name, const QByteArray& state);
+// Saved window states under "window/" + key; empty when none was saved.
+QByteArray loadWindowValue(const QString& key);
+void saveWindowValue(const QString& key, const QByteArray& value);
 
 } // namespace AppSettings

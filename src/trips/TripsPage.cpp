@@ -43,7 +43,7 @@ namespace {
 const QString kNewTrip = QStringLiteral("(new trip)");
 const QString kAllPayweeks = QStringLiteral("All Payweeks");
 const QString kTitlePrefix = QStringLiteral("Quillmere Trip Organizer - ");
-const QString kSplitterSetting = QStringLiteral("trips/splitter");
+const QString kSplitterSetting = QStringLiteral("tripsSplitter");
 
 bool isMoneyColumn(int column)
 {
@@ -214,11 +214,11 @@ TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
     // a taller window gives its extra height to the list
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
-    const QByteArray savedSizes = AppSettings::loadSplitterState(kSplitterSetting);
+    const QByteArray savedSizes = AppSettings::loadWindowValue(kSplitterSetting);
     m_splitterUserSized = !savedSizes.isEmpty() && m_splitter->restoreState(savedSizes);
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
         m_splitterUserSized = true;
-        AppSettings::saveSplitterState(kSplitterSetting, m_splitter->saveState());
+        AppSettings::saveWindowValue(kSplitterSetting, m_splitter->saveState());
     });
     fitFormFields();
     m_tripPane->installEventFilter(this);

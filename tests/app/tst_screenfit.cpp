@@ -65,7 +65,7 @@ class TestScreenFit : public QObject
 
 private Q_SLOTS:
     void init() { AppSettings::saveUiScalePercent(100); }
-    void cleanup() { AppSettings::saveSplitterState(QStringLiteral("trips/splitter"), QByteArray()); }
+    void cleanup() { AppSettings::saveWindowValue(QStringLiteral("tripsSplitter"), QByteArray()); }
 
     void minimumSizeFitsASmallLaptop_data()
     {
