@@ -65,6 +65,8 @@ protected:
 
 private:
     void buildUi();
+    void fitIntoScreen();
+    void fitNavigationWidth();
     void buildMenus();
     void runStartBackup();
     void reopenDatabases();
@@ -81,6 +83,7 @@ private:
     void showAboutDialog();
 
     QListWidget* m_navigation = nullptr;
+    bool m_navigationSized = false;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_statusLabel = nullptr;
     QSplitter* m_splitter = nullptr;

@@ -11,24 +11,31 @@
 #include "trips/ItemsEditor.h"
 #include "trips/StopsEditor.h"
 #include "trips/TripsRepository.h"
-#include "trips/TripsTableItem.h"
+#include "trips/TripListModel.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
+#include <QTimer>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 const QString TripsPage::kConnectionName = QStringLiteral("trips_connection");
@@ -38,31 +45,22 @@ namespace {
 const QString kNewTrip = QStringLiteral("(new trip)");
 const QString kAllPayweeks = QStringLiteral("All Payweeks");
 const QString kTitlePrefix = QStringLiteral("Quillmere Trip Organizer - ");
-
-bool isMoneyColumn(int column)
-{
-    return column == TripListRow::Linehaul || column == TripListRow::Fusu || column == TripListRow::TotalRevenue ||
-           column == TripListRow::TotalCost || column == TripListRow::NetRevenue ||
-           column == TripListRow::NetPerHour;
-}
+constexpr int kMaxTripNumberLength = 40;
+// a trip number read from the file may be a megabyte long; the title shows its start
+constexpr int kShownTitleLength = 60;
+const QString kSplitterSetting = QStringLiteral("tripsSplitter");
 
 } // namespace
 
 const QStringList& TripsPage::tripListHeaders()
 {
-    static const QStringList headers{
-        QStringLiteral("ID"),          QStringLiteral("Trip #"),        QStringLiteral("Payweek"),
-        QStringLiteral("Empty"),       QStringLiteral("Loaded"),        QStringLiteral("Total Miles"),
-        QStringLiteral("Linehaul"),    QStringLiteral("FUSU"),          QStringLiteral("Carrier %"),
-        QStringLiteral("Total Revenue"), QStringLiteral("Total Cost"),  QStringLiteral("Net Revenue"),
-        QStringLiteral("CPM"),         QStringLiteral("Trip Hours"),    QStringLiteral("Net/Hour")};
-    return headers;
+    return TripListModel::headers();
 }
 
 TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tripsPage"));
-    const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush);
+    const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 8, 6, PageLayout::Frame::Flush);
     page.scroll->setObjectName(QStringLiteral("tripsScrollArea"));
     QWidget* content = page.content;
     QVBoxLayout* layout = page.layout;
@@ -70,9 +68,11 @@ TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
     m_title = new QLabel(QStringLiteral("Trips"), content);
     m_title->setObjectName(QStringLiteral("tripsTitleLabel"));
     setTitleFont(font());
-    layout->addWidget(m_title, 0);
 
+    // the title shares the button row: every line of height left goes to the list and the trip
     auto* buttons = new QHBoxLayout();
+    buttons->addWidget(m_title);
+    buttons->addSpacing(12);
     auto button = [content, buttons](const QString& text, const QString& name) {
         return PageLayout::button(text, name, content, buttons);
     };
@@ -89,12 +89,31 @@ TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
     QPushButton* newButton = button(QStringLiteral("New Trip"), QStringLiteral("newTripButton"));
     QPushButton* save = button(QStringLiteral("Save Trip / Changes"), QStringLiteral("saveTripButton"));
     QPushButton* remove = button(QStringLiteral("Delete Trip"), QStringLiteral("deleteTripButton"));
+    buttons->addSpacing(12);
+    buttons->addWidget(new QLabel(QStringLiteral("Find:"), content));
+    m_search = PageLayout::lineEdit(QStringLiteral("tripSearchEdit"), content);
+    m_search->setPlaceholderText(QStringLiteral("Trip #, payweek or any figure"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(200);
+    buttons->addWidget(m_search);
     buttons->addStretch(1);
     layout->addLayout(buttons, 0);
 
-    m_tripsTable = new QTableWidget(0, TripListRow::ColumnCount, content);
+    // the list above, the loaded trip below; the driver moves the divider and it stays where it was left
+    m_splitter = new QSplitter(Qt::Vertical, content);
+    m_splitter->setObjectName(QStringLiteral("tripsSplitter"));
+    m_splitter->setChildrenCollapsible(false);
+    layout->addWidget(m_splitter, 1);
+
+    auto* listPane = new QWidget(m_splitter);
+    listPane->setObjectName(QStringLiteral("tripListPane"));
+    auto* listLayout = new QVBoxLayout(listPane);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    m_tripModel = new TripListModel(this);
+    m_tripProxy = new TripListProxyModel(m_tripModel, this);
+    m_tripsTable = new QTableView(listPane);
     m_tripsTable->setObjectName(QStringLiteral("tripsTable"));
-    m_tripsTable->setHorizontalHeaderLabels(tripListHeaders());
+    m_tripsTable->setModel(m_tripProxy);
     m_tripsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tripsTable->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tripsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -105,12 +124,27 @@ TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
     m_tripsTable->horizontalHeader()->setSortIndicator(TripListRow::Id, Qt::DescendingOrder);
     m_tripsTable->setSortingEnabled(true);
     m_tripsTable->hideColumn(TripListRow::Id);
-    layout->addWidget(m_tripsTable, 2);
+    listLayout->addWidget(m_tripsTable, 1);
     updateHeaderArrows();
 
-    auto* form = new QGroupBox(QStringLiteral("Trip Form"), content);
+    // typing waits for a short pause, so a fleet's list is filtered once per word, not per key
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(kSearchDelayMs);
+
+    m_tripPane = new QWidget(m_splitter);
+    m_tripPane->setObjectName(QStringLiteral("tripPane"));
+    m_tripPaneLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_tripPane);
+    m_tripPaneLayout->setContentsMargins(0, 0, 0, 0);
+    m_tripPaneLayout->setSpacing(8);
+
+    auto* form = new QGroupBox(QStringLiteral("Trip Form"), m_tripPane);
     form->setObjectName(QStringLiteral("tripFormGroup"));
-    auto* formLayout = new QFormLayout(form);
+    m_form = form;
+    auto* formLayout = new QGridLayout(form);
+    formLayout->setContentsMargins(8, 6, 8, 6);
+    formLayout->setHorizontalSpacing(8);
+    formLayout->setVerticalSpacing(4);
     m_loadedTripId = new QLabel(kNewTrip, form);
     m_loadedTripId->setObjectName(QStringLiteral("loadedTripIdLabel"));
     m_tripNumber = PageLayout::lineEdit(QStringLiteral("tripNumberEdit"), form);
@@ -124,36 +158,77 @@ TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
     m_tripHours->setObjectName(QStringLiteral("tripHoursLabel"));
     m_netPerHour = new QLabel(QStringLiteral("$0.00"), form);
     m_netPerHour->setObjectName(QStringLiteral("netPerHourLabel"));
-    formLayout->addRow(QStringLiteral("Loaded Trip ID:"), m_loadedTripId);
-    formLayout->addRow(QStringLiteral("Trip #:"), m_tripNumber);
-    formLayout->addRow(QStringLiteral("Payweek:"), m_payweek);
-    formLayout->addRow(QStringLiteral("Empty Miles:"), m_emptyMiles);
-    formLayout->addRow(QStringLiteral("Loaded Miles:"), m_loadedMiles);
-    formLayout->addRow(QStringLiteral("Linehaul:"), m_linehaul);
-    formLayout->addRow(QStringLiteral("FUSU:"), m_fusu);
-    formLayout->addRow(QStringLiteral("Carrier %:"), m_carrierPct);
-    formLayout->addRow(QStringLiteral("Trip Hours:"), m_tripHours);
-    formLayout->addRow(QStringLiteral("Net / Hour:"), m_netPerHour);
-    layout->addWidget(form, 1);
+    m_formGrid = formLayout;
+    // label-and-field pairs in the order the driver reads a settlement line; placed by placeFormFields
+    const QList<QPair<QString, QWidget*>> fields{{QStringLiteral("Loaded Trip ID:"), m_loadedTripId},
+                                                 {QStringLiteral("Trip #:"), m_tripNumber},
+                                                 {QStringLiteral("Payweek:"), m_payweek},
+                                                 {QStringLiteral("Carrier %:"), m_carrierPct},
+                                                 {QStringLiteral("Empty Miles:"), m_emptyMiles},
+                                                 {QStringLiteral("Loaded Miles:"), m_loadedMiles},
+                                                 {QStringLiteral("Linehaul:"), m_linehaul},
+                                                 {QStringLiteral("FUSU:"), m_fusu},
+                                                 {QStringLiteral("Trip Hours:"), m_tripHours},
+                                                 {QStringLiteral("Net / Hour:"), m_netPerHour}};
+    for (const auto& field : fields) {
+        auto* caption = new QLabel(field.first, form);
+        caption->setBuddy(field.second);
+        m_formFields.append({caption, field.second});
+    }
+    placeFormFields(2);
+    m_tripPaneLayout->addWidget(form, 0);
+
+    m_editorTabs = new QTabWidget(m_tripPane);
+    m_editorTabs->setObjectName(QStringLiteral("tripEditorTabs"));
+    m_editorTabs->setDocumentMode(true);
+    m_tripPaneLayout->addWidget(m_editorTabs, 1);
 
     const TripEditorContext context = editorContext();
-    m_stops = new StopsEditor(context, content);
-    layout->addWidget(m_stops, 2);
-    m_payItems = new ItemsEditor(ItemsEditorTexts::payItems(), context, content);
-    layout->addWidget(m_payItems, 2);
-    m_costItems = new ItemsEditor(ItemsEditorTexts::costItems(), context, content);
-    layout->addWidget(m_costItems, 2);
-    m_fuel = new FuelEditor(context, m_costItems, content);
-    layout->addWidget(m_fuel, 2);
+    m_stops = new StopsEditor(context, m_editorTabs);
+    m_payItems = new ItemsEditor(ItemsEditorTexts::payItems(), context, m_editorTabs);
+    m_costItems = new ItemsEditor(ItemsEditorTexts::costItems(), context, m_editorTabs);
+    m_fuel = new FuelEditor(context, m_costItems, m_editorTabs);
+    for (QGroupBox* editor : std::initializer_list<QGroupBox*>{m_stops, m_payItems, m_costItems, m_fuel}) {
+        // the tab carries the editor's title; a second one inside would only cost a line
+        m_editorTabs->addTab(editor, editor->title());
+        editor->setTitle(QString());
+        editor->setFlat(true);
+        editor->layout()->setContentsMargins(4, 6, 4, 2);
+    }
 
-    m_details = new QTextEdit(content);
+    // a header and three rows: an editor's table scrolls, the list above keeps its room
+    for (QTableWidget* table : {m_stops->table(), m_payItems->table(), m_costItems->table(), m_fuel->table()})
+        table->setMinimumHeight(74);
+
+    // the figures grow with their text; their tab scrolls instead of stretching the trip
+    auto* detailsScroll = new QScrollArea(m_editorTabs);
+    detailsScroll->setObjectName(QStringLiteral("tripDetailsScroll"));
+    detailsScroll->setWidgetResizable(true);
+    detailsScroll->setFrameShape(QFrame::NoFrame);
+    m_details = new QTextEdit(detailsScroll);
     m_details->setObjectName(QStringLiteral("tripDetailsText"));
     m_details->setReadOnly(true);
     m_details->setMinimumHeight(120);
     m_details->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     m_details->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_details->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(m_details, 0);
+    detailsScroll->setWidget(m_details);
+    m_editorTabs->addTab(detailsScroll, QStringLiteral("Trip Figures"));
+
+    m_splitter->addWidget(listPane);
+    m_splitter->addWidget(m_tripPane);
+    // a taller window gives its extra height to the list
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    const QByteArray savedSizes = AppSettings::loadWindowValue(kSplitterSetting);
+    m_splitterUserSized = !savedSizes.isEmpty() && m_splitter->restoreState(savedSizes);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        m_splitterUserSized = true;
+        AppSettings::saveWindowValue(kSplitterSetting, m_splitter->saveState());
+    });
+    fitFormFields();
+    m_tripPane->installEventFilter(this);
+    m_splitter->installEventFilter(this);
 
     connect(open, &QPushButton::clicked, this, &TripsPage::openTripsFileChosen);
     connect(refresh, &QPushButton::clicked, this, [this] {
@@ -164,14 +239,135 @@ TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
     connect(newButton, &QPushButton::clicked, this, &TripsPage::newTrip);
     connect(save, &QPushButton::clicked, this, &TripsPage::saveTrip);
     connect(remove, &QPushButton::clicked, this, &TripsPage::deleteTrip);
-    connect(m_tripsTable, &QTableWidget::itemSelectionChanged, this, [this] {
-        const int row = m_tripsTable->currentRow();
-        if (row >= 0)
-            loadTripFromRow(row);
+    connect(m_tripsTable->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndex current = m_tripsTable->currentIndex();
+        if (current.isValid() && m_tripsTable->selectionModel()->isRowSelected(current.row(), QModelIndex()))
+            loadTripFromRow(current.row());
     });
-    connect(m_tripsTable, &QTableWidget::cellClicked, this, &TripsPage::tripCellClicked);
+    connect(m_tripsTable, &QTableView::clicked, this, &TripsPage::tripCellClicked);
     connect(m_tripsTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this] { updateHeaderArrows(); });
+    connect(m_search, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
+    connect(m_searchTimer, &QTimer::timeout, this, &TripsPage::applySearch);
+}
+
+void TripsPage::fitFormFields()
+{
+    // wide enough for a payweek, a trip number or a five-digit amount with cents, no wider
+    const QFontMetrics metrics(m_tripNumber->font());
+    const int width =
+        metrics.horizontalAdvance(QStringLiteral("00/00/0000")) + 2 * metrics.averageCharWidth() + 8;
+    for (QLineEdit* edit :
+         {m_tripNumber, m_payweek, m_emptyMiles, m_loadedMiles, m_linehaul, m_fusu, m_carrierPct})
+        edit->setFixedWidth(width);
+    arrangeTripPane();
+}
+
+void TripsPage::placeFormFields(int pairsPerRow)
+{
+    pairsPerRow = std::clamp(pairsPerRow, 1, int(m_formFields.size()));
+    if (pairsPerRow == m_formPairsPerRow)
+        return;
+    m_formPairsPerRow = pairsPerRow;
+    for (const auto& pair : std::as_const(m_formFields)) {
+        m_formGrid->removeWidget(pair.first);
+        m_formGrid->removeWidget(pair.second);
+    }
+    for (int column = 0; column < m_formGrid->columnCount(); ++column)
+        m_formGrid->setColumnStretch(column, 0);
+    for (int i = 0; i < m_formFields.size(); ++i) {
+        const int row = i / pairsPerRow;
+        const int column = (i % pairsPerRow) * 2;
+        m_formGrid->addWidget(m_formFields.at(i).first, row, column);
+        m_formGrid->addWidget(m_formFields.at(i).second, row, column + 1);
+    }
+    // the fields keep their width; what the row has left over goes to an empty last column
+    m_formGrid->setColumnStretch(pairsPerRow * 2, 1);
+}
+
+int TripsPage::formWidth(int pairsPerRow) const
+{
+    // what the grid needs for this many pairs a row: the widest caption and field of each column
+    pairsPerRow = std::clamp(pairsPerRow, 1, int(m_formFields.size()));
+    QList<int> columns(pairsPerRow * 2, 0);
+    for (int i = 0; i < m_formFields.size(); ++i) {
+        const int column = (i % pairsPerRow) * 2;
+        const QWidget* caption = m_formFields.at(i).first;
+        const QWidget* field = m_formFields.at(i).second;
+        columns[column] = std::max(columns[column], caption->sizeHint().width());
+        const int fieldWidth =
+            std::clamp(field->sizeHint().width(), field->minimumWidth(), field->maximumWidth());
+        columns[column + 1] = std::max(columns[column + 1], fieldWidth);
+    }
+    const QMargins margins = m_form->contentsMargins() + m_formGrid->contentsMargins();
+    int width =
+        margins.left() + margins.right() + (int(columns.size()) - 1) * m_formGrid->horizontalSpacing();
+    for (const int column : columns)
+        width += column;
+    return width;
+}
+
+void TripsPage::arrangeTripPane()
+{
+    // the form beside the editors when both fit, above them (in longer rows) on a narrow window or a
+    // large scale
+    const int width = m_tripPane->width();
+    if (width >= formWidth(2) + m_tripPaneLayout->spacing() + m_editorTabs->minimumSizeHint().width()) {
+        m_tripPaneLayout->setDirection(QBoxLayout::LeftToRight);
+        placeFormFields(2);
+    } else {
+        m_tripPaneLayout->setDirection(QBoxLayout::TopToBottom);
+        int pairs = int(m_formFields.size());
+        while (pairs > 1 && formWidth(pairs) > width)
+            --pairs;
+        placeFormFields(pairs);
+    }
+    // not from inside the splitter's own resizing of this pane, which would lay out the old sizes again
+    if (!m_fitSplitterQueued) {
+        m_fitSplitterQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_fitSplitterQueued = false;
+                fitSplitter();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TripsPage::fitSplitter()
+{
+    // until the driver moves the divider, the trip below gets what it needs and the list the rest
+    if (m_splitterUserSized)
+        return;
+    const int total = m_splitter->height() - m_splitter->handleWidth();
+    if (total <= 0)
+        return;
+    const int trip = std::clamp(m_tripPane->minimumSizeHint().height(), 0,
+                                std::max(0, total - m_tripsTable->minimumHeight()));
+    const QList<int> sizes{total - trip, trip};
+    if (m_splitter->sizes() != sizes)
+        m_splitter->setSizes(sizes);
+}
+
+bool TripsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == m_tripPane)
+        arrangeTripPane();
+    else if (event->type() == QEvent::Resize && watched == m_splitter)
+        fitSplitter();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TripsPage::showEditorOf(const QWidget* widget)
+{
+    for (int i = 0; i < m_editorTabs->count(); ++i) {
+        QWidget* page = m_editorTabs->widget(i);
+        if (page == widget || page->isAncestorOf(widget)) {
+            m_editorTabs->setCurrentIndex(i);
+            return;
+        }
+    }
 }
 
 TripsPage::~TripsPage()
@@ -186,7 +382,7 @@ TripEditorContext TripsPage::editorContext()
     context.currentTripId = [this] { return currentTripId(); };
     context.currentTripNumber = [this] { return m_tripNumber->text().trimmed(); };
     context.status = [this](const QString& text) { report(text); };
-    context.refreshTrips = [this] { refreshTrips(); };
+    context.refreshTrips = [this] { updateListRow(currentTripId()); };
     context.reloadItemNameHistories = [this] { reloadItemNameHistories(); };
     return context;
 }
@@ -204,12 +400,13 @@ bool TripsPage::tripsOpen() const
 
 int TripsPage::currentTripId() const
 {
-    const QString text = m_loadedTripId->text().trimmed();
-    if (text.isEmpty() || text == kNewTrip)
-        return 0;
-    bool ok = false;
-    const int id = text.toInt(&ok);
-    return ok ? id : 0;
+    return m_loadedId;
+}
+
+void TripsPage::setLoadedTrip(int tripId)
+{
+    m_loadedId = tripId > 0 ? tripId : 0;
+    m_loadedTripId->setText(m_loadedId > 0 ? QString::number(m_loadedId) : kNewTrip);
 }
 
 void TripsPage::autoOpenDatabases()
@@ -237,7 +434,7 @@ bool TripsPage::openTripsDatabase(const QString& path)
     // the loaded id belongs to the previous file: saving it here would overwrite whichever trip has that id
     const QString openedFile = QFileInfo(path).canonicalFilePath();
     if (currentTripId() > 0 && openedFile != m_tripsFile)
-        m_loadedTripId->setText(kNewTrip);
+        setLoadedTrip(0);
     m_tripsFile = openedFile;
     m_stops->openStopCodeDatabase();
     if (!DatabaseSchema::ensureTripDetailItems(m_tripsDb, error))
@@ -281,13 +478,7 @@ void TripsPage::reloadPayweekFilter()
 void TripsPage::refreshTrips()
 {
     if (!tripsOpen()) {
-        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
-        return;
-    }
-    QList<TripListRow> rows;
-    QString error;
-    if (!TripsRepository::listTrips(m_tripsDb, m_payweekFilter->currentText().trimmed(), rows, error)) {
-        UserPrompts::critical(this, QStringLiteral("Query Error"), error);
+        UserPrompts::warning(this, QStringLiteral("No Database"), DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     QHeaderView* header = m_tripsTable->horizontalHeader();
@@ -297,98 +488,78 @@ void TripsPage::refreshTrips()
         section = TripListRow::Id;
         order = Qt::DescendingOrder;
     }
-
-    QList<int> ids;
-    ids.reserve(rows.size());
-    for (const TripListRow& row : rows) {
-        const int id = row.value(TripListRow::Id).toInt();
-        if (id > 0)
-            ids << id;
-    }
-    const QHash<int, QList<StopTiming>> stops = TripsRepository::listStopTimingsOfTrips(m_tripsDb, ids);
-
+    QString error;
     {
         // refilling is not a selection by the user: it must not load a trip into the form
-        const QSignalBlocker blocker(m_tripsTable);
-        m_tripsTable->setSortingEnabled(false);
-        m_tripsTable->clear();
-        m_tripsTable->setColumnCount(TripListRow::ColumnCount);
-        m_tripsTable->setHorizontalHeaderLabels(tripListHeaders());
-        m_tripsTable->hideColumn(TripListRow::Id);
-        m_tripsTable->setRowCount(0);
-        m_tripsTable->setRowCount(int(rows.size()));
-        for (int r = 0; r < rows.size(); ++r) {
-            QStringList values = rows.at(r).values;
-            bool ok = false;
-            const int id = values.value(TripListRow::Id).toInt(&ok);
-            if (ok && id > 0) {
-                const TripHours hours = computeTripHours(
-                    stops.value(id), parseDisplayNumber(values.value(TripListRow::NetRevenue)), kTripBufferHours);
-                values[TripListRow::TripHours] = formatHoursText(hours);
-                values[TripListRow::NetPerHour] = formatNetPerHourText(hours);
-            }
-            for (int column = 0; column < TripListRow::ColumnCount; ++column) {
-                const QString text = values.value(column);
-                QTableWidgetItem* item = nullptr;
-                if (column == TripListRow::Payweek) {
-                    item = TripsTableItem::payweekItem(text);
-                } else if (isMoneyColumn(column)) {
-                    const QString shown =
-                        text.contains(QStringLiteral(" - ")) ? text : formatMoney(parseDisplayNumber(text));
-                    item = TripsTableItem::numberItem(shown, text);
-                } else {
-                    item = TripsTableItem::numberItem(text, text);
-                }
-                m_tripsTable->setItem(r, column, item);
-            }
+        const QSignalBlocker blocker(m_tripsTable->selectionModel());
+        if (!m_tripModel->load(m_tripsDb, m_payweekFilter->currentText().trimmed(), error)) {
+            UserPrompts::critical(this, QStringLiteral("Query Error"), error);
+            return;
         }
-        m_tripsTable->setSortingEnabled(true);
-        m_tripsTable->sortItems(section, order);
+        m_tripsTable->clearSelection();
+        m_tripsTable->sortByColumn(section, order);
     }
     header->setSortIndicator(section, order);
     updateHeaderArrows();
     m_tripsTable->resizeColumnsToContents();
     m_tripsTable->hideColumn(TripListRow::Id);
-    report(QStringLiteral("Loaded %1 trips").arg(m_tripsTable->rowCount()));
+    if (m_tripProxy->searchText().isEmpty())
+        report(QStringLiteral("Loaded %1 trips").arg(m_tripModel->rowCount()));
+    else
+        reportShownCount();
+}
+
+void TripsPage::applySearch()
+{
+    m_searchTimer->stop();
+    m_tripProxy->setSearchText(m_search->text());
+    reportShownCount();
+}
+
+void TripsPage::reportShownCount()
+{
+    const int shown = m_tripProxy->rowCount();
+    const int all = m_tripModel->rowCount();
+    if (m_tripProxy->searchText().isEmpty())
+        report(QStringLiteral("Showing all %1 trips").arg(all));
+    else
+        report(QStringLiteral("Showing %1 of %2 trips matching \"%3\"")
+                   .arg(shown)
+                   .arg(all)
+                   .arg(m_tripProxy->searchText()));
 }
 
 void TripsPage::updateHeaderArrows()
 {
     const QHeaderView* header = m_tripsTable->horizontalHeader();
-    const int section = header->sortIndicatorSection();
-    const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
-    const QStringList& labels = tripListHeaders();
-    for (int column = 0; column < labels.size() && column < m_tripsTable->columnCount(); ++column) {
-        QString mark = TableScaling::kArrowUnsorted;
-        if (column == section)
-            mark = ascending ? TableScaling::kArrowAscending : TableScaling::kArrowDescending;
-        QTableWidgetItem* item = m_tripsTable->horizontalHeaderItem(column);
-        if (!item) {
-            item = new QTableWidgetItem();
-            m_tripsTable->setHorizontalHeaderItem(column, item);
-        }
-        item->setText(labels.at(column) + mark);
-    }
+    m_tripModel->setSortMarks(header->sortIndicatorSection(), header->sortIndicatorOrder());
 }
 
-QString TripsPage::listText(int row, int column) const
+int TripsPage::sourceRow(int viewRow) const
 {
-    const QTableWidgetItem* item = m_tripsTable->item(row, column);
-    return item ? item->text() : QString();
+    return m_tripProxy->mapToSource(m_tripProxy->index(viewRow, 0)).row();
 }
 
 void TripsPage::loadTripFromRow(int row)
 {
-    if (row < 0 || row >= m_tripsTable->rowCount())
+    if (row < 0 || row >= m_tripProxy->rowCount())
         return;
-    m_loadedTripId->setText(listText(row, TripListRow::Id));
-    m_tripNumber->setText(listText(row, TripListRow::TripNo));
-    m_payweek->setText(listText(row, TripListRow::Payweek));
-    m_emptyMiles->setText(listText(row, TripListRow::EmptyMiles));
-    m_loadedMiles->setText(listText(row, TripListRow::LoadedMiles));
-    m_linehaul->setText(listText(row, TripListRow::Linehaul));
-    m_fusu->setText(listText(row, TripListRow::Fusu));
-    m_carrierPct->setText(listText(row, TripListRow::CarrierPct));
+    loadTripFromSourceRow(sourceRow(row));
+}
+
+void TripsPage::loadTripFromSourceRow(int source)
+{
+    if (source < 0 || source >= m_tripModel->rowCount())
+        return;
+    const auto text = [this, source](int column) { return m_tripModel->displayText(source, column); };
+    setLoadedTrip(m_tripModel->tripIdAt(source));
+    m_tripNumber->setText(text(TripListRow::TripNo));
+    m_payweek->setText(text(TripListRow::Payweek));
+    m_emptyMiles->setText(text(TripListRow::EmptyMiles));
+    m_loadedMiles->setText(text(TripListRow::LoadedMiles));
+    m_linehaul->setText(text(TripListRow::Linehaul));
+    m_fusu->setText(text(TripListRow::Fusu));
+    m_carrierPct->setText(text(TripListRow::CarrierPct));
 
     const int id = currentTripId();
     m_stops->loadStops(id);
@@ -396,7 +567,7 @@ void TripsPage::loadTripFromRow(int row)
     m_costItems->loadItems(id);
     m_fuel->loadFuelRows(id);
 
-    const auto number = [this, row](int column) { return parseDisplayNumber(listText(row, column)); };
+    const auto number = [this, source](int column) { return m_tripModel->shownNumber(source, column); };
     const TripFigures figures = computeTripFigures(
         number(TripListRow::EmptyMiles), number(TripListRow::LoadedMiles), number(TripListRow::Linehaul),
         number(TripListRow::Fusu), number(TripListRow::CarrierPct), m_payItems->itemsTotal(),
@@ -404,12 +575,15 @@ void TripsPage::loadTripFromRow(int row)
     const TripHours hours = computeTripHours(m_stops->stopTimingsFromTable(), figures.netRevenue, kTripBufferHours);
     m_tripHours->setText(formatHoursText(hours));
     m_netPerHour->setText(formatNetPerHourText(hours));
-    showDetails(figures, hours, row);
+    showDetails(figures, hours, source);
     setTripTitle(m_tripNumber->text());
 }
 
-void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, int row)
+void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, int sourceRow)
 {
+    const auto listText = [this, sourceRow](int column) {
+        return m_tripModel->displayText(sourceRow, column);
+    };
     const QStringList& labels = tripListHeaders();
     QString text;
     for (int column = 0; column < TripListRow::ColumnCount; ++column) {
@@ -419,18 +593,22 @@ void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, 
         switch (column) {
         case TripListRow::TotalMiles: value = formatNumber2(figures.totalMiles); break;
         case TripListRow::Linehaul:
-        case TripListRow::Fusu: value = formatMoney(parseDisplayNumber(listText(row, column))); break;
+        case TripListRow::Fusu:
+            value = formatMoney(m_tripModel->shownNumber(sourceRow, column));
+            break;
         case TripListRow::TotalRevenue: value = formatMoney(figures.totalRevenue); break;
         case TripListRow::TotalCost: value = formatMoney(figures.totalCost); break;
         case TripListRow::NetRevenue: value = formatMoney(figures.netRevenue); break;
         case TripListRow::Cpm: value = formatNumber2(figures.cpm); break;
         case TripListRow::TripHours: value = formatHoursText(hours); break;
         case TripListRow::NetPerHour: value = formatNetPerHourText(hours); break;
-        default: value = listText(row, column); break;
+        default:
+            value = listText(column);
+            break;
         }
         text += labels.at(column) + QStringLiteral(": ") + value + QLatin1Char('\n');
         if (column == TripListRow::NetRevenue) {
-            text += QStringLiteral("Carrier %: %1\n").arg(listText(row, TripListRow::CarrierPct));
+            text += QStringLiteral("Carrier %: %1\n").arg(listText(TripListRow::CarrierPct));
             text += QStringLiteral("Carrier Make: $%1\n").arg(formatNumber2(figures.carrierMake));
             if (figures.netRevenue > 0)
                 text += QStringLiteral("Carrier earns ") +
@@ -464,13 +642,15 @@ void TripsPage::setTitleFont(const QFont& pageFont)
 
 void TripsPage::setTripTitle(const QString& tripNumber)
 {
-    const QString trimmed = tripNumber.trimmed();
+    QString trimmed = tripNumber.trimmed();
+    if (trimmed.size() > kShownTitleLength)
+        trimmed = trimmed.left(kShownTitleLength) + QChar(0x2026);
     window()->setWindowTitle(trimmed.isEmpty() ? kTitlePrefix + QStringLiteral("Trips") : kTitlePrefix + trimmed);
 }
 
 void TripsPage::newTrip()
 {
-    m_loadedTripId->setText(kNewTrip);
+    setLoadedTrip(0);
     for (QLineEdit* edit : {m_tripNumber, m_payweek, m_emptyMiles, m_loadedMiles, m_linehaul, m_fusu, m_carrierPct})
         edit->clear();
     m_tripHours->setText(QStringLiteral("0.00"));
@@ -489,12 +669,18 @@ void TripsPage::newTrip()
 void TripsPage::saveTrip()
 {
     if (!tripsOpen()) {
-        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+        UserPrompts::warning(this, QStringLiteral("No Database"), DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     const QString tripNumber = m_tripNumber->text().trimmed();
     if (tripNumber.isEmpty()) {
         UserPrompts::warning(this, QStringLiteral("Missing Trip #"), QStringLiteral("Trip # is required."));
+        return;
+    }
+    if (tripNumber.size() > kMaxTripNumberLength) {
+        UserPrompts::warning(
+            this, QStringLiteral("Trip # Too Long"),
+            QStringLiteral("Trip # may have at most %1 characters.").arg(kMaxTripNumberLength));
         return;
     }
     const QString typedPayweek = m_payweek->text().trimmed();
@@ -509,6 +695,19 @@ void TripsPage::saveTrip()
         return;
     }
     m_payweek->setText(payweek);
+    // a figure that overflows would be stored as infinity and spread into every total
+    const QList<QPair<QString, QLineEdit*>> figureFields{{QStringLiteral("Empty Miles"), m_emptyMiles},
+                                                         {QStringLiteral("Loaded Miles"), m_loadedMiles},
+                                                         {QStringLiteral("Linehaul"), m_linehaul},
+                                                         {QStringLiteral("FUSU"), m_fusu},
+                                                         {QStringLiteral("Carrier %"), m_carrierPct}};
+    for (const auto& field : figureFields) {
+        if (!isStorableFigure(parseMoneyField(field.second->text()))) {
+            UserPrompts::warning(this, QStringLiteral("Figure Too Large"),
+                                 figureTooLargeText(field.first, field.second->text()));
+            return;
+        }
+    }
     const double emptyMiles = parseNumberField(m_emptyMiles->text());
     const double loadedMiles = parseNumberField(m_loadedMiles->text());
     const double carrierPct = parseNumberField(m_carrierPct->text());
@@ -553,7 +752,7 @@ void TripsPage::saveTrip()
             return;
         }
         id = query.lastInsertId().toInt();
-        m_loadedTripId->setText(QString::number(id));
+        setLoadedTrip(id);
         report(QStringLiteral("Inserted new trip: ") + tripNumber);
     }
     query.finish();
@@ -565,14 +764,13 @@ void TripsPage::saveTrip()
 
     m_tripHours->setText(formatHoursText(hours));
     m_netPerHour->setText(formatNetPerHourText(hours));
-    reloadPayweekFilter();
-    refreshTrips();
+    refreshAfterWrite(id);
 }
 
 void TripsPage::deleteTrip()
 {
     if (!tripsOpen()) {
-        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+        UserPrompts::warning(this, QStringLiteral("No Database"), DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     const int id = currentTripId();
@@ -632,33 +830,73 @@ void TripsPage::deleteTrip()
         return;
     }
     newTrip();
-    reloadPayweekFilter();
-    refreshTrips();
+    refreshAfterWrite(id);
     report(QStringLiteral("Deleted ") + label + QStringLiteral("."));
 }
 
-void TripsPage::tripCellClicked(int row, int column)
+void TripsPage::tripCellClicked(const QModelIndex& index)
 {
-    loadTripFromRow(row);
-    if (column != TripListRow::Payweek)
+    if (!index.isValid())
         return;
-    const QTableWidgetItem* item = m_tripsTable->item(row, column);
-    if (!item)
+    loadTripFromRow(index.row());
+    if (index.column() != TripListRow::Payweek)
         return;
-    QString payweek = item->data(Qt::UserRole).toString().trimmed();
+    QString payweek = index.data(TripListModel::PayweekRole).toString().trimmed();
     if (payweek.isEmpty())
-        payweek = item->text().trimmed();
+        payweek = index.data(Qt::DisplayRole).toString().trimmed();
     if (!payweek.isEmpty() && openPayweekCallback)
         openPayweekCallback(payweek);
 }
 
-int TripsPage::findTripRow(int tripId) const
+int TripsPage::viewRowOfTrip(int tripId) const
 {
-    const QString wanted = QString::number(tripId);
-    for (int row = 0; row < m_tripsTable->rowCount(); ++row)
-        if (listText(row, TripListRow::Id) == wanted)
-            return row;
-    return -1;
+    const int source = m_tripModel->rowOfTrip(tripId);
+    if (source < 0)
+        return -1;
+    return m_tripProxy->mapFromSource(m_tripModel->index(source, 0)).row();
+}
+
+bool TripsPage::listedInFilter(const TripListRow& row) const
+{
+    const QString filter = m_payweekFilter->currentText().trimmed();
+    return filter.isEmpty() || filter == kAllPayweeks || row.payweek.trimmed() == filter;
+}
+
+void TripsPage::refreshAfterWrite(int tripId)
+{
+    const QString filter = m_payweekFilter->currentText();
+    reloadPayweekFilter();
+    // the chosen payweek is gone from the file: the list shows every payweek again, as the filter does
+    if (m_payweekFilter->currentText() != filter)
+        refreshTrips();
+    else
+        updateListRow(tripId);
+}
+
+void TripsPage::updateListRow(int tripId)
+{
+    if (tripId <= 0 || !tripsOpen())
+        return;
+    TripListRow row;
+    bool found = false;
+    QString error;
+    if (!TripsRepository::readTrip(m_tripsDb, tripId, row, found, error)) {
+        UserPrompts::critical(this, QStringLiteral("Query Error"), error);
+        return;
+    }
+    {
+        // the list follows the file; the form keeps the trip, as after a full refresh
+        const QSignalBlocker blocker(m_tripsTable->selectionModel());
+        if (found && listedInFilter(row))
+            m_tripModel->upsertRow(row);
+        else
+            m_tripModel->removeTrip(tripId);
+        m_tripsTable->clearSelection();
+    }
+    if (m_tripProxy->searchText().isEmpty())
+        report(QStringLiteral("Loaded %1 trips").arg(m_tripModel->rowCount()));
+    else
+        reportShownCount();
 }
 
 void TripsPage::openTripById(int tripId)
@@ -671,22 +909,45 @@ void TripsPage::openTripById(int tripId)
         report(QStringLiteral("Unable to open trip %1 because trips.db is not open").arg(tripId));
         return;
     }
-    refreshTrips();
-    int row = findTripRow(tripId);
-    if (row < 0 && m_payweekFilter->currentIndex() != 0) {
-        m_payweekFilter->setCurrentText(kAllPayweeks);
-        refreshTrips();
-        row = findTripRow(tripId);
+    TripListRow trip;
+    bool found = false;
+    QString error;
+    if (!TripsRepository::readTrip(m_tripsDb, tripId, trip, found, error)) {
+        UserPrompts::critical(this, QStringLiteral("Query Error"), error);
+        return;
     }
+    if (!found) {
+        report(QStringLiteral("Trip ID %1 was not found in the Trips table").arg(tripId));
+        return;
+    }
+    if (!listedInFilter(trip)) {
+        // the trip lies outside the chosen payweek: show every payweek (which reloads the list)
+        const QSignalBlocker blocker(m_payweekFilter);
+        m_payweekFilter->setCurrentIndex(0);
+        refreshTrips();
+    } else {
+        const QSignalBlocker blocker(m_tripsTable->selectionModel());
+        m_tripModel->upsertRow(trip);
+    }
+    if (viewRowOfTrip(tripId) < 0 && !m_tripProxy->searchText().isEmpty()) {
+        // the search hid it: the driver asked for this trip, so the search gives way
+        m_search->clear();
+        applySearch();
+    }
+    const int row = viewRowOfTrip(tripId);
     if (row < 0) {
         report(QStringLiteral("Trip ID %1 was not found in the Trips table").arg(tripId));
         return;
     }
-    m_tripsTable->setCurrentCell(row, TripListRow::TripNo);
-    m_tripsTable->selectRow(row);
+    {
+        const QSignalBlocker blocker(m_tripsTable->selectionModel());
+        m_tripsTable->setCurrentIndex(m_tripProxy->index(row, TripListRow::TripNo));
+        m_tripsTable->selectRow(row);
+    }
+    m_tripsTable->scrollTo(m_tripProxy->index(row, TripListRow::TripNo));
     loadTripFromRow(row);
-    const QTableWidgetItem* number = m_tripsTable->item(row, TripListRow::TripNo);
-    report(QStringLiteral("Opened trip ") + (number ? number->text() : QString::number(tripId)) +
+    report(QStringLiteral("Opened trip ") +
+           m_tripModel->displayText(m_tripModel->rowOfTrip(tripId), TripListRow::TripNo) +
            QStringLiteral(" from View Payweek"));
 }
 
@@ -697,8 +958,10 @@ void TripsPage::applyUiScale(int percent)
     setFont(font);
     TableScaling::scaleChildWidgets(this, font, m_uiPercent);
     setTitleFont(font);
-    for (QTableWidget* table : {m_tripsTable, m_stops->table(), m_payItems->table(), m_costItems->table(),
-                                m_fuel->table()}) {
+    fitFormFields();
+    TableScaling::scaleTable(m_tripsTable, font, m_uiPercent);
+    for (QTableWidget* table :
+         {m_stops->table(), m_payItems->table(), m_costItems->table(), m_fuel->table()}) {
         TableScaling::scaleTable(table, font, m_uiPercent);
         // boxes inside table cells follow the row height, not the form's minimum heights
         for (int row = 0; row < table->rowCount(); ++row)
@@ -716,4 +979,9 @@ void TripsPage::applyUiScale(int percent)
     m_fuel->applyColumnWidths();
     m_tripsTable->resizeColumnsToContents();
     m_tripsTable->hideColumn(TripListRow::Id);
+    // a hidden tab keeps the sizes its layouts measured at the old scale until told to measure again
+    for (QLayout* inner : m_tripPane->findChildren<QLayout*>())
+        inner->invalidate();
+    m_editorTabs->updateGeometry();
+    arrangeTripPane();
 }

@@ -11,8 +11,18 @@ class FuelEditor;
 class ItemsEditor;
 class QComboBox;
 class QLabel;
+class QBoxLayout;
+class QGridLayout;
+class QGroupBox;
 class QLineEdit;
-class QTableWidget;
+class QModelIndex;
+class QTableView;
+class QTimer;
+struct TripListRow;
+class TripListModel;
+class TripListProxyModel;
+class QSplitter;
+class QTabWidget;
 class QTextEdit;
 class StopsEditor;
 
@@ -23,6 +33,7 @@ class TripsPage : public QWidget
 public:
     static const QString kConnectionName;
     static const QStringList& tripListHeaders();
+    static constexpr int kSearchDelayMs = 150;
 
     explicit TripsPage(QWidget* parent = nullptr);
     ~TripsPage() override;
@@ -41,28 +52,50 @@ public:
     int currentTripId() const;
 
     QSqlDatabase& tripsDatabase() { return m_tripsDb; }
-    QTableWidget* tripsTable() const { return m_tripsTable; }
+    QTableView* tripsTable() const { return m_tripsTable; }
+    TripListModel* tripListModel() const { return m_tripModel; }
+    TripListProxyModel* tripListProxy() const { return m_tripProxy; }
     StopsEditor* stopsEditor() const { return m_stops; }
     ItemsEditor* payItemsEditor() const { return m_payItems; }
     ItemsEditor* costItemsEditor() const { return m_costItems; }
     FuelEditor* fuelEditor() const { return m_fuel; }
+    QSplitter* splitter() const { return m_splitter; }
+    QTabWidget* editorTabs() const { return m_editorTabs; }
+    // brings the editor tab holding widget to the front, so the driver sees what a message is about
+    void showEditorOf(const QWidget* widget);
 
     StatusCallback statusCallback;
     OpenPayweekCallback openPayweekCallback;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitFormFields();
+    void arrangeTripPane();
+    void placeFormFields(int pairsPerRow);
+    int formWidth(int pairsPerRow) const;
+    void fitSplitter();
     void report(const QString& text) const;
+    void setLoadedTrip(int tripId);
     bool tripsOpen() const;
     void reloadItemNameHistories();
     void openTripsFileChosen();
-    void tripCellClicked(int row, int column);
+    void tripCellClicked(const QModelIndex& index);
     void updateHeaderArrows();
-    void showDetails(const TripFigures& figures, const TripHours& hours, int row);
+    void applySearch();
+    void reportShownCount();
+    void loadTripFromSourceRow(int sourceRow);
+    void showDetails(const TripFigures& figures, const TripHours& hours, int sourceRow);
+    // after a save or delete: the one row is read again (or dropped) instead of the whole list
+    void updateListRow(int tripId);
+    void refreshAfterWrite(int tripId);
+    bool listedInFilter(const TripListRow& row) const;
     void resetDetailsHeight();
     void setTripTitle(const QString& tripNumber);
     void setTitleFont(const QFont& pageFont);
-    int findTripRow(int tripId) const;
-    QString listText(int row, int column) const;
+    int viewRowOfTrip(int tripId) const;
+    int sourceRow(int viewRow) const;
     TripEditorContext editorContext();
 
     QSqlDatabase m_tripsDb;
@@ -71,7 +104,22 @@ private:
 
     QLabel* m_title = nullptr;
     QComboBox* m_payweekFilter = nullptr;
-    QTableWidget* m_tripsTable = nullptr;
+    QLineEdit* m_search = nullptr;
+    QTimer* m_searchTimer = nullptr;
+    QTableView* m_tripsTable = nullptr;
+    TripListModel* m_tripModel = nullptr;
+    TripListProxyModel* m_tripProxy = nullptr;
+    int m_loadedId = 0; // the trip in the form; the id label only shows it
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_tripPane = nullptr;
+    QBoxLayout* m_tripPaneLayout = nullptr;
+    QGroupBox* m_form = nullptr;
+    QTabWidget* m_editorTabs = nullptr;
+    QGridLayout* m_formGrid = nullptr;
+    QList<QPair<QLabel*, QWidget*>> m_formFields;
+    int m_formPairsPerRow = 0;
+    bool m_fitSplitterQueued = false;
+    bool m_splitterUserSized = false; // a divider the driver moved (now or in an earlier run) stays put
     QLabel* m_loadedTripId = nullptr;
     QLineEdit* m_tripNumber = nullptr;
     QLineEdit* m_payweek = nullptr;

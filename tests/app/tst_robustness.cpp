@@ -14,11 +14,12 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QTableWidget>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -121,14 +122,23 @@ private Q_SLOTS:
         for (int row = 0; row < window.navigationList()->count(); ++row) {
             window.navigationList()->setCurrentRow(row);
             QWidget* page = window.pageStack()->currentWidget();
-            QList<QPointer<QPushButton>> buttons;
-            for (QPushButton* button : page->findChildren<QPushButton*>())
-                buttons << button;
-            for (const QPointer<QPushButton>& button : buttons) {
-                if (!button || !button->isVisible() || !button->isEnabled())
-                    continue;
-                QTest::mouseClick(button, Qt::LeftButton);
+            // every button a driver can reach, the ones on each tab of the page too
+            QPointer<QTabWidget> tabs = page->findChild<QTabWidget*>();
+            for (int tab = 0; tab < (tabs ? tabs->count() : 1); ++tab) {
+                if (tabs)
+                    tabs->setCurrentIndex(tab);
                 QCoreApplication::processEvents();
+                QList<QPointer<QPushButton>> buttons;
+                for (QPushButton* button : page->findChildren<QPushButton*>())
+                    buttons << button;
+                for (const QPointer<QPushButton>& button : buttons) {
+                    if (!button || !button->isVisible() || !button->isEnabled())
+                        continue;
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    QCoreApplication::processEvents();
+                }
+                if (window.pageStack()->currentWidget() != page || !tabs)
+                    break;
             }
             // then every choice box through its first entries, and a click on the first rows of every table
             QList<QPointer<QComboBox>> combos;
@@ -143,14 +153,19 @@ private Q_SLOTS:
             }
             QCOMPARE(window.pageStack()->currentWidget(), page);
             // (a click on a trip number or a payweek may open another page: that is its job)
-            QList<QPointer<QTableWidget>> tables;
-            for (QTableWidget* table : page->findChildren<QTableWidget*>())
+            QList<QPointer<QTableView>> tables;
+            for (QTableView* table : page->findChildren<QTableView*>())
                 tables << table;
-            for (const QPointer<QTableWidget>& table : tables) {
-                for (int r = 0; table && r < std::min(table->rowCount(), 3); ++r) {
-                    if (!table->isVisible() || !table->item(r, 0))
+            for (const QPointer<QTableView>& table : tables) {
+                for (int r = 0; table && table->model() && r < std::min(table->model()->rowCount(), 3); ++r) {
+                    // the first shown column: a list may hide its id column
+                    int column = 0;
+                    while (column < table->model()->columnCount() && table->isColumnHidden(column))
+                        ++column;
+                    const QModelIndex index = table->model()->index(r, column);
+                    if (!table->isVisible() || !index.isValid())
                         continue;
-                    const QRect cell = table->visualItemRect(table->item(r, 0));
+                    const QRect cell = table->visualRect(index);
                     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
                     QCoreApplication::processEvents();
                 }
