@@ -328,32 +328,51 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
     const QString tripKey = DatabaseSchema::payweekKeySql(QStringLiteral("payweek"));
     const QString itemKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
 
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!runWithKeys(
-            query,
-            QStringLiteral("SELECT ") + tripKey +
-                QStringLiteral(", total_miles, total_revenue, total_cost, net_revenue FROM trips WHERE ") +
-                tripKey + in + QStringLiteral(" ORDER BY id ASC"),
-            keys))
-        return false;
-    while (query.next()) {
-        PayweekTripTotals& trips = weeks[query.value(0).toString()].trips;
-        trips.totalMiles += amountValue(query.value(1));
-        trips.tripRevenue += amountValue(query.value(2));
-        trips.tripCost += amountValue(query.value(3));
-        trips.tripNet += amountValue(query.value(4));
-        ++trips.tripCount;
-    }
-
-    // the items of the year's payweeks come from the year's read; other forms are read here
+    // The payweeks whose year characters are the year's are read with the year, along its index; the
+    // others (1/5/2025, 2025-01-05) by their keys. Each payweek's rows come from one read, in id order.
+    QSet<QString> yearKeys;
     QStringList otherKeys;
     for (const QString& key : keys) {
         if (inYearRead(key, lines.year))
-            weeks[key].items = itemTotalsFromYear(lines, key);
+            yearKeys.insert(key);
         else
             otherKeys << key;
     }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString tripColumns =
+        QStringLiteral("SELECT ") + tripKey +
+        QStringLiteral(", total_miles, total_revenue, total_cost, net_revenue FROM trips WHERE ");
+    for (const bool byYear : {true, false}) {
+        if (byYear ? yearKeys.isEmpty() : otherKeys.isEmpty())
+            continue;
+        const bool ran =
+            byYear ? runWithKeys(query,
+                                 tripColumns + DatabaseSchema::payweekYearSql(QStringLiteral("payweek")) +
+                                     QStringLiteral(" = ? ORDER BY id ASC"),
+                                 {yearKeyText(lines.year)})
+                   : runWithKeys(query,
+                                 tripColumns + tripKey + QStringLiteral(" IN (") +
+                                     placeholders(otherKeys.size()) + QStringLiteral(") ORDER BY id ASC"),
+                                 otherKeys);
+        if (!ran)
+            return false;
+        while (query.next()) {
+            const QString key = query.value(0).toString();
+            if (byYear && !yearKeys.contains(key))
+                continue; // a later payweek of the year
+            PayweekTripTotals& trips = weeks[key].trips;
+            trips.totalMiles += amountValue(query.value(1));
+            trips.tripRevenue += amountValue(query.value(2));
+            trips.tripCost += amountValue(query.value(3));
+            trips.tripNet += amountValue(query.value(4));
+            ++trips.tripCount;
+        }
+    }
+
+    // the items of the year's payweeks come from the year's read; other forms are read here
+    for (const QString& key : std::as_const(yearKeys))
+        weeks[key].items = itemTotalsFromYear(lines, key);
     if (!otherKeys.isEmpty()) {
         if (!runWithKeys(query,
                          QStringLiteral("SELECT ") + itemKey +

@@ -291,7 +291,8 @@ private Q_SLOTS:
                                                           lines, error),
                      qPrintable(error));
             FundActivity shared[3];
-            QVERIFY2(PayweekRepository::loadPayweekFunds(db, payweek, lines, shared[0], shared[1], shared[2], error),
+            QVERIFY2(PayweekRepository::loadPayweekFunds(db, payweek, lines, shared[0], shared[1], shared[2],
+                                                         error),
                      qPrintable(error));
             for (int i = 0; i < 3; ++i) {
                 QVERIFY2(same(shared[i].added, together[i].added) &&
@@ -457,8 +458,8 @@ private Q_SLOTS:
             YearFundLines lines;
             QVERIFY2(PayweekRepository::loadYearFundLines(db, year, lines, error), qPrintable(error));
             CarryoverInterest shared;
-            QVERIFY2(PayweekRepository::computeCarryoverInterest(db, payweek, lines, PayweekBasics(),
-                                                                 FundActivity(), FundActivity(), shared, error),
+            QVERIFY2(PayweekRepository::computeCarryoverInterest(
+                         db, payweek, lines, PayweekBasics(), FundActivity(), FundActivity(), shared, error),
                      qPrintable(error));
             QVERIFY2(same(shared.previousCarryover, oneByOne),
                      qPrintable(QStringLiteral("%1: %2 with the year's lines, %3 one by one")
