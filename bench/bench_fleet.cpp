@@ -347,6 +347,38 @@ void BM_ScaleReportsRefresh(benchmark::State& state)
     DatabaseLocator::closeNamedConnection(borrowed, tripsConnection);
 }
 
+// The same refresh when the chart must be painted anew: the kind switches between its first two each time
+// (a refresh that finds the same figures keeps the painted chart).
+void BM_ScaleReportsRedraw(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    const QString tripsConnection = QStringLiteral("trips_connection");
+    QSqlDatabase borrowed;
+    QString error;
+    DatabaseLocator::openNamedConnection(borrowed, tripsConnection, tripsFile(size), error);
+    DatabaseSchema::ensureReadIndexes(borrowed, error);
+    {
+        ReportsPage page;
+        auto* kinds = page.findChild<QComboBox*>(QStringLiteral("reportKindCombo"));
+        PlainConnection plain(size);
+        const QString year = newestPayweek(plain.db()).mid(6, 4);
+        int turn = 0;
+        timeBeside(
+            state, QStringLiteral("Reports refresh, chart painted anew"),
+            [kinds, &turn] { kinds->setCurrentIndex(++turn % 2); },
+            [&plain, year] {
+                readAll(
+                    plain.db(),
+                    QStringLiteral("SELECT payweek, linehaul, fusu, total_revenue, total_cost, net_revenue, "
+                                   "loaded_miles, empty_miles, total_miles FROM trips WHERE ") +
+                        DatabaseSchema::payweekTailYearSql(QStringLiteral("payweek")) +
+                        QStringLiteral(" = ?"),
+                    {year});
+            });
+    }
+    DatabaseLocator::closeNamedConnection(borrowed, tripsConnection);
+}
+
 BENCHMARK(BM_ScaleStartWindowShown)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleOpenTripFromViewPayweek)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleTripsListRefresh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -354,5 +386,6 @@ BENCHMARK(BM_ScaleViewPayweekNewest)->DenseRange(0, 2)->Unit(benchmark::kMillise
 BENCHMARK(BM_ScalePayTotalsYear)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleEditSettlementRefresh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleReportsRefresh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleReportsRedraw)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
