@@ -713,7 +713,9 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
         std::array<int, 3> signs{};
     };
     QHash<QString, Rule> rules;
-    QString lastKindName;
+    QString lastKind;
+    QString lastName;
+    bool haveRule = false;
     Rule rule;
     QString lastWeek;
     QList<YearItemLine>* weekItems = nullptr;
@@ -733,9 +735,11 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
             weekCount = &lines.weekItemCounts[week];
         }
         ++*weekCount;
-        const QString kindName = rawKind + QChar(0) + rawName;
-        if (kindName != lastKindName) {
-            lastKindName = kindName;
+        if (!haveRule || rawKind != lastKind || rawName != lastName) {
+            haveRule = true;
+            lastKind = rawKind;
+            lastName = rawName;
+            const QString kindName = rawKind + QChar(0) + rawName;
             auto found = rules.constFind(kindName);
             if (found == rules.constEnd()) {
                 const QString kind = rawKind.trimmed().toLower();
