@@ -5,6 +5,7 @@
 #include "widgets/UserPrompts.h"
 #include "app/SettingsPage.h"
 #include "app/StartScreen.h"
+#include "csvimport/CsvImportPage.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "locations/LocationsPage.h"
@@ -66,7 +67,7 @@ void QuillmereDesk::buildUi()
                             QStringLiteral("Totals"), QStringLiteral("Reports"),
                             QStringLiteral("Database Activity History"), QStringLiteral("Settings"),
                             // appended last so that every other row keeps its place
-                            QStringLiteral("Import Settlement PDF")});
+                            QStringLiteral("Import Settlement PDF"), QStringLiteral("Import CSV")});
 
     m_stack = new QStackedWidget(central);
     m_stack->setObjectName(QStringLiteral("pageStack"));
@@ -81,6 +82,7 @@ void QuillmereDesk::buildUi()
     m_reportsPage = new ReportsPage(central);
     m_importPdfPage = new ImportPdfPage(central);
     m_importHistoryPage = new ImportHistoryPage(central);
+    m_csvImportPage = new CsvImportPage(central);
     m_settingsPage = new SettingsPage(central);
 
     const StatusCallback status = [this](const QString& text) { showStatus(text); };
@@ -91,6 +93,7 @@ void QuillmereDesk::buildUi()
     m_payTotalsPage->statusCallback = status;
     m_reportsPage->statusCallback = status;
     m_importHistoryPage->statusCallback = status;
+    m_csvImportPage->statusCallback = status;
     m_tripsPage->openPayweekCallback = [this](const QString& payweek) { openPayweekRequested(payweek); };
     m_viewPayweekPage->openTripCallback = [this](int tripId, const QString& label) {
         openTripRequested(tripId, label);
@@ -100,6 +103,7 @@ void QuillmereDesk::buildUi()
     connect(m_settingsPage, &SettingsPage::uiScaleChanged, this, &QuillmereDesk::uiScaleChanged);
     connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, m_importHistoryPage,
             &ImportHistoryPage::refreshHistory);
+    connect(m_csvImportPage, &CsvImportPage::importApplied, this, &QuillmereDesk::refreshPagesAfterImport);
 
     m_stack->addWidget(m_startScreen);
     m_stack->addWidget(m_tripsPage);
@@ -111,6 +115,7 @@ void QuillmereDesk::buildUi()
     m_stack->addWidget(m_importHistoryPage);
     m_stack->addWidget(m_settingsPage);
     m_stack->addWidget(m_importPdfPage);
+    m_stack->addWidget(m_csvImportPage);
 
     auto* splitter = new QSplitter(Qt::Horizontal, central);
     splitter->addWidget(m_navigation);
@@ -320,4 +325,17 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
                    .arg(createdNames.join(QStringLiteral(" and ")),
                         QDir::toNativeSeparators(QDir::cleanPath(QDir(folder).absolutePath()))));
     return !failed;
+}
+
+void QuillmereDesk::refreshPagesAfterImport()
+{
+    m_tripsPage->reloadPayweekFilter();
+    m_tripsPage->refreshTrips();
+    m_editSettlementPage->reloadPayweeks();
+    m_viewPayweekPage->reloadPayweeks();
+    m_payTotalsPage->reloadPayweeks();
+    m_payTotalsPage->refreshTotals();
+    m_reportsPage->refresh();
+    m_importHistoryPage->refreshHistory();
+    m_startScreen->refreshStartScreen();
 }
