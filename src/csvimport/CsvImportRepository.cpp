@@ -372,6 +372,18 @@ bool writeFuel(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool>
     return true;
 }
 
+// Digit grouping only in its place: "1,234.50" yes; "1.234,50" (a European amount) and "12,5" never,
+// since dropping their commas would read a different number.
+bool groupingInPlace(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')))
+        return true;
+    static const QRegularExpression digits(QStringLiteral("[0-9][0-9.,]*"));
+    static const QRegularExpression grouped(QStringLiteral("^[0-9]{1,3}(,[0-9]{3})+(\\.[0-9]*)?$"));
+    const QRegularExpressionMatch number = digits.match(text);
+    return number.hasMatch() && grouped.match(number.captured(0)).hasMatch();
+}
+
 QString backupStamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
@@ -444,7 +456,11 @@ bool readMoney(const QString& text, double& value)
         return true;
     bool ok = false;
     value = parseTypedNumber(text, &ok, DollarSign | Parentheses);
-    return ok;
+    if (!ok || !groupingInPlace(text)) {
+        value = 0.0;
+        return false;
+    }
+    return true;
 }
 
 bool readNumber(const QString& text, double& value)
@@ -457,7 +473,11 @@ bool readNumber(const QString& text, double& value)
         return true;
     bool ok = false;
     value = parseTypedNumber(cleaned, &ok, PlainNumber);
-    return ok;
+    if (!ok || !groupingInPlace(cleaned)) {
+        value = 0.0;
+        return false;
+    }
+    return true;
 }
 
 bool readDate(const QString& text, QString& canonical)
