@@ -365,7 +365,7 @@ void CsvImportPage::showChecks()
         item->setBackground(color);
     }
     m_grid->resizeColumnToContents(kCheckColumn);
-    m_grid->setColumnWidth(kCheckColumn, std::clamp(m_grid->columnWidth(kCheckColumn), 90, 420));
+    m_grid->setColumnWidth(kCheckColumn, std::clamp(m_grid->columnWidth(kCheckColumn), 90, 280));
     m_filling = false;
     m_summaryLabel->setText(QStringLiteral("Dry run: %1 new, %2 already stored, %3 refused.")
                                 .arg(m_dryRun.newRows)

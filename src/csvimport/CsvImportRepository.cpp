@@ -152,7 +152,7 @@ bool loadStoredState(QSqlDatabase& db, Kind kind, StoredState& state, QString& e
 
 RowCheck checkRow(Kind kind, const ImportRow& row, StoredState& state)
 {
-    RowCheck check;
+    RowCheck check;  // a duplicate's reason names what it matches
     auto refuse = [&check](const QString& reason) {
         check.verdict = Verdict::Refused;
         check.reason = reason;
@@ -170,7 +170,7 @@ RowCheck checkRow(Kind kind, const ImportRow& row, StoredState& state)
         key = tripKey(row.tripNo, row.payweek);
         if (state.keys.contains(key)) {
             check.verdict = Verdict::Duplicate;
-            check.reason = QStringLiteral("Trip %1 of payweek %2 is already stored.").arg(row.tripNo.trimmed(), row.payweek);
+            check.reason = QStringLiteral("trip %1 of payweek %2").arg(row.tripNo.trimmed(), row.payweek);
         }
         break;
     case Kind::SettlementLines:
@@ -179,7 +179,7 @@ RowCheck checkRow(Kind kind, const ImportRow& row, StoredState& state)
         if (row.lineKind == QLatin1String("apr")) {
             if (state.aprPayweeks.contains(row.payweek)) {
                 check.verdict = Verdict::Duplicate;
-                check.reason = QStringLiteral("Payweek %1 already has an APR.").arg(row.payweek);
+                check.reason = QStringLiteral("the APR of payweek %1").arg(row.payweek);
             }
             state.aprPayweeks.insert(row.payweek);
             return check;
@@ -189,7 +189,7 @@ RowCheck checkRow(Kind kind, const ImportRow& row, StoredState& state)
         key = lineKey(row.payweek, row.lineKind, row.name, row.amount);
         if (state.keys.contains(key)) {
             check.verdict = Verdict::Duplicate;
-            check.reason = QStringLiteral("%1 %2 of %3 for payweek %4 is already stored.")
+            check.reason = QStringLiteral("%1 %2 of %3 in payweek %4")
                                .arg(row.name.trimmed(), row.lineKind, formatMoney(row.amount), row.payweek);
         }
         break;
@@ -218,8 +218,9 @@ RowCheck checkRow(Kind kind, const ImportRow& row, StoredState& state)
         key = fuelKey(id, row.product, row.gallons, row.cost);
         if (state.keys.contains(key)) {
             check.verdict = Verdict::Duplicate;
-            check.reason = QStringLiteral("%1 of %2 gallons for %3 on this trip is already stored.")
-                               .arg(row.product, formatFixed(row.gallons, 3), formatMoney(row.cost));
+            check.reason = QStringLiteral("%1, %2 gal, %3 on trip %4")
+                               .arg(row.product, formatFixed(row.gallons, 3), formatMoney(row.cost),
+                                    tripNo.isEmpty() ? QStringLiteral("ID %1").arg(id) : tripNo);
         }
         break;
     }

@@ -297,7 +297,7 @@ void TestCsvImportRepository::tripDuplicates()
     QVERIFY2(dryRun(db.trips(), Kind::Trips, rows, preview, error), qPrintable(error));
     QCOMPARE(preview.newRows, 1);
     QCOMPARE(preview.duplicates, 2);
-    QCOMPARE(preview.checks.at(0).reason, QStringLiteral("Trip 1001 of payweek 01/05/2024 is already stored."));
+    QCOMPARE(preview.checks.at(0).reason, QStringLiteral("trip 1001 of payweek 01/05/2024"));
 
     ApplyOptions options;
     options.duplicates = DuplicateChoice(choice);
