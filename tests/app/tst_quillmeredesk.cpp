@@ -56,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(window.navigationList()->count(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(window.navigationList()->item(i)->text(), expected.at(i));
-        QCOMPARE(window.pageStack()->count(), 10);
+        QCOMPARE(window.pageStack()->count(), 11);
         QCOMPARE(window.pageStack()->widget(9), window.importPdfPage());
         QCOMPARE(window.menuBar()->actions().last()->text(), QStringLiteral("&Help"));
     }
