@@ -18,6 +18,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <limits>
+
 namespace CsvImportRepository {
 namespace {
 
@@ -259,6 +261,67 @@ QByteArray countsJson(const ApplyResult& result)
     return QJsonDocument(counts).toJson(QJsonDocument::Compact);
 }
 
+// "yyyy-MM-ddTHH:mm:ss" read by hand: the stored form of every stop time, and the exporter's.
+bool readIsoStopTime(const QString& text, QDate& date, QTime& time)
+{
+    if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-') ||
+        text.at(10) != QLatin1Char('T') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
+        return false;
+    for (const int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (!text.at(i).isDigit())
+            return false;
+    bool ok[6] = {};
+    const int y = QStringView(text).mid(0, 4).toInt(&ok[0]);
+    const int mo = QStringView(text).mid(5, 2).toInt(&ok[1]);
+    const int d = QStringView(text).mid(8, 2).toInt(&ok[2]);
+    const int h = QStringView(text).mid(11, 2).toInt(&ok[3]);
+    const int mi = QStringView(text).mid(14, 2).toInt(&ok[4]);
+    const int se = QStringView(text).mid(17, 2).toInt(&ok[5]);
+    if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4] && ok[5]))
+        return false;
+    date = QDate(y, mo, d);
+    time = QTime(h, mi, se);
+    return date.isValid() && time.isValid();
+}
+
+// Stop times as the instants the Trips page computes with (local time), at one time-zone lookup per
+// day instead of one per stop: a day whose offset is the same at its start and its end has one offset;
+// a day of a clock change goes the slow way.
+class StopInstants
+{
+public:
+    QDateTime instant(const QString& text)
+    {
+        QDate date;
+        QTime time;
+        if (!readIsoStopTime(text, date, time))
+            return parseAppointment(text);
+        auto it = m_offsets.constFind(date.toJulianDay());
+        if (it == m_offsets.constEnd()) {
+            const int start = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+            const int end = QDateTime(date, QTime(23, 59, 59)).offsetFromUtc();
+            it = m_offsets.insert(date.toJulianDay(), start == end ? start : kChanging);
+        }
+        if (*it == kChanging)
+            return QDateTime(date, time);
+        return QDateTime(date, time, Qt::UTC).addSecs(-*it);
+    }
+    StopTiming timing(const StopEntry& stop)
+    {
+        StopTiming result;
+        result.stopType = stop.type;
+        result.hasWindow = stop.hasWindow;
+        result.earliest = stop.appt.isEmpty() ? QDateTime() : instant(stop.appt);
+        const QDateTime latest = stop.hasWindow && !stop.latest.isEmpty() ? instant(stop.latest) : QDateTime();
+        result.latest = stop.hasWindow && latest.isValid() ? latest : result.earliest;
+        return result;
+    }
+
+private:
+    static constexpr int kChanging = std::numeric_limits<int>::min();
+    QHash<qint64, int> m_offsets;
+};
+
 bool writeTrips(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool>& write, QString& errorText)
 {
     QSqlQuery trip(db), stop(db), pay(db), cost(db);
@@ -277,6 +340,7 @@ bool writeTrips(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool
         !prepare(cost, QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) VALUES (?, ?, ?)"),
                  errorText))
         return false;
+    StopInstants instants;
     for (int i = 0; i < rows.size(); ++i) {
         if (!write.at(i))
             continue;
@@ -292,7 +356,7 @@ bool writeTrips(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool
                                                        row.carrierPct, payTotal, costTotal);
         QList<StopTiming> timings;
         for (const StopEntry& s : row.stops)
-            timings << stopTimingFromTexts(s.type, s.appt, s.hasWindow, s.latest);
+            timings << instants.timing(s);
         const TripHours hours = computeTripHours(timings, figures.netRevenue, kTripBufferHours);
         if (!run(trip,
                  {row.tripNo.trimmed(), row.payweek, row.emptyMiles, row.loadedMiles, figures.totalMiles, row.linehaul,
@@ -527,9 +591,16 @@ bool readStops(const QString& text, QList<StopEntry>& stops, QString& problem)
         }
         for (const auto& [source, target] : {std::pair<QString, QString*>{fields.value(2), &entry.appt},
                                              std::pair<QString, QString*>{fields.value(3), &entry.latest}}) {
-            if (source.trimmed().isEmpty())
+            const QString trimmed = source.trimmed();
+            if (trimmed.isEmpty())
                 continue;
-            const QDateTime when = parseAppointment(source);
+            QDate date;
+            QTime time;
+            if (readIsoStopTime(trimmed, date, time)) {
+                *target = trimmed;  // already the stored form
+                continue;
+            }
+            const QDateTime when = parseAppointment(trimmed);
             if (!when.isValid()) {
                 problem = QStringLiteral("Stop time '%1' is no date and time.").arg(source.trimmed());
                 return false;
