@@ -2,6 +2,7 @@
 
 #include "common/AppSettings.h"
 #include "widgets/PageLayout.h"
+#include "widgets/BackupGuard.h"
 #include "widgets/UserPrompts.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
@@ -259,6 +260,10 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
         UserPrompts::critical(this, texts.importFailed, texts.noTarget);
         return;
     }
+    if (!BackupGuard::backupBefore(this, QStringLiteral("the import"),
+                                   DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName),
+                                   DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName)))
+        return;
     DatabaseLocator::closeAllSqliteConnections();
     QString error;
     if (!DatabaseFileTransfer::replaceDatabaseFile(source, target, error)) {

@@ -1,6 +1,7 @@
 #include "app/StartScreen.h"
 
 #include "widgets/PageLayout.h"
+#include "data/DatabaseBackups.h"
 #include "data/DatabaseLocator.h"
 
 #include <QFileInfo>
@@ -118,7 +119,7 @@ void StartScreen::refreshStartScreen()
 
     const QString payweek = latestPayweek().trimmed();
     m_payweek->setText(payweek.isEmpty() ? QStringLiteral("None") : payweek);
-    m_backup->setText(QStringLiteral("Not Available"));
+    m_backup->setText(DatabaseBackups::lastBackupText(path, DatabaseLocator::currentLocationsDatabasePath()));
 
     const QStringList lines = recentActivityLines();
     if (lines.isEmpty()) {

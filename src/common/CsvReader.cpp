@@ -96,7 +96,8 @@ bool readFile(const QString& path, QList<QStringList>& rows, QString& errorText)
     rows.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        errorText = QStringLiteral("Could not read the file:\n") + path + QStringLiteral("\n\n") + file.errorString();
+        errorText =
+            QStringLiteral("Could not read the file:\n") + path + QStringLiteral("\n\n") + file.errorString();
         return false;
     }
     return parseUtf8(file.readAll(), rows, errorText);

@@ -23,9 +23,10 @@ QString quoteField(const QString& field)
 QString plainFigure(const QString& shown)
 {
     // sign before or after "$", or accounting parentheses; digits grouped by threes or not; a unit
-    static const QRegularExpression figure(QStringLiteral(
-        "^\\s*(\\()?\\s*(-)?\\s*(\\$)?\\s*(-)?\\s*(\\d{1,3}(?:,\\d{3})+|\\d+)(\\.\\d+)?\\s*(\\))?\\s*"
-        "(?:/\\s*(?:mi|hr|gal)|%)?\\s*$"),
+    static const QRegularExpression figure(
+        QStringLiteral(
+            "^\\s*(\\()?\\s*(-)?\\s*(\\$)?\\s*(-)?\\s*(\\d{1,3}(?:,\\d{3})+|\\d+)(\\.\\d+)?\\s*(\\))?\\s*"
+            "(?:/\\s*(?:mi|hr|gal)|%)?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = figure.match(shown);
     if (!m.hasMatch())
@@ -65,6 +66,15 @@ QString neutralizeFormula(const QString& text)
     return number ? text : QLatin1Char('\'') + text;
 }
 
+QString headerText(const QString& shown)
+{
+    QString text = shown;
+    while (!text.isEmpty() && (text.back() == QChar(0x25B2) || text.back() == QChar(0x25BC) ||
+                               text.back() == QChar(0x2195) || text.back().isSpace()))
+        text.chop(1);
+    return text;
+}
+
 QByteArray toCsv(const QList<QStringList>& rows)
 {
     QString text;
@@ -98,7 +108,7 @@ QString cellText(const QAbstractItemModel& model, const QModelIndex& index, int 
             case QMetaType::QString:
                 return neutralizeFormula(raw.toString());
             default:
-                break;  // dates and the like: the shown text
+                break; // dates and the like: the shown text
             }
         }
     }
@@ -128,7 +138,7 @@ QList<QStringList> rowsOf(const QAbstractItemModel& model, const ModelExport& op
     if (options.header) {
         QStringList header;
         for (int c : columns)
-            header << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            header << headerText(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
         out << header;
     }
     for (int r : rows) {
@@ -146,12 +156,14 @@ bool writeRows(const QString& path, const QList<QStringList>& rows, QString& err
     // a failed write leaves any earlier file of that name as it was
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        errorText = QStringLiteral("Could not write the file:\n") + path + QStringLiteral("\n\n") + file.errorString();
+        errorText = QStringLiteral("Could not write the file:\n") + path + QStringLiteral("\n\n") +
+                    file.errorString();
         return false;
     }
     const QByteArray bytes = toCsv(rows);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
-        errorText = QStringLiteral("Could not write the file:\n") + path + QStringLiteral("\n\n") + file.errorString();
+        errorText = QStringLiteral("Could not write the file:\n") + path + QStringLiteral("\n\n") +
+                    file.errorString();
         file.cancelWriting();
         return false;
     }

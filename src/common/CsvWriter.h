@@ -33,6 +33,9 @@ QString plainFigure(const QString& shown);
 // a statement must not become a formula in the driver's spreadsheet).
 QString neutralizeFormula(const QString& text);
 
+// A column header without the sort mark a sortable table shows after it (" \u25B2", " \u25BC", " \u2195").
+QString headerText(const QString& shown);
+
 QByteArray toCsv(const QList<QStringList>& rows);
 QList<QStringList> rowsOf(const QAbstractItemModel& model, const ModelExport& options = ModelExport());
 

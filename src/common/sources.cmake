@@ -5,4 +5,6 @@ list(APPEND QM_CORE_SOURCES
     common/AppSettings.h common/AppSettings.cpp
     common/CsvWriter.h common/CsvWriter.cpp
     common/CsvReader.h common/CsvReader.cpp
+    common/WindowPlacement.h common/WindowPlacement.cpp
+    common/PrintableReport.h common/PrintableReport.cpp
 )

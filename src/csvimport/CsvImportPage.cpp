@@ -1,6 +1,7 @@
 #include "csvimport/CsvImportPage.h"
 
 #include "data/DatabaseLocator.h"
+#include "widgets/BackupGuard.h"
 #include "widgets/PageLayout.h"
 #include "widgets/UserPrompts.h"
 
@@ -62,7 +63,7 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
     auto* intro = new QLabel(
         QStringLiteral("Bring trips, settlement lines or fuel-card purchases from a spreadsheet or a carrier or fuel "
                        "card export (CSV or TSV). Check the field over each column, fix any refused cell in the grid, "
-                       "run the dry run, then apply: a safety copy of trips.db is made first and the rows are "
+                       "run the dry run, then apply: a backup of the databases is made first and the rows are "
                        "written all together or not at all."),
         this);
     intro->setWordWrap(true);
@@ -435,12 +436,19 @@ void CsvImportPage::applyImport()
                         .arg(m_dryRun.duplicates);
     if (m_dryRun.refused > 0)
         question += QStringLiteral("\n\n%1 refused rows are left out; the grid says why.").arg(m_dryRun.refused);
-    question += QStringLiteral("\n\nA safety copy of trips.db is made first.");
+    question += QStringLiteral("\n\nA backup of the databases is made first.");
     if (UserPrompts::question(this, QStringLiteral("Apply CSV Import"), question) != QMessageBox::Yes)
         return;
 
+    // the house backup before any import; a failed one asks whether to go on without it
+    if (!BackupGuard::backupBefore(this, QStringLiteral("the CSV import"), path,
+                                   DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName))) {
+        setStatus(QStringLiteral("CSV import cancelled; nothing was imported."));
+        return;
+    }
     ApplyOptions options;
     options.duplicates = choice;
+    options.safetyCopy = false;
     options.sourcePath = m_source.path;
     ApplyResult result;
     if (!apply(connection.db(), kind(), rows, options, result, error)) {
@@ -456,8 +464,6 @@ void CsvImportPage::applyImport()
                       QStringLiteral("Refused: %1").arg(result.refused)};
     if (kind() == Kind::FuelPurchases)
         lines << QStringLiteral("Trips brought up to date: %1").arg(result.tripsUpdated);
-    if (!result.backupPath.isEmpty())
-        lines << QStringLiteral("Safety copy: ") + QDir::toNativeSeparators(result.backupPath);
     setLog(lines);
     m_summaryLabel->setText(lines.first());
     setStatus(QStringLiteral("CSV import added %1 rows.").arg(result.added));

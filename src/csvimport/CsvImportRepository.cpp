@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "common/PayweekDate.h"
+#include "data/DatabaseBackups.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "trips/TripFigures.h"
@@ -449,10 +450,6 @@ bool groupingInPlace(const QString& text)
     return number.hasMatch() && grouped.match(number.captured(0)).hasMatch();
 }
 
-QString backupStamp()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"));
-}
 
 } // namespace
 
@@ -763,18 +760,10 @@ bool safetyCopy(QSqlDatabase& db, QString& backupPath, QString& errorText)
 {
     errorText.clear();
     backupPath.clear();
-    const QString source = db.databaseName();
-    QString target = source + QStringLiteral(".pre_csv_import_backup_") + backupStamp();
-    // two imports in the same second must not overwrite (VACUUM INTO refuses an existing file anyway)
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = source + QStringLiteral(".pre_csv_import_backup_") + backupStamp() + QStringLiteral("_%1").arg(n);
-    QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("VACUUM INTO ?")))
-        return fail(query, errorText);
-    query.addBindValue(target);
-    if (!query.exec())
-        return fail(query, errorText);
-    backupPath = target;
+    DatabaseBackups::BackupSet made;
+    if (!DatabaseBackups::backupNow(db.databaseName(), QString(), QDateTime::currentDateTime(), errorText, &made))
+        return false;
+    backupPath = made.tripsPath;
     return true;
 }
 
@@ -788,7 +777,7 @@ bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const Appl
     if (!ensureTables(db, errorText))
         return false;
     if (options.safetyCopy && !safetyCopy(db, result.backupPath, errorText)) {
-        errorText = QStringLiteral("Could not make the safety copy before the import; nothing was imported.\n\n") +
+        errorText = QStringLiteral("Could not back up trips.db before the import; nothing was imported.\n\n") +
                     errorText;
         return false;
     }

@@ -112,7 +112,7 @@ struct ApplyOptions
 {
     DuplicateChoice duplicates = DuplicateChoice::Skip;
     QString sourcePath;  // shown in the activity row
-    bool safetyCopy = true;
+    bool safetyCopy = true;  // false when the caller backed up already (the page, through BackupGuard)
 };
 
 struct ApplyResult
@@ -126,13 +126,13 @@ struct ApplyResult
     QString backupPath;
 };
 
-// A safety copy first (VACUUM INTO a file beside trips.db), then the dry run again and every write
+// A backup set first (DatabaseBackups, unless the caller made one), then the dry run again and every write
 // in one transaction with the activity row: all rows are stored or none. An APR row added over a
 // stored APR replaces it.
 bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const ApplyOptions& options,
            ApplyResult& result, QString& errorText);
 
-// VACUUM INTO "<trips.db>.pre_csv_import_backup_yyyyMMdd_hhmmss" beside the file.
+// A backup set of the connection's file in the backups folder beside it; backupPath is the copy.
 bool safetyCopy(QSqlDatabase& db, QString& backupPath, QString& errorText);
 
 // A stored trip brought to what "Save Trip / Changes" stores: the fuel categories of its cost items

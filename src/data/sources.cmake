@@ -3,6 +3,7 @@ list(APPEND QM_CORE_SOURCES
     data/DatabaseLocator.h data/DatabaseLocator.cpp
     data/DatabaseSchema.h data/DatabaseSchema.cpp
     data/DatabaseFileTransfer.h data/DatabaseFileTransfer.cpp
+    data/DatabaseBackups.h data/DatabaseBackups.cpp
 )
 list(APPEND QM_UI_SOURCES
 )

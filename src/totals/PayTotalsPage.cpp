@@ -1,6 +1,7 @@
 #include "totals/PayTotalsPage.h"
 
 #include "common/AppSettings.h"
+#include "widgets/TableExport.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
@@ -482,6 +483,7 @@ void PayTotalsPage::openFuelBreakdown(const QString& typeFilter)
 
     auto* table = new QTableWidget(&dialog);
     table->setObjectName(QStringLiteral("fuelBreakdownTable"));
+    TableExport::addExportAction(table, TableExport::suggestedFileName(QStringLiteral("Totals"), *table));
     configureTable(table, {QStringLiteral("Payweek"), QStringLiteral("Trip #"), QStringLiteral("Type"),
                            QStringLiteral("Cost"), QStringLiteral("Discount"), QStringLiteral("Net Cost"),
                            QStringLiteral("Gallons"), QStringLiteral("Avg Net $/Gal")});
@@ -536,6 +538,7 @@ void PayTotalsPage::openNonTripBreakdown(int row)
 
     auto* table = new QTableWidget(&dialog);
     table->setObjectName(QStringLiteral("nonTripBreakdownTable"));
+    TableExport::addExportAction(table, TableExport::suggestedFileName(QStringLiteral("Totals"), *table));
     configureTable(table,
                    {QStringLiteral("Date"), QStringLiteral("Category"), QStringLiteral("Kind"),
                     QStringLiteral("Item Name"), QStringLiteral("Amount"), QStringLiteral("Net Impact")});

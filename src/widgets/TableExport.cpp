@@ -16,14 +16,21 @@ namespace TableExport {
 namespace {
 const char* kExportActionName = "exportCsvAction";
 
-QString words(const QString& camel)
+// "tripsTable" and "Pay Totals" become "trips-table" and "pay-totals"
+QString words(const QString& text)
 {
     QString out;
-    for (const QChar c : camel) {
-        if (c.isUpper() && !out.isEmpty())
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) {
+            if (c.isUpper() && !out.isEmpty() && !out.endsWith(QLatin1Char('-')))
+                out += QLatin1Char('-');
+            out += c.toLower();
+        } else if (!out.isEmpty() && !out.endsWith(QLatin1Char('-'))) {
             out += QLatin1Char('-');
-        out += c.toLower();
+        }
     }
+    while (out.endsWith(QLatin1Char('-')))
+        out.chop(1);
     return out;
 }
 } // namespace
@@ -65,7 +72,7 @@ QString suggestedFileName(const QString& prefix, const QAbstractItemView& view)
     QString name = words(view.objectName());
     if (name.isEmpty())
         name = QStringLiteral("table");
-    const QString lead = words(prefix).simplified().replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString lead = words(prefix);
     return (lead.isEmpty() ? name : lead + QLatin1Char('-') + name) + QStringLiteral(".csv");
 }
 
@@ -102,7 +109,8 @@ void addExportAction(QAbstractItemView* view, const QString& suggestedName, cons
     if (!view || view->findChild<QAction*>(QLatin1String(kExportActionName), Qt::FindDirectChildrenOnly))
         return;
     // a table with a menu of its own keeps it; File > Export still reaches it
-    if (view->contextMenuPolicy() != Qt::DefaultContextMenu && view->contextMenuPolicy() != Qt::ActionsContextMenu)
+    if (view->contextMenuPolicy() != Qt::DefaultContextMenu &&
+        view->contextMenuPolicy() != Qt::ActionsContextMenu)
         return;
     auto* action = new QAction(QStringLiteral("Export CSV..."), view);
     action->setObjectName(QLatin1String(kExportActionName));

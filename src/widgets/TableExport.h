@@ -20,7 +20,8 @@ bool exportView(QWidget* parent, QAbstractItemView* view, const QString& suggest
 void addExportAction(QAbstractItemView* view, const QString& suggestedName,
                      const StatusCallback& status = StatusCallback());
 // Every table inside root gets the entry, named after the table.
-void addExportActions(QWidget* root, const QString& namePrefix, const StatusCallback& status = StatusCallback());
+void addExportActions(QWidget* root, const QString& namePrefix,
+                      const StatusCallback& status = StatusCallback());
 // The table File > Export means on this page: the one holding the focus, else the first visible one.
 QAbstractItemView* tableToExport(QWidget* page);
 QString suggestedFileName(const QString& prefix, const QAbstractItemView& view);

@@ -155,11 +155,11 @@ void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow_data()
     QTest::addColumn<int>("stored");
     QTest::newRow("skip") << 0
                           << "Add 1 rows from lines.csv to trips.db?\n\n1 rows already stored are skipped.\n\n1 "
-                             "refused rows are left out; the grid says why.\n\nA safety copy of trips.db is made first."
+                             "refused rows are left out; the grid says why.\n\nA backup of the databases is made first."
                           << 2;
     QTest::newRow("add") << 1
                          << "Add 2 rows from lines.csv to trips.db?\n\n1 rows already stored are added again.\n\n1 "
-                            "refused rows are left out; the grid says why.\n\nA safety copy of trips.db is made first."
+                            "refused rows are left out; the grid says why.\n\nA backup of the databases is made first."
                          << 3;
 }
 

@@ -439,7 +439,9 @@ void TestCsvImportRepository::applyWritesAnActivityRowAndASafetyCopy()
                                    "CSV Import - Trips",
                                    "{\"added\":1,\"duplicates_added\":0,\"duplicates_skipped\":1,\"refused\":0,"
                                    "\"trips_updated\":0}"}}));
-    QVERIFY(QFileInfo(result.backupPath).fileName().startsWith(QStringLiteral("trips.db.pre_csv_import_backup_")));
+    // the backup set of the file as it was before the import
+    QCOMPARE(QFileInfo(result.backupPath).absoluteDir().absolutePath().section(QLatin1Char('/'), 0, -2),
+             db.dir() + QStringLiteral("/backups"));
     QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("backup_check"));
     copy.setDatabaseName(result.backupPath);
     QVERIFY(copy.open());
