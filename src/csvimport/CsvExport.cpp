@@ -78,9 +78,9 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
                                  header(Field::LoadedMiles), header(Field::Linehaul), header(Field::FuelSurcharge),
                                  header(Field::CarrierPct), header(Field::Stops)}};
     for (const QString& name : payNames)
-        tripRows.first() << CsvImportFields::headerFor({Field::PayItem, name});
+        tripRows.first() << CsvWriter::neutralizeFormula(CsvImportFields::headerFor({Field::PayItem, name}));
     for (const QString& name : costNames)
-        tripRows.first() << CsvImportFields::headerFor({Field::CostItem, name});
+        tripRows.first() << CsvWriter::neutralizeFormula(CsvImportFields::headerFor({Field::CostItem, name}));
     QList<QStringList> fuelRows{{header(Field::Date), header(Field::Location), header(Field::TripNumber),
                                  header(Field::Product), header(Field::Gallons), header(Field::Amount),
                                  header(Field::Discount), header(Field::Net)}};
@@ -94,7 +94,8 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
         return false;
     while (trips.next()) {
         const QVariant id = trips.value(0);
-        QStringList row{trips.value(1).toString().trimmed(), canonicalPayweek(trips.value(2).toString())};
+        const QString tripNo = trips.value(1).toString().trimmed();
+        QStringList row{CsvWriter::neutralizeFormula(tripNo), canonicalPayweek(trips.value(2).toString())};
         for (int c = 3; c <= 7; ++c)
             row << figure(trips.value(c));
         QList<CsvImportRepository::StopEntry> stopList;
@@ -142,7 +143,7 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
             fuelRows << QStringList{date,
                                     QString(),
                                     row.at(0),
-                                    fuel.value(0).toString().trimmed(),
+                                    CsvWriter::neutralizeFormula(fuel.value(0).toString().trimmed()),
                                     figure(fuel.value(3)),
                                     databaseValueText(QVariant(cost)),
                                     databaseValueText(QVariant(discount)),
@@ -161,7 +162,8 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
         return false;
     while (lines.next())
         lineRows << QStringList{canonicalPayweek(lines.value(0).toString()), lines.value(1).toString().trimmed().toLower(),
-                                lines.value(2).toString().trimmed(), figure(lines.value(3))};
+                                CsvWriter::neutralizeFormula(lines.value(2).toString().trimmed()),
+                                figure(lines.value(3))};
     if (!select(lines,
                 QStringLiteral("SELECT settlement_date, apr FROM settlement_meta WHERE ") + dateInYear +
                     QStringLiteral(" ORDER BY rowid ASC"),

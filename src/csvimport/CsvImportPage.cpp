@@ -1,5 +1,6 @@
 #include "csvimport/CsvImportPage.h"
 
+#include "csvimport/CsvExport.h"
 #include "data/DatabaseLocator.h"
 #include "widgets/BackupGuard.h"
 #include "widgets/PageLayout.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -121,6 +123,12 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
     m_applyButton = PageLayout::button(QStringLiteral("Apply CSV Import"), QStringLiteral("applyButton"), this,
                                        actions);
     actions->addStretch();
+    actions->addWidget(new QLabel(QStringLiteral("Year:"), this));
+    m_exportYearCombo = new QComboBox(this);
+    m_exportYearCombo->setObjectName(QStringLiteral("exportYearCombo"));
+    actions->addWidget(m_exportYearCombo);
+    QPushButton* exportButton =
+        PageLayout::button(QStringLiteral("Export Year to CSV..."), QStringLiteral("exportYearButton"), this, actions);
     layout->addLayout(actions);
 
     m_summaryLabel = new QLabel(this);
@@ -139,6 +147,7 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
     connect(choose, &QPushButton::clicked, this, &CsvImportPage::chooseFile);
     connect(m_dryRunButton, &QPushButton::clicked, this, &CsvImportPage::previewImport);
     connect(m_applyButton, &QPushButton::clicked, this, &CsvImportPage::applyImport);
+    connect(exportButton, &QPushButton::clicked, this, &CsvImportPage::exportYear);
     connect(m_kindCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_filling)
             fillGrid();
@@ -154,6 +163,12 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
     });
     m_dryRunButton->setEnabled(false);
     m_applyButton->setEnabled(false);
+}
+
+void CsvImportPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    reloadExportYears();  // another page may have added a year since
 }
 
 QString CsvImportPage::tripsPath() const
@@ -468,5 +483,59 @@ void CsvImportPage::applyImport()
     m_summaryLabel->setText(lines.first());
     setStatus(QStringLiteral("CSV import added %1 rows.").arg(result.added));
     m_dryRun = DryRunResult();
+    reloadExportYears();
     emit importApplied();
+}
+
+void CsvImportPage::reloadExportYears()
+{
+    const QString kept = m_exportYearCombo->currentText();
+    m_exportYearCombo->clear();
+    const QString path = tripsPath();
+    if (path.isEmpty())
+        return;
+    ActionConnection connection;
+    QString error;
+    if (!connection.open(path, error))
+        return;
+    QSqlQuery query(connection.db());
+    if (query.exec(QStringLiteral("SELECT DISTINCT SUBSTR(TRIM(COALESCE(payweek,'')),7,4) AS y FROM trips WHERE "
+                                  "LENGTH(TRIM(COALESCE(payweek,''))) = 10 ORDER BY y DESC")))
+        while (query.next())
+            m_exportYearCombo->addItem(query.value(0).toString());
+    query.finish();
+    if (m_exportYearCombo->findText(kept) >= 0)
+        m_exportYearCombo->setCurrentText(kept);
+}
+
+void CsvImportPage::exportYear()
+{
+    const QString path = tripsPath();
+    const QString year = m_exportYearCombo->currentText();
+    if (path.isEmpty() || year.isEmpty()) {
+        UserPrompts::information(this, QStringLiteral("Export Year to CSV"),
+                                 QStringLiteral("trips.db holds no trips with a year to export."));
+        return;
+    }
+    const QString target = UserPrompts::saveFileName(
+        this, QStringLiteral("Export Year to CSV"),
+        QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("trips_%1.csv").arg(year)),
+        QStringLiteral("CSV files (*.csv)"));
+    if (target.isEmpty())
+        return;
+    ActionConnection connection;
+    QString error;
+    CsvExport::ExportedFiles files;
+    if (!connection.open(path, error) ||
+        !CsvExport::exportYear(connection.db(), year, QFileInfo(target).absolutePath(), files, error)) {
+        UserPrompts::critical(this, QStringLiteral("Export Year Failed"), error);
+        return;
+    }
+    setLog({QStringLiteral("Exported %1:").arg(year),
+            QStringLiteral("%1 trips: ").arg(files.tripRows) + QDir::toNativeSeparators(files.trips),
+            QStringLiteral("%1 fuel purchases: ").arg(files.fuelRows) + QDir::toNativeSeparators(files.fuelPurchases),
+            QStringLiteral("%1 settlement lines: ").arg(files.lineRows) +
+                QDir::toNativeSeparators(files.settlementLines),
+            QStringLiteral("Import them in this order into another trips.db to bring the year over.")});
+    setStatus(QStringLiteral("Exported %1 to three CSV files.").arg(year));
 }

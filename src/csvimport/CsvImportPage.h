@@ -36,10 +36,16 @@ public Q_SLOTS:
     void chooseFile();
     void previewImport();
     void applyImport();
+    // A year of trips.db as the three files this page reads back.
+    void exportYear();
+    void reloadExportYears();
 
 Q_SIGNALS:
     // trips.db changed: the main window brings the other pages up to date
     void importApplied();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void reloadSource();
@@ -61,6 +67,7 @@ private:
     QComboBox* m_delimiterCombo = nullptr;
     QComboBox* m_encodingCombo = nullptr;
     QComboBox* m_duplicatesCombo = nullptr;
+    QComboBox* m_exportYearCombo = nullptr;
     QLabel* m_pathLabel = nullptr;
     QLabel* m_matchLabel = nullptr;
     QLabel* m_summaryLabel = nullptr;

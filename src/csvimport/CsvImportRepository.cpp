@@ -619,6 +619,19 @@ QString stopsText(const QList<StopEntry>& stops)
     return parts.join(QLatin1Char(';'));
 }
 
+namespace {
+
+// The apostrophe an exporter puts before text a spreadsheet would run as a formula is not part of it.
+QString withoutFormulaGuard(const QString& text)
+{
+    if (text.size() > 1 && text.at(0) == QLatin1Char('\'') &&
+        QStringLiteral("=+-@").contains(text.at(1)))
+        return text.mid(1);
+    return text;
+}
+
+} // namespace
+
 QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList<ColumnMatch>& matches)
 {
     QList<ImportRow> result;
@@ -645,7 +658,7 @@ QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList
             };
             switch (match.field) {
             case Field::Ignore: break;
-            case Field::TripNumber: row.tripNo = value; break;
+            case Field::TripNumber: row.tripNo = withoutFormulaGuard(value); break;
             case Field::Payweek:
                 if (!value.isEmpty() && !readDate(value, row.payweek))
                     problems << QStringLiteral("Payweek '%1' is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd).").arg(value);
@@ -709,7 +722,7 @@ QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList
                     problems << QStringLiteral("Kind '%1' is not revenue, expense or apr.").arg(value);
                 break;
             }
-            case Field::Name: row.name = value; break;
+            case Field::Name: row.name = withoutFormulaGuard(value); break;
             case Field::Location: row.location = value; break;
             case Field::Product: productText = value; break;
             }

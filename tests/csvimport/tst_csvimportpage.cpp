@@ -6,6 +6,7 @@
 #include "support/TestDatabases.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -30,6 +31,7 @@ private slots:
     void applyAsksThenWritesAndTellsTheWindow();
     void failedApplySaysNothingWasImported();
     void mainWindowOffersThePageAfterTheOtherImports();
+    void exportedYearComesBackThroughThePage();
 };
 
 namespace {
@@ -240,6 +242,40 @@ void TestCsvImportPage::mainWindowOffersThePageAfterTheOtherImports()
     prompts.answer(QMessageBox::Yes);
     page->applyImport();
     QCOMPARE(list->rowCount(), before + 2);
+}
+
+void TestCsvImportPage::exportedYearComesBackThroughThePage()
+{
+    TestDatabases db;
+    Fixture::insertTrip(db.trips(), QStringLiteral("=cmd|' /C calc'!A0"), QStringLiteral("01/05/2024"),
+                        {{"linehaul", 900.0}});
+    Fixture::insertTrip(db.trips(), QStringLiteral("88"), QStringLiteral("12/29/2023"), {{"linehaul", 500.0}});
+    CsvImportPage page;
+    page.setTripsPath(db.tripsPath());
+    page.show();
+    auto* years = page.findChild<QComboBox*>(QStringLiteral("exportYearCombo"));
+    QCOMPARE(years->count(), 2);
+    years->setCurrentText(QStringLiteral("2024"));
+    const QString target = db.dir() + QStringLiteral("/out/trips_2024.csv");
+    QDir().mkpath(db.dir() + QStringLiteral("/out"));
+    ScriptedPrompts prompts;
+    prompts.answerFile(target);
+    QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("exportYearButton")), Qt::LeftButton);
+    QVERIFY2(QFile::exists(target), qPrintable(prompts.describe()));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    // a trip number that a spreadsheet would run as a formula leaves as text
+    QVERIFY2(written.contains("'=cmd|"), written.constData());
+
+    TestDatabases other;
+    CsvImportPage back;
+    back.setTripsPath(other.tripsPath());
+    QVERIFY(back.loadFile(target));
+    prompts.answer(QMessageBox::Yes);
+    back.applyImport();
+    QCOMPARE(Fixture::rows(other.trips(), QStringLiteral("SELECT trip_no, payweek, linehaul FROM trips")),
+             (QList<QVariantList>{{"=cmd|' /C calc'!A0", "01/05/2024", 900.0}}));
 }
 
 QTEST_MAIN(TestCsvImportPage)
