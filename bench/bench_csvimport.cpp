@@ -27,8 +27,9 @@ const QString& tripsCsv()
         for (int i = 0; i < kTrips; ++i) {
             const QDate friday = QDate(2024, 1, 5).addDays(7 * (i / 4));
             const QString day = friday.addDays(-3).toString(Qt::ISODate);
-            csv += QStringLiteral("%1,%2,%3,%4,\"$%5\",%6,25,shipper|ABC|%7T08:00:00|;receiver|CLD|%7T20:00:00|%7T22:"
-                                  "00:00,%8,%9,%10\r\n")
+            csv += QStringLiteral(
+                       "%1,%2,%3,%4,\"$%5\",%6,25,shipper|ABC|%7T08:00:00|;receiver|CLD|%7T20:00:00|%7T22:"
+                       "00:00,%8,%9,%10\r\n")
                        .arg(500000 + i)
                        .arg(friday.toString(QStringLiteral("MM/dd/yyyy")))
                        .arg(40 + i % 100)
@@ -87,7 +88,12 @@ void BM_CsvImportTrips(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kTrips);
 }
-BENCHMARK(BM_CsvImportTrips)->Arg(1)->Arg(0)->ArgName("safety_copy")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CsvImportTrips)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("safety_copy")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The same rows, figures computed beforehand, stored by one prepared statement per table.
 void BM_PlainInsertTrips(benchmark::State& state)
@@ -104,18 +110,32 @@ void BM_PlainInsertTrips(benchmark::State& state)
         QSqlDatabase& db = file->db;
         db.transaction();
         QSqlQuery trip(db), stop(db), pay(db), cost(db);
-        trip.prepare(QStringLiteral("INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, "
-                                    "linehaul, fusu, carrier_pct, carrier_make, total_revenue, total_cost, "
-                                    "net_revenue, cpm, trip_hours, net_per_hour, created_at) VALUES (?, ?, ?, ?, ?, ?, "
-                                    "?, ?, ?, ?, ?, ?, ?, ?, ?, datetime('now'))"));
-        stop.prepare(QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, stop_order, "
-                                    "has_appointment_window, appt_latest) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        trip.prepare(QStringLiteral(
+            "INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, "
+            "linehaul, fusu, carrier_pct, carrier_make, total_revenue, total_cost, "
+            "net_revenue, cpm, trip_hours, net_per_hour, created_at) VALUES (?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, datetime('now'))"));
+        stop.prepare(
+            QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, stop_order, "
+                           "has_appointment_window, appt_latest) VALUES (?, ?, ?, ?, ?, ?, ?)"));
         pay.prepare(QStringLiteral("INSERT INTO trip_pay_items (trip_id, name, amount) VALUES (?, ?, ?)"));
         cost.prepare(QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) VALUES (?, ?, ?)"));
         for (const ImportRow& row : rows) {
-            const QVariantList values{row.tripNo, row.payweek, row.emptyMiles, row.loadedMiles,
-                                      row.emptyMiles + row.loadedMiles, row.linehaul, row.fusu, row.carrierPct,
-                                      0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+            const QVariantList values{row.tripNo,
+                                      row.payweek,
+                                      row.emptyMiles,
+                                      row.loadedMiles,
+                                      row.emptyMiles + row.loadedMiles,
+                                      row.linehaul,
+                                      row.fusu,
+                                      row.carrierPct,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0,
+                                      0.0};
             for (int i = 0; i < values.size(); ++i)
                 trip.bindValue(i, values.at(i));
             trip.exec();
@@ -127,7 +147,8 @@ void BM_PlainInsertTrips(benchmark::State& state)
                     stop.bindValue(i, stopValues.at(i));
                 stop.exec();
             }
-            for (const auto& [query, items] : {std::pair{&pay, &row.payItems}, std::pair{&cost, &row.costItems}})
+            for (const auto& [query, items] :
+                 {std::pair{&pay, &row.payItems}, std::pair{&cost, &row.costItems}})
                 for (const auto& item : *items) {
                     query->bindValue(0, id);
                     query->bindValue(1, item.name);

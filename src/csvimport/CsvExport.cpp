@@ -61,8 +61,9 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
 
     // the item names of the year give the item columns
     QStringList payNames, costNames;
-    for (const auto& [table, names] : {std::pair<QString, QStringList*>{QStringLiteral("trip_pay_items"), &payNames},
-                                       std::pair<QString, QStringList*>{QStringLiteral("trip_cost_items"), &costNames}}) {
+    for (const auto& [table, names] :
+         {std::pair<QString, QStringList*>{QStringLiteral("trip_pay_items"), &payNames},
+          std::pair<QString, QStringList*>{QStringLiteral("trip_cost_items"), &costNames}}) {
         QSqlQuery query(db);
         if (!select(query,
                     QStringLiteral("SELECT DISTINCT TRIM(COALESCE(name,'')) FROM ") + table +
@@ -75,8 +76,9 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
     }
 
     QList<QStringList> tripRows{{header(Field::TripNumber), header(Field::Payweek), header(Field::EmptyMiles),
-                                 header(Field::LoadedMiles), header(Field::Linehaul), header(Field::FuelSurcharge),
-                                 header(Field::CarrierPct), header(Field::Stops)}};
+                                 header(Field::LoadedMiles), header(Field::Linehaul),
+                                 header(Field::FuelSurcharge), header(Field::CarrierPct),
+                                 header(Field::Stops)}};
     for (const QString& name : payNames)
         tripRows.first() << CsvWriter::neutralizeFormula(CsvImportFields::headerFor({Field::PayItem, name}));
     for (const QString& name : costNames)
@@ -87,8 +89,9 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
 
     QSqlQuery trips(db), stops(db), items(db), fuel(db);
     if (!select(trips,
-                QStringLiteral("SELECT id, trip_no, payweek, empty_miles, loaded_miles, linehaul, fusu, carrier_pct "
-                               "FROM trips WHERE ") +
+                QStringLiteral(
+                    "SELECT id, trip_no, payweek, empty_miles, loaded_miles, linehaul, fusu, carrier_pct "
+                    "FROM trips WHERE ") +
                     inYear + QStringLiteral(" ORDER BY id ASC"),
                 {year}, errorText))
         return false;
@@ -100,21 +103,22 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
             row << figure(trips.value(c));
         QList<CsvImportRepository::StopEntry> stopList;
         if (!select(stops,
-                    QStringLiteral("SELECT stop_type, location_code, appt, COALESCE(has_appointment_window, 0), "
-                                   "COALESCE(appt_latest, '') FROM trip_stops WHERE trip_id = ? ORDER BY stop_order "
-                                   "ASC, id ASC"),
+                    QStringLiteral(
+                        "SELECT stop_type, location_code, appt, COALESCE(has_appointment_window, 0), "
+                        "COALESCE(appt_latest, '') FROM trip_stops WHERE trip_id = ? ORDER BY stop_order "
+                        "ASC, id ASC"),
                     {id}, errorText))
             return false;
         while (stops.next()) {
             const bool window = stops.value(3).toInt() != 0;
-            stopList.append({stops.value(0).toString().trimmed().toLower(), stops.value(1).toString().trimmed(),
-                             stops.value(2).toString().trimmed(), window,
+            stopList.append({stops.value(0).toString().trimmed().toLower(),
+                             stops.value(1).toString().trimmed(), stops.value(2).toString().trimmed(), window,
                              window ? stops.value(4).toString().trimmed() : QString()});
         }
         row << CsvImportRepository::stopsText(stopList);
-        for (const auto& [table, names] : {std::pair<QString, const QStringList*>{QStringLiteral("trip_pay_items"), &payNames},
-                                           std::pair<QString, const QStringList*>{QStringLiteral("trip_cost_items"),
-                                                                                  &costNames}}) {
+        for (const auto& [table, names] :
+             {std::pair<QString, const QStringList*>{QStringLiteral("trip_pay_items"), &payNames},
+              std::pair<QString, const QStringList*>{QStringLiteral("trip_cost_items"), &costNames}}) {
             QMap<QString, double> sums;
             if (!select(items,
                         QStringLiteral("SELECT TRIM(COALESCE(name,'')), amount FROM ") + table +
@@ -124,13 +128,15 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
             while (items.next())
                 sums[items.value(0).toString()] += storedNumber(items.value(1));
             for (const QString& name : *names)
-                row << (sums.contains(name) ? databaseValueText(QVariant(roundCents(sums.value(name)))) : QString());
+                row << (sums.contains(name) ? databaseValueText(QVariant(roundCents(sums.value(name))))
+                                            : QString());
         }
         tripRows << row;
 
         if (!select(fuel,
-                    QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = ? "
-                                   "AND LOWER(TRIM(COALESCE(group_name,''))) = 'fuel' ORDER BY id ASC"),
+                    QStringLiteral(
+                        "SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = ? "
+                        "AND LOWER(TRIM(COALESCE(group_name,''))) = 'fuel' ORDER BY id ASC"),
                     {id}, errorText))
             return false;
         // the file has no purchase date of its own: the trip's first stop, else its payweek
@@ -151,19 +157,20 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
         }
     }
 
-    QList<QStringList> lineRows{{header(Field::Payweek), header(Field::LineKind), header(Field::Name),
-                                 header(Field::Amount)}};
+    QList<QStringList> lineRows{
+        {header(Field::Payweek), header(Field::LineKind), header(Field::Name), header(Field::Amount)}};
     QSqlQuery lines(db);
     const QString dateInYear = QStringLiteral("SUBSTR(TRIM(COALESCE(settlement_date,'')),7,4) = ?");
     if (!select(lines,
-                QStringLiteral("SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items WHERE ") +
+                QStringLiteral(
+                    "SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items WHERE ") +
                     dateInYear + QStringLiteral(" ORDER BY id ASC"),
                 {year}, errorText))
         return false;
     while (lines.next())
-        lineRows << QStringList{canonicalPayweek(lines.value(0).toString()), lines.value(1).toString().trimmed().toLower(),
-                                CsvWriter::neutralizeFormula(lines.value(2).toString().trimmed()),
-                                figure(lines.value(3))};
+        lineRows << QStringList{
+            canonicalPayweek(lines.value(0).toString()), lines.value(1).toString().trimmed().toLower(),
+            CsvWriter::neutralizeFormula(lines.value(2).toString().trimmed()), figure(lines.value(3))};
     if (!select(lines,
                 QStringLiteral("SELECT settlement_date, apr FROM settlement_meta WHERE ") + dateInYear +
                     QStringLiteral(" ORDER BY rowid ASC"),

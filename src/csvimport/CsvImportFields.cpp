@@ -59,10 +59,11 @@ using WordTable = QList<std::pair<Field, QStringList>>;
 
 const WordTable& wordsOf(Kind kind)
 {
-    const QStringList trip{QStringLiteral("trip #"),  QStringLiteral("trip"),   QStringLiteral("trip no"),
-                           QStringLiteral("trip number"), QStringLiteral("trip id"), QStringLiteral("load"),
-                           QStringLiteral("load #"),  QStringLiteral("load no"), QStringLiteral("load number"),
-                           QStringLiteral("order #"), QStringLiteral("order")};
+    const QStringList trip{
+        QStringLiteral("trip #"),      QStringLiteral("trip"),    QStringLiteral("trip no"),
+        QStringLiteral("trip number"), QStringLiteral("trip id"), QStringLiteral("load"),
+        QStringLiteral("load #"),      QStringLiteral("load no"), QStringLiteral("load number"),
+        QStringLiteral("order #"),     QStringLiteral("order")};
     const QStringList payweek{QStringLiteral("payweek"),         QStringLiteral("pay week"),
                               QStringLiteral("settlement date"), QStringLiteral("settlement"),
                               QStringLiteral("week ending"),     QStringLiteral("pay date"),
@@ -76,7 +77,8 @@ const WordTable& wordsOf(Kind kind)
         {Field::LoadedMiles,
          {QStringLiteral("loaded miles"), QStringLiteral("loaded"), QStringLiteral("miles"),
           QStringLiteral("loaded mi")}},
-        {Field::Linehaul, {QStringLiteral("linehaul"), QStringLiteral("line haul"), QStringLiteral("linehaul pay")}},
+        {Field::Linehaul,
+         {QStringLiteral("linehaul"), QStringLiteral("line haul"), QStringLiteral("linehaul pay")}},
         {Field::FuelSurcharge,
          {QStringLiteral("fusu"), QStringLiteral("fuel surcharge"), QStringLiteral("fsc"),
           QStringLiteral("surcharge")}},
@@ -87,9 +89,11 @@ const WordTable& wordsOf(Kind kind)
     };
     static const WordTable lines{
         {Field::Payweek, payweek + QStringList{QStringLiteral("date")}},
-        {Field::LineKind, {QStringLiteral("kind"), QStringLiteral("type"), QStringLiteral("revenue expense")}},
+        {Field::LineKind,
+         {QStringLiteral("kind"), QStringLiteral("type"), QStringLiteral("revenue expense")}},
         {Field::Name,
-         {QStringLiteral("name"), QStringLiteral("description"), QStringLiteral("item"), QStringLiteral("line")}},
+         {QStringLiteral("name"), QStringLiteral("description"), QStringLiteral("item"),
+          QStringLiteral("line")}},
         {Field::Amount, {QStringLiteral("amount"), QStringLiteral("total"), QStringLiteral("value")}},
     };
     static const WordTable fuel{
@@ -103,8 +107,8 @@ const WordTable& wordsOf(Kind kind)
          trip + QStringList{QStringLiteral("unit"), QStringLiteral("unit #"), QStringLiteral("unit number"),
                             QStringLiteral("truck #"), QStringLiteral("truck")}},
         {Field::Product,
-         {QStringLiteral("product"), QStringLiteral("item"), QStringLiteral("type"), QStringLiteral("fuel type"),
-          QStringLiteral("description")}},
+         {QStringLiteral("product"), QStringLiteral("item"), QStringLiteral("type"),
+          QStringLiteral("fuel type"), QStringLiteral("description")}},
         {Field::Gallons,
          {QStringLiteral("gallons"), QStringLiteral("qty"), QStringLiteral("quantity"), QStringLiteral("gal"),
           QStringLiteral("units")}},
@@ -112,13 +116,17 @@ const WordTable& wordsOf(Kind kind)
          {QStringLiteral("amount"), QStringLiteral("total"), QStringLiteral("gross"), QStringLiteral("cost"),
           QStringLiteral("fuel cost"), QStringLiteral("gross amount")}},
         {Field::Discount,
-         {QStringLiteral("discount"), QStringLiteral("disc"), QStringLiteral("savings"), QStringLiteral("rebate")}},
+         {QStringLiteral("discount"), QStringLiteral("disc"), QStringLiteral("savings"),
+          QStringLiteral("rebate")}},
         {Field::Net, {QStringLiteral("net"), QStringLiteral("net amount"), QStringLiteral("net total")}},
     };
     switch (kind) {
-    case Kind::Trips: return trips;
-    case Kind::SettlementLines: return lines;
-    case Kind::FuelPurchases: break;
+    case Kind::Trips:
+        return trips;
+    case Kind::SettlementLines:
+        return lines;
+    case Kind::FuelPurchases:
+        break;
     }
     return fuel;
 }
@@ -138,9 +146,12 @@ QList<Kind> kinds()
 QString kindLabel(Kind kind)
 {
     switch (kind) {
-    case Kind::Trips: return QStringLiteral("Trips");
-    case Kind::SettlementLines: return QStringLiteral("Settlement Lines");
-    case Kind::FuelPurchases: break;
+    case Kind::Trips:
+        return QStringLiteral("Trips");
+    case Kind::SettlementLines:
+        return QStringLiteral("Settlement Lines");
+    case Kind::FuelPurchases:
+        break;
     }
     return QStringLiteral("Fuel Purchases");
 }
@@ -148,9 +159,12 @@ QString kindLabel(Kind kind)
 QString kindKey(Kind kind)
 {
     switch (kind) {
-    case Kind::Trips: return QStringLiteral("trips");
-    case Kind::SettlementLines: return QStringLiteral("settlement_lines");
-    case Kind::FuelPurchases: break;
+    case Kind::Trips:
+        return QStringLiteral("trips");
+    case Kind::SettlementLines:
+        return QStringLiteral("settlement_lines");
+    case Kind::FuelPurchases:
+        break;
     }
     return QStringLiteral("fuel_purchases");
 }
@@ -159,15 +173,16 @@ QList<Field> fieldsOf(Kind kind)
 {
     switch (kind) {
     case Kind::Trips:
-        return {Field::Ignore,      Field::TripNumber, Field::Payweek,  Field::EmptyMiles, Field::LoadedMiles,
-                Field::Linehaul,    Field::FuelSurcharge, Field::CarrierPct, Field::PayItem, Field::CostItem,
-                Field::Stops};
+        return {Field::Ignore,      Field::TripNumber, Field::Payweek,       Field::EmptyMiles,
+                Field::LoadedMiles, Field::Linehaul,   Field::FuelSurcharge, Field::CarrierPct,
+                Field::PayItem,     Field::CostItem,   Field::Stops};
     case Kind::SettlementLines:
         return {Field::Ignore, Field::Payweek, Field::LineKind, Field::Name, Field::Amount};
-    case Kind::FuelPurchases: break;
+    case Kind::FuelPurchases:
+        break;
     }
-    return {Field::Ignore,  Field::Date,    Field::Location, Field::TripNumber, Field::Product,
-            Field::Gallons, Field::Amount,  Field::Discount, Field::Net};
+    return {Field::Ignore,  Field::Date,   Field::Location, Field::TripNumber, Field::Product,
+            Field::Gallons, Field::Amount, Field::Discount, Field::Net};
 }
 
 QString fieldLabel(Field field)
@@ -197,7 +212,7 @@ ColumnMatch matchHeader(Kind kind, const QString& header)
         const QRegularExpressionMatch m = item.match(header);
         if (m.hasMatch())
             return {m.captured(1).compare(QLatin1String("pay"), Qt::CaseInsensitive) == 0 ? Field::PayItem
-                                                                                           : Field::CostItem,
+                                                                                          : Field::CostItem,
                     m.captured(2)};
     }
     const QString normalized = normalizedHeader(header);
@@ -264,7 +279,8 @@ bool rememberedMatches(Kind kind, const QStringList& headers, QList<ColumnMatch>
     for (const QString& entry : stored) {
         const qsizetype bar = entry.indexOf(QLatin1Char('|'));
         const Field field = fieldForKey(entry.left(bar));
-        matches << ColumnMatch{allowed.contains(field) ? field : Field::Ignore, bar < 0 ? QString() : entry.mid(bar + 1)};
+        matches << ColumnMatch{allowed.contains(field) ? field : Field::Ignore,
+                               bar < 0 ? QString() : entry.mid(bar + 1)};
     }
     return true;
 }

@@ -19,10 +19,10 @@ enum class Field {
     Linehaul,
     FuelSurcharge,
     CarrierPct,
-    PayItem,   // one pay item per column, named after the column
-    CostItem,  // one cost item per column, named after the column
-    Stops,     // the program's own stop list (see CsvExport)
-    LineKind,  // revenue, expense or apr
+    PayItem,  // one pay item per column, named after the column
+    CostItem, // one cost item per column, named after the column
+    Stops,    // the program's own stop list (see CsvExport)
+    LineKind, // revenue, expense or apr
     Name,
     Amount,
     Date,
@@ -36,7 +36,7 @@ enum class Field {
 struct ColumnMatch
 {
     Field field = Field::Ignore;
-    QString itemName;  // PayItem and CostItem: the item's name
+    QString itemName; // PayItem and CostItem: the item's name
     bool operator==(const ColumnMatch& other) const = default;
 };
 

@@ -27,7 +27,7 @@ using CsvImportFields::Kind;
 namespace {
 
 const QString kConnectionName = QStringLiteral("csv_import_connection");
-constexpr int kCheckColumn = 0;  // the dry run's verdict; the file's columns follow
+constexpr int kCheckColumn = 0; // the dry run's verdict; the file's columns follow
 
 // The field chooser's entries: a field, or an item named after the column's header.
 QString itemNameFor(const QString& header)
@@ -63,17 +63,18 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
     layout->setSpacing(8);
     layout->addWidget(PageLayout::titleLabel(QStringLiteral("Import CSV"), 4, this));
     auto* intro = new QLabel(
-        QStringLiteral("Bring trips, settlement lines or fuel-card purchases from a spreadsheet or a carrier or fuel "
-                       "card export (CSV or TSV). Check the field over each column, fix any refused cell in the grid, "
-                       "run the dry run, then apply: a backup of the databases is made first and the rows are "
-                       "written all together or not at all."),
+        QStringLiteral(
+            "Bring trips, settlement lines or fuel-card purchases from a spreadsheet or a carrier or fuel "
+            "card export (CSV or TSV). Check the field over each column, fix any refused cell in the grid, "
+            "run the dry run, then apply: a backup of the databases is made first and the rows are "
+            "written all together or not at all."),
         this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
     auto* fileRow = new QHBoxLayout;
-    QPushButton* choose = PageLayout::button(QStringLiteral("Choose File"), QStringLiteral("chooseFileButton"), this,
-                                             fileRow);
+    QPushButton* choose =
+        PageLayout::button(QStringLiteral("Choose File"), QStringLiteral("chooseFileButton"), this, fileRow);
     fileRow->addWidget(new QLabel(QStringLiteral("File holds:"), this));
     m_kindCombo = new QComboBox(this);
     m_kindCombo->setObjectName(QStringLiteral("kindCombo"));
@@ -118,17 +119,17 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
     m_duplicatesCombo->addItem(QStringLiteral("Skip them"), int(DuplicateChoice::Skip));
     m_duplicatesCombo->addItem(QStringLiteral("Add them again"), int(DuplicateChoice::Add));
     actions->addWidget(m_duplicatesCombo);
-    m_dryRunButton = PageLayout::button(QStringLiteral("Dry-Run Preview"), QStringLiteral("dryRunButton"), this,
-                                        actions);
-    m_applyButton = PageLayout::button(QStringLiteral("Apply CSV Import"), QStringLiteral("applyButton"), this,
-                                       actions);
+    m_dryRunButton =
+        PageLayout::button(QStringLiteral("Dry-Run Preview"), QStringLiteral("dryRunButton"), this, actions);
+    m_applyButton =
+        PageLayout::button(QStringLiteral("Apply CSV Import"), QStringLiteral("applyButton"), this, actions);
     actions->addStretch();
     actions->addWidget(new QLabel(QStringLiteral("Year:"), this));
     m_exportYearCombo = new QComboBox(this);
     m_exportYearCombo->setObjectName(QStringLiteral("exportYearCombo"));
     actions->addWidget(m_exportYearCombo);
-    QPushButton* exportButton =
-        PageLayout::button(QStringLiteral("Export Year to CSV..."), QStringLiteral("exportYearButton"), this, actions);
+    QPushButton* exportButton = PageLayout::button(QStringLiteral("Export Year to CSV..."),
+                                                   QStringLiteral("exportYearButton"), this, actions);
     layout->addLayout(actions);
 
     m_summaryLabel = new QLabel(this);
@@ -159,7 +160,7 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
         });
     connect(m_grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) {
         if (!m_filling)
-            m_dryRun = DryRunResult();  // an edited cell needs a new dry run
+            m_dryRun = DryRunResult(); // an edited cell needs a new dry run
     });
     m_dryRunButton->setEnabled(false);
     m_applyButton->setEnabled(false);
@@ -168,12 +169,13 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
 void CsvImportPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    reloadExportYears();  // another page may have added a year since
+    reloadExportYears(); // another page may have added a year since
 }
 
 QString CsvImportPage::tripsPath() const
 {
-    return m_tripsPath.isEmpty() ? DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName) : m_tripsPath;
+    return m_tripsPath.isEmpty() ? DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName)
+                                 : m_tripsPath;
 }
 
 Kind CsvImportPage::kind() const
@@ -195,9 +197,11 @@ void CsvImportPage::setLog(const QStringList& lines)
 
 void CsvImportPage::chooseFile()
 {
-    const QString start = m_source.path.isEmpty() ? QDir::homePath() : QFileInfo(m_source.path).absolutePath();
-    const QString path = UserPrompts::openFileName(this, QStringLiteral("Choose CSV File"), start,
-                                                   QStringLiteral("CSV or TSV files (*.csv *.tsv *.txt);;All files (*)"));
+    const QString start =
+        m_source.path.isEmpty() ? QDir::homePath() : QFileInfo(m_source.path).absolutePath();
+    const QString path =
+        UserPrompts::openFileName(this, QStringLiteral("Choose CSV File"), start,
+                                  QStringLiteral("CSV or TSV files (*.csv *.tsv *.txt);;All files (*)"));
     if (!path.isEmpty())
         loadFile(path);
 }
@@ -228,7 +232,8 @@ bool CsvImportPage::loadFile(const QString& path)
     }
     m_pathLabel->setText(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     fillGrid();
-    setStatus(QStringLiteral("Read %1 rows from %2.").arg(m_source.rows.size()).arg(QFileInfo(path).fileName()));
+    setStatus(
+        QStringLiteral("Read %1 rows from %2.").arg(m_source.rows.size()).arg(QFileInfo(path).fileName()));
     return true;
 }
 
@@ -303,15 +308,18 @@ void CsvImportPage::fillGrid()
     if (columns == 0)
         m_matchLabel->clear();
     else if (remembered)
-        m_matchLabel->setText(QStringLiteral("Columns matched as you chose them for a file of this shape before."));
+        m_matchLabel->setText(
+            QStringLiteral("Columns matched as you chose them for a file of this shape before."));
     else if (matched == 0)
-        m_matchLabel->setText(QStringLiteral("No column header was recognised: choose the field of each column in "
-                                             "the first grid row."));
+        m_matchLabel->setText(
+            QStringLiteral("No column header was recognised: choose the field of each column in "
+                           "the first grid row."));
     else
-        m_matchLabel->setText(QStringLiteral("%1 of %2 columns matched by their headers; check them in the first "
-                                             "grid row.")
-                                  .arg(matched)
-                                  .arg(columns));
+        m_matchLabel->setText(
+            QStringLiteral("%1 of %2 columns matched by their headers; check them in the first "
+                           "grid row.")
+                .arg(matched)
+                .arg(columns));
     m_summaryLabel->clear();
     m_logView->clear();
     const bool haveRows = !m_source.rows.isEmpty();
@@ -339,7 +347,8 @@ void CsvImportPage::onFieldChosen(int column)
     // the next file with these headers opens with the same choices
     CsvImportFields::rememberMatches(kind(), m_source.headers, columnMatches());
     m_dryRun = DryRunResult();
-    m_matchLabel->setText(QStringLiteral("Your choice of fields is remembered for files with these headers."));
+    m_matchLabel->setText(
+        QStringLiteral("Your choice of fields is remembered for files with these headers."));
 }
 
 void CsvImportPage::readGridBack()
@@ -393,7 +402,8 @@ void CsvImportPage::previewImport()
 {
     const QString path = tripsPath();
     if (path.isEmpty()) {
-        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open or create trips.db first."));
+        UserPrompts::warning(this, QStringLiteral("No Database"),
+                             QStringLiteral("Open or create trips.db first."));
         return;
     }
     ActionConnection connection;
@@ -423,7 +433,8 @@ void CsvImportPage::applyImport()
 {
     const QString path = tripsPath();
     if (path.isEmpty()) {
-        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open or create trips.db first."));
+        UserPrompts::warning(this, QStringLiteral("No Database"),
+                             QStringLiteral("Open or create trips.db first."));
         return;
     }
     ActionConnection connection;
@@ -437,20 +448,25 @@ void CsvImportPage::applyImport()
     const auto choice = DuplicateChoice(m_duplicatesCombo->currentData().toInt());
     const int adding = m_dryRun.newRows + (choice == DuplicateChoice::Add ? m_dryRun.duplicates : 0);
     if (adding == 0) {
-        UserPrompts::information(this, QStringLiteral("Apply CSV Import"),
-                                 QStringLiteral("No row would be added: %1 rows are already stored and %2 are "
-                                                "refused. Nothing was imported.")
-                                     .arg(m_dryRun.duplicates)
-                                     .arg(m_dryRun.refused));
+        UserPrompts::information(
+            this, QStringLiteral("Apply CSV Import"),
+            QStringLiteral("No row would be added: %1 rows are already stored and %2 are "
+                           "refused. Nothing was imported.")
+                .arg(m_dryRun.duplicates)
+                .arg(m_dryRun.refused));
         return;
     }
-    QString question = QStringLiteral("Add %1 rows from %2 to trips.db?").arg(adding).arg(QFileInfo(m_source.path).fileName());
+    QString question = QStringLiteral("Add %1 rows from %2 to trips.db?")
+                           .arg(adding)
+                           .arg(QFileInfo(m_source.path).fileName());
     if (m_dryRun.duplicates > 0)
-        question += (choice == DuplicateChoice::Add ? QStringLiteral("\n\n%1 rows already stored are added again.")
-                                                    : QStringLiteral("\n\n%1 rows already stored are skipped."))
-                        .arg(m_dryRun.duplicates);
+        question +=
+            (choice == DuplicateChoice::Add ? QStringLiteral("\n\n%1 rows already stored are added again.")
+                                            : QStringLiteral("\n\n%1 rows already stored are skipped."))
+                .arg(m_dryRun.duplicates);
     if (m_dryRun.refused > 0)
-        question += QStringLiteral("\n\n%1 refused rows are left out; the grid says why.").arg(m_dryRun.refused);
+        question +=
+            QStringLiteral("\n\n%1 refused rows are left out; the grid says why.").arg(m_dryRun.refused);
     question += QStringLiteral("\n\nA backup of the databases is made first.");
     if (UserPrompts::question(this, QStringLiteral("Apply CSV Import"), question) != QMessageBox::Yes)
         return;
@@ -499,8 +515,9 @@ void CsvImportPage::reloadExportYears()
     if (!connection.open(path, error))
         return;
     QSqlQuery query(connection.db());
-    if (query.exec(QStringLiteral("SELECT DISTINCT SUBSTR(TRIM(COALESCE(payweek,'')),7,4) AS y FROM trips WHERE "
-                                  "LENGTH(TRIM(COALESCE(payweek,''))) = 10 ORDER BY y DESC")))
+    if (query.exec(
+            QStringLiteral("SELECT DISTINCT SUBSTR(TRIM(COALESCE(payweek,'')),7,4) AS y FROM trips WHERE "
+                           "LENGTH(TRIM(COALESCE(payweek,''))) = 10 ORDER BY y DESC")))
         while (query.next())
             m_exportYearCombo->addItem(query.value(0).toString());
     query.finish();
@@ -533,7 +550,8 @@ void CsvImportPage::exportYear()
     }
     setLog({QStringLiteral("Exported %1:").arg(year),
             QStringLiteral("%1 trips: ").arg(files.tripRows) + QDir::toNativeSeparators(files.trips),
-            QStringLiteral("%1 fuel purchases: ").arg(files.fuelRows) + QDir::toNativeSeparators(files.fuelPurchases),
+            QStringLiteral("%1 fuel purchases: ").arg(files.fuelRows) +
+                QDir::toNativeSeparators(files.fuelPurchases),
             QStringLiteral("%1 settlement lines: ").arg(files.lineRows) +
                 QDir::toNativeSeparators(files.settlementLines),
             QStringLiteral("Import them in this order into another trips.db to bring the year over.")});

@@ -60,8 +60,8 @@ QString tripKey(const QString& tripNo, const QString& payweek)
 
 QString lineKey(const QString& payweek, const QString& kind, const QString& name, double amount)
 {
-    return payweek + QLatin1Char('\n') + kind + QLatin1Char('\n') + name.trimmed().toLower() + QLatin1Char('\n') +
-           moneyKey(amount);
+    return payweek + QLatin1Char('\n') + kind + QLatin1Char('\n') + name.trimmed().toLower() +
+           QLatin1Char('\n') + moneyKey(amount);
 }
 
 QString fuelKey(int tripId, const QString& type, double gallons, double cost)
@@ -87,8 +87,8 @@ bool loadTripSpans(QSqlDatabase& db, QList<TripSpan>& spans, QString& errorText)
     QHash<int, int> index;
     while (query.next()) {
         const int id = query.value(0).toInt();
-        const StopTiming timing = stopTimingFromTexts(QString(), query.value(1).toString(), query.value(2).toInt() != 0,
-                                                      query.value(3).toString());
+        const StopTiming timing = stopTimingFromTexts(QString(), query.value(1).toString(),
+                                                      query.value(2).toInt() != 0, query.value(3).toString());
         if (!timing.earliest.isValid())
             continue;
         auto it = index.find(id);
@@ -105,8 +105,8 @@ bool loadTripSpans(QSqlDatabase& db, QList<TripSpan>& spans, QString& errorText)
 
 struct StoredState
 {
-    QHash<QString, int> tripIds;  // trimmed trip number: lowest id
-    QSet<QString> keys;           // the duplicate keys of what is stored
+    QHash<QString, int> tripIds; // trimmed trip number: lowest id
+    QSet<QString> keys;          // the duplicate keys of what is stored
     QSet<QString> aprPayweeks;
     QList<TripSpan> spans;
 };
@@ -116,17 +116,19 @@ bool loadStoredState(QSqlDatabase& db, Kind kind, StoredState& state, QString& e
     QSqlQuery query(db);
     switch (kind) {
     case Kind::Trips:
-        if (!query.exec(QStringLiteral("SELECT TRIM(COALESCE(trip_no,'')), TRIM(COALESCE(payweek,'')) FROM trips")))
+        if (!query.exec(
+                QStringLiteral("SELECT TRIM(COALESCE(trip_no,'')), TRIM(COALESCE(payweek,'')) FROM trips")))
             return fail(query, errorText);
         while (query.next()) {
             const QString payweek = canonicalPayweek(query.value(1).toString());
-            state.keys.insert(tripKey(query.value(0).toString(),
-                                      payweek.isEmpty() ? query.value(1).toString() : payweek));
+            state.keys.insert(
+                tripKey(query.value(0).toString(), payweek.isEmpty() ? query.value(1).toString() : payweek));
         }
         return true;
     case Kind::SettlementLines:
-        if (!query.exec(QStringLiteral("SELECT TRIM(COALESCE(settlement_date,'')), LOWER(TRIM(COALESCE(kind,''))), "
-                                       "COALESCE(name,''), amount FROM settlement_non_trip_items")))
+        if (!query.exec(
+                QStringLiteral("SELECT TRIM(COALESCE(settlement_date,'')), LOWER(TRIM(COALESCE(kind,''))), "
+                               "COALESCE(name,''), amount FROM settlement_non_trip_items")))
             return fail(query, errorText);
         while (query.next())
             state.keys.insert(lineKey(canonicalPayweek(query.value(0).toString()), query.value(1).toString(),
@@ -148,14 +150,15 @@ bool loadStoredState(QSqlDatabase& db, Kind kind, StoredState& state, QString& e
                                    "LOWER(TRIM(COALESCE(group_name,''))) = 'fuel'")))
         return fail(query, errorText);
     while (query.next())
-        state.keys.insert(fuelKey(query.value(0).toInt(), FuelCostItems::normalizeFuelItemType(query.value(1).toString()),
+        state.keys.insert(fuelKey(query.value(0).toInt(),
+                                  FuelCostItems::normalizeFuelItemType(query.value(1).toString()),
                                   storedNumber(query.value(3)), storedNumber(query.value(2))));
     return loadTripSpans(db, state.spans, errorText);
 }
 
 RowCheck checkRow(Kind kind, const ImportRow& row, StoredState& state)
 {
-    RowCheck check;  // a duplicate's reason names what it matches
+    RowCheck check; // a duplicate's reason names what it matches
     auto refuse = [&check](const QString& reason) {
         check.verdict = Verdict::Refused;
         check.reason = reason;
@@ -212,9 +215,10 @@ RowCheck checkRow(Kind kind, const ImportRow& row, StoredState& state)
                                   .arg(covering.size())
                                   .arg(row.date));
             if (covering.isEmpty())
-                return refuse(tripNo.isEmpty()
-                                  ? QStringLiteral("No trip has stops on %1; give the trip number.").arg(row.date)
-                                  : QStringLiteral("No trip %1, and no trip has stops on %2.").arg(tripNo, row.date));
+                return refuse(
+                    tripNo.isEmpty()
+                        ? QStringLiteral("No trip has stops on %1; give the trip number.").arg(row.date)
+                        : QStringLiteral("No trip %1, and no trip has stops on %2.").arg(tripNo, row.date));
             id = covering.first();
         }
         check.tripId = id;
@@ -313,7 +317,8 @@ public:
         result.stopType = stop.type;
         result.hasWindow = stop.hasWindow;
         result.earliest = stop.appt.isEmpty() ? QDateTime() : instant(stop.appt);
-        const QDateTime latest = stop.hasWindow && !stop.latest.isEmpty() ? instant(stop.latest) : QDateTime();
+        const QDateTime latest =
+            stop.hasWindow && !stop.latest.isEmpty() ? instant(stop.latest) : QDateTime();
         result.latest = stop.hasWindow && latest.isValid() ? latest : result.earliest;
         return result;
     }
@@ -327,15 +332,17 @@ bool writeTrips(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool
 {
     QSqlQuery trip(db), stop(db), pay(db), cost(db);
     if (!prepare(trip,
-                 QStringLiteral("INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, "
-                                "linehaul, fusu, carrier_pct, carrier_make, total_revenue, total_cost, net_revenue, "
-                                "cpm, trip_hours, net_per_hour, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                "?, ?, ?, ?, ?, datetime('now'))"),
+                 QStringLiteral(
+                     "INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, "
+                     "linehaul, fusu, carrier_pct, carrier_make, total_revenue, total_cost, net_revenue, "
+                     "cpm, trip_hours, net_per_hour, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                     "?, ?, ?, ?, ?, datetime('now'))"),
                  errorText) ||
-        !prepare(stop,
-                 QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, stop_order, "
-                                "has_appointment_window, appt_latest) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                 errorText) ||
+        !prepare(
+            stop,
+            QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, stop_order, "
+                           "has_appointment_window, appt_latest) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            errorText) ||
         !prepare(pay, QStringLiteral("INSERT INTO trip_pay_items (trip_id, name, amount) VALUES (?, ?, ?)"),
                  errorText) ||
         !prepare(cost, QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) VALUES (?, ?, ?)"),
@@ -347,22 +354,23 @@ bool writeTrips(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool
             continue;
         const ImportRow& row = rows.at(i);
         // what the Trips page stores on save: a new trip has no fuel rows, so its cost items stay as given
-        const QList<FuelCostItems::CostTotal> costs = FuelCostItems::mirrorFuelIntoCostItems(row.costItems, {}, false);
+        const QList<FuelCostItems::CostTotal> costs =
+            FuelCostItems::mirrorFuelIntoCostItems(row.costItems, {}, false);
         double payTotal = 0.0, costTotal = 0.0;
         for (const auto& item : row.payItems)
             payTotal += item.amount;
         for (const auto& item : costs)
             costTotal += item.amount;
-        const TripFigures figures = computeTripFigures(row.emptyMiles, row.loadedMiles, row.linehaul, row.fusu,
-                                                       row.carrierPct, payTotal, costTotal);
+        const TripFigures figures = computeTripFigures(row.emptyMiles, row.loadedMiles, row.linehaul,
+                                                       row.fusu, row.carrierPct, payTotal, costTotal);
         QList<StopTiming> timings;
         for (const StopEntry& s : row.stops)
             timings << instants.timing(s);
         const TripHours hours = computeTripHours(timings, figures.netRevenue, kTripBufferHours);
         if (!run(trip,
-                 {row.tripNo.trimmed(), row.payweek, row.emptyMiles, row.loadedMiles, figures.totalMiles, row.linehaul,
-                  row.fusu, row.carrierPct, figures.carrierMake, figures.totalRevenue, figures.totalCost,
-                  figures.netRevenue, figures.cpm, hours.hours, hours.netPerHour},
+                 {row.tripNo.trimmed(), row.payweek, row.emptyMiles, row.loadedMiles, figures.totalMiles,
+                  row.linehaul, row.fusu, row.carrierPct, figures.carrierMake, figures.totalRevenue,
+                  figures.totalCost, figures.netRevenue, figures.cpm, hours.hours, hours.netPerHour},
                  errorText))
             return false;
         const QVariant id = trip.lastInsertId();
@@ -388,13 +396,15 @@ bool writeLines(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool
 {
     QSqlQuery item(db), removeApr(db), apr(db);
     if (!prepare(item,
-                 QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) VALUES "
-                                "(?, ?, ?, ?)"),
+                 QStringLiteral(
+                     "INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) VALUES "
+                     "(?, ?, ?, ?)"),
                  errorText) ||
         !prepare(removeApr,
                  QStringLiteral("DELETE FROM settlement_meta WHERE TRIM(COALESCE(settlement_date,'')) = ?"),
                  errorText) ||
-        !prepare(apr, QStringLiteral("INSERT INTO settlement_meta (settlement_date, apr) VALUES (?, ?)"), errorText))
+        !prepare(apr, QStringLiteral("INSERT INTO settlement_meta (settlement_date, apr) VALUES (?, ?)"),
+                 errorText))
         return false;
     for (int i = 0; i < rows.size(); ++i) {
         if (!write.at(i))
@@ -415,10 +425,11 @@ bool writeFuel(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool>
                const QList<RowCheck>& checks, int& tripsUpdated, QString& errorText)
 {
     QSqlQuery fuel(db);
-    if (!prepare(fuel,
-                 QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, "
-                                "gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, datetime('now'))"),
-                 errorText))
+    if (!prepare(
+            fuel,
+            QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, "
+                           "gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, datetime('now'))"),
+            errorText))
         return false;
     QList<int> touched;
     for (int i = 0; i < rows.size(); ++i) {
@@ -450,7 +461,6 @@ bool groupingInPlace(const QString& text)
     return number.hasMatch() && grouped.match(number.captured(0)).hasMatch();
 }
 
-
 } // namespace
 
 bool parseSource(const QString& text, QChar delimiter, SourceTable& table, QString& errorText)
@@ -463,7 +473,8 @@ bool parseSource(const QString& text, QChar delimiter, SourceTable& table, QStri
     if (!CsvReader::parse(text, delimiter, records, errorText))
         return false;
     const auto blank = [](const QStringList& record) {
-        return std::all_of(record.cbegin(), record.cend(), [](const QString& f) { return f.trimmed().isEmpty(); });
+        return std::all_of(record.cbegin(), record.cend(),
+                           [](const QString& f) { return f.trimmed().isEmpty(); });
     };
     qsizetype width = 0;
     for (const QStringList& record : records) {
@@ -496,7 +507,8 @@ bool readSource(const QString& path, SourceTable& table, QString& errorText,
     errorText.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        errorText = QStringLiteral("Could not read the file:\n") + path + QStringLiteral("\n\n") + file.errorString();
+        errorText =
+            QStringLiteral("Could not read the file:\n") + path + QStringLiteral("\n\n") + file.errorString();
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -560,7 +572,7 @@ QString fuelProductType(const QString& text)
     const QString key = text.trimmed().toLower();
     const auto has = [&key](const char* word) { return key.contains(QLatin1String(word)); };
     if (key.isEmpty())
-        return QStringLiteral("Truck Fuel");  // a fuel card's line without a product is diesel
+        return QStringLiteral("Truck Fuel"); // a fuel card's line without a product is diesel
     if (has("def") || has("exhaust"))
         return QStringLiteral("Def");
     if (has("reefer") || has("rfr"))
@@ -594,7 +606,7 @@ bool readStops(const QString& text, QList<StopEntry>& stops, QString& problem)
             QDate date;
             QTime time;
             if (readIsoStopTime(trimmed, date, time)) {
-                *target = trimmed;  // already the stored form
+                *target = trimmed; // already the stored form
                 continue;
             }
             const QDateTime when = parseAppointment(trimmed);
@@ -615,7 +627,7 @@ QString stopsText(const QList<StopEntry>& stops)
     QStringList parts;
     for (const StopEntry& stop : stops)
         parts << QStringList{stop.type, stop.code, stop.appt, stop.hasWindow ? stop.latest : QString()}.join(
-                     QLatin1Char('|'));
+            QLatin1Char('|'));
     return parts.join(QLatin1Char(';'));
 }
 
@@ -624,8 +636,7 @@ namespace {
 // The apostrophe an exporter puts before text a spreadsheet would run as a formula is not part of it.
 QString withoutFormulaGuard(const QString& text)
 {
-    if (text.size() > 1 && text.at(0) == QLatin1Char('\'') &&
-        QStringLiteral("=+-@").contains(text.at(1)))
+    if (text.size() > 1 && text.at(0) == QLatin1Char('\'') && QStringLiteral("=+-@").contains(text.at(1)))
         return text.mid(1);
     return text;
 }
@@ -657,29 +668,49 @@ QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList
                     problems << QStringLiteral("%1 '%2' is no number.").arg(label, value);
             };
             switch (match.field) {
-            case Field::Ignore: break;
-            case Field::TripNumber: row.tripNo = withoutFormulaGuard(value); break;
+            case Field::Ignore:
+                break;
+            case Field::TripNumber:
+                row.tripNo = withoutFormulaGuard(value);
+                break;
             case Field::Payweek:
                 if (!value.isEmpty() && !readDate(value, row.payweek))
-                    problems << QStringLiteral("Payweek '%1' is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd).").arg(value);
+                    problems << QStringLiteral("Payweek '%1' is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd).")
+                                    .arg(value);
                 break;
             case Field::Date:
                 if (!readDate(value, row.date))
                     problems << (value.isEmpty()
                                      ? QStringLiteral("Date is blank.")
-                                     : QStringLiteral("Date '%1' is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd).").arg(value));
+                                     : QStringLiteral(
+                                           "Date '%1' is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd).")
+                                           .arg(value));
                 break;
-            case Field::EmptyMiles: number(row.emptyMiles, QStringLiteral("Empty Miles")); break;
-            case Field::LoadedMiles: number(row.loadedMiles, QStringLiteral("Loaded Miles")); break;
-            case Field::CarrierPct: number(row.carrierPct, QStringLiteral("Carrier %")); break;
-            case Field::Gallons: number(row.gallons, QStringLiteral("Gallons")); break;
-            case Field::Linehaul: money(row.linehaul, QStringLiteral("Linehaul")); break;
-            case Field::FuelSurcharge: money(row.fusu, QStringLiteral("FUSU")); break;
+            case Field::EmptyMiles:
+                number(row.emptyMiles, QStringLiteral("Empty Miles"));
+                break;
+            case Field::LoadedMiles:
+                number(row.loadedMiles, QStringLiteral("Loaded Miles"));
+                break;
+            case Field::CarrierPct:
+                number(row.carrierPct, QStringLiteral("Carrier %"));
+                break;
+            case Field::Gallons:
+                number(row.gallons, QStringLiteral("Gallons"));
+                break;
+            case Field::Linehaul:
+                money(row.linehaul, QStringLiteral("Linehaul"));
+                break;
+            case Field::FuelSurcharge:
+                money(row.fusu, QStringLiteral("FUSU"));
+                break;
             case Field::Amount:
                 money(row.amount, QStringLiteral("Amount"));
                 haveAmount = !value.isEmpty();
                 break;
-            case Field::Discount: money(row.discount, QStringLiteral("Discount")); break;
+            case Field::Discount:
+                money(row.discount, QStringLiteral("Discount"));
+                break;
             case Field::Net:
                 money(net, QStringLiteral("Net"));
                 haveNet = !value.isEmpty();
@@ -722,9 +753,15 @@ QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList
                     problems << QStringLiteral("Kind '%1' is not revenue, expense or apr.").arg(value);
                 break;
             }
-            case Field::Name: row.name = withoutFormulaGuard(value); break;
-            case Field::Location: row.location = value; break;
-            case Field::Product: productText = value; break;
+            case Field::Name:
+                row.name = withoutFormulaGuard(value);
+                break;
+            case Field::Location:
+                row.location = value;
+                break;
+            case Field::Product:
+                productText = value;
+                break;
             }
         }
         if (kind == Kind::SettlementLines && row.lineKind.isEmpty() && problems.isEmpty())
@@ -732,7 +769,8 @@ QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList
         if (kind == Kind::FuelPurchases) {
             row.product = fuelProductType(productText);
             if (row.product.isEmpty())
-                problems << QStringLiteral("Product '%1' is no fuel (diesel, reefer or DEF).").arg(productText);
+                problems
+                    << QStringLiteral("Product '%1' is no fuel (diesel, reefer or DEF).").arg(productText);
             // a card shows its discount as a negative amount as often as a positive one
             row.discount = std::abs(row.discount);
             row.cost = haveAmount ? row.amount : (haveNet ? roundCents(net + row.discount) : 0.0);
@@ -745,7 +783,8 @@ QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList
     return result;
 }
 
-bool dryRun(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, DryRunResult& result, QString& errorText)
+bool dryRun(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, DryRunResult& result,
+            QString& errorText)
 {
     errorText.clear();
     result = DryRunResult();
@@ -761,9 +800,15 @@ bool dryRun(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, DryRunRes
         const RowCheck check = checkRow(kind, row, state);
         result.checks << check;
         switch (check.verdict) {
-        case Verdict::New: ++result.newRows; break;
-        case Verdict::Duplicate: ++result.duplicates; break;
-        case Verdict::Refused: ++result.refused; break;
+        case Verdict::New:
+            ++result.newRows;
+            break;
+        case Verdict::Duplicate:
+            ++result.duplicates;
+            break;
+        case Verdict::Refused:
+            ++result.refused;
+            break;
         }
     }
     return true;
@@ -774,7 +819,8 @@ bool safetyCopy(QSqlDatabase& db, QString& backupPath, QString& errorText)
     errorText.clear();
     backupPath.clear();
     DatabaseBackups::BackupSet made;
-    if (!DatabaseBackups::backupNow(db.databaseName(), QString(), QDateTime::currentDateTime(), errorText, &made))
+    if (!DatabaseBackups::backupNow(db.databaseName(), QString(), QDateTime::currentDateTime(), errorText,
+                                    &made))
         return false;
     backupPath = made.tripsPath;
     return true;
@@ -790,8 +836,9 @@ bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const Appl
     if (!ensureTables(db, errorText))
         return false;
     if (options.safetyCopy && !safetyCopy(db, result.backupPath, errorText)) {
-        errorText = QStringLiteral("Could not back up trips.db before the import; nothing was imported.\n\n") +
-                    errorText;
+        errorText =
+            QStringLiteral("Could not back up trips.db before the import; nothing was imported.\n\n") +
+            errorText;
         return false;
     }
     if (!db.transaction()) {
@@ -813,7 +860,8 @@ bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const Appl
     write.reserve(rows.size());
     for (const RowCheck& check : checks.checks) {
         const bool duplicate = check.verdict == Verdict::Duplicate;
-        const bool take = check.verdict == Verdict::New || (duplicate && options.duplicates == DuplicateChoice::Add);
+        const bool take =
+            check.verdict == Verdict::New || (duplicate && options.duplicates == DuplicateChoice::Add);
         write << take;
         if (take)
             ++result.added;
@@ -824,24 +872,30 @@ bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const Appl
     }
     bool written = false;
     switch (kind) {
-    case Kind::Trips: written = writeTrips(db, rows, write, errorText); break;
-    case Kind::SettlementLines: written = writeLines(db, rows, write, errorText); break;
-    case Kind::FuelPurchases: written = writeFuel(db, rows, write, checks.checks, result.tripsUpdated, errorText); break;
+    case Kind::Trips:
+        written = writeTrips(db, rows, write, errorText);
+        break;
+    case Kind::SettlementLines:
+        written = writeLines(db, rows, write, errorText);
+        break;
+    case Kind::FuelPurchases:
+        written = writeFuel(db, rows, write, checks.checks, result.tripsUpdated, errorText);
+        break;
     }
     if (!written)
         return rollBack();
     const QString source = QFileInfo(options.sourcePath).absoluteFilePath();
     QSqlQuery log(db);
-    if (!prepare(log,
-                 QStringLiteral("INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, source_hash, "
-                                "created_at, import_mode, counts_json, payload_json) VALUES (?, '', ?, "
-                                "'database_activity', datetime('now'), ?, ?, ?)"),
-                 errorText) ||
+    if (!prepare(
+            log,
+            QStringLiteral("INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, source_hash, "
+                           "created_at, import_mode, counts_json, payload_json) VALUES (?, '', ?, "
+                           "'database_activity', datetime('now'), ?, ?, ?)"),
+            errorText) ||
         !run(log,
              {QFileInfo(db.databaseName()).fileName(), source,
               QString(QStringLiteral("CSV Import - ") + CsvImportFields::kindLabel(kind)),
-              QString::fromUtf8(countsJson(result)),
-              source},
+              QString::fromUtf8(countsJson(result)), source},
              errorText))
         return rollBack();
     result.historyId = log.lastInsertId().toInt();
@@ -860,8 +914,9 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
     {
         QSqlQuery trip(db);
         if (!prepare(trip,
-                     QStringLiteral("SELECT empty_miles, loaded_miles, linehaul, fusu, carrier_pct FROM trips WHERE "
-                                    "id = ?"),
+                     QStringLiteral(
+                         "SELECT empty_miles, loaded_miles, linehaul, fusu, carrier_pct FROM trips WHERE "
+                         "id = ?"),
                      errorText) ||
             !run(trip, {tripId}, errorText))
             return false;
@@ -879,39 +934,46 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
     {
         QSqlQuery rows(db);
         if (!prepare(rows,
-                     QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
-                                    "? AND LOWER(TRIM(COALESCE(group_name,''))) = 'fuel' ORDER BY id ASC"),
+                     QStringLiteral(
+                         "SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
+                         "? AND LOWER(TRIM(COALESCE(group_name,''))) = 'fuel' ORDER BY id ASC"),
                      errorText) ||
             !run(rows, {tripId}, errorText))
             return false;
         while (rows.next())
-            fuel.append({FuelCostItems::normalizeFuelItemType(rows.value(0).toString()), storedNumber(rows.value(1)),
-                         storedNumber(rows.value(2)), storedNumber(rows.value(3))});
+            fuel.append({FuelCostItems::normalizeFuelItemType(rows.value(0).toString()),
+                         storedNumber(rows.value(1)), storedNumber(rows.value(2)),
+                         storedNumber(rows.value(3))});
     }
     QList<FuelCostItems::CostTotal> costs;
     double payTotal = 0.0;
     {
         QSqlQuery items(db);
-        if (!prepare(items, QStringLiteral("SELECT name, amount FROM trip_cost_items WHERE trip_id = ? ORDER BY id ASC"),
-                     errorText) ||
+        if (!prepare(
+                items,
+                QStringLiteral("SELECT name, amount FROM trip_cost_items WHERE trip_id = ? ORDER BY id ASC"),
+                errorText) ||
             !run(items, {tripId}, errorText))
             return false;
         while (items.next())
             costs.append({items.value(0).toString(), storedNumber(items.value(1))});
-        if (!prepare(items, QStringLiteral("SELECT amount FROM trip_pay_items WHERE trip_id = ?"), errorText) ||
+        if (!prepare(items, QStringLiteral("SELECT amount FROM trip_pay_items WHERE trip_id = ?"),
+                     errorText) ||
             !run(items, {tripId}, errorText))
             return false;
         while (items.next())
             payTotal += storedNumber(items.value(0));
     }
     // the trip has fuel rows now, so its fuel cost items follow them as on a save
-    const QList<FuelCostItems::CostTotal> mirrored = FuelCostItems::mirrorFuelIntoCostItems(costs, fuel, true);
+    const QList<FuelCostItems::CostTotal> mirrored =
+        FuelCostItems::mirrorFuelIntoCostItems(costs, fuel, true);
     if (!runOnce(db, QStringLiteral("DELETE FROM trip_cost_items WHERE trip_id = ?"), {tripId}, errorText))
         return false;
     double costTotal = 0.0;
     {
         QSqlQuery insert(db);
-        if (!prepare(insert, QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) VALUES (?, ?, ?)"),
+        if (!prepare(insert,
+                     QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) VALUES (?, ?, ?)"),
                      errorText))
             return false;
         for (const auto& item : mirrored) {
@@ -924,21 +986,25 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
         computeTripFigures(emptyMiles, loadedMiles, linehaul, fusu, carrierPct, payTotal, costTotal);
     const TripHours hours =
         computeTripHours(TripsRepository::listStopTimings(db, tripId), figures.netRevenue, kTripBufferHours);
-    return runOnce(db,
-                   QStringLiteral("UPDATE trips SET total_miles = ?, carrier_make = ?, total_revenue = ?, "
-                                  "total_cost = ?, net_revenue = ?, cpm = ?, trip_hours = ?, net_per_hour = ? "
-                                  "WHERE id = ?"),
-                   {figures.totalMiles, figures.carrierMake, figures.totalRevenue, figures.totalCost,
-                    figures.netRevenue, figures.cpm, hours.hours, hours.netPerHour, tripId},
-                   errorText);
+    return runOnce(
+        db,
+        QStringLiteral("UPDATE trips SET total_miles = ?, carrier_make = ?, total_revenue = ?, "
+                       "total_cost = ?, net_revenue = ?, cpm = ?, trip_hours = ?, net_per_hour = ? "
+                       "WHERE id = ?"),
+        {figures.totalMiles, figures.carrierMake, figures.totalRevenue, figures.totalCost, figures.netRevenue,
+         figures.cpm, hours.hours, hours.netPerHour, tripId},
+        errorText);
 }
 
 QString verdictLabel(Verdict verdict)
 {
     switch (verdict) {
-    case Verdict::New: return QStringLiteral("New");
-    case Verdict::Duplicate: return QStringLiteral("Already stored");
-    case Verdict::Refused: break;
+    case Verdict::New:
+        return QStringLiteral("New");
+    case Verdict::Duplicate:
+        return QStringLiteral("Already stored");
+    case Verdict::Refused:
+        break;
     }
     return QStringLiteral("Refused");
 }

@@ -24,7 +24,7 @@ struct SourceTable
     CsvReader::TextEncoding encoding = CsvReader::TextEncoding::Utf8;
     QChar delimiter = QLatin1Char(',');
     QStringList headers;
-    QList<QStringList> rows;  // every row as long as the header
+    QList<QStringList> rows; // every row as long as the header
 };
 
 // The first non-blank record is the header; blank records are left out; short rows are filled, long
@@ -36,19 +36,19 @@ bool readSource(const QString& path, SourceTable& table, QString& errorText,
 
 struct StopEntry
 {
-    QString type;  // "shipper" or "receiver"
+    QString type; // "shipper" or "receiver"
     QString code;
-    QString appt;  // ISO "yyyy-MM-ddTHH:mm:ss" or empty
+    QString appt; // ISO "yyyy-MM-ddTHH:mm:ss" or empty
     bool hasWindow = false;
     QString latest;
 };
 
 struct ImportRow
 {
-    int line = 0;     // 1 for the first row under the header
-    QString problem;  // why a value could not be read; empty when every value was read
+    int line = 0;    // 1 for the first row under the header
+    QString problem; // why a value could not be read; empty when every value was read
     QString tripNo;
-    QString payweek;  // canonical MM/dd/yyyy
+    QString payweek; // canonical MM/dd/yyyy
     double emptyMiles = 0.0;
     double loadedMiles = 0.0;
     double linehaul = 0.0;
@@ -57,14 +57,14 @@ struct ImportRow
     QList<FuelCostItems::CostTotal> payItems;
     QList<FuelCostItems::CostTotal> costItems;
     QList<StopEntry> stops;
-    QString lineKind;  // "revenue", "expense" or "apr"
+    QString lineKind; // "revenue", "expense" or "apr"
     QString name;
     double amount = 0.0;
-    QString date;  // fuel purchase date, canonical MM/dd/yyyy
+    QString date; // fuel purchase date, canonical MM/dd/yyyy
     QString location;
-    QString product;  // "Truck Fuel", "Reefer Fuel" or "Def"
+    QString product; // "Truck Fuel", "Reefer Fuel" or "Def"
     double gallons = 0.0;
-    double cost = 0.0;  // before the discount
+    double cost = 0.0; // before the discount
     double discount = 0.0;
 };
 
@@ -88,13 +88,13 @@ enum class Verdict { New, Duplicate, Refused };
 struct RowCheck
 {
     Verdict verdict = Verdict::New;
-    QString reason;  // refused: why; duplicate: what it matches
-    int tripId = 0;  // fuel purchases: the trip it goes to
+    QString reason; // refused: why; duplicate: what it matches
+    int tripId = 0; // fuel purchases: the trip it goes to
 };
 
 struct DryRunResult
 {
-    QList<RowCheck> checks;  // one per row, in order
+    QList<RowCheck> checks; // one per row, in order
     int newRows = 0;
     int duplicates = 0;
     int refused = 0;
@@ -104,24 +104,25 @@ struct DryRunResult
 // payweek (trips); payweek, kind, name and amount, or an APR already set for the payweek (settlement
 // lines); trip, product, gallons and amount (fuel purchases). Fuel purchases find their trip by its
 // number, else by the trip whose stops cover the purchase date.
-bool dryRun(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, DryRunResult& result, QString& errorText);
+bool dryRun(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, DryRunResult& result,
+            QString& errorText);
 
 enum class DuplicateChoice { Skip, Add };
 
 struct ApplyOptions
 {
     DuplicateChoice duplicates = DuplicateChoice::Skip;
-    QString sourcePath;  // shown in the activity row
-    bool safetyCopy = true;  // false when the caller backed up already (the page, through BackupGuard)
+    QString sourcePath;     // shown in the activity row
+    bool safetyCopy = true; // false when the caller backed up already (the page, through BackupGuard)
 };
 
 struct ApplyResult
 {
-    int added = 0;  // rows written, duplicates added included
+    int added = 0; // rows written, duplicates added included
     int duplicatesAdded = 0;
     int duplicatesSkipped = 0;
     int refused = 0;
-    int tripsUpdated = 0;  // fuel purchases: trips whose cost items and totals were brought up to date
+    int tripsUpdated = 0; // fuel purchases: trips whose cost items and totals were brought up to date
     int historyId = 0;
     QString backupPath;
 };

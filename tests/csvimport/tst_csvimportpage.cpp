@@ -45,10 +45,11 @@ QString writeFile(const QString& dir, const QString& name, const QByteArray& byt
     return path;
 }
 
-const QByteArray kTrips("Trip #;Settlement Date;Deadhead;Loaded Miles;Line Haul;FSC;Carrier %;Pay: Detention\n"
-                        "1001;01/05/2024;50;500;$1,000.00;$200.00;25;50\n"
-                        "1002;1/5/24;40;400;\"$900,00\";$180.00;25;\n"
-                        "1003;2024-01-05;30;300;$700.00;$150.00;25;(25.00)\n");
+const QByteArray
+    kTrips("Trip #;Settlement Date;Deadhead;Loaded Miles;Line Haul;FSC;Carrier %;Pay: Detention\n"
+           "1001;01/05/2024;50;500;$1,000.00;$200.00;25;50\n"
+           "1002;1/5/24;40;400;\"$900,00\";$180.00;25;\n"
+           "1003;2024-01-05;30;300;$700.00;$150.00;25;(25.00)\n");
 
 QComboBox* fieldCombo(CsvImportPage& page, int column)
 {
@@ -57,7 +58,8 @@ QComboBox* fieldCombo(CsvImportPage& page, int column)
 
 QString checkText(CsvImportPage& page, int dataRow)
 {
-    const QTableWidgetItem* item = page.findChild<QTableWidget*>(QStringLiteral("importGrid"))->item(dataRow, 0);
+    const QTableWidgetItem* item =
+        page.findChild<QTableWidget*>(QStringLiteral("importGrid"))->item(dataRow, 0);
     return item ? item->text() : QString();
 }
 
@@ -87,7 +89,8 @@ void TestCsvImportPage::matchedFileIsCheckedRowByRow()
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
     QVERIFY(page.loadFile(writeFile(db.dir(), QStringLiteral("carrier trips.csv"), kTrips)));
-    QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("delimiterCombo"))->currentText(), QStringLiteral("Semicolon"));
+    QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("delimiterCombo"))->currentText(),
+             QStringLiteral("Semicolon"));
     QCOMPARE(page.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
              QStringLiteral("8 of 8 columns matched by their headers; check them in the first grid row."));
     QCOMPARE(fieldCombo(page, 1)->currentText(), QStringLiteral("Payweek"));
@@ -108,14 +111,16 @@ void TestCsvImportPage::matchedFileIsCheckedRowByRow()
 void TestCsvImportPage::unmatchedFileIsMatchedByHandAndRemembered()
 {
     TestDatabases db;
-    const QString path = writeFile(db.dir(), QStringLiteral("export.csv"), "Wk,Ref,Dollars\n01/05/2024,A1,950\n");
+    const QString path =
+        writeFile(db.dir(), QStringLiteral("export.csv"), "Wk,Ref,Dollars\n01/05/2024,A1,950\n");
     {
         CsvImportPage page;
         page.setTripsPath(db.tripsPath());
         QVERIFY(page.loadFile(path));
-        QCOMPARE(page.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
-                 QStringLiteral("No column header was recognised: choose the field of each column in the first "
-                                "grid row."));
+        QCOMPARE(
+            page.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
+            QStringLiteral("No column header was recognised: choose the field of each column in the first "
+                           "grid row."));
         picture(page, QStringLiteral("csv-import-unmatched.png"));
         fieldCombo(page, 0)->setCurrentText(QStringLiteral("Payweek"));
         fieldCombo(page, 1)->setCurrentText(QStringLiteral("Trip #"));
@@ -143,11 +148,15 @@ void TestCsvImportPage::fixingARefusedCellLetsTheRowIn()
     ScriptedPrompts prompts;
     page.previewImport();
     QVERIFY(checkText(page, 2).startsWith(QStringLiteral("Refused")));
-    page.findChild<QTableWidget*>(QStringLiteral("importGrid"))->item(2, 5)->setText(QStringLiteral("$900.00"));
+    page.findChild<QTableWidget*>(QStringLiteral("importGrid"))
+        ->item(2, 5)
+        ->setText(QStringLiteral("$900.00"));
     prompts.answer(QMessageBox::Yes);
     page.applyImport();
-    QCOMPARE(Fixture::rows(db.trips(), QStringLiteral("SELECT trip_no, linehaul, total_revenue FROM trips ORDER BY id")),
-             (QList<QVariantList>{{"1001", 1000.0, 1250.0}, {"1002", 900.0, 1080.0}, {"1003", 700.0, 825.0}}));
+    QCOMPARE(
+        Fixture::rows(db.trips(),
+                      QStringLiteral("SELECT trip_no, linehaul, total_revenue FROM trips ORDER BY id")),
+        (QList<QVariantList>{{"1001", 1000.0, 1250.0}, {"1002", 900.0, 1080.0}, {"1003", 700.0, 825.0}}));
 }
 
 void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow_data()
@@ -155,14 +164,16 @@ void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow_data()
     QTest::addColumn<int>("duplicates");
     QTest::addColumn<QString>("question");
     QTest::addColumn<int>("stored");
-    QTest::newRow("skip") << 0
-                          << "Add 1 rows from lines.csv to trips.db?\n\n1 rows already stored are skipped.\n\n1 "
-                             "refused rows are left out; the grid says why.\n\nA backup of the databases is made first."
-                          << 2;
-    QTest::newRow("add") << 1
-                         << "Add 2 rows from lines.csv to trips.db?\n\n1 rows already stored are added again.\n\n1 "
-                            "refused rows are left out; the grid says why.\n\nA backup of the databases is made first."
-                         << 3;
+    QTest::newRow("skip")
+        << 0
+        << "Add 1 rows from lines.csv to trips.db?\n\n1 rows already stored are skipped.\n\n1 "
+           "refused rows are left out; the grid says why.\n\nA backup of the databases is made first."
+        << 2;
+    QTest::newRow("add")
+        << 1
+        << "Add 2 rows from lines.csv to trips.db?\n\n1 rows already stored are added again.\n\n1 "
+           "refused rows are left out; the grid says why.\n\nA backup of the databases is made first."
+        << 3;
 }
 
 void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow()
@@ -171,13 +182,15 @@ void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow()
     QFETCH(QString, question);
     QFETCH(int, stored);
     TestDatabases db;
-    Fixture::insertRow(db.trips(), QStringLiteral("settlement_non_trip_items"),
-                       {{"settlement_date", "01/05/2024"}, {"kind", "expense"}, {"name", "ELD Fee"}, {"amount", 14.95}});
+    Fixture::insertRow(
+        db.trips(), QStringLiteral("settlement_non_trip_items"),
+        {{"settlement_date", "01/05/2024"}, {"kind", "expense"}, {"name", "ELD Fee"}, {"amount", 14.95}});
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
-    QVERIFY(page.loadFile(writeFile(db.dir(), QStringLiteral("lines.csv"),
-                                    "Payweek\tKind\tName\tAmount\n01/05/2024\texpense\tELD Fee\t$14.95\n"
-                                    "01/05/2024\texpense\tInsurance\t265\n01/05/2024\t\tCash Advance\t100\n")));
+    QVERIFY(
+        page.loadFile(writeFile(db.dir(), QStringLiteral("lines.csv"),
+                                "Payweek\tKind\tName\tAmount\n01/05/2024\texpense\tELD Fee\t$14.95\n"
+                                "01/05/2024\texpense\tInsurance\t265\n01/05/2024\t\tCash Advance\t100\n")));
     QCOMPARE(page.kind(), Kind::SettlementLines);
     page.findChild<QComboBox*>(QStringLiteral("duplicatesCombo"))->setCurrentIndex(duplicates);
     QSignalSpy applied(&page, &CsvImportPage::importApplied);
@@ -188,12 +201,16 @@ void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow()
     QCOMPARE(prompts.last().title, QStringLiteral("Apply CSV Import"));
     QCOMPARE(prompts.last().text, question);
     QCOMPARE(applied.count(), 0);
-    QCOMPARE(Fixture::scalar(db.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items")).toInt(), 1);
+    QCOMPARE(
+        Fixture::scalar(db.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items")).toInt(),
+        1);
 
     prompts.answer(QMessageBox::Yes);
     QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("applyButton")), Qt::LeftButton);
     QCOMPARE(applied.count(), 1);
-    QCOMPARE(Fixture::scalar(db.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items")).toInt(), stored);
+    QCOMPARE(
+        Fixture::scalar(db.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items")).toInt(),
+        stored);
     QCOMPARE(page.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
              QStringLiteral("CSV import added %1 rows.").arg(stored - 1));
 }
@@ -201,8 +218,9 @@ void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow()
 void TestCsvImportPage::failedApplySaysNothingWasImported()
 {
     TestDatabases db;
-    QVERIFY(Fixture::exec(db.trips(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON trips WHEN NEW.trip_no = "
-                                                     "'1003' BEGIN SELECT RAISE(ABORT, 'disk says no'); END")));
+    QVERIFY(Fixture::exec(db.trips(),
+                          QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON trips WHEN NEW.trip_no = "
+                                         "'1003' BEGIN SELECT RAISE(ABORT, 'disk says no'); END")));
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
     QVERIFY(page.loadFile(writeFile(db.dir(), QStringLiteral("trips.csv"), kTrips)));
@@ -225,9 +243,11 @@ void TestCsvImportPage::mainWindowOffersThePageAfterTheOtherImports()
     QStringList items;
     for (int row = 0; row < navigation->count(); ++row)
         items << navigation->item(row)->text();
-    QCOMPARE(items.indexOf(QStringLiteral("Import CSV")), items.indexOf(QStringLiteral("Import Settlement PDF")) + 1);
-    QCOMPARE(items.mid(0, 9), (QStringList{"Start Screen", "Trips", "Locations", "Edit Settlement", "View Payweek",
-                                           "Totals", "Reports", "Database Activity History", "Settings"}));
+    QCOMPARE(items.indexOf(QStringLiteral("Import CSV")),
+             items.indexOf(QStringLiteral("Import Settlement PDF")) + 1);
+    QCOMPARE(items.mid(0, 9),
+             (QStringList{"Start Screen", "Trips", "Locations", "Edit Settlement", "View Payweek", "Totals",
+                          "Reports", "Database Activity History", "Settings"}));
     navigation->setCurrentRow(int(items.indexOf(QStringLiteral("Import CSV"))));
     QCOMPARE(window.pageStack()->currentWidget(), window.csvImportPage());
     QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - Import CSV"));
@@ -249,7 +269,8 @@ void TestCsvImportPage::exportedYearComesBackThroughThePage()
     TestDatabases db;
     Fixture::insertTrip(db.trips(), QStringLiteral("=cmd|' /C calc'!A0"), QStringLiteral("01/05/2024"),
                         {{"linehaul", 900.0}});
-    Fixture::insertTrip(db.trips(), QStringLiteral("88"), QStringLiteral("12/29/2023"), {{"linehaul", 500.0}});
+    Fixture::insertTrip(db.trips(), QStringLiteral("88"), QStringLiteral("12/29/2023"),
+                        {{"linehaul", 500.0}});
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
     page.show();

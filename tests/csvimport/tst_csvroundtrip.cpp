@@ -67,7 +67,8 @@ QString totalsText(const QString& tripsPath, const QString& year)
     page.refreshTotals();
     QString text;
     for (const char* name : {"coreTable", "nonTripTable", "fuelTable"})
-        text += tableText(page.findChild<QTableWidget*>(QString::fromLatin1(name))) + QStringLiteral("\n--\n");
+        text +=
+            tableText(page.findChild<QTableWidget*>(QString::fromLatin1(name))) + QStringLiteral("\n--\n");
     return text;
 }
 
@@ -118,8 +119,9 @@ void TestCsvRoundTrip::yearOfDemoDataReadsTheSameOnEveryPage()
 
     // the file of the other year stays out: the import goes into an empty file
     TestDatabases target;
-    for (const auto& [path, kind] : {std::pair{files.trips, Kind::Trips}, std::pair{files.fuelPurchases, Kind::FuelPurchases},
-                                     std::pair{files.settlementLines, Kind::SettlementLines}}) {
+    for (const auto& [path, kind] :
+         {std::pair{files.trips, Kind::Trips}, std::pair{files.fuelPurchases, Kind::FuelPurchases},
+          std::pair{files.settlementLines, Kind::SettlementLines}}) {
         SourceTable table;
         QVERIFY2(readSource(path, table, error), qPrintable(error));
         bool remembered = true;
@@ -140,8 +142,9 @@ void TestCsvRoundTrip::yearOfDemoDataReadsTheSameOnEveryPage()
     target.closeConnections();
 
     // the source keeps its older year; the pages are compared on the exported one
-    const QStringList expectedWeeks = viewPayweekTexts(source.tripsPath()).filter(QRegularExpression(
-        QStringLiteral("^\\d\\d/\\d\\d/") + year));
+    const QStringList expectedWeeks =
+        viewPayweekTexts(source.tripsPath())
+            .filter(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/") + year));
     const QStringList importedWeeks = viewPayweekTexts(target.tripsPath());
     QVERIFY(expectedWeeks.size() >= 52);
     QVERIFY(expectedWeeks.first().contains(QLatin1Char('$')));
