@@ -220,9 +220,10 @@ void TestCsv::detectsTheSeparator_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("separator");
     QTest::newRow("comma") << QStringLiteral("a,b,c\n1,2,3\n") << QStringLiteral(",");
-    QTest::newRow("semicolon with decimal commas") << QStringLiteral("a;b;c\n1,5;2,5;3\n4;5,25;6\n")
-                                                   << QStringLiteral(";");
-    QTest::newRow("tab with commas in quotes") << QStringLiteral("a\tb\n\"x, y\"\t2\n") << QStringLiteral("\t");
+    QTest::newRow("semicolon with decimal commas")
+        << QStringLiteral("a;b;c\n1,5;2,5;3\n4;5,25;6\n") << QStringLiteral(";");
+    QTest::newRow("tab with commas in quotes")
+        << QStringLiteral("a\tb\n\"x, y\"\t2\n") << QStringLiteral("\t");
     QTest::newRow("one column is comma") << QStringLiteral("name\nx\n") << QStringLiteral(",");
 }
 
