@@ -65,13 +65,13 @@ struct EmptyFile
 
 void BM_CsvImportTrips(benchmark::State& state)
 {
+    const QString& text = tripsCsv();  // the file's text is made before the timing
     for (auto _ : state) {
         state.PauseTiming();
         auto file = std::make_unique<EmptyFile>();
         state.ResumeTiming();
         SourceTable table;
         QString error;
-        const QString& text = tripsCsv();
         if (!parseSource(text, CsvReader::detectDelimiter(text), table, error))
             state.SkipWithError(qPrintable(error));
         const QList<ImportRow> rows =
