@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -58,9 +59,10 @@ private:
 
 CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
+    // in a scroll area, so that a narrow window scrolls the page instead of squeezing the navigation
+    const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush);
+    page.scroll->setObjectName(QStringLiteral("csvImportScrollArea"));
+    QVBoxLayout* layout = page.layout;
     layout->addWidget(PageLayout::titleLabel(QStringLiteral("Import CSV"), 4, this));
     auto* intro = new QLabel(
         QStringLiteral(
