@@ -4,6 +4,7 @@
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
 #include "settlements/SettlementRepository.h"
 #include "common/Money.h"
 #include "common/PayweekDate.h"
@@ -265,6 +266,8 @@ bool EditSettlementPage::openTripsDatabase(const QString& path)
         UserPrompts::critical(this, QStringLiteral("Database Error"), error);
         return false;
     }
+    // an older file gains the indexes its readers use; one that cannot take them is only read slower
+    DatabaseSchema::ensureReadIndexes(m_db, error);
     reportStatus(QStringLiteral("Opened settlement/trips DB: ") + path);
     reloadPayweeks();
     refreshItems();

@@ -4,6 +4,7 @@
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
 #include "common/Money.h"
 #include "common/PayweekDate.h"
 
@@ -171,6 +172,8 @@ bool ViewPayweekPage::openTripsDatabase(const QString& path)
         UserPrompts::critical(this, QStringLiteral("Database Error"), error);
         return false;
     }
+    // an older file gains the indexes its readers use; one that cannot take them is only read slower
+    DatabaseSchema::ensureReadIndexes(m_db, error);
     reportStatus(QStringLiteral("Opened View Payweek DB: ") + path);
     m_infoLabel->setText(QStringLiteral("Opened: ") + path);
     reloadPayweeks();
@@ -240,12 +243,10 @@ void ViewPayweekPage::loadSelectedPayweek()
         failedTitle = QStringLiteral("Trip Query Error");
     else if (!PayweekRepository::loadPayweekItems(m_db, payweek, itemRows, figures.items, error))
         failedTitle = QStringLiteral("Settlement Query Error");
-    else if (!PayweekRepository::loadEmergencyFund(m_db, payweek, figures.emergencyFund, error))
+    // the three funds read the same lines, so they are read once; the Emergency Fund's statements fail first
+    else if (!PayweekRepository::loadPayweekFunds(m_db, payweek, figures.emergencyFund, figures.tireFund,
+                                                  figures.performanceBond, error))
         failedTitle = QStringLiteral("E-Fund Query Error");
-    else if (!PayweekRepository::loadTireFund(m_db, payweek, figures.tireFund, error))
-        failedTitle = QStringLiteral("Tire Fund Query Error");
-    else if (!PayweekRepository::loadPerformanceBond(m_db, payweek, figures.performanceBond, error))
-        failedTitle = QStringLiteral("Performance Bond Query Error");
     else if (!PayweekRepository::loadPayweekFuel(m_db, payweek, figures.fuel, error))
         failedTitle = QStringLiteral("Fuel Analytics Query Error");
     if (failedTitle.isEmpty()) {

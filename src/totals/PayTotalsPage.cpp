@@ -6,6 +6,7 @@
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
 #include "totals/BreakdownDialog.h"
 #include "totals/SharedLineChartWidget.h"
 #include "common/Money.h"
@@ -262,6 +263,8 @@ bool PayTotalsPage::openTripsDatabase(const QString& path)
         UserPrompts::critical(this, QStringLiteral("Database Error"), errorText);
         return false;
     }
+    // an older file gains the indexes its readers use; one that cannot take them is only read slower
+    DatabaseSchema::ensureReadIndexes(m_db, errorText);
     m_databaseLabel->setText(QStringLiteral("Database: ") + path);
     setStatus(QStringLiteral("Pay Totals opened trips DB: ") + path);
 
@@ -332,8 +335,10 @@ void PayTotalsPage::refreshTotals()
     const QString payweek = selectedPayweek();
     const QString scope = scopeText();
     m_scopeLabel->setText(QStringLiteral("Scope: ") + scope);
+    // the core table and the non-trip group show the same non-trip figures: read them once
+    m_nonTripTotals = payweek.isEmpty() ? yearNonTripTotals(m_db, year) : payweekNonTripTotals(m_db, payweek);
     showCoreTotals(year, payweek, scope);
-    showNonTripTotals(year, payweek, scope);
+    showNonTripTotals(scope);
     showFuelAnalytics(year, payweek, scope);
     setStatus(QStringLiteral("Pay Totals refreshed: ") + scope);
 }
@@ -342,8 +347,7 @@ void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, 
 {
     const bool byPayweek = !payweek.isEmpty();
     const PayTotals totals = byPayweek ? payweekTotals(m_db, payweek) : yearTotals(m_db, year);
-    const NonTripTotals nonTrip =
-        byPayweek ? payweekNonTripTotals(m_db, payweek) : yearNonTripTotals(m_db, year);
+    const NonTripTotals& nonTrip = m_nonTripTotals;
     m_coreInfoLabel->setText(QStringLiteral("Repository-backed Pay Totals are active.\n\nCurrent scope: ") +
                              scope);
 
@@ -375,9 +379,8 @@ void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, 
     fitColumns(m_coreTable);
 }
 
-void PayTotalsPage::showNonTripTotals(const QString& year, const QString& payweek, const QString& scope)
+void PayTotalsPage::showNonTripTotals(const QString& scope)
 {
-    m_nonTripTotals = payweek.isEmpty() ? yearNonTripTotals(m_db, year) : payweekNonTripTotals(m_db, payweek);
     const NonTripTotals& t = m_nonTripTotals;
     m_nonTripInfoLabel->setText(
         QStringLiteral("Non-trip settlement totals for ") + scope +

@@ -244,6 +244,9 @@ bool TripsPage::openTripsDatabase(const QString& path)
         UserPrompts::critical(this, QStringLiteral("Trip Detail Setup Error"), error);
     if (!DatabaseSchema::upgradeTripStops(m_tripsDb, error))
         UserPrompts::critical(this, QStringLiteral("Trip Stop Setup Error"), error);
+    // the indexes the list, the reports (on this connection) and the pages read through; a file that
+    // cannot take them is only read slower
+    DatabaseSchema::ensureReadIndexes(m_tripsDb, error);
     reloadItemNameHistories();
     reloadPayweekFilter();
     refreshTrips();
