@@ -105,8 +105,8 @@ bool loadTripSpans(QSqlDatabase& db, QList<TripSpan>& spans, QString& errorText)
 
 struct StoredState
 {
-    QHash<QString, int> tripIds; // trimmed trip number: lowest id
-    QSet<QString> keys;          // the duplicate keys of what is stored
+    QHash<QString, QList<int>> tripIds; // trimmed trip number: its trips, oldest first
+    QSet<QString> keys;                 // the duplicate keys of what is stored
     QSet<QString> aprPayweeks;
     QList<TripSpan> spans;
 };
@@ -144,8 +144,7 @@ bool loadStoredState(QSqlDatabase& db, Kind kind, StoredState& state, QString& e
     if (!query.exec(QStringLiteral("SELECT TRIM(COALESCE(trip_no,'')), id FROM trips ORDER BY id ASC")))
         return fail(query, errorText);
     while (query.next())
-        if (!state.tripIds.contains(query.value(0).toString()))
-            state.tripIds.insert(query.value(0).toString(), query.value(1).toInt());
+        state.tripIds[query.value(0).toString()] << query.value(1).toInt();
     if (!query.exec(QStringLiteral("SELECT trip_id, item_type, cost, gallons FROM trip_detail_items WHERE "
                                    "LOWER(TRIM(COALESCE(group_name,''))) = 'fuel'")))
         return fail(query, errorText);
@@ -201,15 +200,31 @@ RowCheck checkRow(Kind kind, const ImportRow& row, StoredState& state)
         break;
     case Kind::FuelPurchases: {
         const QString tripNo = row.tripNo.trimmed();
-        int id = tripNo.isEmpty() ? 0 : state.tripIds.value(tripNo);
-        if (id == 0) {
-            // a unit number or no number: the trip on the road that day
-            const QDate date = parsePayweekDate(row.date);
+        const QList<int> numbered = tripNo.isEmpty() ? QList<int>() : state.tripIds.value(tripNo);
+        const QDate date = parsePayweekDate(row.date);
+        const auto coveringOf = [&state, &date](const QList<int>& among) {
             QList<int> covering;
             if (date.isValid())
                 for (const TripSpan& span : state.spans)
-                    if (span.first <= date && date <= span.last)
+                    if (span.first <= date && date <= span.last &&
+                        (among.isEmpty() || among.contains(span.id)))
                         covering << span.id;
+            return covering;
+        };
+        int id = numbered.size() == 1 ? numbered.first() : 0;
+        if (numbered.size() > 1) {
+            // one number on several trips: the one on the road that day, never a guess
+            const QList<int> covering = coveringOf(numbered);
+            if (covering.size() != 1)
+                return refuse(
+                    QStringLiteral("%1 trips have trip number %2 and the date %3 does not tell which.")
+                        .arg(numbered.size())
+                        .arg(tripNo, row.date));
+            id = covering.first();
+        }
+        if (id == 0) {
+            // a unit number or no number: the trip on the road that day
+            const QList<int> covering = coveringOf({});
             if (covering.size() > 1)
                 return refuse(QStringLiteral("%1 trips have stops on %2; give the trip number.")
                                   .arg(covering.size())

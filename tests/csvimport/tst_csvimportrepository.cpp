@@ -27,6 +27,7 @@ private slots:
     void tripDuplicates();
     void settlementLinesAndAprs();
     void fuelFindsItsTripByNumberOrByStopDates();
+    void oneTripNumberOnSeveralTripsIsTakenByDate();
     void failingRowPartWayLeavesTheDatabaseUnchanged();
     void applyWritesAnActivityRowAndASafetyCopy();
 };
@@ -441,6 +442,28 @@ void TestCsvImportRepository::fuelFindsItsTripByNumberOrByStopDates()
     QCOMPARE(
         Fixture::scalar(trips, QStringLiteral("SELECT total_cost FROM trips WHERE id = ?"), {b}).toDouble(),
         456.0);
+}
+
+void TestCsvImportRepository::oneTripNumberOnSeveralTripsIsTakenByDate()
+{
+    TestDatabases db;
+    QSqlDatabase& trips = db.trips();
+    const qint64 first = Fixture::insertTrip(trips, QStringLiteral("700"), QStringLiteral("02/09/2024"));
+    const qint64 second = Fixture::insertTrip(trips, QStringLiteral("700"), QStringLiteral("03/08/2024"));
+    for (const auto& [trip, appt] :
+         {std::pair{first, "2024-02-01T08:00:00"}, std::pair{second, "2024-03-01T08:00:00"}})
+        Fixture::insertRow(trips, QStringLiteral("trip_stops"),
+                           {{"trip_id", trip}, {"stop_type", "shipper"}, {"appt", appt}, {"stop_order", 0}});
+    const QList<ImportRow> rows = rowsOf(Kind::FuelPurchases, QStringLiteral("Date,Trip #,Gallons,Amount\n"
+                                                                             "03/01/2024,700,100,400\n"
+                                                                             "04/01/2024,700,100,400\n"));
+    DryRunResult preview;
+    QString error;
+    QVERIFY2(dryRun(trips, Kind::FuelPurchases, rows, preview, error), qPrintable(error));
+    QCOMPARE(preview.checks.at(0).tripId, int(second));
+    QCOMPARE(preview.checks.at(1).verdict, Verdict::Refused);
+    QCOMPARE(preview.checks.at(1).reason,
+             QStringLiteral("2 trips have trip number 700 and the date 04/01/2024 does not tell which."));
 }
 
 void TestCsvImportRepository::failingRowPartWayLeavesTheDatabaseUnchanged()
