@@ -5,8 +5,8 @@
 #include "data/DatabaseBackups.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "trips/StoredTripFigures.h"
 #include "trips/TripFigures.h"
-#include "trips/TripsRepository.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -458,7 +458,7 @@ bool writeFuel(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool>
             touched << tripId;
     }
     for (const int tripId : touched)
-        if (!refreshStoredTrip(db, tripId, errorText))
+        if (!StoredTripFigures::refreshStoredTrip(db, tripId, errorText))
             return false;
     tripsUpdated = int(touched.size());
     return true;
@@ -920,95 +920,6 @@ bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const Appl
         return rollBack();
     }
     return true;
-}
-
-bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
-{
-    errorText.clear();
-    double emptyMiles = 0, loadedMiles = 0, linehaul = 0, fusu = 0, carrierPct = 0;
-    {
-        QSqlQuery trip(db);
-        if (!prepare(trip,
-                     QStringLiteral(
-                         "SELECT empty_miles, loaded_miles, linehaul, fusu, carrier_pct FROM trips WHERE "
-                         "id = ?"),
-                     errorText) ||
-            !run(trip, {tripId}, errorText))
-            return false;
-        if (!trip.next()) {
-            errorText = QStringLiteral("Trip %1 was not found.").arg(tripId);
-            return false;
-        }
-        emptyMiles = storedNumber(trip.value(0));
-        loadedMiles = storedNumber(trip.value(1));
-        linehaul = storedNumber(trip.value(2));
-        fusu = storedNumber(trip.value(3));
-        carrierPct = storedNumber(trip.value(4));
-    }
-    QList<FuelRow> fuel;
-    {
-        QSqlQuery rows(db);
-        if (!prepare(rows,
-                     QStringLiteral(
-                         "SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
-                         "? AND LOWER(TRIM(COALESCE(group_name,''))) = 'fuel' ORDER BY id ASC"),
-                     errorText) ||
-            !run(rows, {tripId}, errorText))
-            return false;
-        while (rows.next())
-            fuel.append({FuelCostItems::normalizeFuelItemType(rows.value(0).toString()),
-                         storedNumber(rows.value(1)), storedNumber(rows.value(2)),
-                         storedNumber(rows.value(3))});
-    }
-    QList<FuelCostItems::CostTotal> costs;
-    double payTotal = 0.0;
-    {
-        QSqlQuery items(db);
-        if (!prepare(
-                items,
-                QStringLiteral("SELECT name, amount FROM trip_cost_items WHERE trip_id = ? ORDER BY id ASC"),
-                errorText) ||
-            !run(items, {tripId}, errorText))
-            return false;
-        while (items.next())
-            costs.append({items.value(0).toString(), storedNumber(items.value(1))});
-        if (!prepare(items, QStringLiteral("SELECT amount FROM trip_pay_items WHERE trip_id = ?"),
-                     errorText) ||
-            !run(items, {tripId}, errorText))
-            return false;
-        while (items.next())
-            payTotal += storedNumber(items.value(0));
-    }
-    // the trip has fuel rows now, so its fuel cost items follow them as on a save
-    const QList<FuelCostItems::CostTotal> mirrored =
-        FuelCostItems::mirrorFuelIntoCostItems(costs, fuel, true);
-    if (!runOnce(db, QStringLiteral("DELETE FROM trip_cost_items WHERE trip_id = ?"), {tripId}, errorText))
-        return false;
-    double costTotal = 0.0;
-    {
-        QSqlQuery insert(db);
-        if (!prepare(insert,
-                     QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) VALUES (?, ?, ?)"),
-                     errorText))
-            return false;
-        for (const auto& item : mirrored) {
-            costTotal += item.amount;
-            if (!run(insert, {tripId, item.name, item.amount}, errorText))
-                return false;
-        }
-    }
-    const TripFigures figures =
-        computeTripFigures(emptyMiles, loadedMiles, linehaul, fusu, carrierPct, payTotal, costTotal);
-    const TripHours hours =
-        computeTripHours(TripsRepository::listStopTimings(db, tripId), figures.netRevenue, kTripBufferHours);
-    return runOnce(
-        db,
-        QStringLiteral("UPDATE trips SET total_miles = ?, carrier_make = ?, total_revenue = ?, "
-                       "total_cost = ?, net_revenue = ?, cpm = ?, trip_hours = ?, net_per_hour = ? "
-                       "WHERE id = ?"),
-        {figures.totalMiles, figures.carrierMake, figures.totalRevenue, figures.totalCost, figures.netRevenue,
-         figures.cpm, hours.hours, hours.netPerHour, tripId},
-        errorText);
 }
 
 QString verdictLabel(Verdict verdict)

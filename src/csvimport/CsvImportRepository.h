@@ -136,10 +136,6 @@ bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const Appl
 // A backup set of the connection's file in the backups folder beside it; backupPath is the copy.
 bool safetyCopy(QSqlDatabase& db, QString& backupPath, QString& errorText);
 
-// A stored trip brought to what "Save Trip / Changes" stores: the fuel categories of its cost items
-// follow its stored fuel rows and its totals, hours and net per hour are computed again.
-bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText);
-
 QString verdictLabel(Verdict verdict);
 
 } // namespace CsvImportRepository

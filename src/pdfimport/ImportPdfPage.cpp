@@ -8,6 +8,7 @@
 #include "common/Money.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -20,6 +21,8 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
 {
@@ -224,7 +227,8 @@ void ImportPdfPage::runScan()
     const PdfExtractionResult extraction = extractWithProgress(this, m_selectedPdf);
     if (extraction.ok) {
         setStatus(QStringLiteral("Parsing Fuel/DEF rows only..."));
-        m_review = SettlementParser::parseFuelDefOnly(m_selectedPdf, extraction.text, extraction.pages);
+        m_review = SettlementParser::parseFuelDefOnly(m_selectedPdf, extraction.text, extraction.pages,
+                                                      extraction.unsureWords);
         m_review.log = extraction.log + m_review.log;
     } else {
         m_review.clear();
@@ -239,8 +243,15 @@ void ImportPdfPage::runScan()
     refreshReviewGrid();
     updateFullText();
     if (extraction.ok) {
-        setStatus(QStringLiteral("Parsed %1 Fuel/DEF review row(s). Review carefully before applying import.")
-                      .arg(m_review.rows.size()));
+        const auto toCheck = std::count_if(m_review.rows.cbegin(), m_review.rows.cend(),
+                                           [](const ReviewRow& row) { return !row.suspectReason.isEmpty(); });
+        QString status =
+            QStringLiteral("Parsed %1 Fuel/DEF review row(s). Review carefully before applying import.")
+                .arg(m_review.rows.size());
+        if (toCheck > 0)
+            status +=
+                QStringLiteral(" %1 tinted row(s) need a look; hover over a row to see why.").arg(toCheck);
+        setStatus(status);
     } else {
         UserPrompts::warning(this, QStringLiteral("Extraction Failed"), extraction.errorText);
     }
@@ -309,6 +320,15 @@ void ImportPdfPage::refreshReviewGrid()
         m_reviewGrid->setItem(i, 7, new QTableWidgetItem(formatFixed(row.discount, 2)));
         m_reviewGrid->setItem(i, 8, new QTableWidgetItem(formatFixed(row.gallons, 3)));
         m_reviewGrid->setItem(i, 9, new QTableWidgetItem(row.source_line));
+        // a row to look at before applying: tinted, with the reason on every cell
+        if (!row.suspectReason.isEmpty()) {
+            for (int column = 0; column < m_reviewGrid->columnCount(); ++column) {
+                QTableWidgetItem* item = m_reviewGrid->item(i, column);
+                item->setBackground(QColor(255, 236, 179));
+                item->setToolTip(QStringLiteral("Check this row: ") + row.suspectReason);
+                item->setData(kSuspectReasonRole, row.suspectReason);
+            }
+        }
     }
     m_reviewGrid->resizeColumnsToContents();
     updateSummary();

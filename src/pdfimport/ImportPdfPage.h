@@ -22,6 +22,9 @@ class ImportPdfPage : public QWidget
 public:
     explicit ImportPdfPage(QWidget* parent = nullptr);
 
+    // review grid cells of a row to check carry the reason in this role (and in their tooltip)
+    static constexpr int kSuspectReasonRole = Qt::UserRole + 1;
+
     const SettlementParseResult& reviewState() const { return m_review; }
     QString selectedPdf() const { return m_selectedPdf; }
     // the text of a result's message box: title, underline, message, counts and details

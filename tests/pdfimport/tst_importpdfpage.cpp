@@ -26,6 +26,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
+    void rowsThatDoNotAddUpAreMarked();
 
     void startsCleared();
     void scanWithoutPdfAsksForOne();
@@ -102,6 +103,31 @@ void TestImportPdfPage::scanStatement()
     click(QStringLiteral("scanButton"));
 }
 
+void TestImportPdfPage::rowsThatDoNotAddUpAreMarked()
+{
+    const QString pdf = QDir(m_files.path()).filePath(QStringLiteral("misprinted.pdf"));
+    QStringList lines = statementLines();
+    lines << QStringLiteral("07/03 TRUCK FUEL 2345678 10.0 GALS 40.00 (1.00) 38.00");
+    QVERIFY(writeTextPdf(pdf, {lines}));
+    m_prompts->answerFile(pdf);
+    click(QStringLiteral("choosePdfButton"));
+    click(QStringLiteral("scanButton"));
+    auto* grid = child<QTableWidget>("reviewGrid");
+    QCOMPARE(grid->rowCount(), 6);
+    QCOMPARE(text("statusLabel"),
+             QStringLiteral("Parsed 6 Fuel/DEF review row(s). Review carefully before applying "
+                            "import. 1 tinted row(s) need a look; hover over a row to see why."));
+    const QString reason =
+        QStringLiteral("Cost 40.00 less discount 1.00 is 39.00, but the line charges 38.00.");
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        QCOMPARE(grid->item(5, column)->toolTip(), QStringLiteral("Check this row: ") + reason);
+        QCOMPARE(grid->item(5, column)->data(ImportPdfPage::kSuspectReasonRole).toString(), reason);
+        QVERIFY(grid->item(4, column)->toolTip().isEmpty());
+    }
+    QVERIFY(child<QTextEdit>("logView")->toPlainText().contains(
+        QStringLiteral("Check row 6 (Truck Fuel 2345678): ") + reason));
+}
+
 void TestImportPdfPage::startsCleared()
 {
     QCOMPARE(text("pathLabel"), QStringLiteral("No PDF selected."));
@@ -144,8 +170,9 @@ void TestImportPdfPage::chooseAndScanFillsTheReview()
     QCOMPARE(grid->rowCount(), 5);
     QCOMPARE(QStringList({cell(0, 0), cell(0, 1), cell(0, 2), cell(0, 3), cell(0, 4), cell(0, 5), cell(0, 6),
                           cell(0, 7), cell(0, 8), cell(0, 9)}),
-             QStringList({"Yes", "Deduction Fuel", "1234567", "Truck Fuel", "fuel_detail", "574.50", "574.50",
-                          "-12.30", "150.500", "06/30 TRUCK FUEL 1234567 150.5 GALS 586.80 (12.30) 574.50"}));
+             QStringList({"Yes", "Deduction Fuel", "1234567", "Truck Fuel", "fuel_detail", "574.50", "586.80",
+                          "12.30", "150.500", "06/30 TRUCK FUEL 1234567 150.5 GALS 586.80 (12.30) 574.50"}));
+    QVERIFY(grid->item(0, 6)->toolTip().isEmpty());
     QCOMPARE(grid->item(4, 0)->data(Qt::UserRole).toInt(), 5);
 
     auto* pages = child<QTableWidget>("pagesTable");
