@@ -42,12 +42,6 @@ bool run(QSqlQuery& query, const QVariantList& values, QString& errorText)
     return query.exec() || fail(query, errorText);
 }
 
-bool runOnce(QSqlDatabase& db, const QString& sql, const QVariantList& values, QString& errorText)
-{
-    QSqlQuery query(db);
-    return prepare(query, sql, errorText) && run(query, values, errorText);
-}
-
 QString moneyKey(double value)
 {
     return formatFixed(value, 2);
