@@ -3,15 +3,13 @@
 #include "app/AboutDialog.h"
 #include "app/PagePrinting.h"
 #include "app/RestoreBackupDialog.h"
-#include "common/WindowPlacement.h"
-#include "data/DatabaseBackups.h"
-#include "widgets/BackupGuard.h"
-#include "widgets/TableExport.h"
-#include "common/AppSettings.h"
-#include "widgets/UserPrompts.h"
 #include "app/SettingsPage.h"
 #include "app/StartScreen.h"
+#include "common/AppSettings.h"
+#include "common/WindowPlacement.h"
 #include "csvimport/CsvImportPage.h"
+#include "data/DatabaseBackups.h"
+#include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "locations/LocationsPage.h"
@@ -23,6 +21,9 @@
 #include "totals/PayTotalsPage.h"
 #include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
+#include "widgets/BackupGuard.h"
+#include "widgets/TableExport.h"
+#include "widgets/UserPrompts.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -43,6 +44,17 @@
 #include <QToolBar>
 
 namespace {
+
+// A file the start screen offers to restore is not opened by the pages at start: one notice there,
+// not a box per page. The driver can still open it on a page (it opens read-only when damaged).
+bool usableAtStart(const QString& fileName)
+{
+    const QString path = DatabaseLocator::findDatabaseFile(fileName);
+    return !path.isEmpty() &&
+           DatabaseFileTransfer::checkDatabaseFile(path, fileName == DatabaseLocator::kTripsFileName) ==
+               DatabaseFileTransfer::FileHealth::Good;
+}
+
 const QString kWindowTitle = QStringLiteral("Quillmere Trip Organizer");
 const QString kTitlePrefix = QStringLiteral("Quillmere Trip Organizer - ");
 } // namespace
@@ -119,6 +131,7 @@ void QuillmereDesk::buildUi()
     m_viewPayweekPage->payweekShownCallback = [this](const QString& payweek) { payweekShown(payweek); };
 
     connect(m_settingsPage, &SettingsPage::uiScaleChanged, this, &QuillmereDesk::uiScaleChanged);
+    connect(m_startScreen, &StartScreen::databaseRestored, this, &QuillmereDesk::openDatabasesAtStart);
     connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, m_importHistoryPage,
             &ImportHistoryPage::refreshHistory);
     connect(m_csvImportPage, &CsvImportPage::importApplied, this, &QuillmereDesk::refreshPagesAfterImport);
@@ -185,14 +198,19 @@ void QuillmereDesk::applyUiScale(int percent)
 
 void QuillmereDesk::openDatabasesAtStart()
 {
-    m_tripsPage->autoOpenDatabases();
+    const bool tripsUsable = usableAtStart(DatabaseLocator::kTripsFileName);
+    const bool locationsUsable = usableAtStart(DatabaseLocator::kLocationsFileName);
+    if (tripsUsable)
+        m_tripsPage->autoOpenDatabases();
+    else if (locationsUsable)
+        m_tripsPage->stopsEditor()->openStopCodeDatabase();
 
     const QString locations = DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName);
-    if (!locations.isEmpty())
+    if (!locations.isEmpty() && locationsUsable)
         m_locationsPage->openLocationsDatabase(locations);
 
     const QString trips = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
-    if (!trips.isEmpty()) {
+    if (!trips.isEmpty() && tripsUsable) {
         m_editSettlementPage->openTripsDatabase(trips);
         m_viewPayweekPage->openTripsDatabase(trips);
         m_payTotalsPage->openTripsDatabase(trips);

@@ -248,6 +248,15 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
     const QString source = UserPrompts::openFileName(this, texts.importCaption, QString(), kDatabaseFilter);
     if (source.trimmed().isEmpty())
         return;
+    // another application's database would leave every page without its tables
+    QString notOurs;
+    if (DatabaseFileTransfer::isSqliteDatabase(source) &&
+        !DatabaseFileTransfer::isProgramDatabase(source, texts.trips, notOurs)) {
+        UserPrompts::warning(this, texts.importFailed,
+                             notOurs + QStringLiteral("\n\n") + source +
+                                 QStringLiteral("\n\nNothing was changed."));
+        return;
+    }
     const QString confirmText = texts.confirmSentence +
                                 QStringLiteral("\n\nA safety backup of the existing database will be created before "
                                                "replacement.\n\nSource:\n") +

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPushButton;
 
 // The first page: a welcome and a small business summary read fresh from the database files on
 // every refresh, through short-lived connections. Nothing is cached and no failure is shown.
@@ -23,6 +24,19 @@ public:
     static QStringList recentActivityLines();
     static QString sanitizeTableName(const QString& text);
 
+    // A trips.db or locations.db that is missing, empty of the program's tables or damaged, and the
+    // newest good copy beside it that could bring its data back.
+    struct Recovery
+    {
+        QString fileName; // trips.db
+        QString target;   // where the file is (or would be)
+        QString problem;  // "is damaged (...)"
+        QString copy;     // the newest good copy; empty when there is none
+    };
+    static QList<Recovery> recoveriesNeeded();
+    // Restores every file of the offer through the safe import path, after asking.
+    void restoreNewestCopies();
+
     QLabel* databaseValue() const { return m_database; }
     QLabel* tripsValue() const { return m_trips; }
     QLabel* locationsValue() const { return m_locations; }
@@ -31,6 +45,13 @@ public:
     QLabel* activityValue() const { return m_activity; }
     // shown only while a database file is missing; points to the way of creating it
     QLabel* missingFilesHint() const { return m_missingHint; }
+    // shown while a file needs its way back: what is wrong and which copy would restore it
+    QLabel* recoveryHint() const { return m_recoveryHint; }
+    QPushButton* restoreButton() const { return m_restoreButton; }
+
+Q_SIGNALS:
+    // a file was restored: the pages open it again
+    void databaseRestored();
 
 private:
     QLabel* m_database = nullptr;
@@ -40,4 +61,7 @@ private:
     QLabel* m_backup = nullptr;
     QLabel* m_activity = nullptr;
     QLabel* m_missingHint = nullptr;
+    QLabel* m_recoveryHint = nullptr;
+    QPushButton* m_restoreButton = nullptr;
+    QList<Recovery> m_recoveries;
 };

@@ -30,6 +30,11 @@ QString findOrDefaultDatabaseFile(const QString& fileName);
 bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const QString& path,
                          QString& errorText);
 void closeNamedConnection(QSqlDatabase& db, const QString& connectionName);
+// A file that failed PRAGMA quick_check when a page opened it: it was opened read-only so that
+// nothing writes into it (the start screen points to the backups). The reason, or empty.
+QString damageOf(const QString& path);
+// A leftover -journal beside path that would have damaged it was moved aside to this path (or empty).
+QString setAsideJournalOf(const QString& path);
 void closeAllSqliteConnections();
 
 QString currentTripsDatabasePath();
@@ -38,6 +43,9 @@ QSqlDatabase openCurrentTripsConnection(const QString& connectionName, QString& 
 
 // Short-lived connections: open a file under an operation's own name, and drop it again.
 QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path, QString& errorText);
+// The same with QSQLITE connect options ("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000").
+QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path,
+                                      const QString& connectOptions, QString& errorText);
 void removeShortLivedConnection(QSqlDatabase& db, const QString& connectionName);
 
 } // namespace DatabaseLocator

@@ -22,6 +22,29 @@
 
 namespace {
 const QString kConnectionName = QStringLiteral("locations_connection");
+// Cells show the start of a long value (a note may be a megabyte); the whole value stays in the
+// item for the form, so a save writes it back unchanged.
+constexpr int kShownCellLength = 200;
+// Past this length a note is shown unwrapped: laying out one wrapped megabyte line takes minutes.
+constexpr int kWrappedNoteLength = 20000;
+constexpr int kMaxCodeLength = 40;
+
+QTableWidgetItem* cellItem(const QString& value)
+{
+    if (value.size() <= kShownCellLength)
+        return new QTableWidgetItem(value);
+    auto* item = new QTableWidgetItem(value.left(kShownCellLength) + QChar(0x2026));
+    item->setData(Qt::UserRole, value);
+    return item;
+}
+
+QString cellValue(const QTableWidgetItem* item)
+{
+    if (!item)
+        return QString();
+    const QVariant whole = item->data(Qt::UserRole);
+    return whole.isValid() ? whole.toString() : item->text();
+}
 } // namespace
 
 LocationsPage::LocationsPage(QWidget* parent) : QWidget(parent)
@@ -159,7 +182,7 @@ void LocationsPage::refreshTable()
 {
     if (!databaseOpen())
         return;
-    QList<QStringList> rows;
+    QList<LocationRow> rows;
     QString error;
     if (!LocationsRepository::listLocations(m_db, rows, error)) {
         UserPrompts::critical(this, QStringLiteral("Query Error"), error);
@@ -175,11 +198,11 @@ void LocationsPage::refreshTable()
                       QStringLiteral("City"), QStringLiteral("State"), QStringLiteral("Zip"), QStringLiteral("Lat"),
                       QStringLiteral("Lon"), QStringLiteral("Notes")});
         m_table->setRowCount(0);
-        for (const QStringList& location : rows) {
+        for (const LocationRow& location : rows) {
             const int row = m_table->rowCount();
             m_table->insertRow(row);
-            for (int column = 0; column < 9; ++column)
-                m_table->setItem(row, column, new QTableWidgetItem(location.value(column)));
+            for (int column = 0; column < LocationRow::ColumnCount; ++column)
+                m_table->setItem(row, column, cellItem(location.text(column)));
         }
     }
     m_table->resizeColumnsToContents();
@@ -190,10 +213,7 @@ void LocationsPage::loadRow(int row)
 {
     if (row < 0 || row >= m_table->rowCount())
         return;
-    auto cell = [this, row](int column) {
-        const QTableWidgetItem* item = m_table->item(row, column);
-        return item ? item->text() : QString();
-    };
+    auto cell = [this, row](int column) { return cellValue(m_table->item(row, column)); };
     m_currentCode = cell(0).trimmed();
     m_editing = false;
     m_creatingNew = false;
@@ -205,7 +225,10 @@ void LocationsPage::loadRow(int row)
     m_zip->setText(cell(5));
     m_lat->setText(cell(6));
     m_lon->setText(cell(7));
-    m_notes->setPlainText(cell(8));
+    const QString notes = cell(8);
+    m_notes->setLineWrapMode(notes.size() > kWrappedNoteLength ? QPlainTextEdit::NoWrap
+                                                               : QPlainTextEdit::WidgetWidth);
+    m_notes->setPlainText(notes);
     setFormEditable(false);
     updateButtons();
 }
@@ -279,6 +302,12 @@ void LocationsPage::saveLocation()
         UserPrompts::warning(this, QStringLiteral("Missing Code"), QStringLiteral("Location code is required."));
         return;
     }
+    if (code.size() > kMaxCodeLength) {
+        UserPrompts::warning(
+            this, QStringLiteral("Code Too Long"),
+            QStringLiteral("A location code may have at most %1 characters.").arg(kMaxCodeLength));
+        return;
+    }
     QString error;
     const bool ok =
         isNew ? LocationsRepository::upsertLocation(m_db, code, m_name->text(), m_street->text(), m_city->text(),
@@ -310,7 +339,7 @@ void LocationsPage::selectCode(const QString& code)
     int match = -1;
     for (int row = 0; row < m_table->rowCount(); ++row) {
         const QTableWidgetItem* item = m_table->item(row, 0);
-        const QString text = item ? item->text().trimmed() : QString();
+        const QString text = cellValue(item).trimmed();
         if (text == wanted) {
             match = row;
             break;

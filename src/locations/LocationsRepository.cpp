@@ -9,6 +9,32 @@
 
 #include <cmath>
 
+QString LocationRow::text(int column) const
+{
+    switch (column) {
+    case Code:
+        return code;
+    case Name:
+        return name;
+    case Street:
+        return street;
+    case City:
+        return city;
+    case State:
+        return state;
+    case Zip:
+        return zip;
+    case Lat:
+        return lat.storedText();
+    case Lon:
+        return lon.storedText();
+    case Notes:
+        return notes;
+    default:
+        return QString();
+    }
+}
+
 namespace LocationsRepository {
 namespace {
 
@@ -42,7 +68,7 @@ bool listQuery(QSqlDatabase& db, const QString& sql, QSqlQuery& query, QString& 
 
 } // namespace
 
-bool listLocations(QSqlDatabase& db, QList<QStringList>& rows, QString& errorText)
+bool listLocations(QSqlDatabase& db, QList<LocationRow>& rows, QString& errorText)
 {
     rows.clear();
     errorText.clear();
@@ -55,9 +81,16 @@ bool listLocations(QSqlDatabase& db, QList<QStringList>& rows, QString& errorTex
                    query, errorText))
         return false;
     while (query.next()) {
-        QStringList row;
-        for (int i = 0; i < 9; ++i)
-            row << databaseValueText(query.value(i));
+        LocationRow row;
+        row.code = databaseValueText(query.value(0));
+        row.name = databaseValueText(query.value(1));
+        row.street = databaseValueText(query.value(2));
+        row.city = databaseValueText(query.value(3));
+        row.state = databaseValueText(query.value(4));
+        row.zip = databaseValueText(query.value(5));
+        row.lat = StoredNumber::fromValue(query.value(6));
+        row.lon = StoredNumber::fromValue(query.value(7));
+        row.notes = databaseValueText(query.value(8));
         rows << row;
     }
     return true;
@@ -91,11 +124,17 @@ bool upsertLocation(QSqlDatabase& db, const QString& code, const QString& name, 
     if (!isOpen(db, errorText))
         return false;
     QSqlQuery query(db);
-    query.prepare(QStringLiteral(
-        "INSERT INTO locations (code, name, street, city, state, zip, lat, lon, notes) VALUES (?, ?, ?, ?, ?, ?, "
+    const bool prepared = query.prepare(QStringLiteral(
+        "INSERT INTO locations (code, name, street, city, state, zip, lat, lon, notes) VALUES (?, ?, ?, ?, "
+        "?, ?, "
         "?, ?, ?) ON CONFLICT(code) DO UPDATE SET name = excluded.name, street = excluded.street, city = "
         "excluded.city, state = excluded.state, zip = excluded.zip, lat = excluded.lat, lon = excluded.lon, "
         "notes = excluded.notes"));
+    // the driver's reason (no such table, read-only file), not "Parameter count mismatch"
+    if (!prepared) {
+        errorText = query.lastError().text();
+        return false;
+    }
     const QVariantList values{code.trimmed(), name.trimmed(), street.trimmed(), city.trimmed(), state.trimmed(),
                               zip.trimmed(), coordinate(lat), coordinate(lon), notes.trimmed()};
     for (int i = 0; i < values.size(); ++i)
@@ -123,8 +162,12 @@ bool updateLocation(QSqlDatabase& db, const QString& oldCode, const QString& new
         return false;
     }
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE locations SET code = ?, name = ?, street = ?, city = ?, state = ?, zip = "
-                                 "?, lat = ?, lon = ?, notes = ? WHERE code = ?"));
+    if (!query.prepare(
+            QStringLiteral("UPDATE locations SET code = ?, name = ?, street = ?, city = ?, state = ?, "
+                           "zip = ?, lat = ?, lon = ?, notes = ? WHERE code = ?"))) {
+        errorText = query.lastError().text();
+        return false;
+    }
     const QVariantList values{to,           name.trimmed(),   street.trimmed(), city.trimmed(),
                               state.trimmed(), zip.trimmed(), coordinate(lat),  coordinate(lon),
                               notes.trimmed(), from};

@@ -250,10 +250,20 @@ void FuelEditor::refreshFuelSummary()
 
 void FuelEditor::onItemChanged(int row, int column)
 {
-    if (column == CostColumn || column == DiscountColumn) {
+    if (column == CostColumn || column == DiscountColumn || column == GallonsColumn) {
         const QSignalBlocker blocker(m_table);
-        if (QTableWidgetItem* item = m_table->item(row, column))
-            setMoneyCell(row, column, parseDisplayNumber(item->text()));
+        QTableWidgetItem* item = m_table->item(row, column);
+        const bool tooLarge = item && !isStorableFigure(parseDisplayNumber(item->text()));
+        if (tooLarge)
+            UserPrompts::warning(this, QStringLiteral("Figure Too Large"),
+                                 figureTooLargeText(m_table->horizontalHeaderItem(column)
+                                                        ? m_table->horizontalHeaderItem(column)->text()
+                                                        : QStringLiteral("Amount"),
+                                                    item->text()));
+        if (item && column != GallonsColumn)
+            setMoneyCell(row, column, tooLarge ? 0.0 : parseDisplayNumber(item->text()));
+        else if (tooLarge)
+            item->setText(QStringLiteral("0"));
     }
     if (column <= GallonsColumn)
         updateRowPricePerGallon(row);
@@ -302,10 +312,13 @@ void FuelEditor::loadFuelRows(int tripId)
     }
     QSqlQuery query(*m_context.tripsDb);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = ? "
-                                 "AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"));
-    query.addBindValue(tripId);
-    if (!query.exec()) {
+    // a failed preparation would otherwise surface as "Parameter count mismatch"
+    const bool prepared = query.prepare(
+        QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
+                       "? AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"));
+    if (prepared)
+        query.addBindValue(tripId);
+    if (!prepared || !query.exec()) {
         UserPrompts::critical(this, QStringLiteral("Load Fuel Details Failed"), query.lastError().text());
         return;
     }
@@ -360,15 +373,18 @@ bool FuelEditor::saveFuelRows(int tripId)
     };
     {
         QSqlQuery remove(db);
-        remove.prepare(QStringLiteral(
-            "DELETE FROM trip_detail_items WHERE trip_id = ? AND LOWER(COALESCE(group_name,'')) = 'fuel'"));
+        if (!remove.prepare(QStringLiteral("DELETE FROM trip_detail_items WHERE trip_id = ? AND "
+                                           "LOWER(COALESCE(group_name,'')) = 'fuel'")))
+            return fail(remove.lastError().text());
         remove.addBindValue(tripId);
         if (!remove.exec())
             return fail(remove.lastError().text());
     }
     QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, "
-                                  "gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, datetime('now'))"));
+    if (!insert.prepare(QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, "
+                                       "discount, gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, "
+                                       "datetime('now'))")))
+        return fail(insert.lastError().text());
     for (const FuelRow& row : counted) {
         insert.bindValue(0, tripId);
         insert.bindValue(1, row.itemType);

@@ -88,7 +88,7 @@ private Q_SLOTS:
             QCOMPARE(db.databaseName(), path);
         }
         // the pages show what they opened
-        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), counts.trips);
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), counts.trips);
         QCOMPARE(window.locationsPage()->table()->rowCount(), counts.locations);
         QCOMPARE(window.startScreen()->tripsValue()->text(), QString::number(counts.trips));
         QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(window.navigationList()->font().pointSize(), 15);
         // the two pages with their own table scaling are rescaled by the window
         QCOMPARE(window.tripsPage()->tripsTable()->font().pointSize(), 15);
-        const auto* totalsTable = window.payTotalsPage()->findChild<QTableWidget*>();
+        const auto* totalsTable = window.payTotalsPage()->findChild<QTableView*>(QStringLiteral("coreTable"));
         QVERIFY(totalsTable);
         QCOMPARE(totalsTable->font().pointSize(), 15);
         window.applyUiScale(20);
