@@ -5,6 +5,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -255,7 +257,7 @@ void TestCsvImportPage::mainWindowOffersThePageAfterTheOtherImports()
     // an applied import shows on the Trips page without its Refresh button
     CsvImportPage* page = window.csvImportPage();
     QVERIFY(page->loadFile(writeFile(db.dir(), QStringLiteral("trips.csv"), kTrips)));
-    auto* list = window.tripsPage()->findChild<QTableWidget*>(QStringLiteral("tripsTable"));
+    QAbstractItemModel* list = window.tripsPage()->tripsTable()->model();
     QVERIFY(list);
     const int before = list->rowCount();
     ScriptedPrompts prompts;

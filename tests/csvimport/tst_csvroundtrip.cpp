@@ -9,8 +9,8 @@
 
 #include "support/TestDatabases.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
-#include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 
@@ -27,15 +27,17 @@ namespace {
 
 using namespace CsvImportRepository;
 
-QString tableText(const QTableWidget* table)
+QString tableText(const QAbstractItemView* view)
 {
-    QStringList lines;
-    if (!table)
+    if (!view || !view->model())
         return QStringLiteral("(no table)");
-    for (int r = 0; r < table->rowCount(); ++r) {
+    // the text the driver reads, whether the table is a widget or a view over a model
+    const QAbstractItemModel* model = view->model();
+    QStringList lines;
+    for (int r = 0; r < model->rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < table->columnCount(); ++c)
-            cells << (table->item(r, c) ? table->item(r, c)->text() : QString());
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells << model->index(r, c).data(Qt::DisplayRole).toString();
         lines << cells.join(QLatin1Char('|'));
     }
     return lines.join(QLatin1Char('\n'));
@@ -67,8 +69,8 @@ QString totalsText(const QString& tripsPath, const QString& year)
     page.refreshTotals();
     QString text;
     for (const char* name : {"coreTable", "nonTripTable", "fuelTable"})
-        text +=
-            tableText(page.findChild<QTableWidget*>(QString::fromLatin1(name))) + QStringLiteral("\n--\n");
+        text += tableText(page.findChild<QAbstractItemView*>(QString::fromLatin1(name))) +
+                QStringLiteral("\n--\n");
     return text;
 }
 
@@ -91,7 +93,7 @@ QString reportsText(const QString& tripsPath, const QString& year)
             kinds->setCurrentIndex(k);
             page.refreshReport();
             text += kinds->itemText(k) + QLatin1Char('\n') +
-                    tableText(page.findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"))) +
+                    tableText(page.findChild<QAbstractItemView*>(QStringLiteral("reportDetailsTable"))) +
                     QLatin1Char('\n');
         }
     }
