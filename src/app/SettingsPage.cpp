@@ -69,9 +69,8 @@ struct SettingsPage::TransferTexts
 
 SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 18, 18, 18);
-    layout->setSpacing(12);
+    // a small window scrolls the page instead of squeezing its rows on top of each other
+    QVBoxLayout* layout = PageLayout::scrollPage(this, 18, 12, PageLayout::Frame::Flush).layout;
 
     layout->addWidget(PageLayout::titleLabel(QStringLiteral("Settings"), 5, this));
 
@@ -116,10 +115,11 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     m_previewLabel->setFrameShape(QFrame::StyledPanel);
     m_previewLabel->setMargin(10);
     appearanceLayout->addWidget(m_previewLabel);
-    auto* scaleNote = new QLabel(QStringLiteral("The selected scale is saved and will be reused the next time the "
-                                                "program starts. Custom values from 75% to 175% use the same saved UI "
-                                                "scale pipeline as the preset values."),
-                                 appearance);
+    auto* scaleNote =
+        new QLabel(QStringLiteral("The selected scale is saved and used again the next time the "
+                                  "program starts. A custom value from 75% to 175% works just like a "
+                                  "preset."),
+                   appearance);
     scaleNote->setWordWrap(true);
     appearanceLayout->addWidget(scaleNote);
     layout->addWidget(appearance);

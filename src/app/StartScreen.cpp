@@ -97,11 +97,16 @@ DatabaseFileTransfer::FileHealth cachedHealth(const QString& path, bool trips, Q
 
 StartScreen::StartScreen(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 18, 18, 18);
-    layout->setSpacing(14);
+    // a small window scrolls the page instead of squeezing its rows on top of each other
+    QVBoxLayout* layout = PageLayout::scrollPage(this, 18, 14, PageLayout::Frame::Flush).layout;
     layout->addWidget(PageLayout::titleLabel(QStringLiteral("Quillmere Trip Organizer"), 8, this));
-    layout->addWidget(PageLayout::titleLabel(QStringLiteral("Welcome back."), 3, this));
+    m_welcome = PageLayout::titleLabel(QStringLiteral("Welcome."), 3, this);
+    m_welcome->setObjectName(QStringLiteral("welcomeLabel"));
+    layout->addWidget(m_welcome);
+    m_guide = new QLabel(this);
+    m_guide->setObjectName(QStringLiteral("startGuideLabel"));
+    m_guide->setWordWrap(true);
+    layout->addWidget(m_guide);
 
     auto* summary = new QGroupBox(QStringLiteral("Business Summary"), this);
     auto* grid = new QGridLayout(summary);
@@ -197,6 +202,10 @@ void StartScreen::refreshStartScreen()
             shown << QStringLiteral("\u2022 ") + shownValue(line);
         m_activity->setText(shown.join(QLatin1Char('\n')));
     }
+
+    const FirstStartTexts texts = firstStartTexts(path, trips);
+    m_welcome->setText(texts.welcome);
+    m_guide->setText(texts.guide);
 
     QStringList missing;
     if (path.isEmpty())
@@ -309,6 +318,44 @@ void StartScreen::restoreNewestCopies()
         Q_EMIT databaseRestored();
     }
     refreshStartScreen();
+}
+
+StartScreen::FirstStartTexts StartScreen::firstStartTexts(const QString& tripsPath, int tripCount)
+{
+    // a long path must wrap at its folders instead of widening the window
+    const auto breakable = [](QString path) {
+        return QDir::toNativeSeparators(path).replace(QDir::separator(),
+                                                      QString(QDir::separator()) + QChar(0x200B));
+    };
+    FirstStartTexts texts;
+    if (tripsPath.isEmpty()) {
+        texts.welcome = QStringLiteral("Welcome to Quillmere Trip Organizer.");
+        texts.guide =
+            QStringLiteral(
+                "Your trips, settlements and pay are kept in a file named trips.db, your pickup and "
+                "delivery places in locations.db. The program looks for both in its working folder (") +
+            breakable(QDir::currentPath()) +
+            QStringLiteral(
+                ") and beside the program, and found no trips.db. Once the files exist, the first step "
+                "is to add a trip on the Trips page, or to read the fuel of a settlement statement with "
+                "Import Settlement PDF.");
+    } else if (tripCount <= 0) {
+        texts.welcome = QStringLiteral("Welcome to Quillmere Trip Organizer.");
+        texts.guide =
+            QStringLiteral("Your trips are kept in ") + breakable(tripsPath) +
+            QStringLiteral(
+                ", which holds no trips yet. First step: on the Trips page press New Trip, fill in the "
+                "trip number, payweek, miles and pay, and press Save Trip / Changes; or read the fuel of "
+                "a settlement statement with Import Settlement PDF. The week's other settlement lines "
+                "go on Edit Settlement.");
+    } else {
+        texts.welcome = QStringLiteral("Welcome back.");
+        texts.guide =
+            QStringLiteral("Your trips are kept in ") + breakable(tripsPath) +
+            QStringLiteral(". Add this week's trips on Trips, read the week on View Payweek, and back "
+                           "up both files from Settings now and then.");
+    }
+    return texts;
 }
 
 QString StartScreen::sanitizeTableName(const QString& text)

@@ -36,6 +36,15 @@ public:
     static QList<Recovery> recoveriesNeeded();
     // Restores every file of the offer through the safe import path, after asking.
     void restoreNewestCopies();
+    // what the page says above the summary, true to the state: no trips file, an empty one, or data
+    struct FirstStartTexts
+    {
+        QString welcome;
+        QString guide;
+    };
+    static FirstStartTexts firstStartTexts(const QString& tripsPath, int tripCount);
+    QLabel* welcomeLabel() const { return m_welcome; }
+    QLabel* guideLabel() const { return m_guide; }
 
     QLabel* databaseValue() const { return m_database; }
     QLabel* tripsValue() const { return m_trips; }
@@ -54,6 +63,8 @@ Q_SIGNALS:
     void databaseRestored();
 
 private:
+    QLabel* m_welcome = nullptr;
+    QLabel* m_guide = nullptr;
     QLabel* m_database = nullptr;
     QLabel* m_trips = nullptr;
     QLabel* m_locations = nullptr;

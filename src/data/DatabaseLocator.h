@@ -11,6 +11,10 @@ namespace DatabaseLocator {
 inline const QString kTripsFileName = QStringLiteral("trips.db");
 inline const QString kLocationsFileName = QStringLiteral("locations.db");
 inline const QString kTripsNotOpenText = QStringLiteral("Trips database is not open.");
+// what a page says when it needs the trips file: how to open it, and that the program can make one
+inline const QString kOpenTripsFirstText = QStringLiteral(
+    "Open trips.db first. If you have none yet, choose File > Create Missing Databases to start "
+    "with an empty one.");
 
 // A valid connection that is open.
 bool isOpenConnection(const QSqlDatabase& db);

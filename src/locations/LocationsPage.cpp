@@ -132,7 +132,9 @@ LocationsPage::LocationsPage(QWidget* parent) : QWidget(parent)
             loadRow(row);
     });
 
-    setFormEditable(false);
+    // with nothing chosen the form takes a new location at once: typing and Save is enough
+    m_creatingNew = true;
+    setFormEditable(true);
     updateButtons();
 }
 
@@ -389,8 +391,5 @@ void LocationsPage::deleteLocation()
     }
     status(QStringLiteral("Deleted location: ") + code);
     newLocation();
-    m_creatingNew = false;
-    setFormEditable(false);
-    updateButtons();
     refreshTable();
 }

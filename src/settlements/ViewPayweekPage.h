@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QTableWidget;
 class QTextEdit;
@@ -58,10 +59,13 @@ private:
     bool hasConnection() const;
     void clearTables();
     void onTripCellClicked(int row, int column);
+    void showKeyFigures(const PayweekSummaryFigures* figures); // null: no week shown
 
     QSqlDatabase m_db;
     QComboBox* m_payweekSelector = nullptr;
     QLabel* m_infoLabel = nullptr;
+    QGroupBox* m_keyFigures = nullptr;
+    QList<QLabel*> m_keyValues;
     QTextEdit* m_summary = nullptr;
     QTableWidget* m_tripsTable = nullptr;
     QTableWidget* m_itemsTable = nullptr;

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kNoYears = QStringLiteral("No report years found. Open or auto-load trips.db first.");
+const QString kNoYears = kNoYearsWithoutFileText;
 
 QString payweekOf(int year, int week)
 {
@@ -55,6 +55,17 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QCOMPARE(statuses, QStringList{QStringLiteral("No report years found.")});
         QCOMPARE(page->statusLabel()->text(), QStringLiteral("No report years found."));
+    }
+
+    void openFileWithoutTripsAsksForATripNotForTheFile()
+    {
+        TestDatabases fx;
+        WorkingDirectory cwd(fx.dir());
+        fx.closeConnections();
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        auto* table = window.reportsPage()->findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
+        QCOMPARE(table->item(0, 0)->text(), kNoYearsInOpenFileText);
     }
 
     void startWithTripsDatabaseShowsTheLatestYear()

@@ -1,4 +1,5 @@
 #include "TripsPageFixture.h"
+#include "data/DatabaseLocator.h"
 
 #include "common/PayweekDate.h"
 
@@ -76,7 +77,7 @@ private Q_SLOTS:
         f.click(button.toLatin1().constData());
         QCOMPARE(f.prompts.last().kind, Kind::Warning);
         QCOMPARE(f.prompts.last().title, QStringLiteral("No Database"));
-        QCOMPARE(f.prompts.last().text, QStringLiteral("Open trips.db first."));
+        QCOMPARE(f.prompts.last().text, DatabaseLocator::kOpenTripsFirstText);
     }
 
     void openingListsTripsAndReportsThePath()
