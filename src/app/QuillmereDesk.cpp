@@ -7,6 +7,7 @@
 #include "app/StartScreen.h"
 #include "common/AppSettings.h"
 #include "common/WindowPlacement.h"
+#include "csvimport/CsvImportPage.h"
 #include "data/DatabaseBackups.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
@@ -98,7 +99,7 @@ void QuillmereDesk::buildUi()
                             QStringLiteral("Totals"), QStringLiteral("Reports"),
                             QStringLiteral("Database Activity History"), QStringLiteral("Settings"),
                             // appended last so that every other row keeps its place
-                            QStringLiteral("Import Settlement PDF")});
+                            QStringLiteral("Import Settlement PDF"), QStringLiteral("Import CSV")});
 
     m_stack = new QStackedWidget(central);
     m_stack->setObjectName(QStringLiteral("pageStack"));
@@ -113,6 +114,7 @@ void QuillmereDesk::buildUi()
     m_reportsPage = new ReportsPage(central);
     m_importPdfPage = new ImportPdfPage(central);
     m_importHistoryPage = new ImportHistoryPage(central);
+    m_csvImportPage = new CsvImportPage(central);
     m_settingsPage = new SettingsPage(central);
 
     const StatusCallback status = [this](const QString& text) { showStatus(text); };
@@ -123,6 +125,7 @@ void QuillmereDesk::buildUi()
     m_payTotalsPage->statusCallback = status;
     m_reportsPage->statusCallback = status;
     m_importHistoryPage->statusCallback = status;
+    m_csvImportPage->statusCallback = status;
     m_tripsPage->openPayweekCallback = [this](const QString& payweek) { openPayweekRequested(payweek); };
     m_viewPayweekPage->openTripCallback = [this](int tripId, const QString& label) {
         openTripRequested(tripId, label);
@@ -133,6 +136,7 @@ void QuillmereDesk::buildUi()
     connect(m_startScreen, &StartScreen::databaseRestored, this, &QuillmereDesk::openDatabasesAtStart);
     connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, m_importHistoryPage,
             &ImportHistoryPage::refreshHistory);
+    connect(m_csvImportPage, &CsvImportPage::importApplied, this, &QuillmereDesk::refreshPagesAfterImport);
 
     m_stack->addWidget(m_startScreen);
     m_stack->addWidget(m_tripsPage);
@@ -144,6 +148,7 @@ void QuillmereDesk::buildUi()
     m_stack->addWidget(m_importHistoryPage);
     m_stack->addWidget(m_settingsPage);
     m_stack->addWidget(m_importPdfPage);
+    m_stack->addWidget(m_csvImportPage);
 
     m_splitter = new QSplitter(Qt::Horizontal, central);
     m_splitter->setObjectName(QStringLiteral("mainSplitter"));
@@ -748,4 +753,17 @@ void QuillmereDesk::closeEvent(QCloseEvent* event)
 {
     saveWindowState();
     QMainWindow::closeEvent(event);
+}
+
+void QuillmereDesk::refreshPagesAfterImport()
+{
+    m_tripsPage->reloadPayweekFilter();
+    m_tripsPage->refreshTrips();
+    m_editSettlementPage->reloadPayweeks();
+    m_viewPayweekPage->reloadPayweeks();
+    m_payTotalsPage->reloadPayweeks();
+    m_payTotalsPage->refreshTotals();
+    m_reportsPage->refresh();
+    m_importHistoryPage->refreshHistory();
+    m_startScreen->refreshStartScreen();
 }

@@ -15,6 +15,7 @@ class PayTotalsPage;
 class ReportsPage;
 class ImportPdfPage;
 class ImportHistoryPage;
+class CsvImportPage;
 class SettingsPage;
 
 // The main window: navigation list, page stack, status bar, Help menu, and the one place where
@@ -57,6 +58,7 @@ public:
     ReportsPage* reportsPage() const { return m_reportsPage; }
     ImportPdfPage* importPdfPage() const { return m_importPdfPage; }
     ImportHistoryPage* importHistoryPage() const { return m_importHistoryPage; }
+    CsvImportPage* csvImportPage() const { return m_csvImportPage; }
     SettingsPage* settingsPage() const { return m_settingsPage; }
 
 protected:
@@ -81,6 +83,8 @@ private:
     void payweekShown(const QString& payweek);
     void uiScaleChanged(int percent);
     void showAboutDialog();
+    // after an import wrote into trips.db, every page that shows its data reads it again
+    void refreshPagesAfterImport();
 
     QListWidget* m_navigation = nullptr;
     bool m_navigationSized = false;
@@ -97,5 +101,6 @@ private:
     ReportsPage* m_reportsPage = nullptr;
     ImportPdfPage* m_importPdfPage = nullptr;
     ImportHistoryPage* m_importHistoryPage = nullptr;
+    CsvImportPage* m_csvImportPage = nullptr;
     SettingsPage* m_settingsPage = nullptr;
 };
