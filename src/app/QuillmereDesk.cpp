@@ -6,6 +6,8 @@
 #include "app/SettingsPage.h"
 #include "app/StartScreen.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
+#include "widgets/PageConnection.h"
 #include "data/DatabaseSchema.h"
 #include "locations/LocationsPage.h"
 #include "pdfimport/ImportHistoryPage.h"
@@ -26,6 +28,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -33,7 +36,7 @@ const QString kWindowTitle = QStringLiteral("Quillmere Trip Organizer");
 const QString kTitlePrefix = QStringLiteral("Quillmere Trip Organizer - ");
 } // namespace
 
-QuillmereDesk::QuillmereDesk(QWidget* parent) : QMainWindow(parent)
+QuillmereDesk::QuillmereDesk(QWidget* parent) : QMainWindow(parent), m_session(new DatabaseSession(this))
 {
     resize(600, 400);
     menuBar();
@@ -71,17 +74,18 @@ void QuillmereDesk::buildUi()
     m_stack = new QStackedWidget(central);
     m_stack->setObjectName(QStringLiteral("pageStack"));
 
-    m_startScreen = new StartScreen(central);
-    m_tripsPage = new TripsPage(central);
+    m_startScreen = new StartScreen(m_session, central);
+    m_tripsPage = new TripsPage(m_session, central);
     m_tripsPage->applyUiScale(AppSettings::loadUiScalePercent());
-    m_locationsPage = new LocationsPage(central);
-    m_editSettlementPage = new EditSettlementPage(central);
-    m_viewPayweekPage = new ViewPayweekPage(central);
-    m_payTotalsPage = new PayTotalsPage(central);
-    m_reportsPage = new ReportsPage(central);
+    m_locationsPage = new LocationsPage(m_session, central);
+    m_editSettlementPage = new EditSettlementPage(m_session, central);
+    m_viewPayweekPage = new ViewPayweekPage(m_session, central);
+    m_payTotalsPage = new PayTotalsPage(m_session, central);
+    m_reportsPage = new ReportsPage(m_session, central);
     m_importPdfPage = new ImportPdfPage(central);
     m_importHistoryPage = new ImportHistoryPage(central);
     m_settingsPage = new SettingsPage(central);
+    m_settingsPage->setDatabaseSession(m_session);
 
     const StatusCallback status = [this](const QString& text) { showStatus(text); };
     m_tripsPage->statusCallback = status;
@@ -100,6 +104,9 @@ void QuillmereDesk::buildUi()
     connect(m_settingsPage, &SettingsPage::uiScaleChanged, this, &QuillmereDesk::uiScaleChanged);
     connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, m_importHistoryPage,
             &ImportHistoryPage::refreshHistory);
+    // imported fuel rows change what the trip pages show
+    connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, this,
+            [this] { m_session->notifyTripsDataChanged(m_importPdfPage); });
 
     m_stack->addWidget(m_startScreen);
     m_stack->addWidget(m_tripsPage);
@@ -172,26 +179,22 @@ void QuillmereDesk::applyUiScale(int percent)
 
 void QuillmereDesk::openDatabasesAtStart()
 {
-    m_tripsPage->autoOpenDatabases();
-
-    const QString locations = DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName);
-    if (!locations.isEmpty())
-        m_locationsPage->openLocationsDatabase(locations);
-
-    const QString trips = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
-    if (!trips.isEmpty()) {
-        m_editSettlementPage->openTripsDatabase(trips);
-        m_viewPayweekPage->openTripsDatabase(trips);
-        m_payTotalsPage->openTripsDatabase(trips);
+    // only the files are found here: each page opens and loads them the first time it is shown
+    m_session->locateFiles();
+    if (m_session->tripsHeldByOtherProgram()) {
+        showStatus(QStringLiteral("trips.db is in use by another program."));
+        // said once, after the window is up; the pages try again whenever they are shown
+        QTimer::singleShot(0, this, &QuillmereDesk::sayTripsInUse);
     }
-
-    m_reportsPage->refresh();
-    const QString refreshed = QStringLiteral("Reports refreshed.");
-    m_reportsPage->statusLabel()->setText(refreshed);
-    if (m_reportsPage->statusCallback)
-        m_reportsPage->statusCallback(refreshed);
-
     m_startScreen->refreshStartScreen();
+}
+
+void QuillmereDesk::sayTripsInUse()
+{
+    UserPrompts::warning(this, QStringLiteral("Database In Use"),
+                         QStringLiteral("trips.db is in use by another program:\n") + m_session->tripsPath() +
+                             QStringLiteral("\n\nThe pages load its data when it is free; open a page again to "
+                                            "retry."));
 }
 
 void QuillmereDesk::onNavigationRowChanged(int row)
@@ -199,6 +202,9 @@ void QuillmereDesk::onNavigationRowChanged(int row)
     if (row < 0 || row >= m_stack->count())
         return;
     m_stack->setCurrentIndex(row);
+    // a page loads the first time it is shown, and again after the session reported changed data
+    if (auto* connection = m_stack->widget(row)->findChild<PageConnection*>(QString(), Qt::FindDirectChildrenOnly))
+        connection->refreshIfStale();
     const QString text = m_navigation->item(row)->text();
     if (text == QLatin1String("Start Screen")) {
         m_startScreen->refreshStartScreen();
@@ -298,20 +304,11 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
                                  QStringLiteral("trips.db and locations.db were both found; nothing was created."));
         return true;
     }
-    // only the pages of a new file open it; the others keep their connection and any unsaved edits
-    const QString trips = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
-    if (madeTrips && !trips.isEmpty()) {
-        m_tripsPage->autoOpenDatabases();
-        m_editSettlementPage->openTripsDatabase(trips);
-        m_viewPayweekPage->openTripsDatabase(trips);
-        m_payTotalsPage->openTripsDatabase(trips);
-        m_reportsPage->refresh();
-    }
-    const QString locations = DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName);
-    if (madeLocations && !locations.isEmpty()) {
-        m_tripsPage->stopsEditor()->openStopCodeDatabase();
-        m_locationsPage->openLocationsDatabase(locations);
-    }
+    // only a new file moves the pages; the others keep their connection and any unsaved edits
+    if (madeTrips)
+        m_session->setTripsPath(DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName));
+    if (madeLocations)
+        m_session->setLocationsPath(DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName));
     m_startScreen->refreshStartScreen();
     showStatus(QStringLiteral("Created empty database: ") + created.join(QStringLiteral(", ")));
     return !failed;

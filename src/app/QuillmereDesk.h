@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+class DatabaseSession;
 class QLabel;
 class QListWidget;
 class QStackedWidget;
@@ -33,6 +34,7 @@ public:
     // again. Returns false after showing why a file could not be made.
     bool createMissingDatabases(const QString& folder);
 
+    DatabaseSession* session() const { return m_session; }
     QListWidget* navigationList() const { return m_navigation; }
     QStackedWidget* pageStack() const { return m_stack; }
     QLabel* statusLabel() const { return m_statusLabel; }
@@ -58,6 +60,9 @@ private:
     void uiScaleChanged(int percent);
     void showAboutDialog();
 
+    void sayTripsInUse();
+
+    DatabaseSession* m_session = nullptr;
     QListWidget* m_navigation = nullptr;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_statusLabel = nullptr;

@@ -5,6 +5,7 @@
 #include "widgets/UserPrompts.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
 #include "pdfimport/ImportHistoryRepository.h"
 
 #include <QComboBox>
@@ -226,8 +227,7 @@ void SettingsPage::exportDatabase(const TransferTexts& texts)
     const QString target = UserPrompts::saveFileName(this, texts.exportCaption, texts.proposedFile, kDatabaseFilter);
     if (target.trimmed().isEmpty() || !confirmOverwrite(target))
         return;
-    const QString source = texts.trips ? DatabaseLocator::currentTripsDatabasePath()
-                                       : DatabaseLocator::currentLocationsDatabasePath();
+    const QString source = sessionPath(texts.trips);
     if (source.trimmed().isEmpty()) {
         UserPrompts::critical(this, texts.exportFailed, texts.sourceMissing);
         return;
@@ -254,7 +254,9 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
     if (UserPrompts::warning(this, texts.confirmTitle, confirmText, QMessageBox::Yes | QMessageBox::No,
                              QMessageBox::No) != QMessageBox::Yes)
         return;
-    const QString target = DatabaseLocator::findOrDefaultDatabaseFile(texts.fileName);
+    QString target = sessionPath(texts.trips);
+    if (target.isEmpty())
+        target = DatabaseLocator::findOrDefaultDatabaseFile(texts.fileName);
     if (target.trimmed().isEmpty()) {
         UserPrompts::critical(this, texts.importFailed, texts.noTarget);
         return;
@@ -265,9 +267,24 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
         UserPrompts::critical(this, texts.importFailed, error);
         return;
     }
+    // every page reopens the replaced file and reloads when it is next shown
+    if (m_session) {
+        if (texts.trips)
+            m_session->setTripsPath(target);
+        else
+            m_session->setLocationsPath(target);
+    }
     QString logError;
     ImportHistoryRepository::logActivity(QStringLiteral("Import"), texts.fileName, source, logError);
     UserPrompts::information(this, texts.importedTitle, texts.importedText);
+}
+
+QString SettingsPage::sessionPath(bool trips) const
+{
+    if (!m_session)
+        return DatabaseLocator::findDatabaseFile(trips ? DatabaseLocator::kTripsFileName
+                                                       : DatabaseLocator::kLocationsFileName);
+    return trips ? m_session->tripsPath() : m_session->locationsPath();
 }
 
 void SettingsPage::exportTripsDatabase()

@@ -2,6 +2,8 @@
 
 #include "widgets/PageLayout.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
+#include "data/SqlHelpers.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -12,14 +14,7 @@
 
 namespace {
 
-bool tableExists(QSqlDatabase& db, const QString& table)
-{
-    QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?")))
-        return false;
-    query.addBindValue(table);
-    return query.exec() && query.next();
-}
+using SqlHelpers::tableExists;
 
 // The summary only informs: a file another program holds locked mid-write shows "Not available" after a
 // short wait instead of holding the window for the driver's full busy time-out on every query.
@@ -29,22 +24,24 @@ void waitBrieflyForLocks(QSqlDatabase& db)
     query.exec(QStringLiteral("PRAGMA busy_timeout = 500"));
 }
 
-// Runs work on a short-lived connection to the trips database in use; the name is always removed.
-template <typename Work>
-void withTripsConnection(const QString& connectionName, Work work)
+} // namespace
+
+// Runs work on a short-lived connection to the session's trips database; the name is always removed.
+template <typename Work> void StartScreen::withTripsConnection(const QString& connectionName, Work work) const
 {
+    const QString path = m_session ? m_session->tripsPath() : QString();
+    if (path.isEmpty())
+        return;
     QString error;
-    QSqlDatabase db = DatabaseLocator::openCurrentTripsConnection(connectionName, error);
+    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path, error);
     if (db.isOpen()) {
         waitBrieflyForLocks(db);
         work(db);
     }
-    DatabaseLocator::closeNamedConnection(db, connectionName);
+    DatabaseLocator::removeShortLivedConnection(db, connectionName);
 }
 
-} // namespace
-
-StartScreen::StartScreen(QWidget* parent) : QWidget(parent)
+StartScreen::StartScreen(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
@@ -107,7 +104,7 @@ StartScreen::StartScreen(QWidget* parent) : QWidget(parent)
 
 void StartScreen::refreshStartScreen()
 {
-    const QString path = DatabaseLocator::currentTripsDatabasePath();
+    const QString path = m_session ? m_session->tripsPath() : QString();
     m_database->setText(path.isEmpty() ? QStringLiteral("No database open") : QFileInfo(path).fileName());
 
     const int trips = countTableRows(QStringLiteral("trips"));
@@ -133,7 +130,7 @@ void StartScreen::refreshStartScreen()
     QStringList missing;
     if (path.isEmpty())
         missing << DatabaseLocator::kTripsFileName;
-    if (DatabaseLocator::currentLocationsDatabasePath().isEmpty())
+    if (!m_session || m_session->locationsPath().isEmpty())
         missing << DatabaseLocator::kLocationsFileName;
     m_missingHint->setText(missing.isEmpty()
                                ? QString()
@@ -153,7 +150,7 @@ QString StartScreen::sanitizeTableName(const QString& text)
     return result;
 }
 
-int StartScreen::countTableRows(const QString& table)
+int StartScreen::countTableRows(const QString& table) const
 {
     const QString name = sanitizeTableName(table);
     if (name.isEmpty())
@@ -169,10 +166,10 @@ int StartScreen::countTableRows(const QString& table)
     return count;
 }
 
-int StartScreen::countLocations()
+int StartScreen::countLocations() const
 {
     const QString connectionName = QStringLiteral("dashboard_locations_count");
-    const QString path = DatabaseLocator::currentLocationsDatabasePath();
+    const QString path = m_session ? m_session->locationsPath() : QString();
     if (path.isEmpty())
         return -1;
     int count = -1;
@@ -189,7 +186,7 @@ int StartScreen::countLocations()
     return count;
 }
 
-QString StartScreen::latestPayweek()
+QString StartScreen::latestPayweek() const
 {
     QString payweek;
     withTripsConnection(QStringLiteral("dashboard_current_payweek"), [&](QSqlDatabase& db) {
@@ -205,7 +202,7 @@ QString StartScreen::latestPayweek()
     return payweek;
 }
 
-QStringList StartScreen::recentActivityLines()
+QStringList StartScreen::recentActivityLines() const
 {
     QStringList lines;
     withTripsConnection(QStringLiteral("dashboard_recent_activity"), [&](QSqlDatabase& db) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class DatabaseSession;
 class QLabel;
 
 // The first page: a welcome and a small business summary read fresh from the database files on
@@ -13,14 +14,14 @@ class StartScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit StartScreen(QWidget* parent = nullptr);
+    explicit StartScreen(DatabaseSession* session, QWidget* parent = nullptr);
 
     void refreshStartScreen();
 
-    static int countTableRows(const QString& table);
-    static int countLocations();
-    static QString latestPayweek();
-    static QStringList recentActivityLines();
+    int countTableRows(const QString& table) const;
+    int countLocations() const;
+    QString latestPayweek() const;
+    QStringList recentActivityLines() const;
     static QString sanitizeTableName(const QString& text);
 
     QLabel* databaseValue() const { return m_database; }
@@ -33,6 +34,9 @@ public:
     QLabel* missingFilesHint() const { return m_missingHint; }
 
 private:
+    template <typename Work> void withTripsConnection(const QString& connectionName, Work work) const;
+
+    DatabaseSession* m_session = nullptr;
     QLabel* m_database = nullptr;
     QLabel* m_trips = nullptr;
     QLabel* m_locations = nullptr;

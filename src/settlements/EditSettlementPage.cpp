@@ -4,6 +4,7 @@
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
+#include "widgets/PageConnection.h"
 #include "settlements/SettlementRepository.h"
 #include "common/Money.h"
 
@@ -46,8 +47,11 @@ QString cellText(const QTableWidget* table, int row, int column)
 
 } // namespace
 
-EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
+EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent) : QWidget(parent)
 {
+    m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
+    m_connection->reload = [this] { reloadPayweeks(); refreshItems(); };
+    m_connection->opened = [this](const QString& path) { reportStatus(QStringLiteral("Opened settlement/trips DB: ") + path); };
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Framed);
     QWidget* inner = page.content;
     QVBoxLayout* layout = page.layout;
@@ -134,7 +138,7 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
     layout->addLayout(editorButtons);
     layout->addStretch();
 
-    connect(openButton, &QPushButton::clicked, this, [this] { chooseDatabaseFile(); });
+    connect(openButton, &QPushButton::clicked, this, [this] { m_connection->chooseFile(QStringLiteral("Open trips.db")); });
     connect(refreshButton, &QPushButton::clicked, this, [this] {
         reloadPayweeks();
         refreshItems();
@@ -157,10 +161,7 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteSelectedItem(); });
 }
 
-EditSettlementPage::~EditSettlementPage()
-{
-    DatabaseLocator::closeNamedConnection(m_db, kConnectionName);
-}
+EditSettlementPage::~EditSettlementPage() = default;
 
 void EditSettlementPage::reportStatus(const QString& text)
 {
@@ -170,7 +171,7 @@ void EditSettlementPage::reportStatus(const QString& text)
 
 bool EditSettlementPage::hasConnection() const
 {
-    return m_db.isValid() && m_db.isOpen();
+    return m_connection->isOpen();
 }
 
 QString EditSettlementPage::selectedPayweek() const
@@ -178,24 +179,9 @@ QString EditSettlementPage::selectedPayweek() const
     return m_payweekSelector->currentText().trimmed();
 }
 
-void EditSettlementPage::chooseDatabaseFile()
-{
-    const QString path = PageLayout::chooseDatabaseFile(this, QStringLiteral("Open trips.db"));
-    if (!path.isEmpty())
-        openTripsDatabase(path);
-}
-
 bool EditSettlementPage::openTripsDatabase(const QString& path)
 {
-    QString error;
-    if (!DatabaseLocator::openNamedConnection(m_db, kConnectionName, path, error)) {
-        UserPrompts::critical(this, QStringLiteral("Database Error"), error);
-        return false;
-    }
-    reportStatus(QStringLiteral("Opened settlement/trips DB: ") + path);
-    reloadPayweeks();
-    refreshItems();
-    return true;
+    return m_connection->openFile(path);
 }
 
 void EditSettlementPage::reloadPayweeks()
@@ -205,7 +191,7 @@ void EditSettlementPage::reloadPayweeks()
     const QString remembered = selectedPayweek();
     QStringList payweeks;
     QString error;
-    if (!SettlementRepository::listSettlementPayweeks(m_db, payweeks, error)) {
+    if (!SettlementRepository::listSettlementPayweeks(m_connection->db(), payweeks, error)) {
         UserPrompts::critical(this, QStringLiteral("Settlement Payweek Error"), error);
         return;
     }
@@ -257,7 +243,7 @@ void EditSettlementPage::loadApr()
         return;
     double apr = 0.0;
     QString error;
-    if (SettlementRepository::loadSettlementApr(m_db, payweek, apr, error))
+    if (SettlementRepository::loadSettlementApr(m_connection->db(), payweek, apr, error))
         m_aprBox->setValue(apr);
     else
         reportStatus(QStringLiteral("Could not load APR for payweek: ") + error);
@@ -282,7 +268,7 @@ void EditSettlementPage::reloadItemNames()
     if (hasConnection() && year > 0) {
         QStringList names;
         QString error;
-        if (SettlementRepository::listSettlementItemNames(m_db, year, names, error)) {
+        if (SettlementRepository::listSettlementItemNames(m_connection->db(), year, names, error)) {
             m_nameBox->addItems(names);
             if (!remembered.isEmpty())
                 restoreName(remembered);
@@ -328,7 +314,7 @@ void EditSettlementPage::refreshItems()
     double revenueTotal = 0.0;
     double expenseTotal = 0.0;
     QString error;
-    if (!SettlementRepository::listSettlementItems(m_db, payweek, rows, revenueTotal, expenseTotal, error)) {
+    if (!SettlementRepository::listSettlementItems(m_connection->db(), payweek, rows, revenueTotal, expenseTotal, error)) {
         m_emptyListLabel->hide();
         UserPrompts::critical(this, QStringLiteral("Settlement Query Error"), error);
         return;
@@ -447,9 +433,10 @@ void EditSettlementPage::saveApr()
         return;
     const double apr = m_aprBox->value();
     QString error;
-    if (SettlementRepository::saveSettlementApr(m_db, payweek, apr, error))
+    if (SettlementRepository::saveSettlementApr(m_connection->db(), payweek, apr, error)) {
+        m_connection->notifyDataChanged();
         reportStatus(QStringLiteral("Saved APR %1% for %2").arg(formatFixed(apr, 2), payweek));
-    else
+    } else
         UserPrompts::critical(this, QStringLiteral("Save APR Failed"), error);
 }
 
@@ -475,15 +462,12 @@ void EditSettlementPage::saveItem()
     }
     QString error;
     const bool ok =
-        id > 0 ? SettlementRepository::updateSettlementItem(m_db, id, kind, name, amount, error)
-               : SettlementRepository::insertSettlementItem(m_db, payweek, kind, name, amount, error);
+        id > 0 ? SettlementRepository::updateSettlementItem(m_connection->db(), id, kind, name, amount, error)
+               : SettlementRepository::insertSettlementItem(m_connection->db(), payweek, kind, name, amount, error);
     if (!ok) {
         UserPrompts::critical(this, QStringLiteral("Save Settlement Item Failed"), error);
         return;
     }
-    reportStatus(
-        (id > 0 ? QStringLiteral("Updated settlement item: ") : QStringLiteral("Added settlement item: ")) +
-        name);
     reloadItemNames();
     if (id > 0) {
         m_selectedIdLabel->setText(QString::number(id));
@@ -492,6 +476,11 @@ void EditSettlementPage::saveItem()
         refreshItems();
         clearEditor();
     }
+    m_connection->notifyDataChanged();
+    // the save's own sentence is the last status the driver reads, not the list reload's
+    reportStatus(
+        (id > 0 ? QStringLiteral("Updated settlement item: ") : QStringLiteral("Added settlement item: ")) +
+        name);
 }
 
 void EditSettlementPage::deleteSelectedItem()
@@ -511,11 +500,12 @@ void EditSettlementPage::deleteSelectedItem()
     if (UserPrompts::question(this, QStringLiteral("Confirm Delete"), text) != QMessageBox::Yes)
         return;
     QString error;
-    if (!SettlementRepository::deleteSettlementItem(m_db, id, error)) {
+    if (!SettlementRepository::deleteSettlementItem(m_connection->db(), id, error)) {
         UserPrompts::critical(this, QStringLiteral("Delete Settlement Item Failed"), error);
         return;
     }
-    reportStatus(QStringLiteral("Deleted settlement item: ") + name);
     refreshItems();
     clearEditor();
+    m_connection->notifyDataChanged();
+    reportStatus(QStringLiteral("Deleted settlement item: ") + name);
 }

@@ -30,6 +30,10 @@ public:
     void loadFuelRows(int tripId);
     // Checks every row, then replaces the stored fuel rows, all or nothing.
     bool saveFuelRows(int tripId);
+    // The rows that count, as they are stored; false after a warning about a row without a valid type.
+    bool collectFuelRows(QList<FuelRow>& rows);
+    // Makes sure trip_detail_items exists; false after its critical message.
+    bool prepareFuelTable();
     void syncFuelIntoCostItems();
     void updateRowPricePerGallon(int row);
     void refreshFuelSummary();

@@ -7,7 +7,9 @@
 #include <QSqlDatabase>
 #include <QWidget>
 
+class DatabaseSession;
 class FuelEditor;
+class PageConnection;
 class ItemsEditor;
 class QComboBox;
 class QLabel;
@@ -24,7 +26,7 @@ public:
     static const QString kConnectionName;
     static const QStringList& tripListHeaders();
 
-    explicit TripsPage(QWidget* parent = nullptr);
+    explicit TripsPage(DatabaseSession* session, QWidget* parent = nullptr);
     ~TripsPage() override;
 
     void autoOpenDatabases();
@@ -40,7 +42,8 @@ public:
     void deleteTrip();
     int currentTripId() const;
 
-    QSqlDatabase& tripsDatabase() { return m_tripsDb; }
+    QSqlDatabase& tripsDatabase();
+    PageConnection* connection() const { return m_connection; }
     QTableWidget* tripsTable() const { return m_tripsTable; }
     StopsEditor* stopsEditor() const { return m_stops; }
     ItemsEditor* payItemsEditor() const { return m_payItems; }
@@ -64,8 +67,13 @@ private:
     int findTripRow(int tripId) const;
     QString listText(int row, int column) const;
     TripEditorContext editorContext();
+    void prepareOpenedFile(const QString& path);
+    void reloadAll();
+    void selectListedTrip(int tripId);
+    bool writeTrip(int& id, const QVariantList& values, QString& errorText, QString& failureTitle);
 
-    QSqlDatabase m_tripsDb;
+    DatabaseSession* m_session = nullptr;
+    PageConnection* m_connection = nullptr;
     QString m_tripsFile;  // canonical path of the last file opened, the one a loaded trip id belongs to
     int m_uiPercent = 100;
 

@@ -1,4 +1,5 @@
 #include "app/StartScreen.h"
+#include "data/DatabaseSession.h"
 #include "data/DatabaseLocator.h"
 #include "support/TestDatabases.h"
 
@@ -16,7 +17,9 @@ private Q_SLOTS:
     {
         TestDatabases empty(false);
         WorkingDirectory cwd(empty.dir());
-        StartScreen screen;
+        DatabaseSession screenSession;
+        screenSession.locateFiles();
+        StartScreen screen{&screenSession};
         QCOMPARE(screen.databaseValue()->text(), QStringLiteral("No database open"));
         QCOMPARE(screen.tripsValue()->text(), QStringLiteral("Not available"));
         QCOMPARE(screen.locationsValue()->text(), QStringLiteral("0"));
@@ -39,7 +42,9 @@ private Q_SLOTS:
         Fixture::insertTrip(files.trips(), QStringLiteral("  "), QStringLiteral("  "));
         files.closeConnections();
         WorkingDirectory cwd(files.dir());
-        StartScreen screen;
+        DatabaseSession screenSession;
+        screenSession.locateFiles();
+        StartScreen screen{&screenSession};
         QCOMPARE(screen.databaseValue()->text(), QStringLiteral("trips.db"));
         QCOMPARE(screen.tripsValue()->text(), QStringLiteral("3"));
         QCOMPARE(screen.locationsValue()->text(), QStringLiteral("3"));
@@ -58,7 +63,10 @@ private Q_SLOTS:
         Fixture::insertTrip(files.trips(), QStringLiteral("9001"), QStringLiteral("01/05/2024"));
         files.closeConnections();
         WorkingDirectory cwd(files.dir());
-        QCOMPARE(StartScreen::recentActivityLines(),
+        DatabaseSession session;
+        session.locateFiles();
+        const StartScreen screen(&session);
+        QCOMPARE(screen.recentActivityLines(),
                  (QStringList{QStringLiteral("Import history contains 2 records"), QStringLiteral("Latest trip: 9001")}));
     }
 
@@ -67,12 +75,14 @@ private Q_SLOTS:
         TestDatabases files(false);
         QVERIFY(Fixture::writeTextFile(files.tripsPath(), QByteArray()));
         WorkingDirectory cwd(files.dir());
-        StartScreen screen;
+        DatabaseSession screenSession;
+        screenSession.locateFiles();
+        StartScreen screen{&screenSession};
         QCOMPARE(screen.databaseValue()->text(), QStringLiteral("trips.db"));
         QCOMPARE(screen.tripsValue()->text(), QStringLiteral("Not available"));
         QCOMPARE(screen.payweekValue()->text(), QStringLiteral("None"));
         QCOMPARE(screen.activityValue()->text(), QStringLiteral("No recent activity available."));
-        QCOMPARE(StartScreen::countTableRows(QStringLiteral("trips")), -1);
+        QCOMPARE(screen.countTableRows(QStringLiteral("trips")), -1);
     }
 
     void describesTheTripsFileOpenedElsewhere()
@@ -85,7 +95,9 @@ private Q_SLOTS:
         Fixture::insertTrip(other.trips(), QStringLiteral("FAR2"), QStringLiteral("02/09/2024"));
         other.closeConnections();
         WorkingDirectory cwd(nearby.dir());
-        StartScreen screen;
+        DatabaseSession screenSession;
+        screenSession.locateFiles();
+        StartScreen screen{&screenSession};
         QCOMPARE(screen.tripsValue()->text(), QStringLiteral("1"));
 
         // as the Trips page does after its file dialog
@@ -110,7 +122,9 @@ private Q_SLOTS:
         WorkingDirectory cwd(files.dir());
         QElapsedTimer clock;
         clock.start();
-        StartScreen screen;
+        DatabaseSession screenSession;
+        screenSession.locateFiles();
+        StartScreen screen{&screenSession};
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("window held for %1 ms").arg(clock.elapsed())));
         QCOMPARE(screen.tripsValue()->text(), QStringLiteral("Not available"));
         QCOMPARE(screen.payweekValue()->text(), QStringLiteral("None"));
@@ -143,9 +157,12 @@ private Q_SLOTS:
         TestDatabases files;
         files.closeConnections();
         WorkingDirectory cwd(files.dir());
-        QCOMPARE(StartScreen::countTableRows(QStringLiteral("no_such_table")), -1);
-        QCOMPARE(StartScreen::countTableRows(QStringLiteral("';")), -1);
-        QCOMPARE(StartScreen::countTableRows(QStringLiteral("trip_stops")), 0);
+        DatabaseSession session;
+        session.locateFiles();
+        const StartScreen screen(&session);
+        QCOMPARE(screen.countTableRows(QStringLiteral("no_such_table")), -1);
+        QCOMPARE(screen.countTableRows(QStringLiteral("';")), -1);
+        QCOMPARE(screen.countTableRows(QStringLiteral("trip_stops")), 0);
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     }
 };

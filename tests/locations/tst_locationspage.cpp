@@ -1,4 +1,5 @@
 #include "locations/LocationsPage.h"
+#include "data/DatabaseSession.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 
@@ -66,7 +67,8 @@ struct PageFixture
 
     TestDatabases files;
     ScriptedPrompts prompts;
-    LocationsPage page;
+    DatabaseSession pageSession;
+    LocationsPage page{&pageSession};
     QStringList statuses;
     qint64 abcId = 0;
     bool opened = false;
@@ -318,7 +320,8 @@ private Q_SLOTS:
     {
         TestDatabases files;
         ScriptedPrompts prompts;
-        LocationsPage page;
+        DatabaseSession pageSession;
+        LocationsPage page{&pageSession};
         page.refreshTable();
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Warning);
         QCOMPARE(prompts.last().title, QStringLiteral("No Database"));

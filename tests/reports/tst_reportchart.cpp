@@ -1,4 +1,5 @@
 #include "reports/ReportChart.h"
+#include "data/DatabaseSession.h"
 #include "reports/ReportsPage.h"
 
 #include "ReportFixtures.h"
@@ -218,7 +219,8 @@ private Q_SLOTS:
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("02/07/2025"), 100, 300);
         BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        ReportsPage page{&pageSession};
         QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("reportYearCombo"))->currentText(),
                  QStringLiteral("2025"));
         QVERIFY(!page.hoverTargets().isEmpty());
@@ -252,7 +254,8 @@ private Q_SLOTS:
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000);
         addReportTrip(fx.trips(), QStringLiteral("B"), QStringLiteral("01/10/2025"), 100, 300);
         BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        ReportsPage page{&pageSession};
         auto* table = page.findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
         QCOMPARE(table->columnCount(), 4);
         QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Total Revenue CPM \u24D8"));
@@ -282,7 +285,8 @@ private Q_SLOTS:
 
     void plainAverageRow()
     {
-        ReportsPage page;
+        DatabaseSession pageSession;
+        ReportsPage page{&pageSession};
         auto* kinds = page.findChild<QComboBox*>(QStringLiteral("reportKindCombo"));
         kinds->setCurrentIndex(kinds->findData(QStringLiteral("miles")));
         ReportData report = makeReport({QStringLiteral("Loaded Miles"), QStringLiteral("Total Miles")},
@@ -308,7 +312,8 @@ private Q_SLOTS:
         addReportTrip(fx.trips(), QStringLiteral("B"), QStringLiteral("01/10/2025"), 100, 300);
         addReportTrip(fx.trips(), QStringLiteral("C"), QStringLiteral("01/17/2025"), 400, 600);
         BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        ReportsPage page{&pageSession};
         page.resize(1000, 900);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -370,7 +375,8 @@ private Q_SLOTS:
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000);
         BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        ReportsPage page{&pageSession};
         page.resize(1000, 900);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));

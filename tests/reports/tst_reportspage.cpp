@@ -1,4 +1,5 @@
 #include "reports/ReportsPage.h"
+#include "data/DatabaseSession.h"
 
 #include "common/AppSettings.h"
 #include "app/QuillmereDesk.h"
@@ -7,6 +8,8 @@
 #include "ReportFixtures.h"
 
 #include <QComboBox>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QDate>
 #include <QGraphicsScene>
 #include <QLabel>
@@ -68,8 +71,8 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         QuillmereDesk window;
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
-        // the Reports page is built before the Trips page opens its file; only the start-up refresh sees it
-        QCOMPARE(ReportsRepository::findReportConnection().connectionName(), QStringLiteral("trips_connection"));
+        // the page loads the session's file the first time it is shown
+        window.navigationList()->setCurrentRow(window.pageStack()->indexOf(window.reportsPage()));
 
         ReportsPage* page = window.reportsPage();
         auto* years = page->findChild<QComboBox*>(QStringLiteral("reportYearCombo"));
@@ -116,7 +119,8 @@ private Q_SLOTS:
         for (const QString& year : before)
             addReportTrip(fx.trips(), QStringLiteral("T") + year, payweekOf(year.toInt(), 0), 100, 200);
         BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        ReportsPage page{&pageSession};
         auto* years = page.findChild<QComboBox*>(QStringLiteral("reportYearCombo"));
         QCOMPARE(years->count(), before.size());
         if (!select.isEmpty())
@@ -166,7 +170,8 @@ private Q_SLOTS:
                            {QStringLiteral("total_cost"), 300.0},
                            {QStringLiteral("net_revenue"), 600.0}});
         BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        ReportsPage page{&pageSession};
         auto* kinds = page.findChild<QComboBox*>(QStringLiteral("reportKindCombo"));
         QCOMPARE(kinds->currentData().toString(), QStringLiteral("cpms"));
         if (kind == QLatin1String("cpms"))
@@ -194,7 +199,8 @@ private Q_SLOTS:
         addReportTrip(fx.trips(), QStringLiteral("B"), payweekOf(2025, 0), 100, 200);
         addReportTrip(fx.trips(), QStringLiteral("C"), payweekOf(2025, 1), 100, 200);
         BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        ReportsPage page{&pageSession};
         QCOMPARE(page.currentReport().payweeks.size(), 2);
         page.findChild<QComboBox*>(QStringLiteral("reportYearCombo"))->setCurrentText(QStringLiteral("2024"));
         QCOMPARE(page.currentReport().payweeks, QStringList{payweekOf(2024, 0)});
@@ -207,7 +213,8 @@ private Q_SLOTS:
         addReportTrip(fx.trips(), QStringLiteral("A"), payweekOf(2025, 0), 100, 200);
         fx.closeConnections();
         BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        ReportsPage page{&pageSession};
         QVERIFY(!page.hoverTargets().isEmpty());
         borrowed.close();
         page.refresh();

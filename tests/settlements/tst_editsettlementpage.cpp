@@ -1,4 +1,5 @@
 #include "settlements/EditSettlementPage.h"
+#include "data/DatabaseSession.h"
 
 #include "SettlementFixtures.h"
 #include "support/ScriptedPrompts.h"
@@ -60,7 +61,8 @@ struct PageUnderTest
         amount()->setText(amountText);
     }
 
-    EditSettlementPage page;
+    DatabaseSession pageSession;
+    EditSettlementPage page{&pageSession};
     QStringList statuses;
 };
 

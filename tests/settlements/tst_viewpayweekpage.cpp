@@ -1,4 +1,5 @@
 #include "settlements/ViewPayweekPage.h"
+#include "data/DatabaseSession.h"
 
 #include "app/QuillmereDesk.h"
 #include "settlements/EditSettlementPage.h"
@@ -161,7 +162,8 @@ struct PageUnderTest
     QTableWidget* items() { return child<QTableWidget>("itemsTable"); }
     void selectPayweek(const QString& text) { payweeks()->setCurrentIndex(payweeks()->findText(text)); }
 
-    ViewPayweekPage page;
+    DatabaseSession pageSession;
+    ViewPayweekPage page{&pageSession};
     QStringList statuses;
     QStringList shown;
     QList<QPair<int, QString>> opened;

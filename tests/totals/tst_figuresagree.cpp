@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(ef.added, 40.0);
         QCOMPARE(ef.balanceThrough, 0.0);
 
-        const ReportData report = ReportsRepository::weeklyReport(year, QStringLiteral("rev_cost_net"));
+        const ReportData report = ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"));
         QCOMPARE(report.payweeks, (QStringList{"01/03/2025", "1/10/2025"}));
         QCOMPARE(report.series.value(QStringLiteral("Total Revenue")), (QList<double>{150, 30}));
         QCOMPARE(report.series.value(QStringLiteral("Total Cost")), (QList<double>{15, 3}));
@@ -247,7 +247,7 @@ private slots:
         CHECK_NEAR(totals.netRevenue,
                    half(half(sum.revenue + sum.itemRevenue) - half(sum.itemExpense + sum.cost)));
 
-        const ReportData report = ReportsRepository::weeklyReport(yearText, QStringLiteral("rev_cost_net"));
+        const ReportData report = ReportsRepository::weeklyReport(db, yearText, QStringLiteral("rev_cost_net"));
         QCOMPARE(report.payweeks, payweeks);
         const QList<ChartPoint> revenueSeries =
             PayTotalsRepository::weeklySeries(db, yearText, QStringLiteral("total_revenue"));

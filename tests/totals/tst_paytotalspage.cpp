@@ -1,4 +1,5 @@
 #include "totals/PayTotalsPage.h"
+#include "data/DatabaseSession.h"
 
 #include "common/AppSettings.h"
 #include "support/ScriptedPrompts.h"
@@ -130,7 +131,8 @@ public:
     QTableWidget* table(const char* name) { return child<QTableWidget>(name); }
     QString label(const char* name) { return child<QLabel>(name)->text(); }
 
-    PayTotalsPage page;
+    DatabaseSession pageSession;
+    PayTotalsPage page{&pageSession};
     QStringList statuses;
     QList<SeenDialog> dialogs;
 };

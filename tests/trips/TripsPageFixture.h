@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ScriptedPrompts.h"
+#include "data/DatabaseSession.h"
 #include "support/TestDatabases.h"
 #include "trips/TripsPage.h"
 
@@ -20,7 +21,8 @@ struct TripsPageFixture
     WorkingDirectory cwd{dbs.dir()};
     ScriptedPrompts prompts;
     QStringList statuses;
-    TripsPage page;
+    DatabaseSession pageSession;
+    TripsPage page{&pageSession};
 
     TripsPageFixture()
     {
