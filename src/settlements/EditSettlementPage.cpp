@@ -50,8 +50,9 @@ QString cellText(const QTableWidget* table, int row, int column)
 EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent) : QWidget(parent)
 {
     m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
+    // the opening text comes before the statuses of the first load
+    m_connection->prepare = [this](const QString& path) { reportStatus(QStringLiteral("Opened settlement/trips DB: ") + path); };
     m_connection->reload = [this] { reloadPayweeks(); refreshItems(); };
-    m_connection->opened = [this](const QString& path) { reportStatus(QStringLiteral("Opened settlement/trips DB: ") + path); };
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Framed);
     QWidget* inner = page.content;
     QVBoxLayout* layout = page.layout;

@@ -74,9 +74,8 @@ QString fundSection(const QString& heading, const QStringList& rules, const QStr
 ViewPayweekPage::ViewPayweekPage(DatabaseSession* session, QWidget* parent) : QWidget(parent)
 {
     m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
-    m_connection->prepare = [this](const QString& path) { m_infoLabel->setText(QStringLiteral("Opened: ") + path); };
+    m_connection->prepare = [this](const QString& path) { m_infoLabel->setText(QStringLiteral("Opened: ") + path); reportStatus(QStringLiteral("Opened View Payweek DB: ") + path); };
     m_connection->reload = [this] { reloadPayweeks(); loadSelectedPayweek(); };
-    m_connection->opened = [this](const QString& path) { reportStatus(QStringLiteral("Opened View Payweek DB: ") + path); };
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Framed);
     QWidget* inner = page.content;
     QVBoxLayout* layout = page.layout;

@@ -102,9 +102,8 @@ QString fuelKeyForLabel(const QString& label)
 PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent)
 {
     m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
-    m_connection->prepare = [this](const QString& path) { m_databaseLabel->setText(QStringLiteral("Database: ") + path); };
+    m_connection->prepare = [this](const QString& path) { m_databaseLabel->setText(QStringLiteral("Database: ") + path); setStatus(QStringLiteral("Pay Totals opened trips DB: ") + path); };
     m_connection->reload = [this] { reloadYears(); reloadPayweeks(); refreshTotals(); };
-    m_connection->opened = [this](const QString& path) { setStatus(QStringLiteral("Pay Totals opened trips DB: ") + path); };
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Flush);
     page.scroll->setObjectName(QStringLiteral("payTotalsScrollArea"));
     QWidget* container = page.content;

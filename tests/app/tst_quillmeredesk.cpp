@@ -2,12 +2,14 @@
 
 #include "app/AboutDialog.h"
 #include "common/AppSettings.h"
+#include "data/DatabaseSession.h"
 #include "app/StartScreen.h"
 #include "demo/DemoData.h"
 #include "locations/LocationsPage.h"
 #include "pdfimport/ImportHistoryPage.h"
 #include "pdfimport/ImportPdfPage.h"
 #include "reports/ReportsPage.h"
+#include "settlements/EditSettlementPage.h"
 #include "settlements/ViewPayweekPage.h"
 #include "totals/PayTotalsPage.h"
 #include "trips/StopsEditor.h"
@@ -25,6 +27,16 @@
 #include <QTableWidget>
 #include <QTest>
 
+namespace {
+
+// as a click on the page's navigation item
+void visit(QuillmereDesk& window, QWidget* page)
+{
+    window.navigationList()->setCurrentRow(window.pageStack()->indexOf(page));
+}
+
+} // namespace
+
 class TestQuillmereDesk : public QObject
 {
     Q_OBJECT
@@ -39,10 +51,9 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         QuillmereDesk window;
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer"));
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Reports refreshed."));
-        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Reports refreshed."));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Ready"));
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Ready"));
         QCOMPARE(window.pageStack()->currentIndex(), 0);
-        QCOMPARE(window.reportsPage()->statusLabel()->text(), QStringLiteral("Reports refreshed."));
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
 
         const QStringList expected{QStringLiteral("Start Screen"), QStringLiteral("Trips"),
@@ -58,7 +69,7 @@ private Q_SLOTS:
         QCOMPARE(window.menuBar()->actions().last()->text(), QStringLiteral("&Help"));
     }
 
-    void startOpensEveryPageDatabase()
+    void startLoadsEachPageWhenFirstShown()
     {
         TestDatabases files;
         DemoData::Counts counts;
@@ -70,25 +81,36 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         QuillmereDesk window;
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Reports refreshed."));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Ready"));
+        QCOMPARE(window.session()->tripsPath(), files.tripsPath());
+        QCOMPARE(window.session()->locationsPath(), files.locationsPath());
+        // the start screen needs none of the pages: they open nothing before they are shown
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QString::number(counts.trips));
+        QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
+        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 0);
+        QVERIFY(!QSqlDatabase::database(QStringLiteral("trips_connection"), false).isOpen());
 
-        const QList<QPair<QString, QString>> connections{
-            {QStringLiteral("trips_connection"), files.tripsPath()},
-            {QStringLiteral("trips_page_locations_connection"), files.locationsPath()},
-            {QStringLiteral("locations_connection"), files.locationsPath()},
-            {QStringLiteral("settlement_trips_connection"), files.tripsPath()},
-            {QStringLiteral("view_payweek_trips_connection"), files.tripsPath()},
-            {QStringLiteral("pay_totals_trips_connection"), files.tripsPath()}};
-        for (const auto& [name, path] : connections) {
-            const QSqlDatabase db = QSqlDatabase::database(name, false);
-            QVERIFY2(db.isOpen(), qPrintable(name));
-            QCOMPARE(db.databaseName(), path);
+        const QList<QPair<QWidget*, QList<QPair<QString, QString>>>> pages{
+            {window.tripsPage(),
+             {{QStringLiteral("trips_connection"), files.tripsPath()},
+              {QStringLiteral("trips_page_locations_connection"), files.locationsPath()}}},
+            {window.locationsPage(), {{QStringLiteral("locations_connection"), files.locationsPath()}}},
+            {window.editSettlementPage(), {{QStringLiteral("settlement_trips_connection"), files.tripsPath()}}},
+            {window.viewPayweekPage(), {{QStringLiteral("view_payweek_trips_connection"), files.tripsPath()}}},
+            {window.payTotalsPage(), {{QStringLiteral("pay_totals_trips_connection"), files.tripsPath()}}},
+            {window.reportsPage(), {{QStringLiteral("reports_trips_connection"), files.tripsPath()}}}};
+        for (const auto& [page, connections] : pages) {
+            visit(window, page);
+            for (const auto& [name, path] : connections) {
+                const QSqlDatabase db = QSqlDatabase::database(name, false);
+                QVERIFY2(db.isOpen(), qPrintable(name));
+                QCOMPARE(db.databaseName(), path);
+            }
         }
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         // the pages show what they opened
         QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), counts.trips);
         QCOMPARE(window.locationsPage()->table()->rowCount(), counts.locations);
-        QCOMPARE(window.startScreen()->tripsValue()->text(), QString::number(counts.trips));
-        QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
     }
 
     void returningToStartScreenAndHistoryReloadsThem()
@@ -277,6 +299,7 @@ private Q_SLOTS:
         QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
         QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
         QVERIFY(window.startScreen()->missingFilesHint()->isHidden());
+        visit(window, window.locationsPage());
         QCOMPARE(window.locationsPage()->table()->columnCount(), 9);
         QVERIFY(QSqlDatabase::database(QStringLiteral("locations_connection"), false).isOpen());
 
@@ -298,6 +321,7 @@ private Q_SLOTS:
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
         QuillmereDesk window;
+        visit(window, window.tripsPage());
         QVERIFY(!QSqlDatabase::database(StopsEditor::kConnectionName, false).isOpen());
         const QByteArray tripsBefore = [&] {
             QFile file(files.tripsPath());
@@ -311,6 +335,7 @@ private Q_SLOTS:
         QCOMPARE(window.statusLabel()->text(), QStringLiteral("Created empty database: ") + files.locationsPath());
         for (const QString& text : std::as_const(tripsStatus))
             QVERIFY2(!text.startsWith(QStringLiteral("Opened trips DB: ")), qPrintable(text));
+        visit(window, window.locationsPage());
         QVERIFY(QSqlDatabase::database(QStringLiteral("locations_connection"), false).isOpen());
         QVERIFY(QSqlDatabase::database(StopsEditor::kConnectionName, false).isOpen());
         QFile file(files.tripsPath());
@@ -337,7 +362,7 @@ private Q_SLOTS:
         ScriptedPrompts prompts;  // pages may explain the failure in OK boxes
         {
             QuillmereDesk window;
-            QCOMPARE(window.statusLabel()->text(), QStringLiteral("Reports refreshed."));
+            QCOMPARE(window.statusLabel()->text(), QStringLiteral("Ready"));
             for (int row = 0; row < window.navigationList()->count(); ++row)
                 window.navigationList()->setCurrentRow(row);
             QCOMPARE(window.pageStack()->currentIndex(), 9);

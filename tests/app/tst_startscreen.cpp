@@ -100,16 +100,12 @@ private Q_SLOTS:
         StartScreen screen{&screenSession};
         QCOMPARE(screen.tripsValue()->text(), QStringLiteral("1"));
 
-        // as the Trips page does after its file dialog
-        QSqlDatabase page;
-        QString error;
-        QVERIFY(DatabaseLocator::openNamedConnection(page, QStringLiteral("trips_connection"), other.tripsPath(),
-                                                     error));
+        // as a page's file dialog does
+        screenSession.setTripsPath(other.tripsPath());
         screen.refreshStartScreen();
         QCOMPARE(screen.tripsValue()->text(), QStringLiteral("2"));
         QCOMPARE(screen.payweekValue()->text(), QStringLiteral("02/09/2024"));
         QCOMPARE(screen.activityValue()->text(), QStringLiteral("\u2022 Latest trip: FAR2"));
-        DatabaseLocator::closeNamedConnection(page, QStringLiteral("trips_connection"));
     }
 
     void tripsFileLockedByAnotherWriter()

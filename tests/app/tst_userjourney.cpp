@@ -58,7 +58,11 @@ void addItem(QWidget* page, const char* prefix, const QString& name, const QStri
     QVERIFY(row >= 0);
     QVERIFY(table->item(row, 0));
     QVERIFY(table->item(row, 1));
-    table->item(row, 0)->setText(name);
+    // the name is typed into the row's history box, as the driver does
+    if (auto* box = qobject_cast<QComboBox*>(table->cellWidget(row, 0)))
+        box->setEditText(name);
+    else
+        table->item(row, 0)->setText(name);
     table->item(row, 1)->setText(amount);
 }
 
@@ -97,6 +101,10 @@ private Q_SLOTS:
         QuillmereDesk window;
         window.resize(1400, 950);
         window.show();
+        // every page has shown the empty file once: what follows must reach them without a Refresh
+        for (int row = 3; row <= 6; ++row)
+            window.navigationList()->setCurrentRow(row);
+        QCOMPARE(child<QComboBox>(window.payTotalsPage(), "yearCombo")->count(), 0);
 
         // Trips: a new trip with one pay item and one cost item
         window.navigationList()->setCurrentRow(1);
@@ -112,8 +120,9 @@ private Q_SLOTS:
         addItem(trips, "payItems", QStringLiteral("Detention"), QStringLiteral("50.00"));
         addItem(trips, "costItems", QStringLiteral("Tolls"), QStringLiteral("300.00"));
         click(trips, "saveTripButton");
-        // the insert reports first; the reloaded list has the last word
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Loaded 1 trips"));
+        // the save's own sentence is the last word, not the reloaded list's
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Inserted new trip: 9001"));
         QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(), qPrintable(prompts.describe()));
         const QList<QVariantList> stored = Fixture::rows(
             files.trips(), QStringLiteral("SELECT total_miles, carrier_make, total_revenue, total_cost, net_revenue, "
@@ -124,11 +133,10 @@ private Q_SLOTS:
         // Edit Settlement: an Emergency Fund addition for the same payweek
         window.navigationList()->setCurrentRow(3);
         EditSettlementPage* settlement = window.editSettlementPage();
-        click(settlement, "refreshButton");
         QComboBox* selector = child<QComboBox>(settlement, "payweekSelector");
         QVERIFY(selector);
         const int index = selector->findText(QStringLiteral("01/10/2025"));
-        QVERIFY2(index >= 0, "the trip's payweek is offered after a refresh");
+        QVERIFY2(index >= 0, "the trip's payweek is offered when the page is shown again");
         selector->setCurrentIndex(index);
         click(settlement, "newItemButton");
         child<QComboBox>(settlement, "kindBox")->setCurrentText(QStringLiteral("expense"));
@@ -145,7 +153,6 @@ private Q_SLOTS:
         // View Payweek: the trip and the fund line, and the trip link back to the Trips page
         window.navigationList()->setCurrentRow(4);
         ViewPayweekPage* payweek = window.viewPayweekPage();
-        click(payweek, "refreshButton");
         payweek->showPayweek(QStringLiteral("01/10/2025"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - View Payweek - 01/10/2025"));
         const QString summary = summaryOf(payweek);
@@ -157,8 +164,7 @@ private Q_SLOTS:
         // Totals: the year's figures include the trip and the settlement line
         window.navigationList()->setCurrentRow(5);
         PayTotalsPage* totals = window.payTotalsPage();
-        // its year list is read when the file is opened, so a first trip of a new year needs a reopen
-        QVERIFY(totals->openTripsDatabase(files.tripsPath()));
+        // the first trip of a new year appears in the year list without a reopen
         QComboBox* year = child<QComboBox>(totals, "yearCombo");
         QCOMPARE(year->currentText(), QStringLiteral("2025"));
         QTableWidget* core = child<QTableWidget>(totals, "coreTable");
@@ -166,9 +172,8 @@ private Q_SLOTS:
         QCOMPARE(cellOf(core, QStringLiteral("Trip Revenue")), QStringLiteral("$1250.00"));
         QCOMPARE(cellOf(core, QStringLiteral("Emergency Fund Net Impact")), QStringLiteral("$-50.00"));
 
-        // Reports: the new year appears through the Trips page's connection
+        // Reports: the new year appears when the page is shown again
         window.navigationList()->setCurrentRow(6);
-        window.reportsPage()->refresh();
         QComboBox* reportYear = child<QComboBox>(window.reportsPage(), "reportYearCombo");
         QCOMPARE(reportYear->currentText(), QStringLiteral("2025"));
         QVERIFY2(window.reportsPage()->statusLabel()->text().contains(QStringLiteral("1 week(s)")),

@@ -1,5 +1,6 @@
 #include "reports/ReportChart.h"
 #include "data/DatabaseSession.h"
+#include "widgets/PageConnection.h"
 #include "reports/ReportsPage.h"
 
 #include "ReportFixtures.h"
@@ -218,9 +219,10 @@ private Q_SLOTS:
     {
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("02/07/2025"), 100, 300);
-        BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
         DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
         ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
         QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("reportYearCombo"))->currentText(),
                  QStringLiteral("2025"));
         QVERIFY(!page.hoverTargets().isEmpty());
@@ -253,9 +255,10 @@ private Q_SLOTS:
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000);
         addReportTrip(fx.trips(), QStringLiteral("B"), QStringLiteral("01/10/2025"), 100, 300);
-        BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
         DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
         ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
         auto* table = page.findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
         QCOMPARE(table->columnCount(), 4);
         QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Total Revenue CPM \u24D8"));
@@ -311,9 +314,10 @@ private Q_SLOTS:
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000);
         addReportTrip(fx.trips(), QStringLiteral("B"), QStringLiteral("01/10/2025"), 100, 300);
         addReportTrip(fx.trips(), QStringLiteral("C"), QStringLiteral("01/17/2025"), 400, 600);
-        BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
         DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
         ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
         page.resize(1000, 900);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -374,9 +378,10 @@ private Q_SLOTS:
     {
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000);
-        BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
         DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
         ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
         page.resize(1000, 900);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));

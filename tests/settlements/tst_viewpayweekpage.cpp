@@ -10,6 +10,8 @@
 #include "support/TestDatabases.h"
 
 #include <QComboBox>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -434,6 +436,8 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         QuillmereDesk window;
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        // a page loads the first time it is shown
+        window.navigationList()->setCurrentRow(window.pageStack()->indexOf(window.editSettlementPage()));
         auto* editSelector =
             window.editSettlementPage()->findChild<QComboBox*>(QStringLiteral("payweekSelector"));
         QCOMPARE(editSelector->currentText(), QStringLiteral("01/12/2024"));
