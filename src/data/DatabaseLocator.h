@@ -29,9 +29,6 @@ bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const 
 void closeNamedConnection(QSqlDatabase& db, const QString& connectionName);
 void closeAllSqliteConnections();
 
-QString currentTripsDatabasePath();
-QString currentLocationsDatabasePath();
-QSqlDatabase openCurrentTripsConnection(const QString& connectionName, QString& errorText);
 
 // Short-lived connections: open a file under an operation's own name, and drop it again.
 QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path, QString& errorText);

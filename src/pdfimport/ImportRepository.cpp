@@ -1,6 +1,7 @@
 #include "pdfimport/ImportRepository.h"
 
 #include "data/DatabaseLocator.h"
+#include "data/TransactionScope.h"
 #include "data/DatabaseSchema.h"
 
 #include <QCryptographicHash>
@@ -333,11 +334,13 @@ ImportResult apply(const SettlementParseResult& parsed)
     const QString& signature = prepared.signature;
     const QString payweek = parsed.payweek.trimmed();
 
-    if (!db.transaction())
-        return blocked(result,
-                       QStringLiteral("Import blocked: could not start database transaction: ") + db.lastError().text());
+    // every fuel row and the log row are one change: a failure anywhere leaves the file as it was
+    TransactionScope transaction(db);
+    if (!transaction.isActive())
+        return blocked(result, QStringLiteral("Import blocked: could not start database transaction: ") +
+                                   transaction.errorText());
     const auto fail = [&](const QString& message) {
-        db.rollback();
+        transaction.rollback();
         return blocked(result, message);
     };
 
@@ -392,8 +395,8 @@ ImportResult apply(const SettlementParseResult& parsed)
             return fail(QStringLiteral("Import failed writing import log: ") + log.lastError().text());
         result.historyId = log.lastInsertId().toInt();
     }
-    if (!db.commit()) {
-        const QString commitError = db.lastError().text();
+    QString commitError;
+    if (!transaction.commit(commitError)) {
         result.historyId = 0;
         return fail(QStringLiteral("Import failed committing transaction: ") + commitError);
     }

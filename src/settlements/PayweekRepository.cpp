@@ -1,6 +1,7 @@
 #include "settlements/PayweekRepository.h"
 
 #include "data/DatabaseLocator.h"
+#include "data/SqlHelpers.h"
 #include "settlements/PayweekOrder.h"
 #include "settlements/SettlementCategories.h"
 #include "common/Money.h"
@@ -26,11 +27,7 @@ double round4(double value)
     return roundTo(value, 4);
 }
 
-bool fail(const QSqlQuery& query, QString& errorText)
-{
-    errorText = query.lastError().text();
-    return false;
-}
+using SqlHelpers::fail;
 
 // an open connection and a payweek that is not blank; key is the payweek trimmed
 bool checkPayweek(const QSqlDatabase& db, const QString& payweek, QString& key, QString& errorText)

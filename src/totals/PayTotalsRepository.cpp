@@ -1,6 +1,7 @@
 #include "totals/PayTotalsRepository.h"
 
 #include "data/DatabaseLocator.h"
+#include "data/SqlHelpers.h"
 #include "settlements/SettlementCategories.h"
 #include "common/Money.h"
 
@@ -77,11 +78,8 @@ QVariant scalarValue(QSqlDatabase& db, const QString& sql, const QVariantList& b
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return QVariant(0);
-    for (const QVariant& value : binds)
-        query.addBindValue(value);
-    if (!query.exec() || !query.next())
+    QString error;  // a failed statement reads as no rows
+    if (!SqlHelpers::execBound(query, sql, binds, error) || !query.next())
         return QVariant(0);
     return query.value(0);
 }
@@ -404,11 +402,8 @@ NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QV
         filterSql + QStringLiteral(" ORDER BY settlement_date ASC, kind ASC, name ASC, id ASC");
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return totals;
-    for (const QVariant& value : bindValues)
-        query.addBindValue(value);
-    if (!query.exec())
+    QString error;  // a failed statement reads as no rows
+    if (!SqlHelpers::execBound(query, sql, bindValues, error))
         return totals;
 
     const QSqlRecord record = query.record();
