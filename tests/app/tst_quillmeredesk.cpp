@@ -18,6 +18,10 @@
 #include "support/TestDatabases.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -111,6 +115,93 @@ private Q_SLOTS:
         // the pages show what they opened
         QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), counts.trips);
         QCOMPARE(window.locationsPage()->table()->rowCount(), counts.locations);
+    }
+
+    void pagesBringThemselvesUpToDateWhenShown()
+    {
+        TestDatabases files;
+        Fixture::insertTrip(files.trips(), QStringLiteral("T1"), QStringLiteral("01/05/2024"));
+        Fixture::insertTrip(files.trips(), QStringLiteral("T2"), QStringLiteral("01/12/2024"));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        auto combo = [](QWidget* page, const char* name) {
+            return page->findChild<QComboBox*>(QString::fromLatin1(name));
+        };
+        visit(window, window.viewPayweekPage());
+        window.viewPayweekPage()->showPayweek(QStringLiteral("01/05/2024"));
+        auto* payweekTrips = window.viewPayweekPage()->findChild<QTableWidget*>(QStringLiteral("tripsTable"));
+        QCOMPARE(payweekTrips->rowCount(), 1);
+        visit(window, window.payTotalsPage());
+        QCOMPARE(combo(window.payTotalsPage(), "yearCombo")->currentText(), QStringLiteral("2024"));
+        visit(window, window.editSettlementPage());
+        QComboBox* settlementWeeks = combo(window.editSettlementPage(), "payweekSelector");
+        settlementWeeks->setCurrentIndex(settlementWeeks->findText(QStringLiteral("01/05/2024")));
+        visit(window, window.reportsPage());
+        QCOMPARE(combo(window.reportsPage(), "reportYearCombo")->currentText(), QStringLiteral("2024"));
+
+        // two trips saved on the Trips page, one of them in a year no page has seen yet
+        visit(window, window.tripsPage());
+        for (const auto& [number, payweek] : {std::pair{"T3", "01/05/2024"}, std::pair{"T4", "01/09/2026"}}) {
+            QTest::mouseClick(window.tripsPage()->findChild<QPushButton*>(QStringLiteral("newTripButton")),
+                              Qt::LeftButton);
+            window.tripsPage()->findChild<QLineEdit*>(QStringLiteral("tripNumberEdit"))->setText(number);
+            window.tripsPage()->findChild<QLineEdit*>(QStringLiteral("payweekEdit"))->setText(payweek);
+            QTest::mouseClick(window.tripsPage()->findChild<QPushButton*>(QStringLiteral("saveTripButton")),
+                              Qt::LeftButton);
+        }
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+
+        // each page shows the new figures the next time it is shown, on the choice it had
+        visit(window, window.viewPayweekPage());
+        QCOMPARE(window.viewPayweekPage()->currentPayweekText(), QStringLiteral("01/05/2024"));
+        QCOMPARE(payweekTrips->rowCount(), 2);
+        visit(window, window.payTotalsPage());
+        QComboBox* years = combo(window.payTotalsPage(), "yearCombo");
+        QCOMPARE(years->currentText(), QStringLiteral("2024"));
+        QVERIFY(years->findText(QStringLiteral("2026")) >= 0);
+        visit(window, window.editSettlementPage());
+        QCOMPARE(settlementWeeks->currentText(), QStringLiteral("01/05/2024"));
+        QVERIFY(settlementWeeks->findText(QStringLiteral("01/09/2026")) >= 0);
+        visit(window, window.reportsPage());
+        QComboBox* reportYears = combo(window.reportsPage(), "reportYearCombo");
+        QCOMPARE(reportYears->currentText(), QStringLiteral("2024"));
+        QVERIFY(reportYears->findText(QStringLiteral("2026")) >= 0);
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+    }
+
+    void aTripsFileHeldByAnotherProgramDoesNotHoldTheStart()
+    {
+        TestDatabases files;
+        Fixture::insertTrip(files.trips(), QStringLiteral("T1"), QStringLiteral("01/05/2024"));
+        // another program in the middle of writing holds the file exclusively
+        QVERIFY(Fixture::exec(files.trips(), QStringLiteral("BEGIN EXCLUSIVE")));
+        Fixture::insertTrip(files.trips(), QStringLiteral("T2"), QStringLiteral("01/12/2024"));
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QElapsedTimer clock;
+        clock.start();
+        QuillmereDesk window;
+        window.show();
+        // generous for a loaded machine; a start that waits for the lock page by page takes most of a minute
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QStringLiteral("window shown after %1 ms").arg(clock.elapsed())));
+        QTRY_COMPARE(prompts.prompts().size(), 1);
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Warning);
+        QCOMPARE(prompts.last().title, QStringLiteral("Database In Use"));
+        QVERIFY(prompts.last().text.contains(files.tripsPath()));
+
+        // shown while the file is held: no box per page, the page says why it is empty and tries again later
+        for (QWidget* page : {static_cast<QWidget*>(window.tripsPage()), static_cast<QWidget*>(window.payTotalsPage())})
+            visit(window, page);
+        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 0);
+        QCOMPARE(prompts.prompts().size(), 1);
+
+        QVERIFY(Fixture::exec(files.trips(), QStringLiteral("COMMIT")));
+        visit(window, window.startScreen());
+        visit(window, window.tripsPage());
+        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 2);
+        QCOMPARE(prompts.prompts().size(), 1);
     }
 
     void returningToStartScreenAndHistoryReloadsThem()

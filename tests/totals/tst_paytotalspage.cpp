@@ -191,6 +191,29 @@ private Q_SLOTS:
         QCOMPARE(p.table("coreTable")->item(0, 1)->text(), QStringLiteral("1"));
     }
 
+    void refreshReadsTheYearListAgain()
+    {
+        TestDatabases dbs;
+        fillTwoYears(dbs.trips());
+        ScriptedPrompts prompts;
+        Page p;
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+        auto* years = p.child<QComboBox>("yearCombo");
+        auto* payweeks = p.child<QComboBox>("payweekCombo");
+        payweeks->setCurrentIndex(payweeks->findText(QStringLiteral("01/10/2025")));
+
+        // a first trip of a new year, written since the page was opened
+        addTrip(dbs.trips(), QStringLiteral("N1"), QStringLiteral("01/08/2026"), 100, 0, 0);
+        QTest::mouseClick(p.child<QPushButton>("refreshButton"), Qt::LeftButton);
+        QCOMPARE(years->count(), 3);
+        QCOMPARE(years->itemText(2), QStringLiteral("2026"));
+        // the driver's choice stays where it still exists
+        QCOMPARE(years->currentText(), QStringLiteral("2025"));
+        QCOMPARE(payweeks->currentText(), QStringLiteral("01/10/2025"));
+        QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: Payweek 01/10/2025"));
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+    }
+
     void showsTheThreeGroups()
     {
         TestDatabases dbs;
