@@ -86,6 +86,8 @@ void QuillmereDesk::buildUi()
     m_importHistoryPage = new ImportHistoryPage(central);
     m_settingsPage = new SettingsPage(central);
     m_settingsPage->setDatabaseSession(m_session);
+    m_importPdfPage->setDatabaseSession(m_session);
+    m_importHistoryPage->setDatabaseSession(m_session);
 
     const StatusCallback status = [this](const QString& text) { showStatus(text); };
     m_tripsPage->statusCallback = status;

@@ -238,7 +238,8 @@ void SettingsPage::exportDatabase(const TransferTexts& texts)
         return;
     }
     QString logError;  // a failed log row after a good export is not worth a message
-    ImportHistoryRepository::logActivity(QStringLiteral("Export"), texts.fileName, target, logError);
+    ImportHistoryRepository::logActivity(QStringLiteral("Export"), texts.fileName, target, logError,
+                                         sessionPath(true));
     UserPrompts::information(this, texts.exportedTitle, texts.exportedText + target);
 }
 
@@ -275,7 +276,8 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
             m_session->setLocationsPath(target);
     }
     QString logError;
-    ImportHistoryRepository::logActivity(QStringLiteral("Import"), texts.fileName, source, logError);
+    ImportHistoryRepository::logActivity(QStringLiteral("Import"), texts.fileName, source, logError,
+                                         sessionPath(true));
     UserPrompts::information(this, texts.importedTitle, texts.importedText);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class DatabaseSession;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -21,6 +22,9 @@ class ImportPdfPage : public QWidget
     Q_OBJECT
 public:
     explicit ImportPdfPage(QWidget* parent = nullptr);
+
+    // The trips.db to work on; without a session the file near the application.
+    void setDatabaseSession(DatabaseSession* session) { m_session = session; }
 
     const SettlementParseResult& reviewState() const { return m_review; }
     QString selectedPdf() const { return m_selectedPdf; }
@@ -43,6 +47,8 @@ Q_SIGNALS:
     void importAppliedSuccessfully();
 
 private:
+    QString tripsPath() const;
+    DatabaseSession* m_session = nullptr;
     void setStatus(const QString& text);
     void updateSummary();
     void updatePagesTable();

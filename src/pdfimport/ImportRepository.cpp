@@ -232,7 +232,7 @@ struct Prepared
 
 // The checks that the preview and the import both make before anything is written; prefix names the caller.
 Prepared checkBeforeWrite(const SettlementParseResult& parsed, const QString& prefix,
-                          OperationConnection& connection)
+                          OperationConnection& connection, const QString& tripsPath)
 {
     Prepared prepared;
     if (parsed.payweek.trimmed().isEmpty()) {
@@ -243,7 +243,8 @@ Prepared checkBeforeWrite(const SettlementParseResult& parsed, const QString& pr
         prepared.blockedText = prefix + QStringLiteral("no enabled review rows.");
         return prepared;
     }
-    prepared.path = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
+    prepared.path =
+        tripsPath.isEmpty() ? DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName) : tripsPath;
     if (prepared.path.isEmpty()) {
         prepared.blockedText = prefix + QStringLiteral("trips.db was not found near the application.");
         return prepared;
@@ -265,11 +266,11 @@ Prepared checkBeforeWrite(const SettlementParseResult& parsed, const QString& pr
 
 } // namespace
 
-ImportResult dryRun(const SettlementParseResult& parsed)
+ImportResult dryRun(const SettlementParseResult& parsed, const QString& tripsPath)
 {
     ImportResult result;
     OperationConnection connection(kPreviewConnection);
-    const Prepared prepared = checkBeforeWrite(parsed, QStringLiteral("Dry-run blocked: "), connection);
+    const Prepared prepared = checkBeforeWrite(parsed, QStringLiteral("Dry-run blocked: "), connection, tripsPath);
     if (!prepared.blockedText.isEmpty())
         return blocked(result, prepared.blockedText);
     QSqlDatabase& db = connection.db();
@@ -322,11 +323,11 @@ ImportResult dryRun(const SettlementParseResult& parsed)
     return result;
 }
 
-ImportResult apply(const SettlementParseResult& parsed)
+ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath)
 {
     ImportResult result;
     OperationConnection connection(kApplyConnection);
-    const Prepared prepared = checkBeforeWrite(parsed, QStringLiteral("Import blocked: "), connection);
+    const Prepared prepared = checkBeforeWrite(parsed, QStringLiteral("Import blocked: "), connection, tripsPath);
     if (!prepared.blockedText.isEmpty())
         return blocked(result, prepared.blockedText);
     QSqlDatabase& db = connection.db();
