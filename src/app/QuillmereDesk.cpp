@@ -205,7 +205,8 @@ void QuillmereDesk::onNavigationRowChanged(int row)
         return;
     m_stack->setCurrentIndex(row);
     // a page loads the first time it is shown, and again after the session reported changed data
-    if (auto* connection = m_stack->widget(row)->findChild<PageConnection*>(QString(), Qt::FindDirectChildrenOnly))
+    auto* connection = m_stack->widget(row)->findChild<PageConnection*>(QString(), Qt::FindDirectChildrenOnly);
+    if (connection)
         connection->refreshIfStale();
     const QString text = m_navigation->item(row)->text();
     if (text == QLatin1String("Start Screen")) {
@@ -219,6 +220,8 @@ void QuillmereDesk::onNavigationRowChanged(int row)
     if (text == QLatin1String("Database Activity History"))
         m_importHistoryPage->refreshHistory();
     showStatus(QStringLiteral("Current Page: ") + text);
+    if (connection && connection->waitingForFile())
+        showStatus(QStringLiteral("Current Page: ") + text + QStringLiteral(" - ") + PageConnection::inUseText());
 }
 
 void QuillmereDesk::updateViewPayweekTitle(const QString& payweek)

@@ -12,6 +12,8 @@
 
 namespace {
 
+const QString kInUseText = QStringLiteral("trips.db is in use by another program; this page loads when it is free.");
+
 QString samePathKey(const QString& path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -117,10 +119,11 @@ void PageConnection::refreshIfStale()
 {
     if (!m_stale)
         return;
-    if (m_file == File::Trips && m_session && m_session->tripsHeldByOtherProgram()) {
+    m_waiting = m_file == File::Trips && m_session && m_session->tripsHeldByOtherProgram();
+    if (m_waiting) {
         // stays stale: the next show tries again instead of freezing on the other program's lock
         if (status)
-            status(QStringLiteral("trips.db is in use by another program; this page loads when it is free."));
+            status(kInUseText);
         return;
     }
     if (!isOpen()) {
@@ -135,6 +138,11 @@ void PageConnection::refreshIfStale()
     m_stale = false;
     if (reload)
         reload();
+}
+
+QString PageConnection::inUseText()
+{
+    return kInUseText;
 }
 
 void PageConnection::notifyDataChanged()

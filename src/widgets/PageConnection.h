@@ -45,9 +45,12 @@ public:
     bool ensureOpen();
 
     bool isStale() const { return m_stale; }
+    // The last refresh found trips.db held by another program; the page stays stale until it is free.
+    bool waitingForFile() const { return m_waiting; }
     void markStale();
     // Reloads now when stale (opening the session's file first when needed); the page calls it when shown.
     void refreshIfStale();
+    static QString inUseText();
     // The page wrote data: tell the other pages, this one is already up to date.
     void notifyDataChanged();
 
@@ -67,4 +70,5 @@ private:
     QSqlDatabase m_db;
     bool m_stale = true;
     bool m_openingHere = false;
+    bool m_waiting = false;
 };

@@ -171,6 +171,39 @@ private Q_SLOTS:
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
     }
 
+    void aFileOpenedOnOnePageIsTheFileOfEveryPage()
+    {
+        TestDatabases nearby;
+        Fixture::insertTrip(nearby.trips(), QStringLiteral("NEAR"), QStringLiteral("01/05/2024"));
+        nearby.closeConnections();
+        TestDatabases other;
+        Fixture::insertTrip(other.trips(), QStringLiteral("FAR1"), QStringLiteral("02/02/2024"));
+        Fixture::insertTrip(other.trips(), QStringLiteral("FAR2"), QStringLiteral("02/09/2024"));
+        other.closeConnections();
+        WorkingDirectory cwd(nearby.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        visit(window, window.viewPayweekPage());
+        QCOMPARE(window.viewPayweekPage()->currentPayweekText(), QStringLiteral("01/05/2024"));
+
+        visit(window, window.payTotalsPage());
+        prompts.answerFile(other.tripsPath());
+        QTest::mouseClick(window.payTotalsPage()->findChild<QPushButton*>(QStringLiteral("openTripsButton")),
+                          Qt::LeftButton);
+        QCOMPARE(window.session()->tripsPath(), other.tripsPath());
+        for (QWidget* page : {static_cast<QWidget*>(window.viewPayweekPage()),
+                              static_cast<QWidget*>(window.tripsPage()), static_cast<QWidget*>(window.reportsPage())})
+            visit(window, page);
+        for (const char* name : {"trips_connection", "view_payweek_trips_connection", "pay_totals_trips_connection",
+                                 "reports_trips_connection"})
+            QCOMPARE(QSqlDatabase::database(QLatin1String(name), false).databaseName(), other.tripsPath());
+        QCOMPARE(window.viewPayweekPage()->currentPayweekText(), QStringLiteral("02/09/2024"));
+        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 2);
+        visit(window, window.startScreen());
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("2"));
+        QCOMPARE(prompts.prompts().size(), 1);  // the file chooser
+    }
+
     void aTripsFileHeldByAnotherProgramDoesNotHoldTheStart()
     {
         TestDatabases files;
@@ -195,6 +228,9 @@ private Q_SLOTS:
         for (QWidget* page : {static_cast<QWidget*>(window.tripsPage()), static_cast<QWidget*>(window.payTotalsPage())})
             visit(window, page);
         QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 0);
+        QCOMPARE(window.statusLabel()->text(),
+                 QStringLiteral("Current Page: Totals - trips.db is in use by another program; this page loads "
+                                "when it is free."));
         QCOMPARE(prompts.prompts().size(), 1);
 
         QVERIFY(Fixture::exec(files.trips(), QStringLiteral("COMMIT")));
