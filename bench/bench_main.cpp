@@ -4,20 +4,20 @@
 #include "BenchDatabases.h"
 
 #include "app/QuillmereDesk.h"
+#include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "trips/TripsPage.h"
 #include "widgets/UserPrompts.h"
-#include "data/DatabaseLocator.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QMainWindow>
-#include <QStackedWidget>
-#include <QTableWidget>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStackedWidget>
 #include <QStringList>
+#include <QTableWidget>
 
 #include <benchmark/benchmark.h>
 

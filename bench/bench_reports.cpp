@@ -5,9 +5,9 @@
 
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
-#include "widgets/PageConnection.h"
 #include "reports/ReportsPage.h"
 #include "reports/ReportsRepository.h"
+#include "widgets/PageConnection.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "settlements/EditSettlementPage.h"
 #include "settlements/ViewPayweekPage.h"
 
-#include <QComboBox>
 #include "data/DatabaseSession.h"
+#include <QComboBox>
 
 #include <QDir>
 

@@ -1,14 +1,12 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
-#include "common/AppSettings.h"
-#include "widgets/UserPrompts.h"
 #include "app/SettingsPage.h"
 #include "app/StartScreen.h"
+#include "common/AppSettings.h"
 #include "data/DatabaseLocator.h"
-#include "data/DatabaseSession.h"
-#include "widgets/PageConnection.h"
 #include "data/DatabaseSchema.h"
+#include "data/DatabaseSession.h"
 #include "locations/LocationsPage.h"
 #include "pdfimport/ImportHistoryPage.h"
 #include "pdfimport/ImportPdfPage.h"
@@ -18,6 +16,8 @@
 #include "totals/PayTotalsPage.h"
 #include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
+#include "widgets/PageConnection.h"
+#include "widgets/UserPrompts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -193,10 +193,11 @@ void QuillmereDesk::openDatabasesAtStart()
 
 void QuillmereDesk::sayTripsInUse()
 {
-    UserPrompts::warning(this, QStringLiteral("Database In Use"),
-                         QStringLiteral("trips.db is in use by another program:\n") + m_session->tripsPath() +
-                             QStringLiteral("\n\nThe pages load its data when it is free; open a page again to "
-                                            "retry."));
+    UserPrompts::warning(
+        this, QStringLiteral("Database In Use"),
+        QStringLiteral("trips.db is in use by another program:\n") + m_session->tripsPath() +
+            QStringLiteral("\n\nThe pages load its data when it is free; open a page again to "
+                           "retry."));
 }
 
 void QuillmereDesk::onNavigationRowChanged(int row)
@@ -205,7 +206,8 @@ void QuillmereDesk::onNavigationRowChanged(int row)
         return;
     m_stack->setCurrentIndex(row);
     // a page loads the first time it is shown, and again after the session reported changed data
-    auto* connection = m_stack->widget(row)->findChild<PageConnection*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* connection =
+        m_stack->widget(row)->findChild<PageConnection*>(QString(), Qt::FindDirectChildrenOnly);
     if (connection)
         connection->refreshIfStale();
     const QString text = m_navigation->item(row)->text();
@@ -221,7 +223,8 @@ void QuillmereDesk::onNavigationRowChanged(int row)
         m_importHistoryPage->refreshHistory();
     showStatus(QStringLiteral("Current Page: ") + text);
     if (connection && connection->waitingForFile())
-        showStatus(QStringLiteral("Current Page: ") + text + QStringLiteral(" - ") + PageConnection::inUseText());
+        showStatus(QStringLiteral("Current Page: ") + text + QStringLiteral(" - ") +
+                   PageConnection::inUseText());
 }
 
 void QuillmereDesk::updateViewPayweekTitle(const QString& payweek)

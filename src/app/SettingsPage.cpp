@@ -1,12 +1,12 @@
 #include "app/SettingsPage.h"
 
 #include "common/AppSettings.h"
-#include "widgets/PageLayout.h"
-#include "widgets/UserPrompts.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "pdfimport/ImportHistoryRepository.h"
+#include "widgets/PageLayout.h"
+#include "widgets/UserPrompts.h"
 
 #include <QComboBox>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "app/StartScreen.h"
 
-#include "widgets/PageLayout.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "data/SqlHelpers.h"
+#include "widgets/PageLayout.h"
 
 #include <QFileInfo>
 #include <QGridLayout>

@@ -12,4 +12,7 @@
 QDate parsePayweekDate(const QString& text);
 // The canonical "MM/dd/yyyy" form, or an empty text when the text is no date.
 QString canonicalPayweek(const QString& text);
-inline QString payweekText(const QDate& date) { return date.toString(QStringLiteral("MM/dd/yyyy")); }
+inline QString payweekText(const QDate& date)
+{
+    return date.toString(QStringLiteral("MM/dd/yyyy"));
+}

@@ -29,7 +29,6 @@ bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const 
 void closeNamedConnection(QSqlDatabase& db, const QString& connectionName);
 void closeAllSqliteConnections();
 
-
 // Short-lived connections: open a file under an operation's own name, and drop it again.
 QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path, QString& errorText);
 void removeShortLivedConnection(QSqlDatabase& db, const QString& connectionName);

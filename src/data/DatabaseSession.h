@@ -17,7 +17,8 @@ public:
     bool hasTrips() const { return !m_tripsPath.isEmpty(); }
     bool hasLocations() const { return !m_locationsPath.isEmpty(); }
 
-    // Adopts the files found near the application (working folder first); a missing file leaves its path empty.
+    // Adopts the files found near the application (working folder first); a missing file leaves its path
+    // empty.
     void locateFiles();
     // The file every page works on from now; an empty path means none. Emits the file's opened signal.
     void setTripsPath(const QString& path);

@@ -1,11 +1,11 @@
 #include "locations/LocationsPage.h"
 
+#include "data/DatabaseLocator.h"
+#include "locations/LocationsRepository.h"
+#include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
-#include "data/DatabaseLocator.h"
-#include "widgets/PageConnection.h"
-#include "locations/LocationsRepository.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -33,7 +33,9 @@ LocationsPage::LocationsPage(DatabaseSession* session, QWidget* parent) : QWidge
         refreshTable();
         selectCode(code);
     };
-    m_connection->opened = [this](const QString& path) { status(QStringLiteral("Opened locations DB: ") + path); };
+    m_connection->opened = [this](const QString& path) {
+        status(QStringLiteral("Opened locations DB: ") + path);
+    };
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush);
     QWidget* content = page.content;
     QVBoxLayout* layout = page.layout;
@@ -273,12 +275,14 @@ void LocationsPage::saveLocation()
     }
     QString error;
     const bool ok =
-        isNew ? LocationsRepository::upsertLocation(m_connection->db(), code, m_name->text(), m_street->text(), m_city->text(),
-                                                    m_state->text(), m_zip->text(), m_lat->text(), m_lon->text(),
-                                                    m_notes->toPlainText(), error)
-              : LocationsRepository::updateLocation(m_connection->db(), m_currentCode, code, m_name->text(), m_street->text(),
-                                                    m_city->text(), m_state->text(), m_zip->text(), m_lat->text(),
-                                                    m_lon->text(), m_notes->toPlainText(), error);
+        isNew
+            ? LocationsRepository::upsertLocation(m_connection->db(), code, m_name->text(), m_street->text(),
+                                                  m_city->text(), m_state->text(), m_zip->text(),
+                                                  m_lat->text(), m_lon->text(), m_notes->toPlainText(), error)
+            : LocationsRepository::updateLocation(m_connection->db(), m_currentCode, code, m_name->text(),
+                                                  m_street->text(), m_city->text(), m_state->text(),
+                                                  m_zip->text(), m_lat->text(), m_lon->text(),
+                                                  m_notes->toPlainText(), error);
     if (!ok) {
         UserPrompts::critical(this, QStringLiteral("Save Error"), error);
         return;

@@ -1,8 +1,8 @@
 #include "pdfimport/ImportRepository.h"
 
 #include "data/DatabaseLocator.h"
-#include "data/TransactionScope.h"
 #include "data/DatabaseSchema.h"
+#include "data/TransactionScope.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -270,7 +270,8 @@ ImportResult dryRun(const SettlementParseResult& parsed, const QString& tripsPat
 {
     ImportResult result;
     OperationConnection connection(kPreviewConnection);
-    const Prepared prepared = checkBeforeWrite(parsed, QStringLiteral("Dry-run blocked: "), connection, tripsPath);
+    const Prepared prepared =
+        checkBeforeWrite(parsed, QStringLiteral("Dry-run blocked: "), connection, tripsPath);
     if (!prepared.blockedText.isEmpty())
         return blocked(result, prepared.blockedText);
     QSqlDatabase& db = connection.db();
@@ -327,7 +328,8 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
 {
     ImportResult result;
     OperationConnection connection(kApplyConnection);
-    const Prepared prepared = checkBeforeWrite(parsed, QStringLiteral("Import blocked: "), connection, tripsPath);
+    const Prepared prepared =
+        checkBeforeWrite(parsed, QStringLiteral("Import blocked: "), connection, tripsPath);
     if (!prepared.blockedText.isEmpty())
         return blocked(result, prepared.blockedText);
     QSqlDatabase& db = connection.db();

@@ -185,7 +185,8 @@ void ReportsPage::refreshReport()
         setStatus(QStringLiteral("No report years found."));
         return;
     }
-    m_currentReport = ReportsRepository::weeklyReport(m_connection->db(), m_yearSelector->currentText(), currentKind());
+    m_currentReport =
+        ReportsRepository::weeklyReport(m_connection->db(), m_yearSelector->currentText(), currentKind());
     renderChart(m_currentReport);
     fillReportTable(m_currentReport);
     setStatus(QStringLiteral("Report refreshed: %1 | %2 week(s)")

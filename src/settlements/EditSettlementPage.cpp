@@ -1,12 +1,12 @@
 #include "settlements/EditSettlementPage.h"
 
+#include "common/Money.h"
+#include "data/DatabaseLocator.h"
+#include "settlements/SettlementRepository.h"
+#include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
-#include "data/DatabaseLocator.h"
-#include "widgets/PageConnection.h"
-#include "settlements/SettlementRepository.h"
-#include "common/Money.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -51,8 +51,13 @@ EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent
 {
     m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
     // the opening text comes before the statuses of the first load
-    m_connection->prepare = [this](const QString& path) { reportStatus(QStringLiteral("Opened settlement/trips DB: ") + path); };
-    m_connection->reload = [this] { reloadPayweeks(); refreshItems(); };
+    m_connection->prepare = [this](const QString& path) {
+        reportStatus(QStringLiteral("Opened settlement/trips DB: ") + path);
+    };
+    m_connection->reload = [this] {
+        reloadPayweeks();
+        refreshItems();
+    };
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Framed);
     QWidget* inner = page.content;
     QVBoxLayout* layout = page.layout;
@@ -139,7 +144,8 @@ EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent
     layout->addLayout(editorButtons);
     layout->addStretch();
 
-    connect(openButton, &QPushButton::clicked, this, [this] { m_connection->chooseFile(QStringLiteral("Open trips.db")); });
+    connect(openButton, &QPushButton::clicked, this,
+            [this] { m_connection->chooseFile(QStringLiteral("Open trips.db")); });
     connect(refreshButton, &QPushButton::clicked, this, [this] {
         reloadPayweeks();
         refreshItems();
@@ -315,7 +321,8 @@ void EditSettlementPage::refreshItems()
     double revenueTotal = 0.0;
     double expenseTotal = 0.0;
     QString error;
-    if (!SettlementRepository::listSettlementItems(m_connection->db(), payweek, rows, revenueTotal, expenseTotal, error)) {
+    if (!SettlementRepository::listSettlementItems(m_connection->db(), payweek, rows, revenueTotal,
+                                                   expenseTotal, error)) {
         m_emptyListLabel->hide();
         UserPrompts::critical(this, QStringLiteral("Settlement Query Error"), error);
         return;
@@ -464,7 +471,8 @@ void EditSettlementPage::saveItem()
     QString error;
     const bool ok =
         id > 0 ? SettlementRepository::updateSettlementItem(m_connection->db(), id, kind, name, amount, error)
-               : SettlementRepository::insertSettlementItem(m_connection->db(), payweek, kind, name, amount, error);
+               : SettlementRepository::insertSettlementItem(m_connection->db(), payweek, kind, name, amount,
+                                                            error);
     if (!ok) {
         UserPrompts::critical(this, QStringLiteral("Save Settlement Item Failed"), error);
         return;

@@ -1,10 +1,10 @@
 #include "settlements/PayweekRepository.h"
 
+#include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/SqlHelpers.h"
 #include "settlements/PayweekOrder.h"
 #include "settlements/SettlementCategories.h"
-#include "common/Money.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

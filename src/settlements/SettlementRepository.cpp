@@ -1,9 +1,9 @@
 #include "settlements/SettlementRepository.h"
 
+#include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/SqlHelpers.h"
 #include "settlements/PayweekOrder.h"
-#include "common/Money.h"
 
 #include <QSet>
 #include <QSqlError>

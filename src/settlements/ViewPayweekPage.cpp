@@ -1,12 +1,12 @@
 #include "settlements/ViewPayweekPage.h"
 
+#include "common/Money.h"
+#include "common/PayweekDate.h"
+#include "data/DatabaseLocator.h"
+#include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
-#include "data/DatabaseLocator.h"
-#include "widgets/PageConnection.h"
-#include "common/Money.h"
-#include "common/PayweekDate.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -74,8 +74,14 @@ QString fundSection(const QString& heading, const QStringList& rules, const QStr
 ViewPayweekPage::ViewPayweekPage(DatabaseSession* session, QWidget* parent) : QWidget(parent)
 {
     m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
-    m_connection->prepare = [this](const QString& path) { m_infoLabel->setText(QStringLiteral("Opened: ") + path); reportStatus(QStringLiteral("Opened View Payweek DB: ") + path); };
-    m_connection->reload = [this] { reloadPayweeks(); loadSelectedPayweek(); };
+    m_connection->prepare = [this](const QString& path) {
+        m_infoLabel->setText(QStringLiteral("Opened: ") + path);
+        reportStatus(QStringLiteral("Opened View Payweek DB: ") + path);
+    };
+    m_connection->reload = [this] {
+        reloadPayweeks();
+        loadSelectedPayweek();
+    };
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Framed);
     QWidget* inner = page.content;
     QVBoxLayout* layout = page.layout;
@@ -125,7 +131,8 @@ ViewPayweekPage::ViewPayweekPage(DatabaseSession* session, QWidget* parent) : QW
     layout->addWidget(m_itemsTable);
     layout->addStretch();
 
-    connect(openButton, &QPushButton::clicked, this, [this] { m_connection->chooseFile(QStringLiteral("Open trips.db")); });
+    connect(openButton, &QPushButton::clicked, this,
+            [this] { m_connection->chooseFile(QStringLiteral("Open trips.db")); });
     connect(refreshButton, &QPushButton::clicked, this, [this] {
         reloadPayweeks();
         loadSelectedPayweek();
@@ -223,20 +230,23 @@ void ViewPayweekPage::loadSelectedPayweek()
     QString failedTitle;
     if (!PayweekRepository::loadPayweekTrips(m_connection->db(), payweek, tripRows, figures.trips, error))
         failedTitle = QStringLiteral("Trip Query Error");
-    else if (!PayweekRepository::loadPayweekItems(m_connection->db(), payweek, itemRows, figures.items, error))
+    else if (!PayweekRepository::loadPayweekItems(m_connection->db(), payweek, itemRows, figures.items,
+                                                  error))
         failedTitle = QStringLiteral("Settlement Query Error");
     else if (!PayweekRepository::loadEmergencyFund(m_connection->db(), payweek, figures.emergencyFund, error))
         failedTitle = QStringLiteral("E-Fund Query Error");
     else if (!PayweekRepository::loadTireFund(m_connection->db(), payweek, figures.tireFund, error))
         failedTitle = QStringLiteral("Tire Fund Query Error");
-    else if (!PayweekRepository::loadPerformanceBond(m_connection->db(), payweek, figures.performanceBond, error))
+    else if (!PayweekRepository::loadPerformanceBond(m_connection->db(), payweek, figures.performanceBond,
+                                                     error))
         failedTitle = QStringLiteral("Performance Bond Query Error");
     else if (!PayweekRepository::loadPayweekFuel(m_connection->db(), payweek, figures.fuel, error))
         failedTitle = QStringLiteral("Fuel Analytics Query Error");
     if (failedTitle.isEmpty()) {
         figures.basics = PayweekRepository::computePayweekBasics(figures.trips, figures.items);
-        if (!PayweekRepository::computeCarryoverInterest(m_connection->db(), payweek, figures.basics, figures.emergencyFund,
-                                                         figures.performanceBond, figures.carryover, error))
+        if (!PayweekRepository::computeCarryoverInterest(m_connection->db(), payweek, figures.basics,
+                                                         figures.emergencyFund, figures.performanceBond,
+                                                         figures.carryover, error))
             failedTitle = QStringLiteral("Carryover / Interest Query Error");
     }
     if (!failedTitle.isEmpty()) {

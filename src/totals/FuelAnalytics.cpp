@@ -1,8 +1,8 @@
 #include "totals/FuelAnalytics.h"
 
+#include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/SqlHelpers.h"
-#include "common/Money.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -94,7 +94,7 @@ FuelAnalytics fuelAnalytics(QSqlDatabase& db, const QString& filterSql, const QV
         filterSql + QStringLiteral(" ORDER BY t.payweek ASC, t.trip_no ASC, tdi.id ASC");
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    QString error;  // a failed statement reads as no rows
+    QString error; // a failed statement reads as no rows
     if (!SqlHelpers::execBound(query, sql, bindValues, error))
         return result;
 

@@ -1,14 +1,14 @@
 #include "totals/PayTotalsPage.h"
 
 #include "common/AppSettings.h"
+#include "common/Money.h"
+#include "data/DatabaseLocator.h"
+#include "totals/BreakdownDialog.h"
+#include "totals/SharedLineChartWidget.h"
+#include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
-#include "data/DatabaseLocator.h"
-#include "widgets/PageConnection.h"
-#include "totals/BreakdownDialog.h"
-#include "totals/SharedLineChartWidget.h"
-#include "common/Money.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -102,8 +102,15 @@ QString fuelKeyForLabel(const QString& label)
 PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent)
 {
     m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
-    m_connection->prepare = [this](const QString& path) { m_databaseLabel->setText(QStringLiteral("Database: ") + path); setStatus(QStringLiteral("Pay Totals opened trips DB: ") + path); };
-    m_connection->reload = [this] { reloadYears(); reloadPayweeks(); refreshTotals(); };
+    m_connection->prepare = [this](const QString& path) {
+        m_databaseLabel->setText(QStringLiteral("Database: ") + path);
+        setStatus(QStringLiteral("Pay Totals opened trips DB: ") + path);
+    };
+    m_connection->reload = [this] {
+        reloadYears();
+        reloadPayweeks();
+        refreshTotals();
+    };
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Flush);
     page.scroll->setObjectName(QStringLiteral("payTotalsScrollArea"));
     QWidget* container = page.content;
@@ -208,7 +215,8 @@ PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidge
 
     fitTableHeights();
 
-    connect(openButton, &QPushButton::clicked, this, [this] { m_connection->chooseFile(QStringLiteral("Open trips.db")); });
+    connect(openButton, &QPushButton::clicked, this,
+            [this] { m_connection->chooseFile(QStringLiteral("Open trips.db")); });
     connect(refreshButton, &QPushButton::clicked, this, [this] {
         // a year or payweek saved since the last refresh appears in the lists
         reloadYears();
@@ -335,9 +343,10 @@ void PayTotalsPage::refreshTotals()
 void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, const QString& scope)
 {
     const bool byPayweek = !payweek.isEmpty();
-    const PayTotals totals = byPayweek ? payweekTotals(m_connection->db(), payweek) : yearTotals(m_connection->db(), year);
-    const NonTripTotals nonTrip =
-        byPayweek ? payweekNonTripTotals(m_connection->db(), payweek) : yearNonTripTotals(m_connection->db(), year);
+    const PayTotals totals =
+        byPayweek ? payweekTotals(m_connection->db(), payweek) : yearTotals(m_connection->db(), year);
+    const NonTripTotals nonTrip = byPayweek ? payweekNonTripTotals(m_connection->db(), payweek)
+                                            : yearNonTripTotals(m_connection->db(), year);
     m_coreInfoLabel->setText(QStringLiteral("Repository-backed Pay Totals are active.\n\nCurrent scope: ") +
                              scope);
 
@@ -371,7 +380,8 @@ void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, 
 
 void PayTotalsPage::showNonTripTotals(const QString& year, const QString& payweek, const QString& scope)
 {
-    m_nonTripTotals = payweek.isEmpty() ? yearNonTripTotals(m_connection->db(), year) : payweekNonTripTotals(m_connection->db(), payweek);
+    m_nonTripTotals = payweek.isEmpty() ? yearNonTripTotals(m_connection->db(), year)
+                                        : payweekNonTripTotals(m_connection->db(), payweek);
     const NonTripTotals& t = m_nonTripTotals;
     m_nonTripInfoLabel->setText(
         QStringLiteral("Non-trip settlement totals for ") + scope +
@@ -397,7 +407,8 @@ void PayTotalsPage::showNonTripTotals(const QString& year, const QString& paywee
 
 void PayTotalsPage::showFuelAnalytics(const QString& year, const QString& payweek, const QString& scope)
 {
-    m_fuelAnalytics = payweek.isEmpty() ? yearFuelAnalytics(m_connection->db(), year) : payweekFuelAnalytics(m_connection->db(), payweek);
+    m_fuelAnalytics = payweek.isEmpty() ? yearFuelAnalytics(m_connection->db(), year)
+                                        : payweekFuelAnalytics(m_connection->db(), payweek);
     const FuelAnalytics& f = m_fuelAnalytics;
     m_fuelInfoLabel->setText(QStringLiteral("Fuel analytics for ") + scope +
                              QStringLiteral("\n\nNet fuel / DEF cost: ") + formatMoney(f.allFuel.netCost) +

@@ -1,9 +1,9 @@
 #include "totals/PayTotalsRepository.h"
 
+#include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/SqlHelpers.h"
 #include "settlements/SettlementCategories.h"
-#include "common/Money.h"
 
 #include <QHash>
 #include <QMap>
@@ -78,7 +78,7 @@ QVariant scalarValue(QSqlDatabase& db, const QString& sql, const QVariantList& b
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    QString error;  // a failed statement reads as no rows
+    QString error; // a failed statement reads as no rows
     if (!SqlHelpers::execBound(query, sql, binds, error) || !query.next())
         return QVariant(0);
     return query.value(0);
@@ -402,7 +402,7 @@ NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QV
         filterSql + QStringLiteral(" ORDER BY settlement_date ASC, kind ASC, name ASC, id ASC");
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    QString error;  // a failed statement reads as no rows
+    QString error; // a failed statement reads as no rows
     if (!SqlHelpers::execBound(query, sql, bindValues, error))
         return totals;
 

@@ -1,13 +1,13 @@
 #include "trips/StopsEditor.h"
 
-#include "widgets/PageLayout.h"
-#include "widgets/TableScaling.h"
-#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
 #include "data/TransactionScope.h"
 #include "locations/LocationsRepository.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -12,13 +12,13 @@ class DatabaseSession;
 struct TripEditorContext
 {
     QSqlDatabase* tripsDb = nullptr;
-    DatabaseSession* session = nullptr;  // the locations.db of the stop codes
+    DatabaseSession* session = nullptr; // the locations.db of the stop codes
     std::function<int()> currentTripId;
     std::function<QString()> currentTripNumber;
     std::function<void(const QString&)> status;
     std::function<void()> refreshTrips;
     std::function<void()> reloadItemNameHistories;
-    std::function<void()> dataChanged;  // an editor stored rows: the other pages are out of date
+    std::function<void()> dataChanged; // an editor stored rows: the other pages are out of date
 
     bool tripsOpen() const { return tripsDb && tripsDb->isValid() && tripsDb->isOpen(); }
     int tripId() const { return currentTripId ? currentTripId() : 0; }

@@ -44,9 +44,20 @@ QVariantList tripRowValues(const QString& tripNumber, const QString& payweek, do
                            double loadedMiles, double linehaul, double fusu, double carrierPct,
                            const TripFigures& figures, const TripHours& hours)
 {
-    return {tripNumber,         payweek,  emptyMiles, loadedMiles,         figures.totalMiles,
-            linehaul,           fusu,     carrierPct, figures.carrierMake, figures.totalRevenue,
-            figures.totalCost,  figures.netRevenue,   figures.cpm,         hours.hours,
+    return {tripNumber,
+            payweek,
+            emptyMiles,
+            loadedMiles,
+            figures.totalMiles,
+            linehaul,
+            fusu,
+            carrierPct,
+            figures.carrierMake,
+            figures.totalRevenue,
+            figures.totalCost,
+            figures.netRevenue,
+            figures.cpm,
+            hours.hours,
             hours.netPerHour};
 }
 
@@ -76,10 +87,11 @@ bool insertTrip(QSqlDatabase& db, const QVariantList& values, int& tripId, QStri
     QSqlQuery query(db);
     if (!SqlHelpers::execBound(
             query,
-            QStringLiteral("INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, "
-                           "fusu, carrier_pct, carrier_make, total_revenue, total_cost, net_revenue, cpm, "
-                           "trip_hours, net_per_hour, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                           "?, ?, datetime('now'))"),
+            QStringLiteral(
+                "INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, "
+                "fusu, carrier_pct, carrier_make, total_revenue, total_cost, net_revenue, cpm, "
+                "trip_hours, net_per_hour, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                "?, ?, datetime('now'))"),
             values, errorText))
         return false;
     tripId = query.lastInsertId().toInt();
@@ -96,8 +108,12 @@ bool replaceStops(QSqlDatabase& db, int tripId, const QList<StopRow>& stops, QSt
                        "has_appointment_window, appt_latest) VALUES (?, ?, ?, ?, ?, ?, ?)"),
         stops,
         [tripId](const StopRow& stop) {
-            return QVariantList{tripId,      storedText(stop.stopType), storedText(stop.locationCode),
-                                storedText(stop.earliestIso), stop.order, stop.window ? 1 : 0,
+            return QVariantList{tripId,
+                                storedText(stop.stopType),
+                                storedText(stop.locationCode),
+                                storedText(stop.earliestIso),
+                                stop.order,
+                                stop.window ? 1 : 0,
                                 storedText(stop.latestIso)};
         },
         errorText);
@@ -115,8 +131,13 @@ bool replaceItems(QSqlDatabase& db, const QString& table, int tripId, const QLis
                     errorText))
         return false;
     return insertRows(
-        db, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (trip_id, name, amount) VALUES (?, ?, ?)"),
-        items, [tripId](const ItemRow& item) { return QVariantList{tripId, item.name, item.amount}; }, errorText);
+        db,
+        QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (trip_id, name, amount) VALUES (?, ?, ?)"),
+        items,
+        [tripId](const ItemRow& item) {
+            return QVariantList{tripId, item.name, item.amount};
+        },
+        errorText);
 }
 
 bool replaceFuelRows(QSqlDatabase& db, int tripId, const QList<FuelRow>& rows, QString& errorText)
@@ -128,8 +149,9 @@ bool replaceFuelRows(QSqlDatabase& db, int tripId, const QList<FuelRow>& rows, Q
         return false;
     return insertRows(
         db,
-        QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, gallons, "
-                       "created_at) VALUES (?, 'fuel', ?, ?, ?, ?, datetime('now'))"),
+        QStringLiteral(
+            "INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, gallons, "
+            "created_at) VALUES (?, 'fuel', ?, ?, ?, ?, datetime('now'))"),
         rows,
         [tripId](const FuelRow& row) {
             return QVariantList{tripId, row.itemType, row.cost, row.discount, row.gallons};

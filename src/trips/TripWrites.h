@@ -15,7 +15,7 @@ struct StopRow
 {
     QString stopType;
     QString locationCode;
-    QString earliestIso;  // "yyyy-MM-ddTHH:mm:ss" or empty
+    QString earliestIso; // "yyyy-MM-ddTHH:mm:ss" or empty
     int order = 0;
     bool window = false;
     QString latestIso;

@@ -1,21 +1,21 @@
 #include "trips/TripsPage.h"
 
 #include "common/AppSettings.h"
-#include "widgets/PageLayout.h"
-#include "widgets/TableScaling.h"
-#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
 #include "data/SqlHelpers.h"
 #include "data/TransactionScope.h"
-#include "widgets/PageConnection.h"
-#include "trips/TripWrites.h"
 #include "trips/FuelEditor.h"
 #include "trips/ItemsEditor.h"
 #include "trips/StopsEditor.h"
+#include "trips/TripWrites.h"
 #include "trips/TripsRepository.h"
 #include "trips/TripsTableItem.h"
+#include "widgets/PageConnection.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -69,7 +69,9 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent
     m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
     m_connection->prepare = [this](const QString& path) { prepareOpenedFile(path); };
     m_connection->reload = [this] { reloadAll(); };
-    m_connection->opened = [this](const QString& path) { report(QStringLiteral("Opened trips DB: ") + path); };
+    m_connection->opened = [this](const QString& path) {
+        report(QStringLiteral("Opened trips DB: ") + path);
+    };
     m_connection->status = [this](const QString& text) { report(text); };
     if (session) {
         // the stop codes follow the Locations page's file and its saves
@@ -77,7 +79,8 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent
             if (m_connection->isOpen())
                 m_stops->openStopCodeDatabase();
         });
-        connect(session, &DatabaseSession::locationsDataChanged, this, [this] { m_stops->reloadLocationCodes(); });
+        connect(session, &DatabaseSession::locationsDataChanged, this,
+                [this] { m_stops->reloadLocationCodes(); });
     }
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush);
     page.scroll->setObjectName(QStringLiteral("tripsScrollArea"));
@@ -320,7 +323,8 @@ void TripsPage::refreshTrips()
     }
     QList<TripListRow> rows;
     QString error;
-    if (!TripsRepository::listTrips(m_connection->db(), m_payweekFilter->currentText().trimmed(), rows, error)) {
+    if (!TripsRepository::listTrips(m_connection->db(), m_payweekFilter->currentText().trimmed(), rows,
+                                    error)) {
         UserPrompts::critical(this, QStringLiteral("Query Error"), error);
         return;
     }
@@ -339,7 +343,8 @@ void TripsPage::refreshTrips()
         if (id > 0)
             ids << id;
     }
-    const QHash<int, QList<StopTiming>> stops = TripsRepository::listStopTimingsOfTrips(m_connection->db(), ids);
+    const QHash<int, QList<StopTiming>> stops =
+        TripsRepository::listStopTimingsOfTrips(m_connection->db(), ids);
 
     {
         // refilling is not a selection by the user: it must not load a trip into the form
@@ -561,8 +566,8 @@ void TripsPage::saveTrip()
         !m_costItems->collectItems(costItems) || !m_fuel->collectFuelRows(fuelRows))
         return;
 
-    const QVariantList values = TripWrites::tripRowValues(tripNumber, payweek, emptyMiles, loadedMiles, linehaul,
-                                                          fusu, carrierPct, figures, hours);
+    const QVariantList values = TripWrites::tripRowValues(tripNumber, payweek, emptyMiles, loadedMiles,
+                                                          linehaul, fusu, carrierPct, figures, hours);
     const bool inserting = id <= 0;
     const QString failureTitle =
         inserting ? QStringLiteral("Insert Trip Failed") : QStringLiteral("Update Trip Failed");
@@ -600,7 +605,8 @@ void TripsPage::saveTrip()
     selectListedTrip(id);
     m_connection->notifyDataChanged();
     // the save's own sentence is the last status the driver reads
-    report((inserting ? QStringLiteral("Inserted new trip: ") : QStringLiteral("Updated trip: ")) + tripNumber);
+    report((inserting ? QStringLiteral("Inserted new trip: ") : QStringLiteral("Updated trip: ")) +
+           tripNumber);
 }
 
 void TripsPage::deleteTrip()

@@ -12,7 +12,8 @@
 
 namespace {
 
-const QString kInUseText = QStringLiteral("trips.db is in use by another program; this page loads when it is free.");
+const QString kInUseText =
+    QStringLiteral("trips.db is in use by another program; this page loads when it is free.");
 
 QString samePathKey(const QString& path)
 {
@@ -21,7 +22,8 @@ QString samePathKey(const QString& path)
 
 } // namespace
 
-PageConnection::PageConnection(DatabaseSession* session, File file, const QString& connectionName, QWidget* page)
+PageConnection::PageConnection(DatabaseSession* session, File file, const QString& connectionName,
+                               QWidget* page)
     : QObject(page), m_session(session), m_file(file), m_name(connectionName), m_page(page)
 {
     if (m_page)
@@ -131,7 +133,7 @@ void PageConnection::refreshIfStale()
             m_stale = false;
             return;
         }
-        openOn(sessionPath());  // loads on success, shows the failure otherwise
+        openOn(sessionPath()); // loads on success, shows the failure otherwise
         m_stale = false;
         return;
     }

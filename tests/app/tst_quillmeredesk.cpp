@@ -1,9 +1,9 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
+#include "app/StartScreen.h"
 #include "common/AppSettings.h"
 #include "data/DatabaseSession.h"
-#include "app/StartScreen.h"
 #include "demo/DemoData.h"
 #include "locations/LocationsPage.h"
 #include "pdfimport/ImportHistoryPage.h"
@@ -11,20 +11,20 @@
 #include "reports/ReportsPage.h"
 #include "settlements/EditSettlementPage.h"
 #include "settlements/ViewPayweekPage.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabases.h"
 #include "totals/PayTotalsPage.h"
 #include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
-#include "support/ScriptedPrompts.h"
-#include "support/TestDatabases.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -99,8 +99,10 @@ private Q_SLOTS:
              {{QStringLiteral("trips_connection"), files.tripsPath()},
               {QStringLiteral("trips_page_locations_connection"), files.locationsPath()}}},
             {window.locationsPage(), {{QStringLiteral("locations_connection"), files.locationsPath()}}},
-            {window.editSettlementPage(), {{QStringLiteral("settlement_trips_connection"), files.tripsPath()}}},
-            {window.viewPayweekPage(), {{QStringLiteral("view_payweek_trips_connection"), files.tripsPath()}}},
+            {window.editSettlementPage(),
+             {{QStringLiteral("settlement_trips_connection"), files.tripsPath()}}},
+            {window.viewPayweekPage(),
+             {{QStringLiteral("view_payweek_trips_connection"), files.tripsPath()}}},
             {window.payTotalsPage(), {{QStringLiteral("pay_totals_trips_connection"), files.tripsPath()}}},
             {window.reportsPage(), {{QStringLiteral("reports_trips_connection"), files.tripsPath()}}}};
         for (const auto& [page, connections] : pages) {
@@ -191,17 +193,18 @@ private Q_SLOTS:
         QTest::mouseClick(window.payTotalsPage()->findChild<QPushButton*>(QStringLiteral("openTripsButton")),
                           Qt::LeftButton);
         QCOMPARE(window.session()->tripsPath(), other.tripsPath());
-        for (QWidget* page : {static_cast<QWidget*>(window.viewPayweekPage()),
-                              static_cast<QWidget*>(window.tripsPage()), static_cast<QWidget*>(window.reportsPage())})
+        for (QWidget* page :
+             {static_cast<QWidget*>(window.viewPayweekPage()), static_cast<QWidget*>(window.tripsPage()),
+              static_cast<QWidget*>(window.reportsPage())})
             visit(window, page);
-        for (const char* name : {"trips_connection", "view_payweek_trips_connection", "pay_totals_trips_connection",
-                                 "reports_trips_connection"})
+        for (const char* name : {"trips_connection", "view_payweek_trips_connection",
+                                 "pay_totals_trips_connection", "reports_trips_connection"})
             QCOMPARE(QSqlDatabase::database(QLatin1String(name), false).databaseName(), other.tripsPath());
         QCOMPARE(window.viewPayweekPage()->currentPayweekText(), QStringLiteral("02/09/2024"));
         QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 2);
         visit(window, window.startScreen());
         QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("2"));
-        QCOMPARE(prompts.prompts().size(), 1);  // the file chooser
+        QCOMPARE(prompts.prompts().size(), 1); // the file chooser
     }
 
     void aTripsFileHeldByAnotherProgramDoesNotHoldTheStart()
@@ -218,19 +221,22 @@ private Q_SLOTS:
         QuillmereDesk window;
         window.show();
         // generous for a loaded machine; a start that waits for the lock page by page takes most of a minute
-        QVERIFY2(clock.elapsed() < 15000, qPrintable(QStringLiteral("window shown after %1 ms").arg(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 15000,
+                 qPrintable(QStringLiteral("window shown after %1 ms").arg(clock.elapsed())));
         QTRY_COMPARE(prompts.prompts().size(), 1);
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Warning);
         QCOMPARE(prompts.last().title, QStringLiteral("Database In Use"));
         QVERIFY(prompts.last().text.contains(files.tripsPath()));
 
         // shown while the file is held: no box per page, the page says why it is empty and tries again later
-        for (QWidget* page : {static_cast<QWidget*>(window.tripsPage()), static_cast<QWidget*>(window.payTotalsPage())})
+        for (QWidget* page :
+             {static_cast<QWidget*>(window.tripsPage()), static_cast<QWidget*>(window.payTotalsPage())})
             visit(window, page);
         QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 0);
-        QCOMPARE(window.statusLabel()->text(),
-                 QStringLiteral("Current Page: Totals - trips.db is in use by another program; this page loads "
-                                "when it is free."));
+        QCOMPARE(
+            window.statusLabel()->text(),
+            QStringLiteral("Current Page: Totals - trips.db is in use by another program; this page loads "
+                           "when it is free."));
         QCOMPARE(prompts.prompts().size(), 1);
 
         QVERIFY(Fixture::exec(files.trips(), QStringLiteral("COMMIT")));
@@ -420,8 +426,9 @@ private Q_SLOTS:
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         QVERIFY(QFileInfo::exists(empty.tripsPath()));
         QVERIFY(QFileInfo::exists(empty.locationsPath()));
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Created empty database: ") + empty.tripsPath() +
-                                                   QStringLiteral(", ") + empty.locationsPath());
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Created empty database: ") +
+                                                   empty.tripsPath() + QStringLiteral(", ") +
+                                                   empty.locationsPath());
         // the pages now work on the new files
         QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
         QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
@@ -459,7 +466,8 @@ private Q_SLOTS:
 
         QVERIFY(window.createMissingDatabases(files.dir()));
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Created empty database: ") + files.locationsPath());
+        QCOMPARE(window.statusLabel()->text(),
+                 QStringLiteral("Created empty database: ") + files.locationsPath());
         for (const QString& text : std::as_const(tripsStatus))
             QVERIFY2(!text.startsWith(QStringLiteral("Opened trips DB: ")), qPrintable(text));
         visit(window, window.locationsPage());

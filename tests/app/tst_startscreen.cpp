@@ -1,6 +1,6 @@
 #include "app/StartScreen.h"
-#include "data/DatabaseSession.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
 #include "support/TestDatabases.h"
 
 #include <QElapsedTimer>
@@ -67,7 +67,8 @@ private Q_SLOTS:
         session.locateFiles();
         const StartScreen screen(&session);
         QCOMPARE(screen.recentActivityLines(),
-                 (QStringList{QStringLiteral("Import history contains 2 records"), QStringLiteral("Latest trip: 9001")}));
+                 (QStringList{QStringLiteral("Import history contains 2 records"),
+                              QStringLiteral("Latest trip: 9001")}));
     }
 
     void tripsDatabaseWithoutTripsTable()

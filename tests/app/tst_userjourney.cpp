@@ -7,11 +7,11 @@
 #include "reports/ReportsPage.h"
 #include "settlements/EditSettlementPage.h"
 #include "settlements/ViewPayweekPage.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabases.h"
 #include "totals/PayTotalsPage.h"
 #include "trips/ItemsEditor.h"
 #include "trips/TripsPage.h"
-#include "support/ScriptedPrompts.h"
-#include "support/TestDatabases.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -178,7 +178,8 @@ private Q_SLOTS:
         QCOMPARE(reportYear->currentText(), QStringLiteral("2025"));
         QVERIFY2(window.reportsPage()->statusLabel()->text().contains(QStringLiteral("1 week(s)")),
                  qPrintable(window.reportsPage()->statusLabel()->text()));
-        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(), qPrintable(prompts.describe()));
+        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(),
+                 qPrintable(prompts.describe()));
     }
 };
 

@@ -1,5 +1,5 @@
-#include "locations/LocationsPage.h"
 #include "data/DatabaseSession.h"
+#include "locations/LocationsPage.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 

@@ -141,7 +141,8 @@ void TestImportRepository::blockedBeforeAnyWrite_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("dryRunMessage");
     QTest::addColumn<QString>("applyMessage");
-    QTest::newRow("blank payweek") << "payweek" << "Dry-run blocked: parsed payweek is blank."
+    QTest::newRow("blank payweek") << "payweek"
+                                   << "Dry-run blocked: parsed payweek is blank."
                                    << "Import blocked: parsed payweek is blank.";
     QTest::newRow("every row disabled") << "disable" << "Dry-run blocked: no enabled review rows."
                                         << "Import blocked: no enabled review rows.";

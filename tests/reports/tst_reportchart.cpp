@@ -1,7 +1,7 @@
-#include "reports/ReportChart.h"
 #include "data/DatabaseSession.h"
-#include "widgets/PageConnection.h"
+#include "reports/ReportChart.h"
 #include "reports/ReportsPage.h"
+#include "widgets/PageConnection.h"
 
 #include "ReportFixtures.h"
 

@@ -1,5 +1,5 @@
-#include "reports/ReportsPage.h"
 #include "data/DatabaseSession.h"
+#include "reports/ReportsPage.h"
 #include "widgets/PageConnection.h"
 
 #include "common/AppSettings.h"
@@ -9,12 +9,12 @@
 #include "ReportFixtures.h"
 
 #include <QComboBox>
-#include <QListWidget>
-#include <QStackedWidget>
 #include <QDate>
 #include <QGraphicsScene>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>

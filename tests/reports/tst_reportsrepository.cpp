@@ -4,7 +4,6 @@
 
 #include <QTest>
 
-
 namespace {
 const QString kTripsConnection = QStringLiteral("trips_connection");
 }
@@ -133,7 +132,8 @@ private Q_SLOTS:
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("02/07/2025"), 100, 300);
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
-        const ReportData report = ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), kind);
+        const ReportData report =
+            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), kind);
         QCOMPARE(report.title, title);
         QCOMPARE(report.series.keys(), series);
         QCOMPARE(report.isCurrency, currency);
@@ -157,7 +157,8 @@ private Q_SLOTS:
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("02/07/2025"), 100, 300);
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
-        const ReportData report = ReportsRepository::weeklyReport(borrowed.db(), year, QStringLiteral("cpms"));
+        const ReportData report =
+            ReportsRepository::weeklyReport(borrowed.db(), year, QStringLiteral("cpms"));
         QCOMPARE(report.title, title);
         QVERIFY(report.payweeks.isEmpty());
         for (const QList<double>& values : report.series)

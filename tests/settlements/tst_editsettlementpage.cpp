@@ -1,5 +1,5 @@
-#include "settlements/EditSettlementPage.h"
 #include "data/DatabaseSession.h"
+#include "settlements/EditSettlementPage.h"
 
 #include "SettlementFixtures.h"
 #include "support/ScriptedPrompts.h"

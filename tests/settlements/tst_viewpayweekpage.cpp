@@ -1,5 +1,5 @@
-#include "settlements/ViewPayweekPage.h"
 #include "data/DatabaseSession.h"
+#include "settlements/ViewPayweekPage.h"
 
 #include "app/QuillmereDesk.h"
 #include "settlements/EditSettlementPage.h"
@@ -10,9 +10,8 @@
 #include "support/TestDatabases.h"
 
 #include <QComboBox>
-#include <QListWidget>
-#include <QStackedWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QStackedWidget>

@@ -247,7 +247,8 @@ private slots:
         CHECK_NEAR(totals.netRevenue,
                    half(half(sum.revenue + sum.itemRevenue) - half(sum.itemExpense + sum.cost)));
 
-        const ReportData report = ReportsRepository::weeklyReport(db, yearText, QStringLiteral("rev_cost_net"));
+        const ReportData report =
+            ReportsRepository::weeklyReport(db, yearText, QStringLiteral("rev_cost_net"));
         QCOMPARE(report.payweeks, payweeks);
         const QList<ChartPoint> revenueSeries =
             PayTotalsRepository::weeklySeries(db, yearText, QStringLiteral("total_revenue"));

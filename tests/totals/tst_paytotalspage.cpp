@@ -1,5 +1,5 @@
-#include "totals/PayTotalsPage.h"
 #include "data/DatabaseSession.h"
+#include "totals/PayTotalsPage.h"
 
 #include "common/AppSettings.h"
 #include "support/ScriptedPrompts.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/ScriptedPrompts.h"
 #include "data/DatabaseSession.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 #include "trips/TripsPage.h"
 

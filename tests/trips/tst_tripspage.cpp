@@ -55,7 +55,8 @@ qint64 tripWithChildren(QSqlDatabase& db, const QString& number)
 QList<QList<QVariantList>> storedTrips(QSqlDatabase& db)
 {
     QList<QList<QVariantList>> tables;
-    for (const char* table : {"trips", "trip_stops", "trip_pay_items", "trip_cost_items", "trip_detail_items"})
+    for (const char* table :
+         {"trips", "trip_stops", "trip_pay_items", "trip_cost_items", "trip_detail_items"})
         tables << rows(db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
     return tables;
 }
@@ -229,7 +230,8 @@ private Q_SLOTS:
         QCOMPARE(critical.size(), 1);
         QCOMPARE(critical.first().title,
                  newTrip ? QStringLiteral("Insert Trip Failed") : QStringLiteral("Update Trip Failed"));
-        QVERIFY2(critical.first().text.contains(QStringLiteral("injected")), qPrintable(critical.first().text));
+        QVERIFY2(critical.first().text.contains(QStringLiteral("injected")),
+                 qPrintable(critical.first().text));
         QCOMPARE(f.prompts.prompts().size(), 1);
         QVERIFY(exec(f.db(), QStringLiteral("DROP TRIGGER refuse")));
         QCOMPARE(storedTrips(f.db()), before);
