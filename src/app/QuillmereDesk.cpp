@@ -183,12 +183,12 @@ void QuillmereDesk::openDatabasesAtStart()
 {
     // only the files are found here: each page opens and loads them the first time it is shown
     m_session->locateFiles();
-    if (m_session->tripsHeldByOtherProgram()) {
+    m_startScreen->refreshStartScreen();
+    if (m_startScreen->tripsInUse()) {
         showStatus(QStringLiteral("trips.db is in use by another program."));
         // said once, after the window is up; the pages try again whenever they are shown
         QTimer::singleShot(0, this, &QuillmereDesk::sayTripsInUse);
     }
-    m_startScreen->refreshStartScreen();
 }
 
 void QuillmereDesk::sayTripsInUse()

@@ -107,17 +107,19 @@ void StartScreen::refreshStartScreen()
     const QString path = m_session ? m_session->tripsPath() : QString();
     m_database->setText(path.isEmpty() ? QStringLiteral("No database open") : QFileInfo(path).fileName());
 
-    const int trips = countTableRows(QStringLiteral("trips"));
+    // a file another program holds is not read at all: each query would wait for the lock in turn
+    m_tripsInUse = m_session && m_session->tripsHeldByOtherProgram();
+    const int trips = m_tripsInUse ? -1 : countTableRows(QStringLiteral("trips"));
     m_trips->setText(trips < 0 ? QStringLiteral("Not available") : QString::number(trips));
 
     const int locations = countLocations();
     m_locations->setText(locations < 0 ? QStringLiteral("0") : QString::number(locations));
 
-    const QString payweek = latestPayweek().trimmed();
+    const QString payweek = m_tripsInUse ? QString() : latestPayweek().trimmed();
     m_payweek->setText(payweek.isEmpty() ? QStringLiteral("None") : payweek);
     m_backup->setText(QStringLiteral("Not Available"));
 
-    const QStringList lines = recentActivityLines();
+    const QStringList lines = m_tripsInUse ? QStringList() : recentActivityLines();
     if (lines.isEmpty()) {
         m_activity->setText(QStringLiteral("No recent activity available."));
     } else {
@@ -132,12 +134,15 @@ void StartScreen::refreshStartScreen()
         missing << DatabaseLocator::kTripsFileName;
     if (!m_session || m_session->locationsPath().isEmpty())
         missing << DatabaseLocator::kLocationsFileName;
-    m_missingHint->setText(missing.isEmpty()
-                               ? QString()
-                               : missing.join(QStringLiteral(" and ")) +
-                                     QStringLiteral(" could not be found near the application. Choose File > "
-                                                    "Create Missing Databases to start with empty ones."));
-    m_missingHint->setVisible(!missing.isEmpty());
+    QString hint = missing.isEmpty()
+                       ? QString()
+                       : missing.join(QStringLiteral(" and ")) +
+                             QStringLiteral(" could not be found near the application. Choose File > "
+                                            "Create Missing Databases to start with empty ones.");
+    if (m_tripsInUse)
+        hint = QStringLiteral("trips.db is in use by another program; its figures appear when it is free.");
+    m_missingHint->setText(hint);
+    m_missingHint->setVisible(!hint.isEmpty());
 }
 
 QString StartScreen::sanitizeTableName(const QString& text)

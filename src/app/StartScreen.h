@@ -30,13 +30,16 @@ public:
     QLabel* payweekValue() const { return m_payweek; }
     QLabel* backupValue() const { return m_backup; }
     QLabel* activityValue() const { return m_activity; }
-    // shown only while a database file is missing; points to the way of creating it
+    // shown only while a database file is missing (points to the way of creating it) or held by another program
     QLabel* missingFilesHint() const { return m_missingHint; }
+    // the last refresh found trips.db held by another program
+    bool tripsInUse() const { return m_tripsInUse; }
 
 private:
     template <typename Work> void withTripsConnection(const QString& connectionName, Work work) const;
 
     DatabaseSession* m_session = nullptr;
+    bool m_tripsInUse = false;
     QLabel* m_database = nullptr;
     QLabel* m_trips = nullptr;
     QLabel* m_locations = nullptr;

@@ -221,8 +221,11 @@ private Q_SLOTS:
         QuillmereDesk window;
         window.show();
         // generous for a loaded machine; a start that waits for the lock page by page takes most of a minute
-        QVERIFY2(clock.elapsed() < 15000,
+        QVERIFY2(clock.elapsed() < 5000,
                  qPrintable(QStringLiteral("window shown after %1 ms").arg(clock.elapsed())));
+        // the start screen does not wait query by query on the lock: it says why its figures are missing
+        QVERIFY(!window.startScreen()->missingFilesHint()->isHidden());
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("Not available"));
         QTRY_COMPARE(prompts.prompts().size(), 1);
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Warning);
         QCOMPARE(prompts.last().title, QStringLiteral("Database In Use"));
