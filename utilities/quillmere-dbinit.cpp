@@ -1,4 +1,4 @@
-// quillmere-dbinit [--demo-years N] FOLDER
+// quillmere-dbinit [--demo-years N] [--] FOLDER
 // Makes sure FOLDER holds trips.db and locations.db, creating empty ones with the schema when they
 // are missing. An existing file is never touched. With --demo-years the newly made files are filled
 // with N years of deterministic demo data.
@@ -13,10 +13,26 @@
 
 namespace {
 
+const char* const kUsage =
+    "Usage: quillmere-dbinit [--demo-years N] [--] FOLDER\n"
+    "Makes sure FOLDER holds trips.db and locations.db, creating empty ones with the schema when they\n"
+    "are missing. An existing file is never touched.\n"
+    "\n"
+    "  --demo-years N  fill the newly made files with N years (1 to 100) of deterministic demo data\n"
+    "  -h, --help      show this text\n"
+    "  --              end of options: a FOLDER that starts with \"-\" follows\n";
+
 int fail(const QString& text)
 {
     QTextStream(stderr) << text << Qt::endl;
     return 1;
+}
+
+// a wrong command line is refused with the usage, and nothing is created
+int usageError(const QString& text)
+{
+    QTextStream(stderr) << text << Qt::endl << Qt::endl << kUsage;
+    return 2;
 }
 
 bool fillDemo(const QString& path, bool trips, const DemoData::Options& options, QString& errorText)
@@ -44,22 +60,32 @@ int main(int argc, char* argv[])
 
     int demoYears = 0;
     QString folder;
+    bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--demo-years") && i + 1 < args.size()) {
+        const QString& arg = args.at(i);
+        const bool isOption = !optionsEnded && arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-");
+        if (isOption && (arg == QLatin1String("-h") || arg == QLatin1String("--help"))) {
+            QTextStream(stdout) << kUsage;
+            return 0;
+        } else if (isOption && arg == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (isOption && arg == QLatin1String("--demo-years")) {
+            if (i + 1 >= args.size())
+                return usageError(QStringLiteral("--demo-years needs a number from 1 to 100."));
             bool ok = false;
             demoYears = args.at(++i).toInt(&ok);
             if (!ok || demoYears < 1 || demoYears > 100)
-                return fail(QStringLiteral("--demo-years needs a number from 1 to 100."));
-        } else if (args.at(i).startsWith(QLatin1String("--"))) {
-            return fail(QStringLiteral("Unknown option: ") + args.at(i));
+                return usageError(QStringLiteral("--demo-years needs a number from 1 to 100."));
+        } else if (isOption) {
+            return usageError(QStringLiteral("Unknown option: ") + arg);
         } else if (folder.isEmpty()) {
-            folder = args.at(i);
+            folder = arg;
         } else {
-            return fail(QStringLiteral("Give exactly one folder."));
+            return usageError(QStringLiteral("Give exactly one folder."));
         }
     }
     if (folder.isEmpty())
-        return fail(QStringLiteral("Usage: quillmere-dbinit [--demo-years N] FOLDER"));
+        return usageError(QStringLiteral("Give the folder for trips.db and locations.db."));
 
     QTextStream out(stdout);
     const QDir dir(folder);

@@ -135,7 +135,7 @@ void QuillmereDesk::buildUi()
     create->setStatusTip(QStringLiteral("Create an empty trips.db or locations.db beside the application when "
                                         "none is found."));
     connect(create, &QAction::triggered, this,
-            [this] { createMissingDatabases(QCoreApplication::applicationDirPath()); });
+            [this] { createMissingDatabases(DatabaseLocator::creationDirectory()); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* about = help->addAction(QStringLiteral("&About Quillmere Trip Organizer"));
@@ -284,6 +284,7 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
 {
     const QString title = QStringLiteral("Create Missing Databases");
     QStringList created;
+    QStringList createdNames;
     bool madeTrips = false;
     bool madeLocations = false;
     bool failed = false;
@@ -303,6 +304,7 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
         if (!made)
             continue;
         created << path;
+        createdNames << name;
         (name == DatabaseLocator::kTripsFileName ? madeTrips : madeLocations) = true;
     }
     if (failed && created.isEmpty())
@@ -318,6 +320,9 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
     if (madeLocations)
         m_session->setLocationsPath(DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName));
     m_startScreen->refreshStartScreen();
-    showStatus(QStringLiteral("Created empty database: ") + created.join(QStringLiteral(", ")));
+    // say where they went: a file made where the driver does not look is as good as lost
+    showStatus(QStringLiteral("Created empty %1 in %2")
+                   .arg(createdNames.join(QStringLiteral(" and ")),
+                        QDir::toNativeSeparators(QDir::cleanPath(QDir(folder).absolutePath()))));
     return !failed;
 }

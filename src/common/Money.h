@@ -48,3 +48,7 @@ QString formatPricePerGallon(double value);
 // A stored value as plain text: NULL gives "", a real its shortest decimal form without an exponent
 // (1234.5, 1000000), anything else the driver's text.
 QString databaseValueText(const QVariant& value);
+
+// A number read back from the files: NULL, a text that is no number, and "inf", "nan" or an infinite
+// real (files written by other programs) all read as 0, so no figure shown or summed is ever infinite.
+double storedNumber(const QVariant& value);

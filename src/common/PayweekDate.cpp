@@ -37,3 +37,10 @@ QString canonicalPayweek(const QString& text)
     const QDate date = parsePayweekDate(text);
     return date.isValid() ? payweekText(date) : QString();
 }
+
+QString invalidPayweekText(const QString& typed)
+{
+    return QStringLiteral("\"%1\" is not a date. Type the payweek (the settlement date) as MM/dd/yyyy, for "
+                          "example 12/18/2026; 12/18/26 and 2026-12-18 are also read.")
+        .arg(typed.trimmed());
+}

@@ -22,6 +22,9 @@ QStringList candidateDirectories(const QString& workingDir, const QString& appli
 QString findDatabaseFileIn(const QString& fileName, const QString& workingDir, const QString& applicationDir);
 
 QString findDatabaseFile(const QString& fileName);
+// Where a missing file is created: the first folder of the search order, the working folder (the run
+// command keeps the data there, not beside the program where a clean build would take it away).
+QString creationDirectory();
 QString findOrDefaultDatabaseFile(const QString& fileName);
 
 bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const QString& path,

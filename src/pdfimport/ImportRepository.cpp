@@ -2,6 +2,7 @@
 
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "common/PayweekDate.h"
 #include "data/TransactionScope.h"
 
 #include <QCryptographicHash>
@@ -128,7 +129,7 @@ bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const 
                    const QString& reviewSignatureText, QString& message)
 {
     message.clear();
-    const QString payweek = result.payweek.trimmed();
+    const QString payweek = canonicalPayweek(result.payweek);
     const QString truck = result.truckNumber.trimmed();
     const QString pdfName = pdfNameOf(result);
     {
@@ -239,6 +240,12 @@ Prepared checkBeforeWrite(const SettlementParseResult& parsed, const QString& pr
         prepared.blockedText = prefix + QStringLiteral("parsed payweek is blank.");
         return prepared;
     }
+    // the payweek is stored in the log and read by position: a text that is no date is refused
+    if (canonicalPayweek(parsed.payweek).isEmpty()) {
+        prepared.blockedText =
+            prefix + QStringLiteral("parsed payweek '%1' is not a date.").arg(parsed.payweek.trimmed());
+        return prepared;
+    }
     if (enabledCount(parsed) == 0) {
         prepared.blockedText = prefix + QStringLiteral("no enabled review rows.");
         return prepared;
@@ -278,7 +285,7 @@ ImportResult dryRun(const SettlementParseResult& parsed, const QString& tripsPat
     const QString& path = prepared.path;
     const QString& hash = prepared.hash;
     const QString& signature = prepared.signature;
-    const QString payweek = parsed.payweek.trimmed();
+    const QString payweek = canonicalPayweek(parsed.payweek);
     const int enabled = enabledCount(parsed);
 
     QStringList missingTrips;
@@ -335,7 +342,7 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
     QSqlDatabase& db = connection.db();
     const QString& hash = prepared.hash;
     const QString& signature = prepared.signature;
-    const QString payweek = parsed.payweek.trimmed();
+    const QString payweek = canonicalPayweek(parsed.payweek);
 
     // every fuel row and the log row are one change: a failure anywhere leaves the file as it was
     TransactionScope transaction(db);

@@ -1,5 +1,7 @@
 #include "reports/ReportsRepository.h"
 
+#include "common/Money.h"
+
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -27,9 +29,7 @@ bool isUsable(const QSqlDatabase& db)
 
 double numberOf(const QVariant& value)
 {
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok ? number : 0.0;
+    return storedNumber(value);
 }
 
 const QString kNetCpm = QStringLiteral("Net Revenue CPM");

@@ -1,6 +1,7 @@
 #include "settlements/EditSettlementPage.h"
 
 #include "common/Money.h"
+#include "common/PayweekDate.h"
 #include "data/DatabaseLocator.h"
 #include "settlements/SettlementRepository.h"
 #include "widgets/PageConnection.h"
@@ -19,7 +20,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QScopedValueRollback>
 #include <QTableWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -70,7 +74,12 @@ EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent
     topRow->addWidget(new QLabel(QStringLiteral("Payweek:"), inner));
     m_payweekSelector = new QComboBox(inner);
     m_payweekSelector->setObjectName(QStringLiteral("payweekSelector"));
-    m_payweekSelector->setEditable(false);
+    // typed into for a payweek that has no line yet
+    m_payweekSelector->setEditable(true);
+    m_payweekSelector->setInsertPolicy(QComboBox::NoInsert);
+    m_payweekSelector->lineEdit()->setPlaceholderText(QStringLiteral("MM/dd/yyyy"));
+    m_payweekSelector->setToolTip(
+        QStringLiteral("Choose a payweek, or type a new settlement date (MM/dd/yyyy) and press Enter."));
     m_payweekSelector->setMinimumWidth(160);
     topRow->addWidget(m_payweekSelector);
     topRow->addWidget(new QLabel(QStringLiteral("APR:"), inner));
@@ -153,11 +162,15 @@ EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent
     connect(clearButton, &QPushButton::clicked, this, [this] { clearEditor(); });
     connect(newButton, &QPushButton::clicked, this, [this] { clearEditor(); });
     connect(saveAprButton, &QPushButton::clicked, this, [this] { saveApr(); });
-    connect(m_payweekSelector, &QComboBox::currentTextChanged, this, [this] {
-        reloadItemNames();
-        loadApr();
-        refreshItems();
+    // a chosen payweek shows at once; a typed one when the typing is done, not at every keystroke
+    connect(m_payweekSelector, &QComboBox::currentIndexChanged, this, [this] { showSelectedPayweek(); });
+    // the listed payweek picked again after typing another one: the index did not change, the text did
+    connect(m_payweekSelector, &QComboBox::activated, this, [this] {
+        if (selectedPayweek() != m_shownPayweek)
+            showSelectedPayweek();
     });
+    connect(m_payweekSelector->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { typedPayweekEntered(); });
     connect(m_itemsTable, &QTableWidget::cellClicked, this,
             [this](int row, int) { loadItemIntoEditor(row); });
     connect(m_itemsTable, &QTableWidget::itemSelectionChanged, this, [this] {
@@ -186,6 +199,66 @@ QString EditSettlementPage::selectedPayweek() const
     return m_payweekSelector->currentText().trimmed();
 }
 
+void EditSettlementPage::showSelectedPayweek()
+{
+    m_shownPayweek = selectedPayweek();
+    reloadItemNames();
+    loadApr();
+    refreshItems();
+}
+
+void EditSettlementPage::typedPayweekEntered()
+{
+    const QString typed = selectedPayweek();
+    if (m_checkingTypedPayweek || typed == m_shownPayweek)
+        return;
+    const QScopedValueRollback<bool> checking(m_checkingTypedPayweek, true);
+    if (typed.isEmpty()) {
+        const QSignalBlocker blocker(m_payweekSelector);
+        m_payweekSelector->setEditText(m_shownPayweek);
+        return;
+    }
+    // a listed payweek is shown as stored, even one another program wrote in another form
+    int index = m_payweekSelector->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    QString payweek = typed;
+    if (index < 0) {
+        payweek = canonicalPayweek(typed);
+        if (payweek.isEmpty()) {
+            {
+                const QSignalBlocker blocker(m_payweekSelector);
+                m_payweekSelector->setEditText(m_shownPayweek);
+            }
+            UserPrompts::warning(this, QStringLiteral("Invalid Payweek"), invalidPayweekText(typed));
+            return;
+        }
+        index = m_payweekSelector->findText(payweek, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    }
+    {
+        const QSignalBlocker blocker(m_payweekSelector);
+        m_payweekSelector->setCurrentIndex(index);
+        m_payweekSelector->setEditText(payweek);
+    }
+    // typing ends when the driver clicks Save Item: the new line being written must survive the switch
+    const bool newLine = selectedItemId() == 0;
+    const int kind = m_kindBox->currentIndex();
+    const QString name = m_nameBox->currentText();
+    const QString amount = m_amountField->text();
+    showSelectedPayweek();
+    if (newLine) {
+        m_kindBox->setCurrentIndex(kind);
+        restoreName(name);
+        m_amountField->setText(amount);
+    }
+}
+
+QString EditSettlementPage::payweekToStore(const QString& payweek)
+{
+    const QString canonical = canonicalPayweek(payweek);
+    if (canonical.isEmpty())
+        UserPrompts::warning(this, QStringLiteral("Invalid Payweek"), invalidPayweekText(payweek));
+    return canonical;
+}
+
 bool EditSettlementPage::openTripsDatabase(const QString& path)
 {
     return m_connection->openFile(path);
@@ -209,9 +282,15 @@ void EditSettlementPage::reloadPayweeks()
         if (!remembered.isEmpty()) {
             const int index =
                 m_payweekSelector->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
-            if (index >= 0)
+            if (index >= 0) {
                 m_payweekSelector->setCurrentIndex(index);
+            } else if (canonicalPayweek(remembered) == remembered) {
+                // a payweek the driver typed keeps its place until it has lines of its own
+                m_payweekSelector->setCurrentIndex(-1);
+                m_payweekSelector->setEditText(remembered);
+            }
         }
+        m_shownPayweek = selectedPayweek();
     }
     reloadItemNames();
     loadApr();
@@ -245,9 +324,12 @@ void EditSettlementPage::loadApr()
 {
     const QSignalBlocker blocker(m_aprBox);
     m_aprBox->setValue(0.0);
-    const QString payweek = selectedPayweek();
+    QString payweek = selectedPayweek();
     if (!hasConnection() || payweek.isEmpty())
         return;
+    // the APR is saved under the canonical date
+    if (const QString canonical = canonicalPayweek(payweek); !canonical.isEmpty())
+        payweek = canonical;
     double apr = 0.0;
     QString error;
     if (SettlementRepository::loadSettlementApr(m_connection->db(), payweek, apr, error))
@@ -407,7 +489,8 @@ void EditSettlementPage::clearEditor()
         m_itemsTable->setCurrentCell(-1, -1);
     }
     m_selectedIdLabel->setText(kNewItem);
-    m_kindBox->setCurrentIndex(0);
+    // the kind of the last saved line stays: a second expense is not booked as revenue by accident
+    m_kindBox->setCurrentIndex(std::max(0, m_kindBox->findText(m_lastSavedKind)));
     m_nameBox->setEditText(QString());
     m_nameBox->setFocus();
     m_amountField->clear();
@@ -439,6 +522,9 @@ void EditSettlementPage::saveApr()
     QString payweek;
     if (!requirePayweek(payweek))
         return;
+    payweek = payweekToStore(payweek);
+    if (payweek.isEmpty())
+        return;
     const double apr = m_aprBox->value();
     QString error;
     if (SettlementRepository::saveSettlementApr(m_connection->db(), payweek, apr, error)) {
@@ -468,6 +554,12 @@ void EditSettlementPage::saveItem()
                              QStringLiteral("Settlement item name is required."));
         return;
     }
+    // an update keeps its line's payweek; a new line is stored under the canonical date
+    if (id <= 0) {
+        payweek = payweekToStore(payweek);
+        if (payweek.isEmpty())
+            return;
+    }
     QString error;
     const bool ok =
         id > 0 ? SettlementRepository::updateSettlementItem(m_connection->db(), id, kind, name, amount, error)
@@ -477,11 +569,21 @@ void EditSettlementPage::saveItem()
         UserPrompts::critical(this, QStringLiteral("Save Settlement Item Failed"), error);
         return;
     }
+    m_lastSavedKind = kind;
     reloadItemNames();
     if (id > 0) {
         m_selectedIdLabel->setText(QString::number(id));
         refreshItems();
     } else {
+        // a typed payweek joins the list with its first line
+        if (m_payweekSelector->findText(payweek, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0 ||
+            selectedPayweek() != payweek) {
+            {
+                const QSignalBlocker blocker(m_payweekSelector);
+                m_payweekSelector->setEditText(payweek);
+            }
+            reloadPayweeks();
+        }
         refreshItems();
         clearEditor();
     }

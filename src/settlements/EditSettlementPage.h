@@ -49,6 +49,10 @@ private:
     bool requirePayweek(QString& payweek);
     QString selectedPayweek() const;
     void restoreName(const QString& name);
+    void showSelectedPayweek();
+    void typedPayweekEntered();
+    // the canonical date of a payweek about to be stored; empty, after a warning, when it is no date
+    QString payweekToStore(const QString& payweek);
 
     PageConnection* m_connection = nullptr;
     QComboBox* m_payweekSelector = nullptr;
@@ -60,4 +64,7 @@ private:
     QComboBox* m_kindBox = nullptr;
     QComboBox* m_nameBox = nullptr;
     QLineEdit* m_amountField = nullptr;
+    QString m_shownPayweek;
+    QString m_lastSavedKind = QStringLiteral("revenue");
+    bool m_checkingTypedPayweek = false;
 };

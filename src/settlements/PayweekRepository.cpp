@@ -57,7 +57,7 @@ bool loadFundActivity(QSqlDatabase& db, const QString& key, FundPredicate isAddi
     while (activity.next()) {
         const QString kind = activity.value(0).toString().trimmed().toLower();
         const QString name = activity.value(1).toString().trimmed().toLower();
-        const double total = activity.value(2).toDouble();
+        const double total = storedNumber(activity.value(2));
         if (isAddition(kind, name))
             fund.added += total;
         else if (isWithdrawal(kind, name))
@@ -111,7 +111,7 @@ bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition
     while (balance.next()) {
         const QString kind = balance.value(0).toString().trimmed().toLower();
         const QString name = balance.value(1).toString().trimmed().toLower();
-        sum += signedFundAmount(kind, name, balance.value(2).toDouble(), isAddition, isWithdrawal);
+        sum += signedFundAmount(kind, name, storedNumber(balance.value(2)), isAddition, isWithdrawal);
     }
     fund.balanceThrough = sum;
     return true;
@@ -144,7 +144,7 @@ bool loadYearFundRows(QSqlDatabase& db, int year, QList<YearFundRow>& rows)
     while (query.next()) {
         const QString kind = query.value(0).toString().trimmed().toLower();
         const QString name = query.value(1).toString().trimmed().toLower();
-        const double amount = query.value(2).toDouble();
+        const double amount = storedNumber(query.value(2));
         YearFundRow row;
         row.dateKey = query.value(3).isNull() ? QString() : query.value(3).toString();
         row.emergency = signedFundAmount(kind, name, amount, &SettlementCategories::isEmergencyFundAddition,
@@ -281,10 +281,10 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
         for (int column = 0; column < 10; ++column)
             row.append(databaseValueText(query.value(column)));
         rows.append(row);
-        totals.totalMiles += query.value(3).toDouble();
-        totals.tripRevenue += query.value(4).toDouble();
-        totals.tripCost += query.value(5).toDouble();
-        totals.tripNet += query.value(6).toDouble();
+        totals.totalMiles += storedNumber(query.value(3));
+        totals.tripRevenue += storedNumber(query.value(4));
+        totals.tripCost += storedNumber(query.value(5));
+        totals.tripNet += storedNumber(query.value(6));
         ++totals.tripCount;
     }
     return true;
@@ -308,7 +308,7 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
         return fail(query, errorText);
     while (query.next()) {
         const QString kind = query.value(2).toString().trimmed().toLower();
-        const double amount = query.value(4).toDouble();
+        const double amount = storedNumber(query.value(4));
         Row row;
         for (int column = 0; column < 5; ++column)
             row.append(databaseValueText(query.value(column)));
@@ -388,9 +388,9 @@ bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummar
     double reeferSum = 0.0;
     while (query.next()) {
         const QString type = query.value(0).toString().trimmed();
-        const double cost = query.value(1).toDouble();
-        const double discount = query.value(2).toDouble();
-        const double gallons = query.value(3).toDouble();
+        const double cost = storedNumber(query.value(1));
+        const double discount = storedNumber(query.value(2));
+        const double gallons = storedNumber(query.value(3));
         fuel.costTotal += cost;
         fuel.discountTotal += discount;
         fuel.netTotal += round2(cost - discount);
@@ -426,7 +426,7 @@ double loadPayweekApr(QSqlDatabase& db, const QString& payweek)
     query.addBindValue(payweek.trimmed());
     if (!query.exec() || !query.next())
         return 0.0;
-    return query.value(0).toDouble();
+    return storedNumber(query.value(0));
 }
 
 PayweekBasics computePayweekBasics(const PayweekTripTotals& trips, const PayweekItemTotals& items)

@@ -102,7 +102,7 @@ bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<QString
     if (!query.exec())
         return fail(query, errorText);
     while (query.next()) {
-        const double amount = query.value(4).toDouble();
+        const double amount = storedNumber(query.value(4));
         rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
                      query.value(3).toString(), formatFixed(amount, 2)});
         const QString kind = query.value(2).toString().trimmed().toLower();
@@ -240,7 +240,7 @@ bool loadSettlementApr(QSqlDatabase& db, const QString& payweek, double& apr, QS
     if (!query.exec())
         return fail(query, errorText);
     if (query.next())
-        apr = query.value(0).toDouble();
+        apr = storedNumber(query.value(0));
     return true;
 }
 

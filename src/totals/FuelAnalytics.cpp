@@ -113,9 +113,9 @@ FuelAnalytics fuelAnalytics(QSqlDatabase& db, const QString& filterSql, const QV
         row.payweek = query.value(payweekColumn).toString();
         row.tripNo = query.value(tripNoColumn).toString();
         row.itemType = fuelItemType(query.value(typeColumn).toString());
-        row.cost = query.value(costColumn).toDouble();
-        row.discount = query.value(discountColumn).toDouble();
-        row.gallons = query.value(gallonsColumn).toDouble();
+        row.cost = storedNumber(query.value(costColumn));
+        row.discount = storedNumber(query.value(discountColumn));
+        row.gallons = storedNumber(query.value(gallonsColumn));
         row.netCost = roundCents(row.cost - row.discount);
         row.netPerGallon = row.gallons > 0 ? roundTo(row.netCost / row.gallons, 4) : 0.0;
         result.rows.append(row);

@@ -122,14 +122,14 @@ PayTotals scopedTotals(QSqlDatabase& db, const QString& value, const QString& tr
     const QVariantList binds{trimmed};
     totals.tripCount =
         scalarValue(db, QStringLiteral("SELECT COUNT(*) FROM trips WHERE ") + tripWhere, binds).toInt();
-    totals.tripRevenue = scalarValue(db, tripSum("total_revenue", tripWhere), binds).toDouble();
-    totals.tripExpenses = scalarValue(db, tripSum("total_cost", tripWhere), binds).toDouble();
-    totals.totalMiles = scalarValue(db, tripSum("total_miles", tripWhere), binds).toDouble();
+    totals.tripRevenue = storedNumber(scalarValue(db, tripSum("total_revenue", tripWhere), binds));
+    totals.tripExpenses = storedNumber(scalarValue(db, tripSum("total_cost", tripWhere), binds));
+    totals.totalMiles = storedNumber(scalarValue(db, tripSum("total_miles", tripWhere), binds));
     if (tableExists(db, QStringLiteral("settlement_non_trip_items"))) {
         totals.settlementRevenue =
-            scalarValue(db, settlementSum("revenue", settlementWhere), binds).toDouble();
+            storedNumber(scalarValue(db, settlementSum("revenue", settlementWhere), binds));
         totals.settlementExpenses =
-            scalarValue(db, settlementSum("expense", settlementWhere), binds).toDouble();
+            storedNumber(scalarValue(db, settlementSum("expense", settlementWhere), binds));
     }
     finishTotals(totals);
     return totals;
@@ -282,9 +282,9 @@ std::optional<QHash<QString, PayTotals>> groupedTripTotals(QSqlDatabase& db, con
     while (query.next()) {
         PayTotals& week = weeks[query.value(0).toString()];
         week.tripCount = query.value(1).toInt();
-        week.tripRevenue = query.value(2).toDouble();
-        week.tripExpenses = query.value(3).toDouble();
-        week.totalMiles = query.value(4).toDouble();
+        week.tripRevenue = storedNumber(query.value(2));
+        week.tripExpenses = storedNumber(query.value(3));
+        week.totalMiles = storedNumber(query.value(4));
     }
     return weeks;
 }
@@ -311,11 +311,10 @@ bool addGroupedSettlementSums(QSqlDatabase& db, const QStringList& payweeks, QHa
     if (!query.exec())
         return false;
     while (query.next()) {
-        const auto it = weeks.find(query.value(0).toString());
-        if (it == weeks.end())
-            continue;
-        it->settlementRevenue = query.value(1).toDouble();
-        it->settlementExpenses = query.value(2).toDouble();
+        // a week whose trips are stored under another text of its payweek still has its settlement lines
+        PayTotals& week = weeks[query.value(0).toString()];
+        week.settlementRevenue = storedNumber(query.value(1));
+        week.settlementExpenses = storedNumber(query.value(2));
     }
     return true;
 }
@@ -363,6 +362,8 @@ QStringList listYearPayweeks(QSqlDatabase& db, const QString& year)
         if (!payweek.isEmpty())
             payweeks.append(payweek);
     }
+    // "12/18/2026" and "12/18/2026<tab>" are one week, not two weeks counted twice
+    payweeks.removeDuplicates();
     return payweeks;
 }
 
@@ -419,7 +420,7 @@ NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QV
         row.settlementDate = query.value(dateColumn).toString().trimmed();
         row.kind = query.value(kindColumn).toString().trimmed().toLower();
         row.itemName = query.value(nameColumn).toString().trimmed();
-        row.amount = query.value(amountColumn).toDouble();
+        row.amount = storedNumber(query.value(amountColumn));
         row.category = SettlementCategories::classifyNonTripItem(row.kind, row.itemName);
         row.netImpact =
             row.kind == QLatin1String("expense") ? roundCents(-row.amount) : roundCents(row.amount);

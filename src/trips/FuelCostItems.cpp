@@ -83,7 +83,7 @@ bool isFuelItemType(const QString& type)
 
 bool isMirroredCostItem(const QString& name)
 {
-    for (const char* fuelName : {"Truck Fuel", "Reefer Fuel", "DEF", "Truck Wash"})
+    for (const char* fuelName : {"Truck Fuel", "Reefer Fuel", "DEF"})
         if (name.trimmed().compare(QLatin1String(fuelName), Qt::CaseInsensitive) == 0)
             return true;
     return false;
@@ -94,7 +94,7 @@ QList<CostTotal> fuelCostTotals(const QList<FuelRow>& rows)
     QMap<QString, double> totals;  // QString order is by character code: DEF, Reefer Fuel, Truck Fuel
     for (const FuelRow& row : rows) {
         const QString category = costItemNameForFuelType(row.itemType);
-        if (category.isEmpty())
+        if (!isMirroredCostItem(category))
             continue;
         const double net = roundCents(row.cost - row.discount);
         if (net != 0.0)
@@ -106,6 +106,32 @@ QList<CostTotal> fuelCostTotals(const QList<FuelRow>& rows)
         if (total != 0.0)
             result.append({it.key(), total});
     }
+    return result;
+}
+
+bool hasFuelAmounts(const QList<FuelRow>& rows)
+{
+    for (const FuelRow& row : rows)
+        if (row.cost != 0.0 || row.discount != 0.0 || row.gallons != 0.0)
+            return true;
+    return false;
+}
+
+bool fuelRowsReplaceCostItems(const QList<FuelRow>& fuelRows, bool hadStoredFuelRows)
+{
+    return hadStoredFuelRows || hasFuelAmounts(fuelRows);
+}
+
+QList<CostTotal> mirrorFuelIntoCostItems(const QList<CostTotal>& costItems, const QList<FuelRow>& fuelRows,
+                                         bool hadStoredFuelRows)
+{
+    if (!fuelRowsReplaceCostItems(fuelRows, hadStoredFuelRows))
+        return costItems;
+    QList<CostTotal> result;
+    for (const CostTotal& item : costItems)
+        if (!isMirroredCostItem(item.name))
+            result.append(item);
+    result.append(fuelCostTotals(fuelRows));
     return result;
 }
 

@@ -24,9 +24,22 @@ QString normalizeFuelItemType(const QString& text);
 QString costItemNameForFuelType(const QString& text);
 bool isFuelItemType(const QString& type);
 
-// A cost item whose amount follows the fuel rows: it is replaced when the fuel is mirrored.
+// A cost item named after a fuel category (Truck Fuel, Reefer Fuel, DEF): once the trip has fuel rows,
+// its amount follows them. A truck wash or any other cost is no fuel and is never touched.
 bool isMirroredCostItem(const QString& name);
-// The net cost per category of the fuel rows, rounded to cents, zero totals left out.
+// The net cost per fuel category of the fuel rows, rounded to cents, zero totals left out; rows of
+// any other type add nothing.
 QList<CostTotal> fuelCostTotals(const QList<FuelRow>& rows);
+
+// Whether any fuel row carries a cost, discount or gallons.
+bool hasFuelAmounts(const QList<FuelRow>& rows);
+// The fuel cost items follow the fuel rows only when the trip has fuel rows: on screen (or just
+// imported), or stored before (so removing every fuel row also removes what they mirrored). A trip
+// that never had fuel rows keeps the fuel cost items typed by hand.
+bool fuelRowsReplaceCostItems(const QList<FuelRow>& fuelRows, bool hadStoredFuelRows);
+// The cost items after mirroring: unchanged when the fuel rows do not replace them; otherwise the
+// fuel category items removed (the others keep their order) and one item per category total appended.
+QList<CostTotal> mirrorFuelIntoCostItems(const QList<CostTotal>& costItems, const QList<FuelRow>& fuelRows,
+                                         bool hadStoredFuelRows);
 
 } // namespace FuelCostItems

@@ -295,6 +295,7 @@ void FuelEditor::deleteSelectedRow()
 void FuelEditor::loadFuelRows(int tripId)
 {
     clearFuelRows();
+    m_hadStoredFuelRows = false;
     if (!m_context.tripsOpen() || tripId <= 0)
         return;
     QString error;
@@ -312,8 +313,9 @@ void FuelEditor::loadFuelRows(int tripId)
         return;
     }
     while (query.next())
-        addFuelRow(query.value(0).toString(), query.value(1).toDouble(), query.value(2).toDouble(),
+        addFuelRow(query.value(0).toString(), storedNumber(query.value(1)), storedNumber(query.value(2)),
                    databaseValueText(query.value(3)));
+    m_hadStoredFuelRows = FuelCostItems::hasFuelAmounts(fuelRows());
     applyColumnWidths();
     refreshFuelSummary();
 }
@@ -375,12 +377,21 @@ bool FuelEditor::saveFuelRows(int tripId)
         UserPrompts::critical(this, title, error);
         return false;
     }
+    fuelRowsStored(counted);
     return true;
+}
+
+void FuelEditor::fuelRowsStored(const QList<FuelRow>& rows)
+{
+    m_hadStoredFuelRows = FuelCostItems::hasFuelAmounts(rows);
 }
 
 void FuelEditor::syncFuelIntoCostItems()
 {
     if (!m_costItems)
+        return;
+    // a hand-typed Truck Fuel of a trip without fuel rows is the driver's figure, not a stale mirror
+    if (!FuelCostItems::fuelRowsReplaceCostItems(fuelRows(), m_hadStoredFuelRows))
         return;
     for (int row = m_costItems->rowCount() - 1; row >= 0; --row)
         if (FuelCostItems::isMirroredCostItem(m_costItems->rowName(row)))
@@ -422,6 +433,7 @@ void FuelEditor::saveFuelRowsClicked()
         return;
     }
     m_costItems->itemsSaved();
+    fuelRowsStored(rows);
     refreshFuelSummary();
     setFuelEditing(false);
     m_context.report(QStringLiteral("Saved fuel/detail rows."));

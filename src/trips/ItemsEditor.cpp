@@ -237,7 +237,7 @@ void ItemsEditor::loadItems(int tripId)
         return;
     }
     while (query.next())
-        appendItem(query.value(0).toString(), query.value(1).toDouble());
+        appendItem(query.value(0).toString(), storedNumber(query.value(1)));
     applyColumnWidths();
     refreshItemsSummary();
 }

@@ -1,6 +1,7 @@
 #include "trips/TripsPage.h"
 
 #include "common/AppSettings.h"
+#include "common/PayweekDate.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
@@ -518,7 +519,7 @@ void TripsPage::newTrip()
     m_stops->clearStops();
     m_payItems->clearItems();
     m_costItems->clearItems();
-    m_fuel->clearFuelRows();
+    m_fuel->loadFuelRows(0); // empty, and no stored fuel rows behind the new trip
     resetDetailsHeight();
     m_tripNumber->setFocus();
     setTripTitle(QString());
@@ -536,11 +537,18 @@ void TripsPage::saveTrip()
         UserPrompts::warning(this, QStringLiteral("Missing Trip #"), QStringLiteral("Trip # is required."));
         return;
     }
-    const QString payweek = m_payweek->text().trimmed();
-    if (payweek.isEmpty()) {
+    const QString typedPayweek = m_payweek->text().trimmed();
+    if (typedPayweek.isEmpty()) {
         UserPrompts::warning(this, QStringLiteral("Missing Payweek"), QStringLiteral("Payweek is required."));
         return;
     }
+    // the year totals and reports read the year by position, so only MM/dd/yyyy is stored
+    const QString payweek = canonicalPayweek(typedPayweek);
+    if (payweek.isEmpty()) {
+        UserPrompts::warning(this, QStringLiteral("Invalid Payweek"), invalidPayweekText(typedPayweek));
+        return;
+    }
+    m_payweek->setText(payweek);
     const double emptyMiles = parseNumberField(m_emptyMiles->text());
     const double loadedMiles = parseNumberField(m_loadedMiles->text());
     const double carrierPct = parseNumberField(m_carrierPct->text());
@@ -597,6 +605,7 @@ void TripsPage::saveTrip()
     m_stops->refreshStopsSummary();
     m_payItems->itemsSaved();
     m_costItems->itemsSaved();
+    m_fuel->fuelRowsStored(fuelRows);
     m_fuel->refreshFuelSummary();
     m_tripHours->setText(formatHoursText(hours));
     m_netPerHour->setText(formatNetPerHourText(hours));

@@ -17,8 +17,10 @@
 #include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -429,9 +431,8 @@ private Q_SLOTS:
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         QVERIFY(QFileInfo::exists(empty.tripsPath()));
         QVERIFY(QFileInfo::exists(empty.locationsPath()));
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Created empty database: ") +
-                                                   empty.tripsPath() + QStringLiteral(", ") +
-                                                   empty.locationsPath());
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Created empty trips.db and locations.db in ") +
+                                                   QDir::cleanPath(empty.dir()));
         // the pages now work on the new files
         QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
         QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
@@ -446,6 +447,31 @@ private Q_SLOTS:
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Information);
         QCOMPARE(prompts.last().title, QStringLiteral("Create Missing Databases"));
         QCOMPARE(QFileInfo(empty.tripsPath()).lastModified(), before);
+    }
+
+    // the menu creates the files in the working folder, where the run command keeps the data, not
+    // beside the program where a clean build takes them away
+    void createMissingDatabasesMenuUsesTheWorkingFolder()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        QAction* create = nullptr;
+        for (QAction* action : window.findChildren<QAction*>())
+            if (action->text() == QStringLiteral("&Create Missing Databases"))
+                create = action;
+        QVERIFY(create);
+        create->trigger();
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QVERIFY(QFileInfo::exists(empty.tripsPath()));
+        QVERIFY(QFileInfo::exists(empty.locationsPath()));
+        const QDir programFolder(QCoreApplication::applicationDirPath());
+        QVERIFY(!programFolder.exists(QStringLiteral("trips.db")));
+        QVERIFY(!programFolder.exists(QStringLiteral("locations.db")));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Created empty trips.db and locations.db in ") +
+                                                   QDir::cleanPath(empty.dir()));
+        QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
     }
 
     // a page already working on its file may hold unsaved edits: only the new file is opened
@@ -470,7 +496,7 @@ private Q_SLOTS:
         QVERIFY(window.createMissingDatabases(files.dir()));
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         QCOMPARE(window.statusLabel()->text(),
-                 QStringLiteral("Created empty database: ") + files.locationsPath());
+                 QStringLiteral("Created empty locations.db in ") + QDir::cleanPath(files.dir()));
         for (const QString& text : std::as_const(tripsStatus))
             QVERIFY2(!text.startsWith(QStringLiteral("Opened trips DB: ")), qPrintable(text));
         visit(window, window.locationsPage());

@@ -5,9 +5,11 @@
 
 #include "common/AppSettings.h"
 #include "reports/ReportsPage.h"
+#include "reports/ReportsRepository.h"
 #include "settlements/EditSettlementPage.h"
 #include "settlements/ViewPayweekPage.h"
 #include "support/ScriptedPrompts.h"
+#include "widgets/PageConnection.h"
 #include "support/TestDatabases.h"
 #include "totals/PayTotalsPage.h"
 #include "trips/ItemsEditor.h"
@@ -58,11 +60,10 @@ void addItem(QWidget* page, const char* prefix, const QString& name, const QStri
     QVERIFY(row >= 0);
     QVERIFY(table->item(row, 0));
     QVERIFY(table->item(row, 1));
-    // the name is typed into the row's history box, as the driver does
-    if (auto* box = qobject_cast<QComboBox*>(table->cellWidget(row, 0)))
-        box->setEditText(name);
-    else
-        table->item(row, 0)->setText(name);
+    // the name is typed into the row's own combo box, as a driver does
+    auto* nameBox = qobject_cast<QComboBox*>(table->cellWidget(row, 0));
+    QVERIFY(nameBox);
+    nameBox->setEditText(name);
     table->item(row, 1)->setText(amount);
 }
 
@@ -178,6 +179,48 @@ private Q_SLOTS:
         QCOMPARE(reportYear->currentText(), QStringLiteral("2025"));
         QVERIFY2(window.reportsPage()->statusLabel()->text().contains(QStringLiteral("1 week(s)")),
                  qPrintable(window.reportsPage()->statusLabel()->text()));
+        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(), qPrintable(prompts.describe()));
+
+        // A second trip, its payweek typed the short way and a truck wash among its costs
+        window.navigationList()->setCurrentRow(1);
+        click(trips, "newTripButton");
+        type(trips, "tripNumberEdit", QStringLiteral("9002"));
+        type(trips, "payweekEdit", QStringLiteral("12/18/26"));
+        type(trips, "loadedMilesEdit", QStringLiteral("500"));
+        type(trips, "linehaulEdit", QStringLiteral("900"));
+        addItem(trips, "costItems", QStringLiteral("Truck Wash"), QStringLiteral("35"));
+        click(trips, "saveTripButton");
+        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Warning).isEmpty(), qPrintable(prompts.describe()));
+        QCOMPARE(child<QLineEdit>(trips, "payweekEdit")->text(), QStringLiteral("12/18/2026"));
+        QCOMPARE(
+            Fixture::rows(files.trips(),
+                          QStringLiteral("SELECT t.payweek, t.total_cost, c.name, c.amount FROM trips t "
+                                         "JOIN trip_cost_items c ON c.trip_id = t.id WHERE "
+                                         "t.trip_no = '9002'")),
+            (QList<QVariantList>{{QStringLiteral("12/18/2026"), 35.0, QStringLiteral("Truck Wash"), 35.0}}));
+
+        // Totals for 2026: shown again, the page has read its year list anew
+        window.navigationList()->setCurrentRow(5);
+        QCOMPARE(year->findText(QStringLiteral("2025")), 0);
+        year->setCurrentIndex(year->findText(QStringLiteral("2026")));
+        QCOMPARE(year->currentText(), QStringLiteral("2026"));
+        QCOMPARE(cellOf(core, QStringLiteral("Trip Count")), QStringLiteral("1"));
+        QCOMPARE(cellOf(core, QStringLiteral("Trip Revenue")), QStringLiteral("$900.00"));
+        QCOMPARE(cellOf(core, QStringLiteral("Trip Expenses")), QStringLiteral("$35.00"));
+        QComboBox* totalsPayweek = child<QComboBox>(totals, "payweekCombo");
+        QVERIFY(totalsPayweek->findText(QStringLiteral("12/18/2026")) > 0);
+
+        // Reports for 2026: shown again, the page has read its years anew
+        window.navigationList()->setCurrentRow(6);
+        QVERIFY(reportYear->findText(QStringLiteral("2026")) >= 0);
+        reportYear->setCurrentIndex(reportYear->findText(QStringLiteral("2026")));
+        QVERIFY2(window.reportsPage()->statusLabel()->text().contains(QStringLiteral("1 week(s)")),
+                 qPrintable(window.reportsPage()->statusLabel()->text()));
+        const ReportData report =
+            ReportsRepository::weeklyReport(window.reportsPage()->connection()->db(), QStringLiteral("2026"),
+                                            QStringLiteral("rev_cost_net"));
+        QCOMPARE(report.payweeks, QStringList{QStringLiteral("12/18/2026")});
+        QCOMPARE(report.series.value(QStringLiteral("Total Cost")), QList<double>{35});
         QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(),
                  qPrintable(prompts.describe()));
     }

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include <limits>
+
 class TestMoney : public QObject
 {
     Q_OBJECT
@@ -97,6 +99,29 @@ private Q_SLOTS:
         bool parsed = !ok;
         QCOMPARE(parseTypedNumber(text, &parsed, forms), value);
         QCOMPARE(parsed, ok);
+    }
+
+    // values read back from the files, some written by other programs
+    void storedNumbers_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<double>("value");
+        QTest::newRow("real") << QVariant(-12.5) << -12.5;
+        QTest::newRow("integer") << QVariant(qlonglong(42)) << 42.0;
+        QTest::newRow("number text with blanks") << QVariant(QStringLiteral(" 19.99 ")) << 19.99;
+        QTest::newRow("NULL") << QVariant(QMetaType(QMetaType::Double)) << 0.0;
+        QTest::newRow("words") << QVariant(QStringLiteral("abc")) << 0.0;
+        QTest::newRow("inf text") << QVariant(QStringLiteral("inf")) << 0.0;
+        QTest::newRow("-Infinity text") << QVariant(QStringLiteral("-Infinity")) << 0.0;
+        QTest::newRow("nan text") << QVariant(QStringLiteral("nan")) << 0.0;
+        QTest::newRow("infinite real") << QVariant(std::numeric_limits<double>::infinity()) << 0.0;
+        QTest::newRow("nan real") << QVariant(std::numeric_limits<double>::quiet_NaN()) << 0.0;
+    }
+    void storedNumbers()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(double, value);
+        QCOMPARE(storedNumber(stored), value);
     }
 
     void payweekDates_data()

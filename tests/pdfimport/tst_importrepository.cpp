@@ -144,6 +144,9 @@ void TestImportRepository::blockedBeforeAnyWrite_data()
     QTest::newRow("blank payweek") << "payweek"
                                    << "Dry-run blocked: parsed payweek is blank."
                                    << "Import blocked: parsed payweek is blank.";
+    QTest::newRow("payweek that is no date") << "nodate"
+                                             << "Dry-run blocked: parsed payweek '18/26/2012' is not a date."
+                                             << "Import blocked: parsed payweek '18/26/2012' is not a date.";
     QTest::newRow("every row disabled") << "disable" << "Dry-run blocked: no enabled review rows."
                                         << "Import blocked: no enabled review rows.";
     QTest::newRow("no rows") << "norows" << "Dry-run blocked: no enabled review rows."
@@ -160,6 +163,8 @@ void TestImportRepository::blockedBeforeAnyWrite()
     SettlementParseResult parsed = statement();
     if (change == QLatin1String("payweek"))
         parsed.payweek = QStringLiteral("   ");
+    if (change == QLatin1String("nodate"))
+        parsed.payweek = QStringLiteral("18/26/2012"); // what a yy/MM/dd reading makes of 12/18/26
     if (change == QLatin1String("disable"))
         for (ReviewRow& r : parsed.rows)
             r.enabled = false;

@@ -182,7 +182,8 @@ private Q_SLOTS:
         QCOMPARE(t.payweeks()->currentText(), QStringLiteral("01/05/2024"));
         QCOMPARE(t.table()->rowCount(), 1);
         QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
-        QCOMPARE(t.kind()->currentText(), QStringLiteral("revenue"));
+        // the next line is most likely of the same kind
+        QCOMPARE(t.kind()->currentText(), QStringLiteral("expense"));
         QCOMPARE(t.name()->currentText(), QString());
         QCOMPARE(t.amount()->text(), QString());
         QCOMPARE(t.name()->findText(QStringLiteral("Tolls")), 0);
@@ -261,6 +262,137 @@ private Q_SLOTS:
                                  {lower})
                      .toString(),
                  listed);
+    }
+
+    // A line for a payweek that has no trip or line yet: the payweek is typed into the selector. A date
+    // in a form drivers write is shown and stored as MM/dd/yyyy; a text that is no date is refused.
+    void typedPayweekTakesANewLine_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("pressReturn");
+        QTest::newRow("M/d/yy, Return") << "12/25/26"
+                                        << "12/25/2026" << true;
+        QTest::newRow("ISO, Return") << "2026-12-25"
+                                     << "12/25/2026" << true;
+        QTest::newRow("M/d/yyyy, straight to Save Item") << "1/2/2027"
+                                                         << "01/02/2027" << false;
+        QTest::newRow("canonical, straight to Save Item") << "12/25/2026"
+                                                          << "12/25/2026" << false;
+        QTest::newRow("day first, Return") << "25/12/2026"
+                                           << "" << true;
+        QTest::newRow("words, straight to Save Item") << "christmas"
+                                                      << "" << false;
+    }
+    void typedPayweekTakesANewLine()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(bool, pressReturn);
+        TestDatabases dbs;
+        addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"),
+                3);
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        t.page.show();
+        QVERIFY(t.payweeks()->isEditable());
+        QLineEdit* edit = t.payweeks()->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        t.fillEditor(QStringLiteral("expense"), QStringLiteral("Escrow"), QStringLiteral("25"));
+        if (pressReturn)
+            QTest::keyClick(edit, Qt::Key_Return);
+        if (!pressReturn || !stored.isEmpty())
+            t.click("saveItemButton");
+
+        const QString warning =
+            QStringLiteral("\"") + typed +
+            QStringLiteral("\" is not a date. Type the payweek (the settlement date) as "
+                           "MM/dd/yyyy, for example 12/18/2026; 12/18/26 and 2026-12-18 are "
+                           "also read.");
+        const QString storedDates =
+            QStringLiteral("SELECT settlement_date FROM settlement_non_trip_items ORDER BY id");
+        if (stored.isEmpty()) {
+            QCOMPARE(prompts.promptsOfKind(UserPrompts::Kind::Warning).size(), 1);
+            QCOMPARE(prompts.last().title, QStringLiteral("Invalid Payweek"));
+            QCOMPARE(prompts.last().text, warning);
+            QCOMPARE(Fixture::rows(dbs.trips(), storedDates).size(), 1);
+            // Return puts the shown payweek back; a save refused at once leaves the text to correct
+            QCOMPARE(t.payweeks()->currentText(), pressReturn ? QStringLiteral("01/12/2024") : typed);
+            // the line being written is not lost
+            QCOMPARE(t.name()->currentText(), QStringLiteral("Escrow"));
+            QCOMPARE(t.amount()->text(), QStringLiteral("25"));
+            return;
+        }
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        const QList<QVariantList> dates = Fixture::rows(dbs.trips(), storedDates);
+        QCOMPARE(dates.size(), 2);
+        QCOMPARE(dates.at(1).at(0).toString(), stored);
+        // the new payweek joins the list and stays shown with its line, ready for the next one
+        QCOMPARE(t.payweeks()->currentText(), stored);
+        QVERIFY(t.payweeks()->findText(stored) >= 0);
+        QCOMPARE(t.table()->rowCount(), 1);
+        QCOMPARE(t.summary()->text(),
+                 QStringLiteral("Summary for %1: Revenue $0.00 | Expenses $25.00 | Net $-25.00 | "
+                                "Rows 1")
+                     .arg(stored));
+        QCOMPARE(t.kind()->currentText(), QStringLiteral("expense"));
+    }
+
+    void typedPayweekKeepsItsApr()
+    {
+        TestDatabases dbs;
+        addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"),
+                3);
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        QLineEdit* edit = t.payweeks()->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("2026-12-25"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(t.payweeks()->currentText(), QStringLiteral("12/25/2026"));
+        QCOMPARE(
+            t.summary()->text(),
+            QStringLiteral("Summary for 12/25/2026: Revenue $0.00 | Expenses $0.00 | Net $0.00 | Rows 0"));
+        t.apr()->setValue(7.5);
+        t.click("saveAprButton");
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QCOMPARE(
+            Fixture::rows(dbs.trips(), QStringLiteral("SELECT settlement_date, apr FROM settlement_meta")),
+            (QList<QVariantList>{{QStringLiteral("12/25/2026"), 7.5}}));
+        // a refresh keeps the typed payweek (it has no line yet) and its APR
+        t.click("refreshButton");
+        QCOMPARE(t.payweeks()->currentText(), QStringLiteral("12/25/2026"));
+        QCOMPARE(t.apr()->value(), 7.5);
+        // choosing a listed payweek again still works
+        t.selectPayweek(QStringLiteral("01/12/2024"));
+        QCOMPARE(t.table()->rowCount(), 1);
+        QCOMPARE(t.apr()->value(), 0.0);
+    }
+
+    void kindOfTheLastSavedLineStays()
+    {
+        TestDatabases dbs;
+        addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"),
+                3);
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        QCOMPARE(t.kind()->currentText(), QStringLiteral("revenue"));
+        t.fillEditor(QStringLiteral("expense"), QStringLiteral("Escrow"), QStringLiteral("25"));
+        t.click("saveItemButton");
+        QCOMPARE(t.kind()->currentText(), QStringLiteral("expense"));
+        t.click("newItemButton");
+        QCOMPARE(t.kind()->currentText(), QStringLiteral("expense"));
+        t.fillEditor(QStringLiteral("revenue"), QStringLiteral("Bonus"), QStringLiteral("10"));
+        t.click("saveItemButton");
+        QCOMPARE(t.kind()->currentText(), QStringLiteral("revenue"));
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QCOMPARE(
+            Fixture::rows(dbs.trips(),
+                          QStringLiteral("SELECT kind, name FROM settlement_non_trip_items ORDER BY id")),
+            (QList<QVariantList>{{QStringLiteral("expense"), QStringLiteral("Tolls")},
+                                 {QStringLiteral("expense"), QStringLiteral("Escrow")},
+                                 {QStringLiteral("revenue"), QStringLiteral("Bonus")}}));
     }
 
     void changingYearReplacesNamesAndKeepsTypedName()

@@ -1,6 +1,8 @@
 #include "demo/DemoData.h"
 #include "reports/ReportsRepository.h"
 #include "settlements/PayweekRepository.h"
+#include "settlements/SettlementRepository.h"
+#include "totals/FuelAnalytics.h"
 #include "totals/PayTotalsRepository.h"
 #include "trips/TripFigures.h"
 
@@ -198,6 +200,119 @@ private slots:
         QCOMPARE(report.payweeks, (QStringList{"01/03/2025", "1/10/2025"}));
         QCOMPARE(report.series.value(QStringLiteral("Total Revenue")), (QList<double>{150, 30}));
         QCOMPARE(report.series.value(QStringLiteral("Total Cost")), (QList<double>{15, 3}));
+    }
+
+    // another program may leave "inf" or "nan" as text in an amount column: no page reads it as a number
+    void storedNonNumbersReadAsZero_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("inf") << "inf";
+        QTest::newRow("-inf") << "-inf";
+        QTest::newRow("nan") << "nan";
+        QTest::newRow("Infinity with blanks") << " Infinity ";
+        QTest::newRow("NaN") << "NaN";
+    }
+    void storedNonNumbersReadAsZero()
+    {
+        QFETCH(QString, text);
+        TestDatabases files;
+        BorrowedConnection borrowed(QStringLiteral("trips_connection"), files.tripsPath());
+        QSqlDatabase& db = borrowed.db();
+        using namespace TotalsRows;
+        const QString week = QStringLiteral("01/03/2025");
+        const qint64 good = Fixture::insertTrip(db, QStringLiteral("T1"), week,
+                                                {{QStringLiteral("total_revenue"), 100},
+                                                 {QStringLiteral("total_cost"), 10},
+                                                 {QStringLiteral("net_revenue"), 90},
+                                                 {QStringLiteral("total_miles"), 200}});
+        const qint64 bad = Fixture::insertTrip(db, QStringLiteral("T2"), week);
+        QVERIFY(Fixture::exec(
+            db,
+            QStringLiteral("UPDATE trips SET total_revenue = ?, total_cost = ?, net_revenue = ?, "
+                           "total_miles = ? WHERE id = ?"),
+            {text, text, text, text, bad}));
+        addFuel(db, good, QStringLiteral("Truck Fuel"), 100, 10, 30);
+        const qint64 badFuel = addFuel(db, bad, QStringLiteral("Truck Fuel"), 0, 0, 10);
+        QVERIFY(Fixture::exec(
+            db, QStringLiteral("UPDATE trip_detail_items SET cost = ?, discount = ? WHERE id = ?"),
+            {text, text, badFuel}));
+        addItem(db, week, QStringLiteral("revenue"), QStringLiteral("Bonus"), 30);
+        addItem(db, week, QStringLiteral("expense"), QStringLiteral("Emergency Fund"), 20);
+        for (const char* kind : {"revenue", "expense"}) {
+            const qint64 id = addItem(db, week, QLatin1String(kind), QStringLiteral("Emergency Fund"), 0);
+            QVERIFY(Fixture::exec(
+                db, QStringLiteral("UPDATE settlement_non_trip_items SET amount = ? WHERE id = ?"),
+                {text, id}));
+        }
+        QVERIFY(Fixture::exec(
+            db, QStringLiteral("INSERT INTO settlement_meta (settlement_date, apr) VALUES (?, ?)"),
+            {week, text}));
+
+        // View Payweek
+        QString error;
+        QList<PayweekRepository::Row> rows;
+        PayweekTripTotals trips;
+        PayweekItemTotals items;
+        QVERIFY(PayweekRepository::loadPayweekTrips(db, week, rows, trips, error));
+        QCOMPARE(trips.tripRevenue, 100.0);
+        QCOMPARE(trips.tripCost, 10.0);
+        QCOMPARE(trips.tripNet, 90.0);
+        QCOMPARE(trips.totalMiles, 200.0);
+        QVERIFY(PayweekRepository::loadPayweekItems(db, week, rows, items, error));
+        QCOMPARE(items.revenueTotal, 30.0);
+        QCOMPARE(items.expenseTotal, 20.0);
+        FundActivity fund;
+        QVERIFY(PayweekRepository::loadEmergencyFund(db, week, fund, error));
+        QCOMPARE(fund.added, 20.0);
+        QCOMPARE(fund.withdrawn, 0.0);
+        QCOMPARE(fund.balanceThrough, 20.0);
+        PayweekFuelSummary fuel;
+        QVERIFY(PayweekRepository::loadPayweekFuel(db, week, fuel, error));
+        QCOMPARE(fuel.costTotal, 100.0);
+        QCOMPARE(fuel.netTotal, 90.0);
+        QCOMPARE(PayweekRepository::loadPayweekApr(db, week), 0.0);
+
+        // Edit Settlement
+        QList<QStringList> itemRows;
+        double revenue = -1, expense = -1;
+        QVERIFY(SettlementRepository::listSettlementItems(db, week, itemRows, revenue, expense, error));
+        QCOMPARE(revenue, 30.0);
+        QCOMPARE(expense, 20.0);
+        QStringList amounts;
+        for (const QStringList& row : std::as_const(itemRows))
+            amounts << row.value(4);
+        amounts.sort();
+        QCOMPARE(amounts, (QStringList{"0.00", "0.00", "20.00", "30.00"}));
+        double apr = -1;
+        QVERIFY(SettlementRepository::loadSettlementApr(db, week, apr, error));
+        QCOMPARE(apr, 0.0);
+
+        // Totals and Reports
+        const QString year = QStringLiteral("2025");
+        const PayTotalsRepository::PayTotals totals = PayTotalsRepository::yearTotals(db, year);
+        QCOMPARE(totals.totalRevenue, 130.0);
+        QCOMPARE(totals.totalExpenses, 30.0);
+        QCOMPARE(totals.totalMiles, 200.0);
+        for (const char* key : {"total_revenue", "net_revenue", "emergency_fund_net", "all_fuel_net"}) {
+            const QList<ChartPoint> grouped = PayTotalsRepository::weeklySeries(db, year, QLatin1String(key));
+            const QList<ChartPoint> reference =
+                PayTotalsRepository::weeklySeriesByPayweek(db, year, QLatin1String(key));
+            QCOMPARE(grouped.size(), 1);
+            QVERIFY2(std::isfinite(grouped.first().value), key);
+            QCOMPARE(grouped.first().value, reference.first().value);
+        }
+        QCOMPARE(PayTotalsRepository::weeklySeries(db, year, QStringLiteral("net_revenue")).first().value,
+                 100.0);
+        QCOMPARE(
+            PayTotalsRepository::weeklySeries(db, year, QStringLiteral("emergency_fund_net")).first().value,
+            -20.0);
+        QCOMPARE(PayTotalsRepository::payweekNonTripTotals(db, week).settlementRevenue, 30.0);
+        QCOMPARE(PayTotalsRepository::payweekFuelAnalytics(db, week).allFuel.netCost, 90.0);
+        const ReportData report = ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"));
+        QCOMPARE(report.series.value(QStringLiteral("Total Revenue")), QList<double>{100});
+        QCOMPARE(report.series.value(QStringLiteral("Net Revenue")), QList<double>{90});
+        const ReportData miles = ReportsRepository::weeklyReport(db, year, QStringLiteral("cpms"));
+        QCOMPARE(miles.series.value(QStringLiteral("Total Revenue CPM")), QList<double>{0.5});
     }
 
     void demoYearsAgreeAcrossPages_data()

@@ -251,6 +251,37 @@ private Q_SLOTS:
         QVERIFY2(DemoData::fillTrips(db, options, counts, error), qPrintable(error));
         const QStringList years = listYears(db);
         QCOMPARE(years.size(), 2);
+
+        // files written by other programs: blanks around stored payweeks, in a demo week and in a week
+        // whose trips all carry a blank, with settlement lines and fuel under the clean date
+        const QString blankYear = years.last();
+        const QString demoWeek = listYearPayweeks(db, blankYear).first();
+        const QString blankWeek = QStringLiteral("12/31/") + blankYear;
+        QVERIFY(!listYearPayweeks(db, blankYear).contains(blankWeek));
+        const QChar nbsp(0x00A0);
+        addTrip(db, QStringLiteral("TAB"), demoWeek + QLatin1Char('\t'), 400, 40, 100);
+        addTrip(db, QStringLiteral("LF"), demoWeek + QLatin1Char('\n'), 300, 30, 50);
+        addTrip(db, QStringLiteral("NBSP"), demoWeek + nbsp, 200, 20, 25);
+        const qint64 crTrip =
+            addTrip(db, QStringLiteral("CR"), blankWeek + QStringLiteral("\r\n"), 500, 50, 80);
+        addFuel(db, crTrip, QStringLiteral("Truck Fuel"), 90, 5, 30);
+        addItem(db, blankWeek, QStringLiteral("revenue"), QStringLiteral("Bonus"), 30);
+        addItem(db, blankWeek, QStringLiteral("expense"), QStringLiteral("Insurance"), 187.5);
+        addItem(db, demoWeek + QLatin1Char('\t'), QStringLiteral("expense"), QStringLiteral("Tire Fund"), 12);
+        addItem(db, QString(nbsp) + demoWeek, QStringLiteral("revenue"), QStringLiteral("Bonus"), 7);
+
+        const QStringList weeks = listYearPayweeks(db, blankYear);
+        QCOMPARE(weeks.count(demoWeek), 1);
+        QCOMPARE(weeks.count(blankWeek), 1);
+        const int blankAt = int(weeks.indexOf(blankWeek));
+        const QStringList blankKeys{"settlement_revenue", "settlement_expenses", "total_revenue",
+                                    "total_expenses", "net_revenue"};
+        const QList<double> blankValues{30, 187.5, 30, 187.5, -157.5};
+        for (int i = 0; i < blankKeys.size(); ++i) {
+            QCOMPARE(weeklySeries(db, blankYear, blankKeys.at(i)).value(blankAt).value, blankValues.at(i));
+            QCOMPARE(weeklySeriesByPayweek(db, blankYear, blankKeys.at(i)).value(blankAt).value,
+                     blankValues.at(i));
+        }
         int nonZero = 0;
         for (const QString& year : years) {
             for (const MetricDefinition& metric : metricDefinitions()) {

@@ -387,16 +387,99 @@ private Q_SLOTS:
         QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
         QCOMPARE(f.statuses.last(), QStringLiteral("Saved fuel/detail rows."));
         QVERIFY(f.button("editFuelButton")->isEnabled());
+        // the truck wash is no fuel and stays; the typed Truck Fuel follows the rows, which net to 0
         const QList<QVariantList> costs = storedItems(f.db(), QStringLiteral("trip_cost_items"), trip);
-        QCOMPARE(costs.size(), 3);
-        QCOMPARE(costs[0][0].toString(), QStringLiteral("Tolls"));
-        QCOMPARE(costs[1][0].toString(), QStringLiteral("DEF"));
-        QCOMPARE(costs[1][1].toDouble(), 30.25);
-        QCOMPARE(costs[2][0].toString(), QStringLiteral("Reefer Fuel"));
-        QCOMPARE(costs[2][1].toDouble(), 90.0);
+        QCOMPARE(costs.size(), 4);
+        QCOMPARE(costs[0][0].toString(), QStringLiteral("truck wash"));
+        QCOMPARE(costs[0][1].toDouble(), 25.0);
+        QCOMPARE(costs[1][0].toString(), QStringLiteral("Tolls"));
+        QCOMPARE(costs[2][0].toString(), QStringLiteral("DEF"));
+        QCOMPARE(costs[2][1].toDouble(), 30.25);
+        QCOMPARE(costs[3][0].toString(), QStringLiteral("Reefer Fuel"));
+        QCOMPARE(costs[3][1].toDouble(), 90.0);
         const QList<QVariantList> fuel = storedFuel(f.db(), trip);
         QCOMPARE(fuel.size(), 4);
         QCOMPARE(fuel[3][0].toString(), QStringLiteral("Def"));
+    }
+
+    // Fuel cost items follow the fuel rows only once the trip has fuel rows; a truck wash never does.
+    // Cost items are "name=amount"; storedFuel is the net of one stored Truck Fuel row (0: none) whose
+    // mirror is already among the stored cost items.
+    void typedCostItemsSurviveTheFuelMirror_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<double>("storedFuel");
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<double>("addedFuel");
+        QTest::addColumn<bool>("removeStoredFuel");
+        QTest::addColumn<QStringList>("expected");
+        for (const char* button : {"saveTripButton", "saveFuelButton"}) {
+            const QByteArray on = QByteArray(" on ") + button;
+            QTest::newRow(QByteArray("truck wash kept" + on).constData())
+                << button << 0.0 << QStringList{"Truck Wash=35"} << 0.0 << false
+                << QStringList{"Truck Wash=35"};
+            QTest::newRow(QByteArray("typed fuel kept without fuel rows" + on).constData())
+                << button << 0.0 << QStringList{"Truck Fuel=200", "def=15", "Tolls=12"} << 0.0 << false
+                << QStringList{"Truck Fuel=200", "def=15", "Tolls=12"};
+            QTest::newRow(QByteArray("new fuel rows replace typed fuel" + on).constData())
+                << button << 0.0 << QStringList{"Truck Fuel=200", "Truck Wash=35"} << 300.0 << false
+                << QStringList{"Truck Wash=35", "Truck Fuel=300"};
+            QTest::newRow(QByteArray("stored fuel rows follow their edits" + on).constData())
+                << button << 250.0 << QStringList{"Truck Wash=35"} << 50.0 << false
+                << QStringList{"Truck Wash=35", "Truck Fuel=300"};
+            QTest::newRow(QByteArray("removing every fuel row removes its mirror" + on).constData())
+                << button << 250.0 << QStringList{"Truck Wash=35"} << 0.0 << true
+                << QStringList{"Truck Wash=35"};
+        }
+    }
+    void typedCostItemsSurviveTheFuelMirror()
+    {
+        QFETCH(QString, button);
+        QFETCH(double, storedFuel);
+        QFETCH(QStringList, typed);
+        QFETCH(double, addedFuel);
+        QFETCH(bool, removeStoredFuel);
+        QFETCH(QStringList, expected);
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        if (storedFuel > 0) {
+            addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), storedFuel, 0, 80);
+            addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Truck Fuel"),
+                    storedFuel);
+        }
+        QVERIFY(f.open());
+        f.load(trip);
+        for (const QString& item : typed) {
+            f.click("costItemsAddButton");
+            const int row = f.table("costItemsTable")->rowCount() - 1;
+            f.setComboText("costItemsTable", row, 0, item.section(QLatin1Char('='), 0, 0));
+            f.setCell("costItemsTable", row, 1, item.section(QLatin1Char('='), 1));
+        }
+        f.click("editFuelButton");
+        if (removeStoredFuel) {
+            f.table("fuelTable")->selectRow(0);
+            f.click("deleteFuelRowButton");
+        }
+        if (addedFuel > 0) {
+            f.click("addFuelRowButton");
+            f.setCell("fuelTable", f.table("fuelTable")->rowCount() - 1, FuelEditor::CostColumn,
+                      QString::number(addedFuel));
+        }
+        f.click(button.toLatin1().constData());
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+
+        QStringList stored;
+        double total = 0;
+        for (const QVariantList& row : storedItems(f.db(), QStringLiteral("trip_cost_items"), trip)) {
+            stored << row[0].toString() + QLatin1Char('=') + QString::number(row[1].toDouble());
+            total += row[1].toDouble();
+        }
+        QCOMPARE(stored, expected);
+        QCOMPARE(f.table("costItemsTable")->rowCount(), expected.size()); // the screen shows what was kept
+        if (button == QLatin1String("saveTripButton"))
+            QCOMPARE(scalar(f.db(), QStringLiteral("SELECT total_cost FROM trips WHERE id = ?"), {trip})
+                         .toDouble(),
+                     total);
     }
 
     void fuelRowsAreRefusedWithTheirCostItems()

@@ -281,6 +281,59 @@ private Q_SLOTS:
         QCOMPARE(f.label("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
     }
 
+    // the year totals and reports cut the payweek by position: a date in any form a driver writes is
+    // stored as MM/dd/yyyy, and a text that is no date is refused before anything is written
+    void typedPayweekIsStoredCanonical_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("M/d/yy") << "12/18/26"
+                                << "12/18/2026";
+        QTest::newRow("blank after") << "12/18/2026 "
+                                     << "12/18/2026";
+        QTest::newRow("ISO") << "2026-12-18"
+                             << "12/18/2026";
+        QTest::newRow("M/d/yyyy") << "1/5/2026"
+                                  << "01/05/2026";
+        QTest::newRow("canonical") << "01/05/2026"
+                                   << "01/05/2026";
+        QTest::newRow("day first") << "18/12/2026"
+                                   << "";
+        QTest::newRow("words") << "next friday"
+                               << "";
+        QTest::newRow("no year") << "12/18"
+                                 << "";
+        QTest::newRow("no such day") << "02/30/2026"
+                                     << "";
+    }
+    void typedPayweekIsStoredCanonical()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        TripsPageFixture f;
+        QVERIFY(f.open());
+        f.edit("tripNumberEdit")->setText(QStringLiteral("77"));
+        f.edit("payweekEdit")->setText(typed);
+        f.click("saveTripButton");
+        if (stored.isEmpty()) {
+            QCOMPARE(f.prompts.prompts().size(), 1);
+            QCOMPARE(f.prompts.last().kind, Kind::Warning);
+            QCOMPARE(f.prompts.last().title, QStringLiteral("Invalid Payweek"));
+            QCOMPARE(f.prompts.last().text,
+                     QStringLiteral("\"") + typed.trimmed() +
+                         QStringLiteral("\" is not a date. Type the payweek (the settlement "
+                                        "date) as MM/dd/yyyy, for example 12/18/2026; "
+                                        "12/18/26 and 2026-12-18 are also read."));
+            QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 0);
+            QCOMPARE(f.edit("payweekEdit")->text(), typed); // left for the driver to correct
+            return;
+        }
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT payweek FROM trips")).toString(), stored);
+        QCOMPARE(f.edit("payweekEdit")->text(), stored);
+        QVERIFY(f.child<QComboBox>("payweekFilterCombo")->findText(stored) > 0);
+    }
+
     void storedFiguresFollowTheFormAndEditors()
     {
         TripsPageFixture f;
