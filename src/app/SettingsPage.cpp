@@ -264,16 +264,16 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
     }
     DatabaseLocator::closeAllSqliteConnections();
     QString error;
-    if (!DatabaseFileTransfer::replaceDatabaseFile(source, target, error)) {
+    const bool replaced = DatabaseFileTransfer::replaceDatabaseFile(source, target, error);
+    // every connection was closed for the copy: the pages reopen their files, the replaced one or the old
+    // one after a failure, and reload when they are next shown
+    if (m_session) {
+        m_session->setTripsPath(texts.trips && replaced ? target : m_session->tripsPath());
+        m_session->setLocationsPath(!texts.trips && replaced ? target : m_session->locationsPath());
+    }
+    if (!replaced) {
         UserPrompts::critical(this, texts.importFailed, error);
         return;
-    }
-    // every page reopens the replaced file and reloads when it is next shown
-    if (m_session) {
-        if (texts.trips)
-            m_session->setTripsPath(target);
-        else
-            m_session->setLocationsPath(target);
     }
     QString logError;
     ImportHistoryRepository::logActivity(QStringLiteral("Import"), texts.fileName, source, logError,

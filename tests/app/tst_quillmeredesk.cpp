@@ -1,6 +1,7 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
+#include "app/SettingsPage.h"
 #include "app/StartScreen.h"
 #include "common/AppSettings.h"
 #include "data/DatabaseSession.h"
@@ -207,6 +208,37 @@ private Q_SLOTS:
         visit(window, window.startScreen());
         QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("2"));
         QCOMPARE(prompts.prompts().size(), 1); // the file chooser
+    }
+
+    void aDatabaseImportReachesThePagesWhenShown()
+    {
+        TestDatabases files;
+        Fixture::insertTrip(files.trips(), QStringLiteral("OLD"), QStringLiteral("01/05/2024"));
+        files.closeConnections();
+        TestDatabases incoming;
+        for (const char* number : {"NEW1", "NEW2", "NEW3"})
+            Fixture::insertTrip(incoming.trips(), QLatin1String(number), QStringLiteral("01/12/2024"));
+        incoming.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        visit(window, window.tripsPage());
+        visit(window, window.viewPayweekPage());
+        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 1);
+
+        visit(window, window.settingsPage());
+        prompts.answerFile(incoming.tripsPath()).answer(QMessageBox::Yes);
+        QTest::mouseClick(window.settingsPage()->findChild<QPushButton*>(QStringLiteral("importTripsButton")),
+                          Qt::LeftButton);
+        QCOMPARE(prompts.last().title, QStringLiteral("Trips Database Imported"));
+        // the copy closed every connection; each page reopens the file and shows the new rows
+        visit(window, window.tripsPage());
+        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 3);
+        visit(window, window.viewPayweekPage());
+        QCOMPARE(window.viewPayweekPage()->currentPayweekText(), QStringLiteral("01/12/2024"));
+        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty() &&
+                     prompts.promptsOfKind(UserPrompts::Kind::Warning).size() == 1,  // the import's confirmation
+                 qPrintable(prompts.describe()));
     }
 
     void aTripsFileHeldByAnotherProgramDoesNotHoldTheStart()
