@@ -237,7 +237,8 @@ private Q_SLOTS:
         visit(window, window.viewPayweekPage());
         QCOMPARE(window.viewPayweekPage()->currentPayweekText(), QStringLiteral("01/12/2024"));
         QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty() &&
-                     prompts.promptsOfKind(UserPrompts::Kind::Warning).size() == 1,  // the import's confirmation
+                     prompts.promptsOfKind(UserPrompts::Kind::Warning).size() ==
+                         1, // the import's confirmation
                  qPrintable(prompts.describe()));
     }
 
