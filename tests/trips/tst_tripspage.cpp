@@ -188,15 +188,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<bool>("newTrip");
+        QTest::addColumn<bool>("asView");  // the list's table is a view: its statements do not even prepare
         for (const char* table : {"trip_stops", "trip_pay_items", "trip_cost_items", "trip_detail_items"}) {
-            QTest::addRow("update, %s refuses", table) << QString::fromLatin1(table) << false;
-            QTest::addRow("insert, %s refuses", table) << QString::fromLatin1(table) << true;
+            QTest::addRow("update, %s refuses", table) << QString::fromLatin1(table) << false << false;
+            QTest::addRow("insert, %s refuses", table) << QString::fromLatin1(table) << true << false;
         }
+        QTest::addRow("update, trip_pay_items is a view") << "trip_pay_items" << false << true;
+        QTest::addRow("insert, trip_detail_items is a view") << "trip_detail_items" << true << true;
     }
     void aFailingListLeavesTheWholeTripAsItWas()
     {
         QFETCH(QString, table);
         QFETCH(bool, newTrip);
+        QFETCH(bool, asView);
         TripsPageFixture f;
         const qint64 trip = tripWithChildren(f.db(), QStringLiteral("500"));
         QVERIFY(f.open());
@@ -220,9 +224,14 @@ private Q_SLOTS:
             f.edit("linehaulEdit")->setText(QStringLiteral("999"));
         }
         const QList<QList<QVariantList>> before = storedTrips(f.db());
-        QVERIFY(exec(f.db(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT "
-                                            "RAISE(ABORT,'injected'); END")
-                                 .arg(table)));
+        if (asView) {
+            QVERIFY(exec(f.db(), QStringLiteral("ALTER TABLE %1 RENAME TO stored_rows").arg(table)));
+            QVERIFY(exec(f.db(), QStringLiteral("CREATE VIEW %1 AS SELECT * FROM stored_rows").arg(table)));
+        } else {
+            QVERIFY(exec(f.db(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT "
+                                                "RAISE(ABORT,'injected'); END")
+                                     .arg(table)));
+        }
         f.statuses.clear();
         f.click("saveTripButton");
 
@@ -230,10 +239,16 @@ private Q_SLOTS:
         QCOMPARE(critical.size(), 1);
         QCOMPARE(critical.first().title,
                  newTrip ? QStringLiteral("Insert Trip Failed") : QStringLiteral("Update Trip Failed"));
-        QVERIFY2(critical.first().text.contains(QStringLiteral("injected")),
+        // the driver's reason, never Qt's "Parameter count mismatch"
+        QVERIFY2(critical.first().text.contains(asView ? QStringLiteral("view") : QStringLiteral("injected")),
                  qPrintable(critical.first().text));
         QCOMPARE(f.prompts.prompts().size(), 1);
-        QVERIFY(exec(f.db(), QStringLiteral("DROP TRIGGER refuse")));
+        if (asView) {
+            QVERIFY(exec(f.db(), QStringLiteral("DROP VIEW %1").arg(table)));
+            QVERIFY(exec(f.db(), QStringLiteral("ALTER TABLE stored_rows RENAME TO %1").arg(table)));
+        } else {
+            QVERIFY(exec(f.db(), QStringLiteral("DROP TRIGGER refuse")));
+        }
         QCOMPARE(storedTrips(f.db()), before);
         for (const QString& text : std::as_const(f.statuses))
             QVERIFY2(!text.startsWith(QStringLiteral("Updated trip")) &&
