@@ -188,7 +188,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("table");
         QTest::addColumn<bool>("newTrip");
-        QTest::addColumn<bool>("asView");  // the list's table is a view: its statements do not even prepare
+        QTest::addColumn<bool>("asView"); // the list's table is a view: its statements do not even prepare
         for (const char* table : {"trip_stops", "trip_pay_items", "trip_cost_items", "trip_detail_items"}) {
             QTest::addRow("update, %s refuses", table) << QString::fromLatin1(table) << false << false;
             QTest::addRow("insert, %s refuses", table) << QString::fromLatin1(table) << true << false;
