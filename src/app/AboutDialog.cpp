@@ -39,7 +39,9 @@ QStringList AboutDialog::licenseCandidates(const QString& applicationDir, const 
             work.filePath(QStringLiteral("LICENSE.txt")),
             app.filePath(QStringLiteral("Installer/EULA.txt")),
             app.filePath(QStringLiteral("../Installer/EULA.txt")),
-            app.filePath(QStringLiteral("../../Installer/EULA.txt"))};
+            app.filePath(QStringLiteral("../../Installer/EULA.txt")),
+            // where an installed program keeps it: <prefix>/share/quillmere-trip-organizer
+            app.filePath(QStringLiteral("../share/quillmere-trip-organizer/EULA.txt"))};
 }
 
 QString AboutDialog::loadLicenseText(const QString& applicationDir, const QString& workingDir)

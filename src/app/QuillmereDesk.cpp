@@ -1,9 +1,16 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
+#include "app/PagePrinting.h"
+#include "app/RestoreBackupDialog.h"
+#include "common/WindowPlacement.h"
+#include "data/DatabaseBackups.h"
+#include "widgets/BackupGuard.h"
+#include "widgets/TableExport.h"
+#include "common/AppSettings.h"
+#include "widgets/UserPrompts.h"
 #include "app/SettingsPage.h"
 #include "app/StartScreen.h"
-#include "common/AppSettings.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
@@ -17,9 +24,15 @@
 #include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
 #include "widgets/PageConnection.h"
-#include "widgets/UserPrompts.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,7 +63,12 @@ QuillmereDesk::QuillmereDesk(QWidget* parent) : QMainWindow(parent), m_session(n
     // the row was set to 0 inside buildUi, so the handler does not run for the first page
     connect(m_navigation, &QListWidget::currentRowChanged, this, &QuillmereDesk::onNavigationRowChanged);
     showStatus(QStringLiteral("Ready"));
+    runStartBackup();
     openDatabasesAtStart();
+    // a good backup shows on the start screen; only a failed one takes the status bar
+    if (!m_startBackupText.isEmpty())
+        showStatus(m_startBackupText);
+    restoreWindowState();
 }
 
 void QuillmereDesk::buildUi()
@@ -121,26 +139,16 @@ void QuillmereDesk::buildUi()
     m_stack->addWidget(m_settingsPage);
     m_stack->addWidget(m_importPdfPage);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, central);
-    splitter->addWidget(m_navigation);
-    splitter->addWidget(m_stack);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    layout->addWidget(splitter);
+    m_splitter = new QSplitter(Qt::Horizontal, central);
+    m_splitter->setObjectName(QStringLiteral("mainSplitter"));
+    m_splitter->addWidget(m_navigation);
+    m_splitter->addWidget(m_stack);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    layout->addWidget(m_splitter);
     setCentralWidget(central);
 
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* create = file->addAction(QStringLiteral("&Create Missing Databases"));
-    create->setObjectName(QStringLiteral("createDatabasesAction"));
-    create->setStatusTip(QStringLiteral("Create an empty trips.db or locations.db beside the application when "
-                                        "none is found."));
-    connect(create, &QAction::triggered, this,
-            [this] { createMissingDatabases(DatabaseLocator::creationDirectory()); });
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* about = help->addAction(QStringLiteral("&About Quillmere Trip Organizer"));
-    about->setObjectName(QStringLiteral("aboutAction"));
-    connect(about, &QAction::triggered, this, &QuillmereDesk::showAboutDialog);
+    buildMenus();
 
     m_statusLabel = new QLabel(QStringLiteral("Ready"), this);
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
@@ -283,6 +291,11 @@ void QuillmereDesk::showAboutDialog()
 bool QuillmereDesk::createMissingDatabases(const QString& folder)
 {
     const QString title = QStringLiteral("Create Missing Databases");
+    // the file that exists is saved before its missing partner is made beside it
+    const bool anyMissing = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName).isEmpty() ||
+                            DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName).isEmpty();
+    if (anyMissing && !BackupGuard::backupBefore(this, QStringLiteral("creating the missing databases")))
+        return false;
     QStringList created;
     QStringList createdNames;
     bool madeTrips = false;
@@ -325,4 +338,359 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
                    .arg(createdNames.join(QStringLiteral(" and ")),
                         QDir::toNativeSeparators(QDir::cleanPath(QDir(folder).absolutePath()))));
     return !failed;
+}
+
+void QuillmereDesk::buildMenus()
+{
+    auto addAction = [this](QMenu* menu, const QString& text, const QString& name, const QKeySequence& keys,
+                            auto slot) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(name);
+        if (!keys.isEmpty())
+            action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    addAction(file, QStringLiteral("&Open trips.db..."), QStringLiteral("openTripsAction"),
+              QKeySequence::Open, [this] {
+                  goToPage(m_tripsPage);
+                  clickOnCurrentPage({QStringLiteral("openTripsButton")});
+              });
+    addAction(file, QStringLiteral("&Export CSV..."), QStringLiteral("exportCsvMenuAction"),
+              QKeySequence(QStringLiteral("Ctrl+E")), [this] { exportCurrentTable(); });
+    addAction(file, QStringLiteral("&Print..."), QStringLiteral("printAction"), QKeySequence::Print,
+              [this] { printCurrentPage(); });
+    addAction(file, QStringLiteral("Save as P&DF..."), QStringLiteral("savePdfAction"), QKeySequence(),
+              [this] { saveCurrentPageAsPdf(); });
+    file->addSeparator();
+    addAction(file, QStringLiteral("&Restore from Backup..."), QStringLiteral("restoreBackupAction"),
+              QKeySequence(), [this] { restoreFromBackup(); });
+    QAction* create =
+        addAction(file, QStringLiteral("&Create Missing Databases"), QStringLiteral("createDatabasesAction"),
+                  QKeySequence(), [this] { createMissingDatabases(DatabaseLocator::creationDirectory()); });
+    create->setStatusTip(
+        QStringLiteral("Create an empty trips.db or locations.db beside the application when "
+                       "none is found."));
+    file->addSeparator();
+    QAction* quit = addAction(file, QStringLiteral("&Quit"), QStringLiteral("quitAction"),
+                              QKeySequence(QStringLiteral("Ctrl+Q")), [this] { close(); });
+    quit->setMenuRole(QAction::QuitRole);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    addAction(edit, QStringLiteral("&New"), QStringLiteral("newAction"), QKeySequence::New, [this] {
+        // a new settlement item or location on those pages, otherwise a new trip
+        if (clickOnCurrentPage({QStringLiteral("newTripButton"), QStringLiteral("newItemButton"),
+                                QStringLiteral("newButton")}))
+            return;
+        goToPage(m_tripsPage);
+        clickOnCurrentPage({QStringLiteral("newTripButton")});
+    });
+    addAction(edit, QStringLiteral("&Save"), QStringLiteral("saveAction"), QKeySequence::Save, [this] {
+        if (!clickOnCurrentPage({QStringLiteral("saveTripButton"), QStringLiteral("saveItemButton"),
+                                 QStringLiteral("saveButton")}))
+            showStatus(QStringLiteral("Nothing to save on this page."));
+    });
+    addAction(edit, QStringLiteral("&Find Trip"), QStringLiteral("findAction"), QKeySequence::Find,
+              [this] { findRequested(); });
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    addAction(view, QStringLiteral("&Refresh"), QStringLiteral("refreshAction"), QKeySequence(Qt::Key_F5),
+              [this] {
+                  QWidget* page = currentPage();
+                  if (page == m_startScreen) {
+                      m_startScreen->refreshStartScreen();
+                      return;
+                  }
+                  QStringList names;
+                  if (page)
+                      for (QPushButton* button : page->findChildren<QPushButton*>())
+                          if (button->objectName().startsWith(QLatin1String("refresh")))
+                              names << button->objectName();
+                  if (!clickOnCurrentPage(names))
+                      showStatus(QStringLiteral("Nothing to refresh on this page."));
+              });
+    view->addSeparator();
+    for (int row = 0; row < m_navigation->count() && row < 10; ++row) {
+        const int key = row == 9 ? Qt::Key_0 : Qt::Key_1 + row;
+        addAction(view, m_navigation->item(row)->text(), QStringLiteral("goToPageAction%1").arg(row),
+                  QKeySequence(int(Qt::CTRL) | key), [this, row] { m_navigation->setCurrentRow(row); });
+    }
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* about = help->addAction(QStringLiteral("&About Quillmere Trip Organizer"));
+    about->setObjectName(QStringLiteral("aboutAction"));
+    connect(about, &QAction::triggered, this, &QuillmereDesk::showAboutDialog);
+
+    addDeleteShortcuts();
+    const StatusCallback status = [this](const QString& text) { showStatus(text); };
+    for (int i = 0; i < m_stack->count(); ++i)
+        TableExport::addExportActions(m_stack->widget(i), m_navigation->item(i)->text(), status);
+}
+
+void QuillmereDesk::addDeleteShortcuts()
+{
+    // Delete acts only while the page's own list has the focus, never inside an editor's table
+    struct ListDelete
+    {
+        QWidget* page;
+        const char* list;
+        const char* button;
+    };
+    const ListDelete lists[] = {
+        {m_tripsPage, "tripsTable", "deleteTripButton"},
+        {m_locationsPage, "locationsTable", "deleteButton"},
+        {m_editSettlementPage, "itemsTable", "deleteSelectedButton"},
+        {m_importHistoryPage, "historyTable", "deleteButton"},
+    };
+    for (const ListDelete& entry : lists) {
+        auto* list = entry.page->findChild<QAbstractItemView*>(QLatin1String(entry.list));
+        auto* button = entry.page->findChild<QPushButton*>(QLatin1String(entry.button));
+        if (!list || !button)
+            continue;
+        auto* action =
+            new QAction(button->text().isEmpty() ? QStringLiteral("Delete") : button->text(), list);
+        action->setObjectName(QStringLiteral("deleteShortcutAction"));
+        action->setShortcut(QKeySequence::Delete);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        list->addAction(action);
+        connect(action, &QAction::triggered, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+    }
+}
+
+QWidget* QuillmereDesk::currentPage() const
+{
+    return m_stack->currentWidget();
+}
+
+void QuillmereDesk::goToPage(QWidget* page)
+{
+    const int index = m_stack->indexOf(page);
+    if (index >= 0 && m_navigation->currentRow() != index)
+        m_navigation->setCurrentRow(index);
+}
+
+bool QuillmereDesk::clickOnCurrentPage(const QStringList& buttonNames)
+{
+    QWidget* page = currentPage();
+    if (!page)
+        return false;
+    for (const QString& name : buttonNames) {
+        auto* button = page->findChild<QPushButton*>(name);
+        if (button && button->isVisibleTo(page)) {
+            if (button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void QuillmereDesk::findRequested()
+{
+    goToPage(m_tripsPage);
+    // the search box where the Trips page has one, otherwise its payweek filter
+    QWidget* target = nullptr;
+    for (QLineEdit* edit : m_tripsPage->findChildren<QLineEdit*>())
+        if (edit->objectName().contains(QLatin1String("search"), Qt::CaseInsensitive)) {
+            target = edit;
+            break;
+        }
+    if (!target)
+        target = m_tripsPage->findChild<QComboBox*>(QStringLiteral("payweekFilterCombo"));
+    if (!target)
+        return;
+    target->setFocus(Qt::ShortcutFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(target))
+        edit->selectAll();
+}
+
+void QuillmereDesk::exportCurrentTable()
+{
+    QWidget* page = currentPage();
+    const int index = m_stack->indexOf(page);
+    const QString name = index >= 0 ? m_navigation->item(index)->text() : QString();
+    QAbstractItemView* view = TableExport::tableToExport(page);
+    TableExport::exportView(this, view, view ? TableExport::suggestedFileName(name, *view) : QString(),
+                            [this](const QString& text) { showStatus(text); });
+}
+
+namespace {
+bool printableContent(QWidget* page, ViewPayweekPage* payweek, PayTotalsPage* totals, ReportsPage* reports,
+                      PrintableReport::Content& content, QString& why, QString& fileName)
+{
+    if (page == payweek) {
+        fileName = QStringLiteral("payweek-") +
+                   payweek->currentPayweekText().trimmed().replace(QLatin1Char('/'), QLatin1Char('-')) +
+                   QStringLiteral(".pdf");
+        return PagePrinting::payweekContent(*payweek, content, why);
+    }
+    if (page == totals || page == reports) {
+        fileName = QStringLiteral("pay-totals.pdf");
+        return PagePrinting::totalsContent(*totals, reports, content, why);
+    }
+    why = QStringLiteral("Open View Payweek or Totals to print what you were paid.");
+    return false;
+}
+} // namespace
+
+void QuillmereDesk::printCurrentPage()
+{
+    PrintableReport::Content content;
+    QString why;
+    QString fileName;
+    if (!printableContent(currentPage(), m_viewPayweekPage, m_payTotalsPage, m_reportsPage, content, why,
+                          fileName)) {
+        UserPrompts::information(this, QStringLiteral("Print"), why);
+        return;
+    }
+    PagePrinting::showPrintPreview(this, content);
+}
+
+bool QuillmereDesk::saveCurrentPageAsPdf()
+{
+    PrintableReport::Content content;
+    QString why;
+    QString fileName;
+    if (!printableContent(currentPage(), m_viewPayweekPage, m_payTotalsPage, m_reportsPage, content, why,
+                          fileName)) {
+        UserPrompts::information(this, QStringLiteral("Save as PDF"), why);
+        return false;
+    }
+    QString path;
+    if (!PagePrinting::savePdf(this, content, fileName, &path))
+        return false;
+    showStatus(QStringLiteral("Saved PDF: ") + QDir::toNativeSeparators(path));
+    return true;
+}
+
+void QuillmereDesk::runStartBackup()
+{
+    const QString trips = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
+    const QString locations = DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName);
+    bool made = false; // a new set needs no word: the start screen's Last Backup shows it
+    QString error;
+    if (!DatabaseBackups::backupAtStart(trips, locations, QDateTime::currentDateTime(), made, error))
+        m_startBackupText =
+            QStringLiteral("Automatic backup failed: ") + error.section(QLatin1Char('\n'), 0, 1).simplified();
+}
+
+void QuillmereDesk::reopenDatabases()
+{
+    openDatabasesAtStart();
+    m_tripsPage->stopsEditor()->openStopCodeDatabase();
+}
+
+void QuillmereDesk::restoreFromBackup()
+{
+    const QString title = QStringLiteral("Restore from Backup");
+    const QString trips = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kTripsFileName);
+    const QString locations = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kLocationsFileName);
+    QString folder = DatabaseBackups::backupFolderFor(trips, locations);
+    if (folder.isEmpty())
+        folder = QDir(QFileInfo(trips).absolutePath()).filePath(DatabaseBackups::kFolderName);
+    const QList<DatabaseBackups::BackupSet> sets = DatabaseBackups::listBackups(folder, true);
+    if (sets.isEmpty()) {
+        UserPrompts::information(
+            this, title, QStringLiteral("No backups were found in:\n") + QDir::toNativeSeparators(folder));
+        return;
+    }
+    // not blocking: the dialog deletes itself when closed
+    auto* dialog = new RestoreBackupDialog(folder, sets, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const DatabaseBackups::BackupSet set = dialog->selectedSet();
+        if (!set.folder.isEmpty())
+            restoreChosenBackup(set.folder);
+    });
+    dialog->open();
+}
+
+void QuillmereDesk::restoreChosenBackup(const QString& backupSetFolder)
+{
+    const QString title = QStringLiteral("Restore from Backup");
+    DatabaseBackups::BackupSet set;
+    for (const DatabaseBackups::BackupSet& candidate :
+         DatabaseBackups::listBackups(QFileInfo(backupSetFolder).absolutePath(), true))
+        if (QFileInfo(candidate.folder) == QFileInfo(backupSetFolder))
+            set = candidate;
+    if (set.folder.isEmpty()) {
+        UserPrompts::critical(this, QStringLiteral("Restore Failed"),
+                              QStringLiteral("The backup is no longer there:\n") + backupSetFolder);
+        return;
+    }
+    const QString when = set.stamp.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+    const QString trips = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kTripsFileName);
+    const QString locations = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kLocationsFileName);
+    const QString text =
+        QStringLiteral("Restore the backup of ") + when +
+        QStringLiteral("?\n\nThe current databases are replaced by the backup; a safety copy of "
+                       "each is kept beside it.\n\ntrips.db:\n") +
+        trips + QStringLiteral("\n\nlocations.db:\n") + locations + QStringLiteral("\n\nContinue?");
+    if (UserPrompts::question(this, title, text) != QMessageBox::Yes)
+        return;
+    DatabaseLocator::closeAllSqliteConnections();
+    QString error;
+    const bool ok = DatabaseBackups::restoreBackup(set, trips, locations, error);
+    // the pages come back on whatever is in place now, restored or not
+    reopenDatabases();
+    if (!ok) {
+        UserPrompts::critical(this, QStringLiteral("Restore Failed"), error);
+        return;
+    }
+    showStatus(QStringLiteral("Restored the backup of ") + when + QLatin1Char('.'));
+    UserPrompts::information(this, QStringLiteral("Backup Restored"),
+                             QStringLiteral("The backup of ") + when + QStringLiteral(" was restored."));
+}
+
+void QuillmereDesk::restoreWindowState()
+{
+    const QByteArray geometry = AppSettings::loadWindowValue(QStringLiteral("geometry"));
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const QByteArray state = AppSettings::loadWindowValue(QStringLiteral("state"));
+    if (!state.isEmpty())
+        restoreState(state);
+    for (QSplitter* splitter : findChildren<QSplitter*>()) {
+        if (splitter->objectName().isEmpty())
+            continue;
+        const QByteArray sizes =
+            AppSettings::loadWindowValue(QStringLiteral("splitters/") + splitter->objectName());
+        if (!sizes.isEmpty())
+            splitter->restoreState(sizes);
+    }
+    // a window saved on a screen that is gone comes back on one that is there
+    QList<QRect> screens;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        screens << primary->availableGeometry();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            screens << screen->availableGeometry();
+    const QRect frame = this->geometry();
+    const QRect placed = WindowPlacement::placeOnScreens(frame, screens);
+    if (placed != frame) {
+        if (isMaximized() || isFullScreen())
+            showNormal();
+        setGeometry(placed);
+    }
+}
+
+void QuillmereDesk::saveWindowState() const
+{
+    AppSettings::saveWindowValue(QStringLiteral("geometry"), saveGeometry());
+    AppSettings::saveWindowValue(QStringLiteral("state"), saveState());
+    for (QSplitter* splitter : findChildren<QSplitter*>())
+        if (!splitter->objectName().isEmpty())
+            AppSettings::saveWindowValue(QStringLiteral("splitters/") + splitter->objectName(),
+                                         splitter->saveState());
+}
+
+void QuillmereDesk::closeEvent(QCloseEvent* event)
+{
+    saveWindowState();
+    QMainWindow::closeEvent(event);
 }

@@ -5,6 +5,7 @@
 class DatabaseSession;
 class QLabel;
 class QListWidget;
+class QSplitter;
 class QStackedWidget;
 class StartScreen;
 class TripsPage;
@@ -35,6 +36,17 @@ public:
     bool createMissingDatabases(const QString& folder);
 
     DatabaseSession* session() const { return m_session; }
+    // File menu and shortcut targets
+    void exportCurrentTable();
+    void printCurrentPage();
+    bool saveCurrentPageAsPdf();
+    void restoreFromBackup();
+    void restoreChosenBackup(const QString& backupSetFolder);
+    // the window's saved size, place and splitters, put back onto a screen that exists now
+    void restoreWindowState();
+    void saveWindowState() const;
+    QString startBackupText() const { return m_startBackupText; }
+
     QListWidget* navigationList() const { return m_navigation; }
     QStackedWidget* pageStack() const { return m_stack; }
     QLabel* statusLabel() const { return m_statusLabel; }
@@ -51,9 +63,19 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildUi();
+    void buildMenus();
+    void runStartBackup();
+    void reopenDatabases();
+    void goToPage(QWidget* page);
+    // clicks the current page's button of that name; false when the page has none
+    bool clickOnCurrentPage(const QStringList& buttonNames);
+    void addDeleteShortcuts();
+    void findRequested();
+    QWidget* currentPage() const;
     void openTripRequested(int tripId, const QString& tripLabel);
     void openPayweekRequested(const QString& payweek);
     void payweekShown(const QString& payweek);
@@ -66,6 +88,8 @@ private:
     QListWidget* m_navigation = nullptr;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_statusLabel = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QString m_startBackupText;
     StartScreen* m_startScreen = nullptr;
     TripsPage* m_tripsPage = nullptr;
     LocationsPage* m_locationsPage = nullptr;

@@ -1,12 +1,13 @@
 #include "app/SettingsPage.h"
 
 #include "common/AppSettings.h"
+#include "widgets/PageLayout.h"
+#include "widgets/BackupGuard.h"
+#include "widgets/UserPrompts.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "pdfimport/ImportHistoryRepository.h"
-#include "widgets/PageLayout.h"
-#include "widgets/UserPrompts.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -262,6 +263,10 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
         UserPrompts::critical(this, texts.importFailed, texts.noTarget);
         return;
     }
+    if (!BackupGuard::backupBefore(this, QStringLiteral("the import"),
+                                   DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName),
+                                   DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName)))
+        return;
     DatabaseLocator::closeAllSqliteConnections();
     QString error;
     const bool replaced = DatabaseFileTransfer::replaceDatabaseFile(source, target, error);

@@ -1,9 +1,10 @@
 #include "app/StartScreen.h"
 
+#include "widgets/PageLayout.h"
+#include "data/DatabaseBackups.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "data/SqlHelpers.h"
-#include "widgets/PageLayout.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -117,7 +118,7 @@ void StartScreen::refreshStartScreen()
 
     const QString payweek = m_tripsInUse ? QString() : latestPayweek().trimmed();
     m_payweek->setText(payweek.isEmpty() ? QStringLiteral("None") : payweek);
-    m_backup->setText(QStringLiteral("Not Available"));
+    m_backup->setText(DatabaseBackups::lastBackupText(path, m_session ? m_session->locationsPath() : QString()));
 
     const QStringList lines = m_tripsInUse ? QStringList() : recentActivityLines();
     if (lines.isEmpty()) {

@@ -6,6 +6,8 @@ list(APPEND QM_UI_SOURCES
     app/StartScreen.h app/StartScreen.cpp
     app/SettingsPage.h app/SettingsPage.cpp
     app/AboutDialog.h app/AboutDialog.cpp
+    app/RestoreBackupDialog.h app/RestoreBackupDialog.cpp
+    app/PagePrinting.h app/PagePrinting.cpp
 )
 set(QM_UI_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/resources/QuillmereDesk.qrc)
 # the licence the About dialog shows, beside the program

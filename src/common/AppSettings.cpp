@@ -40,4 +40,17 @@ int uiFontPointSize(int percent)
     return size < 9 ? 8 : size;
 }
 
+QByteArray loadWindowValue(const QString& key)
+{
+    QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
+    return settings.value(QStringLiteral("window/") + key).toByteArray();
+}
+
+void saveWindowValue(const QString& key, const QByteArray& value)
+{
+    QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
+    settings.setValue(QStringLiteral("window/") + key, value);
+    settings.sync();
+}
+
 } // namespace AppSettings

@@ -1,7 +1,10 @@
 #pragma once
 
-// The program's one saved preference, the UI scale. Every call opens the settings store anew,
-// so a dialog opened after a change sees the new value.
+#include <QByteArray>
+#include <QString>
+
+// The program's saved preferences: the UI scale and the window's size, place and splitters. Every call opens
+// the settings store anew, so a dialog opened after a change sees the new value.
 namespace AppSettings {
 
 inline constexpr int kMinUiScalePercent = 75;
@@ -12,5 +15,9 @@ int clampUiScalePercent(int percent);
 int loadUiScalePercent();
 void saveUiScalePercent(int percent);
 int uiFontPointSize(int percent);
+
+// Saved window states under "window/" + key; empty when none was saved.
+QByteArray loadWindowValue(const QString& key);
+void saveWindowValue(const QString& key, const QByteArray& value);
 
 } // namespace AppSettings

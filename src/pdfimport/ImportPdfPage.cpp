@@ -3,6 +3,7 @@
 #include "data/DatabaseSession.h"
 
 #include "widgets/PageLayout.h"
+#include "widgets/BackupGuard.h"
 #include "widgets/UserPrompts.h"
 #include "statements/ExtractionProgress.h"
 #include "pdfimport/ImportRepository.h"
@@ -476,6 +477,10 @@ void ImportPdfPage::applyImport()
     if (UserPrompts::question(this, QStringLiteral("Final Import Confirmation"), question,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
         setStatus(QStringLiteral("Import cancelled after dry-run preview. No database rows were written."));
+        return;
+    }
+    if (!BackupGuard::backupBefore(this, QStringLiteral("the import"))) {
+        setStatus(QStringLiteral("Import cancelled: no backup could be made. No database rows were written."));
         return;
     }
     setStatus(QStringLiteral("Applying Fuel/DEF import..."));

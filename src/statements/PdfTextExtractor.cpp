@@ -187,12 +187,31 @@ QStringList toolSearchFolders(const QString& relative)
     return folders;
 }
 
+QStringList installedToolPrefixes(const QString& applicationDir)
+{
+    if (applicationDir.isEmpty() || QFileInfo(applicationDir).fileName() != QLatin1String("bin"))
+        return {};
+    const QString prefix = QDir::cleanPath(applicationDir + QStringLiteral("/.."));
+    if (!QFileInfo(prefix + QStringLiteral("/share/quillmere-trip-organizer")).isDir())
+        return {};
+    QStringList prefixes{prefix};
+    appendUnique(prefixes, QStringLiteral("/usr"));
+    return prefixes;
+}
+
+static QStringList installedPrefixes()
+{
+    return installedToolPrefixes(applicationFolder());
+}
+
 QString findLocalTool(const QString& relativeFolder, const QString& exeName, QStringList* triedPaths)
 {
     QStringList candidates;
     const QStringList folders = toolSearchFolders(relativeFolder);
     for (const QString& folder : folders)
         appendUnique(candidates, QDir::cleanPath(QDir(folder).filePath(exeName)));
+    for (const QString& prefix : installedPrefixes())
+        appendUnique(candidates, QDir::cleanPath(prefix + QStringLiteral("/bin/") + exeName));
     if (triedPaths)
         *triedPaths << candidates;
     for (const QString& candidate : candidates) {
@@ -209,6 +228,14 @@ QString findTessdataFolder(QStringList* triedPaths)
     const QStringList folders = toolSearchFolders(QStringLiteral("tools/tesseract/tessdata"));
     for (const QString& folder : folders)
         appendUnique(candidates, QDir::cleanPath(folder));
+    for (const QString& prefix : installedPrefixes()) {
+        // Debian keeps the data under the engine's version: share/tesseract-ocr/5/tessdata
+        const QDir share(prefix + QStringLiteral("/share/tesseract-ocr"));
+        for (const QString& version :
+             share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed))
+            appendUnique(candidates, QDir::cleanPath(share.filePath(version + QStringLiteral("/tessdata"))));
+        appendUnique(candidates, QDir::cleanPath(prefix + QStringLiteral("/share/tessdata")));
+    }
     if (triedPaths)
         *triedPaths << candidates;
     for (const QString& candidate : candidates) {

@@ -40,6 +40,10 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
 
 QString executableName(const QString& base);
 QStringList toolSearchFolders(const QString& relative);
+// An installed program (<prefix>/bin beside <prefix>/share/quillmere-trip-organizer) also finds the
+// tools its package depends on, after the tools folder: in its own prefix, then in /usr. Empty for a
+// program that is not installed.
+QStringList installedToolPrefixes(const QString& applicationDir);
 QString findLocalTool(const QString& relativeFolder, const QString& exeName, QStringList* triedPaths = nullptr);
 QString findTessdataFolder(QStringList* triedPaths = nullptr);
 QString findPdftotext(QStringList* triedPaths, bool* usedLocal);

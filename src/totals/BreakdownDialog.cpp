@@ -2,6 +2,7 @@
 
 #include "common/AppSettings.h"
 #include "totals/SharedLineChartWidget.h"
+#include "widgets/TableExport.h"
 #include "common/Money.h"
 
 #include <QAbstractItemView>
@@ -43,6 +44,7 @@ BreakdownDialog::BreakdownDialog(const QString& title, const QList<ChartPoint>& 
 
     auto* table = new QTableWidget(int(series.size()), 2, this);
     table->setObjectName(QStringLiteral("breakdownTable"));
+    TableExport::addExportAction(table, TableExport::suggestedFileName(windowTitle(), *table));
     table->setHorizontalHeaderLabels({QStringLiteral("Payweek"), QStringLiteral("Value")});
     table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->setVisible(false);

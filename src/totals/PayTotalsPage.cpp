@@ -2,13 +2,14 @@
 
 #include "common/AppSettings.h"
 #include "common/Money.h"
+#include "widgets/TableExport.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
 #include "totals/BreakdownDialog.h"
 #include "totals/SharedLineChartWidget.h"
 #include "widgets/PageConnection.h"
-#include "widgets/PageLayout.h"
-#include "widgets/TableScaling.h"
-#include "widgets/UserPrompts.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -488,6 +489,7 @@ void PayTotalsPage::openFuelBreakdown(const QString& typeFilter)
 
     auto* table = new QTableWidget(&dialog);
     table->setObjectName(QStringLiteral("fuelBreakdownTable"));
+    TableExport::addExportAction(table, TableExport::suggestedFileName(QStringLiteral("Totals"), *table));
     configureTable(table, {QStringLiteral("Payweek"), QStringLiteral("Trip #"), QStringLiteral("Type"),
                            QStringLiteral("Cost"), QStringLiteral("Discount"), QStringLiteral("Net Cost"),
                            QStringLiteral("Gallons"), QStringLiteral("Avg Net $/Gal")});
@@ -542,6 +544,7 @@ void PayTotalsPage::openNonTripBreakdown(int row)
 
     auto* table = new QTableWidget(&dialog);
     table->setObjectName(QStringLiteral("nonTripBreakdownTable"));
+    TableExport::addExportAction(table, TableExport::suggestedFileName(QStringLiteral("Totals"), *table));
     configureTable(table,
                    {QStringLiteral("Date"), QStringLiteral("Category"), QStringLiteral("Kind"),
                     QStringLiteral("Item Name"), QStringLiteral("Amount"), QStringLiteral("Net Impact")});

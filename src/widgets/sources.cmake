@@ -5,4 +5,6 @@ list(APPEND QM_UI_SOURCES
     widgets/TableScaling.h widgets/TableScaling.cpp
     widgets/PageLayout.h widgets/PageLayout.cpp
     widgets/PageConnection.h widgets/PageConnection.cpp
+    widgets/TableExport.h widgets/TableExport.cpp
+    widgets/BackupGuard.h widgets/BackupGuard.cpp
 )

@@ -426,8 +426,10 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         QuillmereDesk window;
         const QList<QAction*> menus = window.menuBar()->actions();
-        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus.size(), 4);
         QCOMPARE(menus.first()->text(), QStringLiteral("&File"));
+        QCOMPARE(menus.at(1)->text(), QStringLiteral("&Edit"));
+        QCOMPARE(menus.at(2)->text(), QStringLiteral("&View"));
         QVERIFY(window.findChild<QAction*>(QStringLiteral("createDatabasesAction")));
         QCOMPARE(menus.last()->text(), QStringLiteral("&Help"));
     }

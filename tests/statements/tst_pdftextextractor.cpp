@@ -54,6 +54,8 @@ private Q_SLOTS:
     void pageNumbers_data();
     void pageNumbers();
     void searchFoldersAreCleanAndUnique();
+    void installedProgramAlsoLooksInItsPrefixAndUsr_data();
+    void installedProgramAlsoLooksInItsPrefixAndUsr();
 
     void textPdfThroughBundledPoppler();
     void pdftotextFromSystemPath();
@@ -132,6 +134,35 @@ void TestPdfTextExtractor::searchFoldersAreCleanAndUnique()
     for (int up = 0; up < 3 && dir.cdUp(); ++up)
         expected << QDir::cleanPath(dir.filePath(QStringLiteral("tools/poppler")));
     QCOMPARE(folders, expected);
+}
+
+void TestPdfTextExtractor::installedProgramAlsoLooksInItsPrefixAndUsr_data()
+{
+    QTest::addColumn<QString>("appDir");     // below a temporary root
+    QTest::addColumn<QString>("shareDir");   // made below the root; empty: none
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("unpacked package") << "usr/bin" << "usr/share/quillmere-trip-organizer" << true;
+    QTest::newRow("local prefix") << "opt/qm/bin" << "opt/qm/share/quillmere-trip-organizer" << true;
+    QTest::newRow("build tree") << "build/release/src" << "build/release/share/quillmere-trip-organizer" << false;
+    QTest::newRow("a bin folder without the program's share folder") << "home/bin" << "" << false;
+}
+
+void TestPdfTextExtractor::installedProgramAlsoLooksInItsPrefixAndUsr()
+{
+    QFETCH(QString, appDir);
+    QFETCH(QString, shareDir);
+    QFETCH(bool, installed);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath(appDir));
+    if (!shareDir.isEmpty())
+        QVERIFY(QDir(root.path()).mkpath(shareDir));
+    const QStringList prefixes = PdfTextExtractor::installedToolPrefixes(QDir(root.path()).filePath(appDir));
+    if (!installed) {
+        QVERIFY(prefixes.isEmpty());
+        return;
+    }
+    const QString prefix = QDir::cleanPath(QDir(root.path()).filePath(appDir + QStringLiteral("/..")));
+    QCOMPARE(prefixes, (QStringList{prefix, QStringLiteral("/usr")}));
 }
 
 void TestPdfTextExtractor::textPdfThroughBundledPoppler()

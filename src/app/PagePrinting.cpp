@@ -1,0 +1,142 @@
+#include "app/PagePrinting.h"
+
+#include "reports/ReportsPage.h"
+#include "settlements/ViewPayweekPage.h"
+#include "totals/PayTotalsPage.h"
+#include "widgets/UserPrompts.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QTextEdit>
+
+namespace PagePrinting {
+namespace {
+
+QString printedLine()
+{
+    return QStringLiteral("Quillmere Trip Organizer - printed ") +
+           QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy HH:mm"));
+}
+
+void addTable(PrintableReport::Content& content, QWidget& page, const char* name, const QString& title)
+{
+    if (auto* table = page.findChild<QTableWidget*>(QLatin1String(name)))
+        content.tables << PrintableReport::Table{title, table->model()};
+}
+
+QImage chartImage(ReportsPage* reports)
+{
+    if (!reports || !reports->chartScene())
+        return QImage();
+    QGraphicsScene* scene = reports->chartScene();
+    const QRectF area = scene->itemsBoundingRect();
+    if (scene->items().isEmpty() || area.isEmpty())
+        return QImage();
+    // twice the screen size so the printed lines stay sharp
+    QImage image((area.size() * 2).toSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    scene->render(&painter, QRectF(QPointF(0, 0), image.size()), area);
+    return image;
+}
+
+} // namespace
+
+bool payweekContent(ViewPayweekPage& page, PrintableReport::Content& content, QString& why)
+{
+    const QString payweek = page.currentPayweekText().trimmed();
+    auto* summary = page.findChild<QTextEdit*>(QStringLiteral("summaryText"));
+    if (payweek.isEmpty() || !summary || summary->toPlainText().trimmed().isEmpty()) {
+        why = QStringLiteral("Open trips.db and choose a payweek on View Payweek first.");
+        return false;
+    }
+    content = PrintableReport::Content();
+    content.title = QStringLiteral("Payweek ") + payweek;
+    content.subtitle = printedLine();
+    content.summary = summary->toPlainText();
+    addTable(content, page, "tripsTable", QStringLiteral("Trips in Selected Payweek"));
+    addTable(content, page, "itemsTable", QStringLiteral("Non-Trip Settlement Items"));
+    return true;
+}
+
+bool totalsContent(PayTotalsPage& totals, ReportsPage* reports, PrintableReport::Content& content,
+                   QString& why)
+{
+    auto* core = totals.findChild<QTableWidget*>(QStringLiteral("coreTable"));
+    if (!core || core->rowCount() == 0) {
+        why = QStringLiteral("Open trips.db and choose a year on Totals first.");
+        return false;
+    }
+    content = PrintableReport::Content();
+    auto* title = totals.findChild<QLabel*>(QStringLiteral("titleLabel"));
+    auto* scope = totals.findChild<QLabel*>(QStringLiteral("scopeLabel"));
+    content.title =
+        title && !title->text().trimmed().isEmpty() ? title->text() : QStringLiteral("Pay Totals");
+    content.subtitle = (scope ? scope->text() + QStringLiteral(" - ") : QString()) + printedLine();
+    content.tables << PrintableReport::Table{QStringLiteral("Pay Totals"), core->model()};
+    addTable(content, totals, "nonTripTable", QStringLiteral("Non-Trip Settlement Items"));
+    addTable(content, totals, "fuelTable", QStringLiteral("Fuel and DEF"));
+    content.chart = chartImage(reports);
+    if (!content.chart.isNull() && reports) {
+        QStringList parts;
+        for (QComboBox* combo : reports->findChildren<QComboBox*>())
+            if (!combo->currentText().trimmed().isEmpty())
+                parts << combo->currentText().trimmed();
+        content.chartTitle = QStringLiteral("Report: ") + parts.join(QStringLiteral(" - "));
+    }
+    return true;
+}
+
+void showPrintPreview(QWidget* parent, const PrintableReport::Content& content)
+{
+    auto* printer = new QPrinter(QPrinter::HighResolution);
+    printer->setDocName(content.title);
+    printer->setPageSize(QPageSize(QPageSize::Letter));
+    auto* preview = new QPrintPreviewDialog(printer, parent);
+    preview->setObjectName(QStringLiteral("printPreviewDialog"));
+    preview->setWindowTitle(QStringLiteral("Print Preview - ") + content.title);
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(preview, &QObject::destroyed, preview, [printer] { delete printer; });
+    QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview, [content](QPrinter* target) {
+        QTextDocument doc;
+        PrintableReport::fillDocument(doc, content);
+        doc.print(target);
+    });
+    preview->resize(900, 700);
+    preview->open();
+}
+
+bool savePdf(QWidget* parent, const PrintableReport::Content& content, const QString& suggestedName,
+             QString* writtenPath)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    QString path = UserPrompts::saveFileName(parent, QStringLiteral("Save as PDF..."),
+                                             QDir(folder).filePath(suggestedName),
+                                             QStringLiteral("PDF Files (*.pdf);;All Files (*)"));
+    if (path.trimmed().isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    QString error;
+    if (!PrintableReport::writePdf(content, path, error)) {
+        UserPrompts::critical(parent, QStringLiteral("Save as PDF Failed"), error);
+        return false;
+    }
+    if (writtenPath)
+        *writtenPath = path;
+    return true;
+}
+
+} // namespace PagePrinting

@@ -1,0 +1,31 @@
+#include "widgets/BackupGuard.h"
+
+#include "data/DatabaseBackups.h"
+#include "data/DatabaseLocator.h"
+#include "widgets/UserPrompts.h"
+
+#include <QFileInfo>
+
+namespace BackupGuard {
+
+bool backupBefore(QWidget* parent, const QString& action, const QString& tripsPath,
+                  const QString& locationsPath)
+{
+    if (!QFileInfo(tripsPath).isFile() && !QFileInfo(locationsPath).isFile())
+        return true; // nothing there that could be lost
+    QString error;
+    if (DatabaseBackups::backupNow(tripsPath, locationsPath, QDateTime::currentDateTime(), error))
+        return true;
+    return UserPrompts::question(parent, QStringLiteral("Backup Failed"),
+                                 QStringLiteral("A backup of the databases could not be made before ") +
+                                     action + QStringLiteral(":\n\n") + error +
+                                     QStringLiteral("\n\nContinue without a backup?")) == QMessageBox::Yes;
+}
+
+bool backupBefore(QWidget* parent, const QString& action)
+{
+    return backupBefore(parent, action, DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName),
+                        DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName));
+}
+
+} // namespace BackupGuard

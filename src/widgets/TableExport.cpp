@@ -1,0 +1,151 @@
+#include "widgets/TableExport.h"
+
+#include "common/CsvWriter.h"
+#include "widgets/UserPrompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QStandardPaths>
+#include <QTableView>
+
+namespace TableExport {
+
+namespace {
+const char* kExportActionName = "exportCsvAction";
+
+// "tripsTable" and "Pay Totals" become "trips-table" and "pay-totals"
+QString words(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber()) {
+            if (c.isUpper() && !out.isEmpty() && !out.endsWith(QLatin1Char('-')))
+                out += QLatin1Char('-');
+            out += c.toLower();
+        } else if (!out.isEmpty() && !out.endsWith(QLatin1Char('-'))) {
+            out += QLatin1Char('-');
+        }
+    }
+    while (out.endsWith(QLatin1Char('-')))
+        out.chop(1);
+    return out;
+}
+} // namespace
+
+bool writeViewCsv(const QAbstractItemView& view, const QString& path, QString& errorText)
+{
+    errorText.clear();
+    const QAbstractItemModel* model = view.model();
+    if (!model) {
+        errorText = QStringLiteral("The table has nothing to export.");
+        return false;
+    }
+    CsvWriter::ModelExport options;
+    const QVariant role = view.property("csvRawRole");
+    if (role.isValid())
+        options.rawRole = role.toInt();
+    const auto* table = qobject_cast<const QTableView*>(&view);
+    // what the driver sees: the shown columns in their visual order, rows a filter hid left out
+    if (table) {
+        QList<int> columns;
+        const QHeaderView* header = table->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (!table->isColumnHidden(logical))
+                columns << logical;
+        }
+        QList<int> rows;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (!table->isRowHidden(row))
+                rows << row;
+        options.columns = columns;
+        options.rows = rows;
+    }
+    return CsvWriter::writeModel(path, *model, errorText, options);
+}
+
+QString suggestedFileName(const QString& prefix, const QAbstractItemView& view)
+{
+    QString name = words(view.objectName());
+    if (name.isEmpty())
+        name = QStringLiteral("table");
+    const QString lead = words(prefix);
+    return (lead.isEmpty() ? name : lead + QLatin1Char('-') + name) + QStringLiteral(".csv");
+}
+
+bool exportView(QWidget* parent, QAbstractItemView* view, const QString& suggestedName,
+                const StatusCallback& status)
+{
+    const QString title = QStringLiteral("Export CSV");
+    if (!view || !view->model()) {
+        UserPrompts::information(parent, title, QStringLiteral("There is no table on this page to export."));
+        return false;
+    }
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    QString path = UserPrompts::saveFileName(parent, QStringLiteral("Export CSV..."),
+                                             QDir(folder).filePath(suggestedName),
+                                             QStringLiteral("CSV Files (*.csv);;All Files (*)"));
+    if (path.trimmed().isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    QString error;
+    if (!writeViewCsv(*view, path, error)) {
+        UserPrompts::critical(parent, QStringLiteral("Export CSV Failed"), error);
+        return false;
+    }
+    if (status)
+        status(QStringLiteral("Exported table to ") + QDir::toNativeSeparators(path) + QLatin1Char('.'));
+    return true;
+}
+
+void addExportAction(QAbstractItemView* view, const QString& suggestedName, const StatusCallback& status)
+{
+    if (!view || view->findChild<QAction*>(QLatin1String(kExportActionName), Qt::FindDirectChildrenOnly))
+        return;
+    // a table with a menu of its own keeps it; File > Export still reaches it
+    if (view->contextMenuPolicy() != Qt::DefaultContextMenu &&
+        view->contextMenuPolicy() != Qt::ActionsContextMenu)
+        return;
+    auto* action = new QAction(QStringLiteral("Export CSV..."), view);
+    action->setObjectName(QLatin1String(kExportActionName));
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    view->addAction(action);
+    QObject::connect(action, &QAction::triggered, view, [view, suggestedName, status] {
+        exportView(view->window(), view, suggestedName, status);
+    });
+}
+
+void addExportActions(QWidget* root, const QString& namePrefix, const StatusCallback& status)
+{
+    if (!root)
+        return;
+    const QList<QTableView*> tables = root->findChildren<QTableView*>();
+    for (QTableView* table : tables)
+        addExportAction(table, suggestedFileName(namePrefix, *table), status);
+}
+
+QAbstractItemView* tableToExport(QWidget* page)
+{
+    if (!page)
+        return nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto* view = qobject_cast<QTableView*>(w); view && page->isAncestorOf(view))
+            return view;
+    }
+    const QList<QTableView*> tables = page->findChildren<QTableView*>();
+    for (QTableView* table : tables)
+        if (table->isVisibleTo(page) && table->model() && table->model()->rowCount() > 0)
+            return table;
+    for (QTableView* table : tables)
+        if (table->isVisibleTo(page))
+            return table;
+    return nullptr;
+}
+
+} // namespace TableExport

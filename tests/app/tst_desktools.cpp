@@ -1,0 +1,413 @@
+#include "app/QuillmereDesk.h"
+
+#include "app/RestoreBackupDialog.h"
+#include "app/StartScreen.h"
+#include "common/AppSettings.h"
+#include "common/CsvReader.h"
+#include "data/DatabaseBackups.h"
+#include "data/DatabaseLocator.h"
+#include "settlements/ViewPayweekPage.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabases.h"
+#include "trips/TripsPage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+// Two trips and a fund item in one payweek, with awkward names for the CSV round trip.
+void fillWeek(TestDatabases& files)
+{
+    Fixture::insertTrip(files.trips(), QStringLiteral("QX-101"), QStringLiteral("01/05/2024"),
+                        {{QStringLiteral("total_revenue"), 1234.5},
+                         {QStringLiteral("total_cost"), 246.85},
+                         {QStringLiteral("net_revenue"), 987.65},
+                         {QStringLiteral("total_miles"), 1500.0},
+                         {QStringLiteral("cpm"), 65.84}});
+    Fixture::insertTrip(files.trips(), QStringLiteral("Acme, \"Big\" Load – Zürich"),
+                        QStringLiteral("01/05/2024"),
+                        {{QStringLiteral("total_revenue"), 2000.0}, {QStringLiteral("net_revenue"), 1800.0}});
+    Fixture::insertTrip(files.trips(), QStringLiteral("QX-200"), QStringLiteral("01/12/2024"),
+                        {{QStringLiteral("total_revenue"), 50.0}, {QStringLiteral("net_revenue"), 40.0}});
+    files.closeConnections();
+}
+
+QString saveScreenshot(QWidget* widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !widget)
+        return QString();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    widget->grab().save(path);
+    return path;
+}
+
+QString pdftotext(const QString& pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return QString();
+    QProcess process;
+    process.start(tool, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(120000))
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int pdfPages(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {pdf});
+    if (!process.waitForFinished(120000))
+        return -1;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+} // namespace
+
+class TestDeskTools : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        AppSettings::saveUiScalePercent(100);
+        QSettings(QStringLiteral("Tarnwick LLC"), QStringLiteral("Quillmere Trip Organizer"))
+            .remove(QStringLiteral("window"));
+    }
+
+    void shortcutsReachTheirActions_data()
+    {
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("button"); // the page button the keys must press
+        QTest::addColumn<int>("endRow");
+        const QKeySequence ctrl1(QStringLiteral("Ctrl+1"));
+        QTest::newRow("Ctrl+N on Trips: new trip")
+            << 1 << QKeySequence(QStringLiteral("Ctrl+N")) << "newTripButton" << 1;
+        QTest::newRow("Ctrl+N elsewhere: to Trips, new trip")
+            << 6 << QKeySequence(QStringLiteral("Ctrl+N")) << "newTripButton" << 1;
+        QTest::newRow("Ctrl+N on Edit Settlement: new item")
+            << 3 << QKeySequence(QStringLiteral("Ctrl+N")) << "newItemButton" << 3;
+        QTest::newRow("Ctrl+S on Trips: save trip")
+            << 1 << QKeySequence(QStringLiteral("Ctrl+S")) << "saveTripButton" << 1;
+        QTest::newRow("Ctrl+S on Edit Settlement: save item")
+            << 3 << QKeySequence(QStringLiteral("Ctrl+S")) << "saveItemButton" << 3;
+        QTest::newRow("F5 on Trips: refresh") << 1 << QKeySequence(Qt::Key_F5) << "refreshTripsButton" << 1;
+        QTest::newRow("F5 on View Payweek: refresh") << 4 << QKeySequence(Qt::Key_F5) << "refreshButton" << 4;
+        QTest::newRow("Ctrl+O: Trips' open button")
+            << 0 << QKeySequence(QStringLiteral("Ctrl+O")) << "openTripsButton" << 1;
+        QTest::newRow("Ctrl+1: start screen") << 5 << ctrl1 << QString() << 0;
+        QTest::newRow("Ctrl+7: reports") << 0 << QKeySequence(QStringLiteral("Ctrl+7")) << QString() << 6;
+        QTest::newRow("Ctrl+0: tenth item") << 0 << QKeySequence(QStringLiteral("Ctrl+0")) << QString() << 9;
+    }
+
+    void shortcutsReachTheirActions()
+    {
+        QFETCH(int, startRow);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, button);
+        QFETCH(int, endRow);
+        TestDatabases files;
+        fillWeek(files);
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        prompts.answerFile(QString()); // a file dialog the keys open is cancelled
+        QuillmereDesk window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.navigationList()->setCurrentRow(startRow);
+        window.navigationList()->setFocus();
+
+        QWidget* target = nullptr;
+        for (int i = 0; i < window.pageStack()->count() && !button.isEmpty(); ++i)
+            if (i == endRow)
+                target = window.pageStack()->widget(i)->findChild<QPushButton*>(button);
+        QVERIFY(button.isEmpty() || target);
+        QSignalSpy clicked(target ? target : static_cast<QObject*>(&window),
+                           target ? SIGNAL(clicked(bool)) : SIGNAL(destroyed()));
+        QTest::keySequence(&window, keys);
+        QCOMPARE(window.navigationList()->currentRow(), endRow);
+        if (target)
+            QCOMPARE(clicked.count(), 1);
+    }
+
+    void findFocusesTheTripFilterAndDeleteActsOnTheFocusedList()
+    {
+        TestDatabases files;
+        fillWeek(files);
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.navigationList()->setCurrentRow(5);
+
+        QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+F")));
+        QCOMPARE(window.pageStack()->currentWidget(), static_cast<QWidget*>(window.tripsPage()));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(focus->objectName().contains(QStringLiteral("search"), Qt::CaseInsensitive) ||
+                     focus->objectName() == QStringLiteral("payweekFilterCombo"),
+                 qPrintable(focus->objectName()));
+
+        auto* list = window.tripsPage()->findChild<QTableWidget*>(QStringLiteral("tripsTable"));
+        auto* remove = window.tripsPage()->findChild<QPushButton*>(QStringLiteral("deleteTripButton"));
+        QVERIFY(list && remove && list->rowCount() > 0);
+        QSignalSpy deleted(remove, &QPushButton::clicked);
+        // Delete away from the list deletes nothing
+        QTest::keyClick(focus, Qt::Key_Delete);
+        QCOMPARE(deleted.count(), 0);
+        list->setFocus();
+        list->selectRow(0);
+        prompts.answer(QMessageBox::No); // the delete question, declined
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(deleted.count(), 1);
+        QCOMPARE(prompts.promptsOfKind(UserPrompts::Kind::Question).size(), 1);
+
+        if (!qEnvironmentVariableIsEmpty("QUILLMERE_SCREENSHOT_DIR")) {
+            saveScreenshot(&window, QStringLiteral("trips-window"));
+            for (int m = 0; m < 3; ++m) {
+                QMenu* menu = window.menuBar()->actions().at(m)->menu();
+                menu->popup(window.mapToGlobal(QPoint(10, 10)));
+                saveScreenshot(menu, QStringLiteral("menu-%1").arg(m));
+                menu->hide();
+            }
+        }
+    }
+
+    void quitClosesTheWindowAndSavesItsPlace()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        ScriptedPrompts prompts;
+        QRect saved;
+        {
+            QuillmereDesk window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            window.setGeometry(QRect(screen.topLeft() + QPoint(40, 50),
+                                     QSize(1000, 700))); // wide enough for the pages beside a wider list
+            auto* splitter = window.findChild<QSplitter*>(QStringLiteral("mainSplitter"));
+            QTRY_COMPARE(splitter->width(), window.centralWidget()->contentsRect().width() - 16);
+            splitter->setSizes({230, splitter->width() - 230 - splitter->handleWidth()});
+            QCOMPARE(splitter->sizes().first(), 230);
+            saved = window.geometry();
+            QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+Q")));
+            QVERIFY(!window.isVisible());
+        }
+        QuillmereDesk again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.geometry().size(), saved.size());
+        QCOMPARE(again.geometry().topLeft(), saved.topLeft());
+        QCOMPARE(again.findChild<QSplitter*>(QStringLiteral("mainSplitter"))->sizes().first(), 230);
+    }
+
+    void geometryFromAGoneScreenLandsOnAVisibleOne()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        ScriptedPrompts prompts;
+        {
+            // a window last closed on a second monitor far to the right, since unplugged
+            QuillmereDesk window;
+            window.setGeometry(QRect(QPoint(6000, 3000), QSize(700, 500)));
+            window.saveWindowState();
+        }
+        QuillmereDesk again;
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(again.geometry()) || screen.intersected(again.geometry()).width() >= 120,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                                .arg(again.x())
+                                .arg(again.y())
+                                .arg(again.width())
+                                .arg(again.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        QVERIFY(screen.contains(again.geometry().topLeft()));
+    }
+
+    void everyTableOffersCsvExportAndWritesWhatItShows()
+    {
+        TestDatabases files;
+        fillWeek(files);
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        for (int i = 0; i < window.pageStack()->count(); ++i)
+            for (QTableView* table : window.pageStack()->widget(i)->findChildren<QTableView*>())
+                QVERIFY2(table->findChild<QAction*>(QStringLiteral("exportCsvAction")),
+                         qPrintable(table->objectName()));
+
+        // the trip list as filtered: a row the filter hides stays out of the file
+        window.navigationList()->setCurrentRow(1);
+        auto* list = window.tripsPage()->findChild<QTableWidget*>(QStringLiteral("tripsTable"));
+        QCOMPARE(list->rowCount(), 3);
+        int hidden = -1;
+        for (int r = 0; r < list->rowCount(); ++r)
+            for (int c = 0; c < list->columnCount(); ++c)
+                if (list->item(r, c) && list->item(r, c)->text() == QStringLiteral("QX-200"))
+                    hidden = r;
+        QVERIFY(hidden >= 0);
+        list->setRowHidden(hidden, true);
+        const QString path = QDir(files.dir()).filePath(QStringLiteral("trips export"));
+        prompts.answerFile(path);
+        list->setFocus();
+        window.findChild<QAction*>(QStringLiteral("exportCsvMenuAction"))->trigger();
+        QList<QStringList> rows;
+        QString error;
+        QVERIFY2(CsvReader::readFile(path + QStringLiteral(".csv"), rows, error), qPrintable(error));
+        QCOMPARE(rows.size(), 3); // header and the two shown trips
+        QStringList shownHeaders; // a column the page hides stays out too
+        for (int c = 0; c < list->columnCount(); ++c)
+            if (!list->isColumnHidden(c))
+                shownHeaders << list->horizontalHeaderItem(c)->text().remove(QStringLiteral(" \u2195"));
+        QCOMPARE(rows.first(), shownHeaders); // the sort mark is no part of a column's name
+        QVERIFY(!rows.first().join(QString()).contains(QChar(0x2195)));
+        const QString all = QStringList(rows.at(1) + rows.at(2)).join(QLatin1Char('|'));
+        QVERIFY2(all.contains(QStringLiteral("Acme, \"Big\" Load – Zürich")), qPrintable(all));
+        QVERIFY(!all.contains(QStringLiteral("QX-200")));
+        QVERIFY2(all.contains(QStringLiteral("|1234.50|")) && !all.contains(QLatin1Char('$')),
+                 qPrintable(all));
+        QVERIFY(window.statusLabel()->text().startsWith(QStringLiteral("Exported table to ")));
+    }
+
+    void payweekPdfReadsBackItsFigures()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        TestDatabases files;
+        fillWeek(files);
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        window.resize(1100, 800);
+        // a page loads when it is first shown
+        window.navigationList()->setCurrentRow(4);
+        window.viewPayweekPage()->showPayweek(QStringLiteral("01/05/2024"));
+
+        const QString pdf = QDir(files.dir()).filePath(QStringLiteral("week.pdf"));
+        prompts.answerFile(pdf);
+        QVERIFY2(window.saveCurrentPageAsPdf(), qPrintable(prompts.describe()));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QVERIFY(pdfPages(pdf) >= 1);
+        const QString text = pdftotext(pdf);
+        for (const QString& figure : {QStringLiteral("Payweek 01/05/2024"), QStringLiteral("QX-101"),
+                                      QStringLiteral("Trips in Selected Payweek"), QStringLiteral("3,234.50"),
+                                      QStringLiteral("2,787.65")})
+            QVERIFY2(text.contains(figure), qPrintable(figure + QStringLiteral(" not in:\n") + text));
+        QVERIFY(!text.contains(QStringLiteral("QX-200"))); // another week's trip stays off the page
+
+        // the year's totals with the report chart
+        window.navigationList()->setCurrentRow(5);
+        const QString totals = QDir(files.dir()).filePath(QStringLiteral("totals.pdf"));
+        prompts.answerFile(totals);
+        QVERIFY2(window.saveCurrentPageAsPdf(), qPrintable(prompts.describe()));
+        QVERIFY(pdfPages(totals) >= 1);
+        QVERIFY(pdftotext(totals).contains(QStringLiteral("Pay Totals")));
+        if (const QString keep = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR"); !keep.isEmpty()) {
+            QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("payweek.pdf")));
+            QFile::copy(totals, QDir(keep).filePath(QStringLiteral("totals.pdf")));
+        }
+
+        // a page with nothing to print says where to go
+        window.navigationList()->setCurrentRow(2);
+        QVERIFY(!window.saveCurrentPageAsPdf());
+        QCOMPARE(prompts.last().text,
+                 QStringLiteral("Open View Payweek or Totals to print what you were paid."));
+
+        window.navigationList()->setCurrentRow(4);
+        window.printCurrentPage();
+        QWidget* preview = window.findChild<QWidget*>(QStringLiteral("printPreviewDialog"));
+        QVERIFY(preview);
+        QTRY_VERIFY_WITH_TIMEOUT(preview->isVisible(), 30000);
+        saveScreenshot(preview, QStringLiteral("print-preview"));
+        preview->close();
+    }
+
+    void startBackupShowsOnStartScreenAndRestoreBringsASetBack()
+    {
+        TestDatabases files;
+        fillWeek(files);
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        const QString backups = QDir(files.dir()).filePath(QStringLiteral("backups"));
+        {
+            QuillmereDesk window;
+            QCOMPARE(DatabaseBackups::listBackups(backups).size(), 1);
+            auto* value = window.startScreen()->findChild<QLabel*>(QStringLiteral("backupValue"));
+            QVERIFY(value);
+            QCOMPARE(value->text(), DatabaseBackups::listBackups(backups).first().stamp.toString(
+                                        QStringLiteral("MM/dd/yyyy HH:mm")));
+        }
+        {
+            QuillmereDesk second; // the same day: no second set
+            QCOMPARE(DatabaseBackups::listBackups(backups).size(), 1);
+        }
+        // a trip added after the backup
+        Fixture::insertTrip(files.trips(), QStringLiteral("QX-300"), QStringLiteral("01/19/2024"));
+        files.closeConnections();
+
+        QuillmereDesk window;
+        window.findChild<QAction*>(QStringLiteral("restoreBackupAction"))->trigger();
+        auto* dialog = window.findChild<RestoreBackupDialog*>(QStringLiteral("restoreBackupDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->table()->rowCount(), 1);
+        QCOMPARE(dialog->table()->item(0, 1)->text(), QStringLiteral("3"));
+        QCOMPARE(dialog->table()->item(0, 2)->text(), QStringLiteral("trips.db, locations.db"));
+        saveScreenshot(dialog, QStringLiteral("restore-backup-dialog"));
+        prompts.answer(QMessageBox::Yes);
+        dialog->findChild<QPushButton*>(QStringLiteral("restoreButton"))->click();
+
+        QCOMPARE(prompts.promptsOfKind(UserPrompts::Kind::Question).size(), 1);
+        QCOMPARE(prompts.last().title, QStringLiteral("Backup Restored"));
+        QCOMPARE(Fixture::scalar(files.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 3);
+        const QStringList safety =
+            QDir(files.dir()).entryList({QStringLiteral("trips.db.pre_import_backup_*")});
+        QCOMPARE(safety.size(), 1);
+        // the pages come back on the restored file when shown
+        window.navigationList()->setCurrentRow(1);
+        QCOMPARE(window.tripsPage()->findChild<QTableWidget*>(QStringLiteral("tripsTable"))->rowCount(), 3);
+        files.closeConnections();
+    }
+
+    void restoreWithoutBackupsSaysWhereItLooked()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        window.restoreFromBackup();
+        QCOMPARE(prompts.last().title, QStringLiteral("Restore from Backup"));
+        QVERIFY(prompts.last().text.startsWith(QStringLiteral("No backups were found in:\n")));
+    }
+};
+
+QTEST_MAIN(TestDeskTools)
+#include "tst_desktools.moc"

@@ -1,0 +1,197 @@
+#include "common/CsvReader.h"
+#include "common/CsvWriter.h"
+
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestCsv : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsRfcExamples_data();
+    void readsRfcExamples();
+    void rejectsBrokenQuoting_data();
+    void rejectsBrokenQuoting();
+    void shownFiguresBecomePlainDecimals_data();
+    void shownFiguresBecomePlainDecimals();
+    void roundTripKeepsAwkwardNames();
+    void rawRoleWinsOverShownText();
+    void failedWriteKeepsEarlierFile();
+};
+
+using Rows = QList<QStringList>;
+
+void TestCsv::readsRfcExamples_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Rows>("expected");
+    // the examples of RFC 4180 section 2
+    QTest::newRow("records on separate lines") << QStringLiteral("aaa,bbb,ccc\r\nzzz,yyy,xxx\r\n")
+                                               << Rows{{"aaa", "bbb", "ccc"}, {"zzz", "yyy", "xxx"}};
+    QTest::newRow("last record without line break")
+        << QStringLiteral("aaa,bbb,ccc\r\nzzz,yyy,xxx") << Rows{{"aaa", "bbb", "ccc"}, {"zzz", "yyy", "xxx"}};
+    QTest::newRow("header line") << QStringLiteral("field_name,field_name,field_name\r\naaa,bbb,ccc\r\n")
+                                 << Rows{{"field_name", "field_name", "field_name"}, {"aaa", "bbb", "ccc"}};
+    QTest::newRow("quoted fields") << QStringLiteral("\"aaa\",\"bbb\",\"ccc\"\r\nzzz,yyy,xxx")
+                                   << Rows{{"aaa", "bbb", "ccc"}, {"zzz", "yyy", "xxx"}};
+    QTest::newRow("line break inside quotes") << QStringLiteral("\"aaa\",\"b\r\nbb\",\"ccc\"\r\nzzz,yyy,xxx")
+                                              << Rows{{"aaa", "b\r\nbb", "ccc"}, {"zzz", "yyy", "xxx"}};
+    QTest::newRow("doubled quote inside quotes")
+        << QStringLiteral("\"aaa\",\"b\"\"bb\",\"ccc\"") << Rows{{"aaa", "b\"bb", "ccc"}};
+    QTest::newRow("spaces are part of a field") << QStringLiteral(" a , b ") << Rows{{" a ", " b "}};
+    QTest::newRow("empty fields and trailing comma")
+        << QStringLiteral(",,\r\n\"\",x,") << Rows{{"", "", ""}, {"", "x", ""}};
+    QTest::newRow("bare LF line ends") << QStringLiteral("a,b\nc,d\n") << Rows{{"a", "b"}, {"c", "d"}};
+    QTest::newRow("byte order mark dropped") << QStringLiteral("\uFEFFa,b") << Rows{{"a", "b"}};
+    QTest::newRow("empty input has no records") << QString() << Rows{};
+}
+
+void TestCsv::readsRfcExamples()
+{
+    QFETCH(QString, text);
+    QFETCH(Rows, expected);
+    Rows rows;
+    QString error = QStringLiteral("stale");
+    QVERIFY2(CsvReader::parse(text, rows, error), qPrintable(error));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(rows, expected);
+}
+
+void TestCsv::rejectsBrokenQuoting_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("quote never closed") << QStringLiteral("a,b\r\n\"open,c\r\nd")
+                                        << QStringLiteral("Line 2: a quoted field is never closed.");
+    QTest::newRow("text after closing quote")
+        << QStringLiteral("\"a\"b,c") << QStringLiteral("Line 1: text follows the closing quote of a field.");
+}
+
+void TestCsv::rejectsBrokenQuoting()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    Rows rows{{"stale"}};
+    QString errorText;
+    QVERIFY(!CsvReader::parse(text, rows, errorText));
+    QCOMPARE(errorText, error);
+    QVERIFY(rows.isEmpty());
+}
+
+void TestCsv::shownFiguresBecomePlainDecimals_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("grouped money") << "$1,234.50"
+                                   << "1234.50";
+    QTest::newRow("signed money") << "-$1,234.50"
+                                  << "-1234.50";
+    QTest::newRow("money with sign after $") << "$-12.50"
+                                             << "-12.50";
+    QTest::newRow("accounting negative") << "($12.30)"
+                                         << "-12.30";
+    QTest::newRow("per mile") << "$0.45/mi"
+                              << "0.45";
+    QTest::newRow("per hour") << "$25.10/hr"
+                              << "25.10";
+    QTest::newRow("grouped miles") << "12,345.6"
+                                   << "12345.6";
+    QTest::newRow("minus zero stays zero") << "-$0.00"
+                                           << "0.00";
+    QTest::newRow("bare trip number unchanged") << "00123"
+                                                << "00123";
+    QTest::newRow("plain decimal unchanged") << "17.25"
+                                             << "17.25";
+    QTest::newRow("date unchanged") << "01/05/2024"
+                                    << "01/05/2024";
+    QTest::newRow("range unchanged") << "$10.00 - $12.00"
+                                     << "$10.00 - $12.00";
+    QTest::newRow("badly grouped unchanged") << "$1,23.00"
+                                             << "$1,23.00";
+    QTest::newRow("name with comma unchanged") << "Smith, J"
+                                               << "Smith, J";
+    QTest::newRow("two signs unchanged") << "-$-5.00"
+                                         << "-$-5.00";
+}
+
+void TestCsv::shownFiguresBecomePlainDecimals()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, written);
+    QCOMPARE(CsvWriter::plainFigure(shown), written);
+}
+
+void TestCsv::roundTripKeepsAwkwardNames()
+{
+    const QStringList names{
+        QStringLiteral("Acme, Inc."),         QStringLiteral("The \"Big\" Load"),
+        QStringLiteral("Line one\nline two"), QStringLiteral("Crème brûlée – Zürich 東京 🚚"),
+        QStringLiteral(" padded "),           QStringLiteral("=SUM(A1:A9)")};
+    QStandardItemModel model(int(names.size()), 3);
+    model.setHorizontalHeaderLabels(
+        {QStringLiteral("Name, full"), QStringLiteral("Payweek \u25B2"), QStringLiteral("Net \u2195")});
+    for (int r = 0; r < names.size(); ++r) {
+        model.setItem(r, 0, new QStandardItem(names.at(r)));
+        model.setItem(r, 1, new QStandardItem(QStringLiteral("01/05/2024")));
+        model.setItem(r, 2, new QStandardItem(QStringLiteral("$1,%1.50").arg(r, 3, 10, QLatin1Char('0'))));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    QString error;
+    QVERIFY2(CsvWriter::writeModel(path, model, error), qPrintable(error));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(bytes.contains("Line one\nline two\"")); // a line break inside a name stays inside its field
+
+    Rows rows;
+    QVERIFY2(CsvReader::readFile(path, rows, error), qPrintable(error));
+    QCOMPARE(rows.size(), names.size() + 1);
+    QCOMPARE(rows.at(0), (QStringList{"Name, full", "Payweek", "Net"}));
+    for (int r = 0; r < names.size(); ++r) {
+        const QString expectedName = r == 5 ? QStringLiteral("'=SUM(A1:A9)") : names.at(r);
+        QCOMPARE(rows.at(r + 1), (QStringList{expectedName, "01/05/2024",
+                                              QStringLiteral("1%1.50").arg(r, 3, 10, QLatin1Char('0'))}));
+    }
+}
+
+void TestCsv::rawRoleWinsOverShownText()
+{
+    const int rawRole = Qt::UserRole + 7;
+    QStandardItemModel model(1, 3);
+    auto* net = new QStandardItem(QStringLiteral("$1,234.57"));
+    net->setData(1234.5678, rawRole);
+    model.setItem(0, 0, net);
+    auto* count = new QStandardItem(QStringLiteral("3 trips"));
+    count->setData(3, rawRole);
+    model.setItem(0, 1, count);
+    model.setItem(0, 2, new QStandardItem(QStringLiteral("$9.00"))); // no raw value: the shown figure
+
+    CsvWriter::ModelExport options;
+    options.rawRole = rawRole;
+    options.header = false;
+    QCOMPARE(CsvWriter::rowsOf(model, options), (Rows{{"1234.5678", "3", "9.00"}}));
+    options.columns = QList<int>{2, 0};
+    QCOMPARE(CsvWriter::rowsOf(model, options), (Rows{{"9.00", "1234.5678"}}));
+    options.rows = QList<int>{};
+    QCOMPARE(CsvWriter::rowsOf(model, options), Rows{});
+}
+
+void TestCsv::failedWriteKeepsEarlierFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.csv"));
+    QString error;
+    QVERIFY(CsvWriter::writeRows(path, {{"old"}}, error));
+    QVERIFY(!CsvWriter::writeRows(dir.filePath(QStringLiteral("missing/folder/x.csv")), {{"new"}}, error));
+    QVERIFY(error.startsWith(QStringLiteral("Could not write the file:\n")));
+    Rows rows;
+    QVERIFY(CsvReader::readFile(path, rows, error));
+    QCOMPARE(rows, (Rows{{"old"}}));
+}
+
+QTEST_GUILESS_MAIN(TestCsv)
+#include "tst_csv.moc"
