@@ -2,6 +2,7 @@
 // Run: build/release/bench/quillmere-bench [--benchmark_filter=...]
 
 #include "BenchDatabases.h"
+#include "BenchTable.h"
 
 #include "app/QuillmereDesk.h"
 #include "data/DatabaseLocator.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv)
     });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    BenchTable::print();
     benchmark::Shutdown();
     return 0;
 }

@@ -12,7 +12,133 @@
 
 namespace DatabaseSchema {
 namespace {
+
+struct ReadIndex
+{
+    const char* name;
+    const char* table;
+    QString expression;
+    QString statement;
+};
+
+QList<ReadIndex> readIndexes()
+{
+    const auto index = [](const char* name, const char* table, const QString& expression) {
+        return ReadIndex{name, table, expression,
+                         QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(name) +
+                             QStringLiteral(" ON ") + QLatin1String(table) + QLatin1Char('(') + expression +
+                             QLatin1Char(')')};
+    };
+    const QString payweek = QStringLiteral("payweek");
+    const QString settlementDate = QStringLiteral("settlement_date");
+    return {
+        index("ix_trips_payweek_key", "trips", payweekKeySql(payweek)),
+        index("ix_trips_payweek_year", "trips", payweekYearSql(payweek)),
+        index("ix_trips_payweek_tail_year", "trips", payweekTailYearSql(payweek)),
+        index("ix_trips_trip_no_key", "trips", tripNumberKeySql(QStringLiteral("trip_no"))),
+        index("ix_trip_stops_trip", "trip_stops", QStringLiteral("trip_id")),
+        index("ix_trip_pay_items_trip", "trip_pay_items", QStringLiteral("trip_id")),
+        index("ix_trip_cost_items_trip", "trip_cost_items", QStringLiteral("trip_id")),
+        index("ix_trip_trailers_trip", "trip_trailers", QStringLiteral("trip_id")),
+        index("ix_trip_detail_items_trip_group", "trip_detail_items", QStringLiteral("trip_id, group_name")),
+        index("ix_settlement_items_date_key", "settlement_non_trip_items", payweekKeySql(settlementDate)),
+        index("ix_settlement_items_date_year", "settlement_non_trip_items", payweekYearSql(settlementDate)),
+        index("ix_trips_payweek_has_year", "trips", payweekHasYearKeySql(payweek)),
+        index("ix_settlement_items_date", "settlement_non_trip_items", settlementDate),
+        index("ix_settlement_items_date_has_year", "settlement_non_trip_items",
+              payweekHasYearKeySql(settlementDate)),
+        index("ix_settlement_meta_date_key", "settlement_meta", payweekKeySql(settlementDate)),
+        index("ix_settlement_meta_date_year", "settlement_meta", payweekYearSql(settlementDate)),
+        index("ix_settlement_meta_date_has_year", "settlement_meta", payweekHasYearKeySql(settlementDate)),
+    };
+}
+
 } // namespace
+
+QString payweekKeySql(const QString& column)
+{
+    return QStringLiteral("TRIM(COALESCE(") + column + QStringLiteral(",''))");
+}
+
+QString payweekYearSql(const QString& column)
+{
+    return QStringLiteral("SUBSTR(") + payweekKeySql(column) + QStringLiteral(", 7, 4)");
+}
+
+QString payweekHasYearKeySql(const QString& column)
+{
+    return QStringLiteral("(") + payweekYearSql(column) + QStringLiteral(" GLOB '[0-9][0-9][0-9][0-9]')");
+}
+
+QString payweekTailYearSql(const QString& column)
+{
+    return QStringLiteral("SUBSTR(") + payweekKeySql(column) + QStringLiteral(", -4)");
+}
+
+QString tripNumberKeySql(const QString& column)
+{
+    return QStringLiteral("TRIM(COALESCE(") + column + QStringLiteral(",''))");
+}
+
+QString distinctKeysCte(QSqlDatabase& db, const QString& name, const QString& table, const QString& column)
+{
+    const QString key = payweekKeySql(column);
+    bool indexed = false;
+    for (const ReadIndex& index : readIndexes()) {
+        if (QLatin1String(index.table) != table || index.expression != key)
+            continue;
+        QSqlQuery query(db);
+        if (query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=? AND tbl_name=?"))) {
+            query.addBindValue(QLatin1String(index.name));
+            query.addBindValue(table);
+            indexed = query.exec() && query.next();
+        }
+    }
+    // walking a key without its index would read the whole table once per payweek
+    if (!indexed)
+        return name + QStringLiteral("(v) AS (SELECT DISTINCT ") + key + QStringLiteral(" FROM ") + table +
+               QStringLiteral(" WHERE ") + key + QStringLiteral(" <> '')");
+    // every key is text, so "greater than the empty text" is "not empty"; each step is one index seek
+    const QString next = QStringLiteral("SELECT MIN(") + key + QStringLiteral(") FROM ") + table +
+                         QStringLiteral(" WHERE ") + key + QStringLiteral(" > ");
+    return name + QStringLiteral("(v) AS (") + next + QStringLiteral("'' UNION ALL SELECT (") + next + name +
+           QStringLiteral(".v) FROM ") + name + QStringLiteral(" WHERE ") + name +
+           QStringLiteral(".v IS NOT NULL)");
+}
+
+QStringList readIndexStatements()
+{
+    QStringList statements;
+    for (const ReadIndex& index : readIndexes())
+        statements << index.statement;
+    return statements;
+}
+
+bool ensureReadIndexes(QSqlDatabase& db, QString& errorText)
+{
+    errorText.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('table','index')"))) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    QStringList tables;
+    QStringList indexes;
+    while (query.next())
+        (query.value(0).toString() == QLatin1String("table") ? tables : indexes) << query.value(1).toString();
+    query.finish();
+    // one by one, and only what is missing: a file that has them all is not written to, and an index that
+    // cannot be made (a column missing in an odd file) does not keep the others away
+    for (const ReadIndex& index : readIndexes()) {
+        if (!tables.contains(QLatin1String(index.table)) || indexes.contains(QLatin1String(index.name)))
+            continue;
+        if (!query.exec(index.statement) && errorText.isEmpty())
+            errorText = query.lastError().text();
+    }
+    return errorText.isEmpty();
+}
 
 QStringList expectedTripsTableStatements()
 {
@@ -39,18 +165,7 @@ QStringList expectedTripsTableStatements()
 
 QStringList setupTripsIndexStatements()
 {
-    // The expression indexes match the trimmed keys the queries compare, so SQLite can use them.
-    return {
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_trips_payweek_key ON trips(TRIM(COALESCE(payweek,'')))"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_trip_stops_trip ON trip_stops(trip_id)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_trip_pay_items_trip ON trip_pay_items(trip_id)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_trip_cost_items_trip ON trip_cost_items(trip_id)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_trip_trailers_trip ON trip_trailers(trip_id)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_settlement_items_date_key ON "
-                       "settlement_non_trip_items(TRIM(COALESCE(settlement_date,'')))"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_settlement_meta_date_key ON "
-                       "settlement_meta(TRIM(COALESCE(settlement_date,'')))"),
-    };
+    return readIndexStatements();
 }
 
 QStringList expectedLocationsTableStatements()

@@ -8,6 +8,20 @@
 // tables it creates itself, and the in-place upgrade of trip_stops.
 namespace DatabaseSchema {
 
+// The keys the readers compare, as SQL expressions over a column. Queries and their indexes are built
+// from these same texts: SQLite uses an expression index only for exactly the indexed expression.
+// payweekKeySql: the stored payweek trimmed of blanks; payweekYearSql: its characters 7 to 10, the year
+// of a canonical "MM/dd/yyyy" payweek; tripNumberKeySql: the trimmed trip number.
+QString payweekKeySql(const QString& column);
+QString payweekYearSql(const QString& column);
+QString tripNumberKeySql(const QString& column);
+// 1 when the year key is four digits, else 0 (1/5/2024, 2024-01-05, tab-padded, blank). A stored text
+// whose year key is four digits has that year whenever it reads as a date at all, so the rows of a year
+// are those with its year key plus those with no four-digit key: both are index ranges.
+QString payweekHasYearKeySql(const QString& column);
+// The reports' year: the last four characters of the trimmed payweek.
+QString payweekTailYearSql(const QString& column);
+
 // The tables a trips.db must have (the program itself never creates them in a user's file).
 QStringList expectedTripsTableStatements();
 // Extra indexes that files made by our own set-up carry (child keys, trimmed payweek keys).
@@ -21,6 +35,20 @@ QStringList importTripDetailItemsStatements();
 QString importLogTableStatement();
 // withPdfPayweekIndex: the import also creates the third index; the history log only the first two.
 QStringList importLogIndexStatements(bool withPdfPayweekIndex);
+
+// The indexes the readers rely on at scale (trimmed payweek and year keys, trimmed trip numbers, child
+// keys). They hold nothing but copies of keys, so the program may add them to any trips.db.
+QStringList readIndexStatements();
+// A common table expression name(v) of the distinct trimmed keys of a column (payweekKeySql), as "SELECT
+// DISTINCT key FROM table WHERE key <> ''" gives them, plus one NULL row to skip (read "WHERE v IS NOT
+// NULL"). When the file has the key's read index it walks the index from key to key, one seek per
+// payweek, instead of reading every row; without it, it is that plain statement.
+QString distinctKeysCte(QSqlDatabase& db, const QString& name, const QString& table, const QString& column);
+
+// Adds the read indexes that a file lacks, for the tables it has. An older file gains them without any
+// row changing; a read-only or busy file is only read more slowly, so a failure is reported but leaves
+// the connection usable.
+bool ensureReadIndexes(QSqlDatabase& db, QString& errorText);
 
 // A column check through PRAGMA table_info that ignores letter case; errorText stays empty when the
 // column is merely missing.

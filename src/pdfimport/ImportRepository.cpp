@@ -117,7 +117,10 @@ bool ensureImportTables(QSqlDatabase& db, QString& errorText)
 int tripIdForTripNumber(QSqlDatabase& db, const QString& tripNo)
 {
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT id FROM trips WHERE TRIM(COALESCE(trip_no,'')) = ? LIMIT 1")))
+    // exactly the indexed trip-number expression, so each row is one index look-up, not a scan
+    if (!query.prepare(QStringLiteral("SELECT id FROM trips WHERE ") +
+                       DatabaseSchema::tripNumberKeySql(QStringLiteral("trip_no")) +
+                       QStringLiteral(" = ? ORDER BY id ASC LIMIT 1")))
         return 0;
     query.addBindValue(tripNo.trimmed());
     if (!query.exec() || !query.next())
@@ -265,6 +268,9 @@ Prepared checkBeforeWrite(const SettlementParseResult& parsed, const QString& pr
         prepared.blockedText = prefix + QStringLiteral("could not ensure import tables: ") + errorText;
         return prepared;
     }
+    // the trip-number lookup of every row needs the trimmed trip-number index; without it rows still match
+    QString indexError;
+    DatabaseSchema::ensureReadIndexes(connection.db(), indexError);
     prepared.hash = sourceHash(parsed);
     prepared.signature = reviewSignature(parsed);
     findDuplicate(connection.db(), parsed, prepared.hash, prepared.signature, prepared.blockedText);

@@ -1,6 +1,7 @@
 #include "reports/ReportsRepository.h"
 
 #include "common/Money.h"
+#include "data/DatabaseSchema.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -71,13 +72,16 @@ ReportData weeklyReport(QSqlDatabase& db, const QString& year, const QString& ki
         return report;
 
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral(
-            "SELECT TRIM(COALESCE(payweek,'')) AS pw, SUM(COALESCE(linehaul,0) + COALESCE(fusu,0)) AS "
-            "trip_revenue, SUM(COALESCE(total_revenue,0)) AS total_revenue, SUM(COALESCE(total_cost,0)) AS "
-            "total_cost, SUM(COALESCE(net_revenue,0)) AS net_revenue, SUM(COALESCE(loaded_miles,0)) AS "
-            "loaded_miles, SUM(COALESCE(empty_miles,0)) AS empty_miles, SUM(COALESCE(total_miles,0)) AS "
-            "total_miles FROM trips WHERE SUBSTR(TRIM(COALESCE(payweek,'')), -4) = ? GROUP BY "
-            "TRIM(COALESCE(payweek,'')) ORDER BY pw")))
+    if (!query.prepare(
+            QStringLiteral(
+                "SELECT TRIM(COALESCE(payweek,'')) AS pw, SUM(COALESCE(linehaul,0) + COALESCE(fusu,0)) AS "
+                "trip_revenue, SUM(COALESCE(total_revenue,0)) AS total_revenue, SUM(COALESCE(total_cost,0)) "
+                "AS "
+                "total_cost, SUM(COALESCE(net_revenue,0)) AS net_revenue, SUM(COALESCE(loaded_miles,0)) AS "
+                "loaded_miles, SUM(COALESCE(empty_miles,0)) AS empty_miles, SUM(COALESCE(total_miles,0)) AS "
+                "total_miles FROM trips WHERE ") +
+            DatabaseSchema::payweekTailYearSql(QStringLiteral("payweek")) +
+            QStringLiteral(" = ? GROUP BY TRIM(COALESCE(payweek,'')) ORDER BY pw")))
         return report;
     query.addBindValue(wantedYear);
     if (!query.exec())

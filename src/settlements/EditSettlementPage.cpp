@@ -8,6 +8,7 @@
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
+#include "data/DatabaseSchema.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

@@ -91,6 +91,10 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
 bool loadEmergencyFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
 bool loadTireFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
 bool loadPerformanceBond(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
+// The three fund loads at once: the payweek's lines and the year's lines read once for all three, with
+// each fund's figures summed in the same row order as its own load.
+bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, FundActivity& emergencyFund, FundActivity& tireFund,
+                      FundActivity& performanceBond, QString& errorText);
 bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummary& fuel, QString& errorText);
 double loadPayweekApr(QSqlDatabase& db, const QString& payweek);
 PayweekBasics computePayweekBasics(const PayweekTripTotals& trips, const PayweekItemTotals& items);

@@ -3,6 +3,7 @@
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/SqlHelpers.h"
+#include "data/DatabaseSchema.h"
 #include "settlements/PayweekOrder.h"
 
 #include <QSet>
@@ -44,6 +45,14 @@ bool addDistinct(QSqlQuery& query, const QString& sql, QStringList& payweeks, QS
     return true;
 }
 
+// The distinct trimmed payweeks of a table, walked along its key index when the file has it.
+QString distinctKeysSql(QSqlDatabase& db, const QString& table, const QString& column)
+{
+    return QStringLiteral("WITH RECURSIVE ") +
+           DatabaseSchema::distinctKeysCte(db, QStringLiteral("weeks"), table, column) +
+           QStringLiteral(" SELECT v FROM weeks WHERE v IS NOT NULL");
+}
+
 } // namespace
 
 QDate parseSettlementDate(const QString& text)
@@ -64,18 +73,15 @@ bool listSettlementPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& er
         return false;
     QSet<QString> seen;
     QSqlQuery query(db);
-    if (!addDistinct(query,
-                     QStringLiteral("SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS pw FROM trips WHERE "
-                                    "TRIM(COALESCE(payweek,'')) <> ''"),
-                     payweeks, seen, errorText)) {
+    if (!addDistinct(query, distinctKeysSql(db, QStringLiteral("trips"), QStringLiteral("payweek")), payweeks,
+                     seen, errorText)) {
         payweeks.clear();
         return false;
     }
-    if (!addDistinct(
-            query,
-            QStringLiteral("SELECT DISTINCT TRIM(COALESCE(settlement_date,'')) AS pw FROM "
-                           "settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) <> ''"),
-            payweeks, seen, errorText))
+    if (!addDistinct(query,
+                     distinctKeysSql(db, QStringLiteral("settlement_non_trip_items"),
+                                     QStringLiteral("settlement_date")),
+                     payweeks, seen, errorText))
         return false;
     sortPayweeksNewestFirst(payweeks);
     return true;
@@ -200,11 +206,22 @@ bool listSettlementItemNames(QSqlDatabase& db, int year, QStringList& names, QSt
         return false;
     if (year < 1)
         return true;
+    // Only two kinds of rows can be of the year, both index ranges: those whose year key is the year, and
+    // those without a four-digit key (1/5/2024, 2024-01-05, padded dates), which the date reader decides.
+    const QString yearKey = DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date"));
+    const QString select = QStringLiteral(
+        "SELECT TRIM(COALESCE(settlement_date,'')) AS date_value, TRIM(COALESCE(name,'')) AS name_value FROM "
+        "settlement_non_trip_items WHERE TRIM(COALESCE(name,'')) <> '' AND ");
     QSqlQuery query(db);
-    if (!query.exec(
-            QStringLiteral("SELECT DISTINCT TRIM(COALESCE(settlement_date,'')), TRIM(COALESCE(name,'')) "
-                           "FROM settlement_non_trip_items WHERE TRIM(COALESCE(name,'')) <> '' ORDER BY "
-                           "TRIM(COALESCE(name,'')) COLLATE NOCASE ASC")))
+    if (!query.prepare(
+            QStringLiteral("SELECT DISTINCT date_value, name_value FROM (") + select + yearKey +
+            QStringLiteral(" = ? UNION ALL ") + select +
+            DatabaseSchema::payweekHasYearKeySql(QStringLiteral("settlement_date")) +
+            QStringLiteral(" = 0) ORDER BY name_value COLLATE NOCASE ASC, name_value ASC, date_value "
+                           "ASC")))
+        return fail(query, errorText);
+    query.addBindValue(QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')));
+    if (!query.exec())
         return fail(query, errorText);
     QSet<QString> seen;
     while (query.next()) {

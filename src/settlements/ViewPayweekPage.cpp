@@ -7,6 +7,7 @@
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
+#include "data/DatabaseSchema.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -233,13 +234,10 @@ void ViewPayweekPage::loadSelectedPayweek()
     else if (!PayweekRepository::loadPayweekItems(m_connection->db(), payweek, itemRows, figures.items,
                                                   error))
         failedTitle = QStringLiteral("Settlement Query Error");
-    else if (!PayweekRepository::loadEmergencyFund(m_connection->db(), payweek, figures.emergencyFund, error))
+    // the three funds read the same lines, so they are read once; the Emergency Fund's statements fail first
+    else if (!PayweekRepository::loadPayweekFunds(m_connection->db(), payweek, figures.emergencyFund, figures.tireFund,
+                                                  figures.performanceBond, error))
         failedTitle = QStringLiteral("E-Fund Query Error");
-    else if (!PayweekRepository::loadTireFund(m_connection->db(), payweek, figures.tireFund, error))
-        failedTitle = QStringLiteral("Tire Fund Query Error");
-    else if (!PayweekRepository::loadPerformanceBond(m_connection->db(), payweek, figures.performanceBond,
-                                                     error))
-        failedTitle = QStringLiteral("Performance Bond Query Error");
     else if (!PayweekRepository::loadPayweekFuel(m_connection->db(), payweek, figures.fuel, error))
         failedTitle = QStringLiteral("Fuel Analytics Query Error");
     if (failedTitle.isEmpty()) {

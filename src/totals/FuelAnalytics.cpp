@@ -3,6 +3,7 @@
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/SqlHelpers.h"
+#include "data/DatabaseSchema.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -69,7 +70,10 @@ void finishFuelBlock(FuelTypeTotals& block)
 
 FuelAnalytics yearFuelAnalytics(QSqlDatabase& db, const QString& year)
 {
-    return scoped(db, year, QStringLiteral("AND SUBSTR(TRIM(COALESCE(t.payweek,'')), 7, 4) = ?"));
+    // exactly the indexed year expression, so a year reads only its own trips
+    return scoped(db, year,
+                  QStringLiteral("AND ") + DatabaseSchema::payweekYearSql(QStringLiteral("t.payweek")) +
+                      QStringLiteral(" = ?"));
 }
 
 FuelAnalytics payweekFuelAnalytics(QSqlDatabase& db, const QString& payweek)

@@ -7,6 +7,7 @@
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
 #include "totals/BreakdownDialog.h"
 #include "totals/SharedLineChartWidget.h"
 #include "widgets/PageConnection.h"
@@ -335,8 +336,10 @@ void PayTotalsPage::refreshTotals()
     const QString payweek = selectedPayweek();
     const QString scope = scopeText();
     m_scopeLabel->setText(QStringLiteral("Scope: ") + scope);
+    // the core table and the non-trip group show the same non-trip figures: read them once
+    m_nonTripTotals = payweek.isEmpty() ? yearNonTripTotals(m_connection->db(), year) : payweekNonTripTotals(m_connection->db(), payweek);
     showCoreTotals(year, payweek, scope);
-    showNonTripTotals(year, payweek, scope);
+    showNonTripTotals(scope);
     showFuelAnalytics(year, payweek, scope);
     setStatus(QStringLiteral("Pay Totals refreshed: ") + scope);
 }
@@ -344,10 +347,8 @@ void PayTotalsPage::refreshTotals()
 void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, const QString& scope)
 {
     const bool byPayweek = !payweek.isEmpty();
-    const PayTotals totals =
-        byPayweek ? payweekTotals(m_connection->db(), payweek) : yearTotals(m_connection->db(), year);
-    const NonTripTotals nonTrip = byPayweek ? payweekNonTripTotals(m_connection->db(), payweek)
-                                            : yearNonTripTotals(m_connection->db(), year);
+    const PayTotals totals = byPayweek ? payweekTotals(m_connection->db(), payweek) : yearTotals(m_connection->db(), year);
+    const NonTripTotals& nonTrip = m_nonTripTotals;
     m_coreInfoLabel->setText(QStringLiteral("Repository-backed Pay Totals are active.\n\nCurrent scope: ") +
                              scope);
 
@@ -379,10 +380,8 @@ void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, 
     fitColumns(m_coreTable);
 }
 
-void PayTotalsPage::showNonTripTotals(const QString& year, const QString& payweek, const QString& scope)
+void PayTotalsPage::showNonTripTotals(const QString& scope)
 {
-    m_nonTripTotals = payweek.isEmpty() ? yearNonTripTotals(m_connection->db(), year)
-                                        : payweekNonTripTotals(m_connection->db(), payweek);
     const NonTripTotals& t = m_nonTripTotals;
     m_nonTripInfoLabel->setText(
         QStringLiteral("Non-trip settlement totals for ") + scope +

@@ -42,7 +42,7 @@ private:
     void setStatus(const QString& text);
     QString scopeText() const;
     void showCoreTotals(const QString& year, const QString& payweek, const QString& scope);
-    void showNonTripTotals(const QString& year, const QString& payweek, const QString& scope);
+    void showNonTripTotals(const QString& scope);
     void showFuelAnalytics(const QString& year, const QString& payweek, const QString& scope);
     void openCoreBreakdown(int row);
     void openFuelWeeklyBreakdown(int row);

@@ -3,6 +3,7 @@
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/SqlHelpers.h"
+#include "data/DatabaseSchema.h"
 #include "settlements/SettlementCategories.h"
 
 #include <QHash>
@@ -73,29 +74,35 @@ const Metric* findMetric(const QString& normalizedKey)
     return nullptr;
 }
 
-// Column 0 of the first row; 0 when the statement cannot run or returns nothing.
-QVariant scalarValue(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+// The figures of a scope that one table gives, in one statement over the same rows in the same order as
+// the single statements. Should it fail (a missing column), each figure runs alone, so only the figures
+// that cannot be computed read 0.
+QVariantList scopeFigures(QSqlDatabase& db, const QStringList& expressions, const QString& fromWhere,
+                          const QVariantList& binds)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    QString error; // a failed statement reads as no rows
-    if (!SqlHelpers::execBound(query, sql, binds, error) || !query.next())
-        return QVariant(0);
-    return query.value(0);
-}
-
-QString tripSum(const char* column, const QString& where)
-{
-    return QStringLiteral("SELECT SUM(CAST(COALESCE(") + QLatin1String(column) +
-           QStringLiteral(",0) AS REAL)) FROM trips WHERE ") + where;
-}
-
-QString settlementSum(const char* kind, const QString& where)
-{
-    return QStringLiteral(
-               "SELECT SUM(CAST(COALESCE(amount,0) AS REAL)) FROM settlement_non_trip_items WHERE ") +
-           where + QStringLiteral("   AND LOWER(TRIM(COALESCE(kind,''))) = '") + QLatin1String(kind) +
-           QStringLiteral("'");
+    const auto run = [&db, &fromWhere, &binds](const QStringList& columns, QVariantList& values) {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + fromWhere))
+            return false;
+        for (const QVariant& value : binds)
+            query.addBindValue(value);
+        if (!query.exec() || !query.next())
+            return false;
+        values.clear();
+        for (int column = 0; column < columns.size(); ++column)
+            values.append(query.value(column));
+        return true;
+    };
+    QVariantList values;
+    if (run(expressions, values))
+        return values;
+    values.clear();
+    for (const QString& expression : expressions) {
+        QVariantList one;
+        values.append(run({expression}, one) ? one.value(0) : QVariant(0));
+    }
+    return values;
 }
 
 void finishTotals(PayTotals& totals)
@@ -120,16 +127,27 @@ PayTotals scopedTotals(QSqlDatabase& db, const QString& value, const QString& tr
     if (!DatabaseLocator::isOpenConnection(db) || trimmed.isEmpty())
         return totals;
     const QVariantList binds{trimmed};
-    totals.tripCount =
-        scalarValue(db, QStringLiteral("SELECT COUNT(*) FROM trips WHERE ") + tripWhere, binds).toInt();
-    totals.tripRevenue = storedNumber(scalarValue(db, tripSum("total_revenue", tripWhere), binds));
-    totals.tripExpenses = storedNumber(scalarValue(db, tripSum("total_cost", tripWhere), binds));
-    totals.totalMiles = storedNumber(scalarValue(db, tripSum("total_miles", tripWhere), binds));
+    const QVariantList trips = scopeFigures(db,
+                                            {QStringLiteral("COUNT(*)"),
+                                             QStringLiteral("SUM(CAST(COALESCE(total_revenue,0) AS REAL))"),
+                                             QStringLiteral("SUM(CAST(COALESCE(total_cost,0) AS REAL))"),
+                                             QStringLiteral("SUM(CAST(COALESCE(total_miles,0) AS REAL))")},
+                                            QStringLiteral(" FROM trips WHERE ") + tripWhere, binds);
+    totals.tripCount = trips.at(0).toInt();
+    totals.tripRevenue = storedNumber(trips.at(1));
+    totals.tripExpenses = storedNumber(trips.at(2));
+    totals.totalMiles = storedNumber(trips.at(3));
     if (tableExists(db, QStringLiteral("settlement_non_trip_items"))) {
-        totals.settlementRevenue =
-            storedNumber(scalarValue(db, settlementSum("revenue", settlementWhere), binds));
-        totals.settlementExpenses =
-            storedNumber(scalarValue(db, settlementSum("expense", settlementWhere), binds));
+        // a row of another kind adds NULL, which SUM skips, as the single sums filtered by kind do
+        const QVariantList items =
+            scopeFigures(db,
+                         {QStringLiteral("SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'revenue' THEN "
+                                         "CAST(COALESCE(amount,0) AS REAL) END)"),
+                          QStringLiteral("SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'expense' THEN "
+                                         "CAST(COALESCE(amount,0) AS REAL) END)")},
+                         QStringLiteral(" FROM settlement_non_trip_items WHERE ") + settlementWhere, binds);
+        totals.settlementRevenue = storedNumber(items.at(0));
+        totals.settlementExpenses = storedNumber(items.at(1));
     }
     finishTotals(totals);
     return totals;
@@ -239,7 +257,11 @@ QList<ChartPoint> zeroSeries(const QStringList& payweeks)
     return series;
 }
 
-const QString kYearTripWhere = QStringLiteral("SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4) = ?");
+// The year filters are exactly the indexed year expressions, so a year reads only its own rows.
+QString yearWhere(const char* column)
+{
+    return DatabaseSchema::payweekYearSql(QLatin1String(column)) + QStringLiteral(" = ?");
+}
 
 // "?,?,?" for n bound values. The series compare trimmed keys against the year's payweek list, which
 // selects the same rows as the year filter but lets SQLite use the trimmed-key indexes.
@@ -349,10 +371,10 @@ QStringList listYearPayweeks(QSqlDatabase& db, const QString& year)
         return payweeks;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral(
-            "SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS payweek_value FROM trips WHERE "
-            "SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4) = ?   AND TRIM(COALESCE(payweek,'')) <> '' ORDER BY "
-            "payweek_value")))
+    if (!query.prepare(
+            QStringLiteral("SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS payweek_value FROM trips WHERE ") +
+            yearWhere("payweek") +
+            QStringLiteral("   AND TRIM(COALESCE(payweek,'')) <> '' ORDER BY payweek_value")))
         return payweeks;
     query.addBindValue(trimmed);
     if (!query.exec())
@@ -369,8 +391,7 @@ QStringList listYearPayweeks(QSqlDatabase& db, const QString& year)
 
 PayTotals yearTotals(QSqlDatabase& db, const QString& year)
 {
-    return scopedTotals(db, year, kYearTripWhere,
-                        QStringLiteral("SUBSTR(TRIM(COALESCE(settlement_date,'')), 7, 4) = ?"));
+    return scopedTotals(db, year, yearWhere("payweek"), yearWhere("settlement_date"));
 }
 
 PayTotals payweekTotals(QSqlDatabase& db, const QString& payweek)
@@ -381,8 +402,7 @@ PayTotals payweekTotals(QSqlDatabase& db, const QString& payweek)
 
 NonTripTotals yearNonTripTotals(QSqlDatabase& db, const QString& year)
 {
-    return scopedNonTrip(db, year,
-                         QStringLiteral("AND SUBSTR(TRIM(COALESCE(settlement_date,'')), 7, 4) = ?"));
+    return scopedNonTrip(db, year, QStringLiteral("AND ") + yearWhere("settlement_date"));
 }
 
 NonTripTotals payweekNonTripTotals(QSqlDatabase& db, const QString& payweek)

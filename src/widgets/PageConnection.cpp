@@ -1,6 +1,7 @@
 #include "widgets/PageConnection.h"
 
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
 #include "widgets/PageLayout.h"
 #include "widgets/UserPrompts.h"
@@ -68,6 +69,11 @@ bool PageConnection::openOn(const QString& path)
         return false;
     }
     m_stale = false;
+    // an older file gains the indexes its readers use; one that cannot take them is only read slower
+    if (m_file == File::Trips) {
+        QString indexError;
+        DatabaseSchema::ensureReadIndexes(m_db, indexError);
+    }
     if (prepare)
         prepare(path);
     if (reload)

@@ -67,6 +67,131 @@ private Q_SLOTS:
         QCOMPARE(schemaText(db), before);
     }
 
+    void olderFileGainsTheReadIndexesWithoutLosingARow()
+    {
+        TestDatabases files(false);
+        QSqlDatabase db;
+        QString error;
+        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("older"),
+                                                     files.filePath(QStringLiteral("trips.db")), error));
+        // a file of an older version: the expected tables without any index, and no trip_trailers
+        for (const QString& statement : DatabaseSchema::expectedTripsTableStatements())
+            if (!statement.contains(QStringLiteral("trip_trailers")))
+                QVERIFY(Fixture::exec(db, statement));
+        QVERIFY(Fixture::exec(db, DatabaseSchema::tripDetailItemsStatement()));
+        DemoData::Options options;
+        DemoData::Counts counts;
+        QVERIFY2(DemoData::fillTrips(db, options, counts, error), qPrintable(error));
+        QVERIFY(Fixture::exec(db, QStringLiteral("INSERT INTO trips (trip_no, payweek, total_revenue) VALUES "
+                                                 "(' 77 ', '\t1/5/2024', 'n/a'), (NULL, NULL, NULL)")));
+        const auto dump = [&db] {
+            QStringList lines;
+            for (const char* table : {"trips", "trip_stops", "trip_pay_items", "trip_cost_items",
+                                      "trip_detail_items", "settlement_non_trip_items", "settlement_meta"})
+                for (const QVariantList& row :
+                     Fixture::rows(db, QStringLiteral("SELECT * FROM ") + QLatin1String(table) +
+                                           QStringLiteral(" ORDER BY rowid")))
+                    lines << QLatin1String(table) + QLatin1Char(':') +
+                                 QVariant(row).toStringList().join(QLatin1Char('|'));
+            return lines;
+        };
+        const QStringList before = dump();
+        QVERIFY(before.size() > 1000);
+        const QString indexQuery =
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name "
+                           "LIKE 'ix_%' ORDER BY name");
+        QVERIFY(Fixture::rows(db, indexQuery).isEmpty());
+
+        QVERIFY2(DatabaseSchema::ensureReadIndexes(db, error), qPrintable(error));
+        QStringList names;
+        for (const QVariantList& row : Fixture::rows(db, indexQuery))
+            names << row.at(0).toString();
+        QVERIFY2(names.contains(QStringLiteral("ix_trips_payweek_year")), qPrintable(names.join(' ')));
+        QVERIFY(names.contains(QStringLiteral("ix_settlement_items_date_year")));
+        QVERIFY(names.contains(QStringLiteral("ix_trips_trip_no_key")));
+        QVERIFY(names.contains(QStringLiteral("ix_trip_detail_items_trip_group")));
+        QVERIFY(!names.contains(QStringLiteral("ix_trip_trailers_trip"))); // no table, no index
+        QCOMPARE(dump(), before);
+        QVERIFY(Fixture::scalar(db, QStringLiteral("PRAGMA integrity_check")).toString() ==
+                QLatin1String("ok"));
+
+        const QString schema = schemaText(db);
+        QVERIFY2(DatabaseSchema::ensureReadIndexes(db, error), qPrintable(error));
+        QCOMPARE(schemaText(db), schema);
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("older"));
+        QVERIFY(!DatabaseSchema::ensureReadIndexes(db, error));
+        QCOMPARE(error, QStringLiteral("Trips database is not open."));
+    }
+
+    void anIndexThatCannotBeMadeKeepsNoOtherAway()
+    {
+        TestDatabases files(false);
+        QSqlDatabase db;
+        QString error;
+        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("odd"),
+                                                     files.filePath(QStringLiteral("trips.db")), error));
+        QVERIFY(Fixture::exec(db, DatabaseSchema::expectedTripsTableStatements().first()));
+        // an odd detail table without the group column: its index cannot be made
+        QVERIFY(Fixture::exec(db, QStringLiteral("CREATE TABLE trip_detail_items (id INTEGER PRIMARY KEY, trip_id "
+                                                 "INTEGER)")));
+        QVERIFY(!DatabaseSchema::ensureReadIndexes(db, error));
+        QVERIFY2(error.contains(QStringLiteral("group_name")), qPrintable(error));
+        QVERIFY(Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND "
+                                                   "tbl_name='trips'"))
+                    .toInt() >= 4);
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("odd"));
+    }
+
+    // the filters as the readers write them must be served by the indexes, or a year reads every row
+    void readersFiltersUseTheIndexes_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("totals year of trips")
+            << "SELECT COUNT(*) FROM trips WHERE SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4) = ?"
+            << "ix_trips_payweek_year";
+        QTest::newRow("totals year of settlement lines, fund balances")
+            << "SELECT kind, name, amount FROM settlement_non_trip_items WHERE "
+               "SUBSTR(TRIM(COALESCE(settlement_date,'')), 7, 4) = ? AND "
+               "date(substr(TRIM(settlement_date),7,4)) "
+               "<= date(?)"
+            << "ix_settlement_items_date_year";
+        QTest::newRow("fuel of a year through the trips")
+            << "SELECT tdi.cost FROM trip_detail_items tdi JOIN trips t ON t.id = tdi.trip_id WHERE "
+               "LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' AND SUBSTR(TRIM(COALESCE(t.payweek,'')), "
+               "7, 4) = ?"
+            << "ix_trips_payweek_year";
+        QTest::newRow("fuel rows of those trips")
+            << "SELECT tdi.cost FROM trip_detail_items tdi JOIN trips t ON t.id = tdi.trip_id WHERE "
+               "LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' AND SUBSTR(TRIM(COALESCE(t.payweek,'')), "
+               "7, 4) = ?"
+            << "ix_trip_detail_items_trip_group";
+        QTest::newRow("reports year")
+            << "SELECT TRIM(COALESCE(payweek,'')) AS pw, SUM(COALESCE(total_cost,0)) FROM trips WHERE "
+               "SUBSTR(TRIM(COALESCE(payweek,'')), -4) = ? GROUP BY TRIM(COALESCE(payweek,''))"
+            << "ix_trips_payweek_tail_year";
+        QTest::newRow("import trip number") << "SELECT id FROM trips WHERE TRIM(COALESCE(trip_no,'')) = ? "
+                                               "ORDER BY id ASC LIMIT 1"
+                                            << "ix_trips_trip_no_key";
+        QTest::newRow("payweeks of the carry-over") << "SELECT TRIM(COALESCE(payweek,'')), total_revenue "
+                                                       "FROM trips WHERE TRIM(COALESCE(payweek,'')) IN "
+                                                       "(?,?) ORDER BY id ASC"
+                                                    << "ix_trips_payweek_key";
+    }
+    void readersFiltersUseTheIndexes()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, index);
+        TestDatabases files;
+        QStringList plan;
+        const QVariantList binds(statement.count(QLatin1Char('?')), QStringLiteral("2024"));
+        for (const QVariantList& row :
+             Fixture::rows(files.trips(), QStringLiteral("EXPLAIN QUERY PLAN ") + statement, binds))
+            plan << row.value(3).toString();
+        QVERIFY2(plan.join(QLatin1Char('\n')).contains(QStringLiteral("INDEX ") + index),
+                 qPrintable(plan.join('\n')));
+    }
+
     void upgradeAddsTheTwoStopColumnsOnce()
     {
         TestDatabases files(false);
