@@ -155,10 +155,17 @@ QString folderForSize(int size)
 
 QString folderFor(int years)
 {
-    static QMap<int, QString> made;
-    if (made.contains(years))
-        return made.value(years);
-    const QString folder = QDir(root().path()).filePath(QStringLiteral("years_%1").arg(years));
+    return folderFor(years, 1);
+}
+
+QString folderFor(int years, int copies)
+{
+    static QMap<QPair<int, int>, QString> made;
+    const QPair<int, int> key(years, copies);
+    if (made.contains(key))
+        return made.value(key);
+    const QString folder =
+        QDir(root().path()).filePath(QStringLiteral("years_%1_copies_%2").arg(years).arg(copies));
     QDir().mkpath(folder);
     QString error;
     const QString trips = QDir(folder).filePath(QStringLiteral("trips.db"));
@@ -170,19 +177,20 @@ QString folderFor(int years)
         DemoData::Counts counts;
         DemoData::Options options;
         options.years = years;
+        options.copies = copies;
         ok = DatabaseLocator::openNamedConnection(db, QStringLiteral("bench_fill"), trips, error) &&
              DemoData::fillTrips(db, options, counts, error) &&
              DatabaseLocator::openNamedConnection(db, QStringLiteral("bench_fill"), locations, error) &&
              DemoData::fillLocations(db, counts, error);
         DatabaseLocator::closeNamedConnection(db, QStringLiteral("bench_fill"));
-        std::fprintf(stderr, "demo data, %d year(s): %d trips, %d stops, %d fuel rows\n", years, counts.trips,
-                     counts.stops, counts.fuelRows);
+        std::fprintf(stderr, "demo data, %d year(s) x %d: %d trips, %d stops, %d fuel rows\n", years, copies,
+                     counts.trips, counts.stops, counts.fuelRows);
     }
     if (!ok) {
         std::fprintf(stderr, "could not build the %d-year demo files: %s\n", years, qPrintable(error));
         std::exit(1);
     }
-    made.insert(years, folder);
+    made.insert(key, folder);
     return folder;
 }
 

@@ -8,6 +8,8 @@ namespace BenchDatabases {
 
 // folder holding trips.db and locations.db with the given number of years (1, 5 or 20)
 QString folderFor(int years);
+// the same demo data copied into a fleet's file (copies x the trips), as quillmere-dbinit --copies makes it
+QString folderFor(int years, int copies);
 
 // The three sizes of the scale benchmark: 0 the 20-year demo (~3,100 trips), 1 and 2 the 40-year demo
 // copied 5 and 24 times (~31,000 and ~150,000 trips).

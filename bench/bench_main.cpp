@@ -97,7 +97,7 @@ void BM_TripsPageFirstShown(benchmark::State& state)
         QApplication::processEvents();
         state.ResumeTiming();
         window->navigationList()->setCurrentRow(window->pageStack()->indexOf(window->tripsPage()));
-        benchmark::DoNotOptimize(window->tripsPage()->tripsTable()->rowCount());
+        benchmark::DoNotOptimize(window->tripsPage()->tripsTable()->model()->rowCount());
         state.PauseTiming();
         window.reset();
         state.ResumeTiming();

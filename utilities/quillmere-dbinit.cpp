@@ -1,7 +1,8 @@
-// quillmere-dbinit [--demo-years N] [--] FOLDER
+// quillmere-dbinit [--demo-years N [--copies C]] [--] FOLDER
 // Makes sure FOLDER holds trips.db and locations.db, creating empty ones with the schema when they
 // are missing. An existing file is never touched. With --demo-years the newly made files are filled
-// with N years of deterministic demo data.
+// with N years of deterministic demo data; --copies C makes that driver's data C times over, as a
+// fleet's file (trip numbers kept unique), for timing the program at scale.
 
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
@@ -14,11 +15,13 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: quillmere-dbinit [--demo-years N] [--] FOLDER\n"
+    "Usage: quillmere-dbinit [--demo-years N [--copies C]] [--] FOLDER\n"
     "Makes sure FOLDER holds trips.db and locations.db, creating empty ones with the schema when they\n"
     "are missing. An existing file is never touched.\n"
     "\n"
     "  --demo-years N  fill the newly made files with N years (1 to 100) of deterministic demo data\n"
+    "  --copies C      with --demo-years: that driver's data C times (1 to 100) over, as a fleet's\n"
+    "                  file, each copy's trip numbers its own\n"
     "  -h, --help      show this text\n"
     "  --              end of options: a FOLDER that starts with \"-\" follows\n";
 
@@ -59,6 +62,7 @@ int main(int argc, char* argv[])
     args.removeFirst();
 
     int demoYears = 0;
+    int copies = 1;
     QString folder;
     bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i) {
@@ -76,6 +80,15 @@ int main(int argc, char* argv[])
             demoYears = args.at(++i).toInt(&ok);
             if (!ok || demoYears < 1 || demoYears > 100)
                 return usageError(QStringLiteral("--demo-years needs a number from 1 to 100."));
+        } else if (isOption && arg == QLatin1String("--copies")) {
+            const QString needs =
+                QStringLiteral("--copies needs a number from 1 to %1.").arg(DemoData::kMaxCopies);
+            if (i + 1 >= args.size())
+                return usageError(needs);
+            bool ok = false;
+            copies = args.at(++i).toInt(&ok);
+            if (!ok || copies < 1 || copies > DemoData::kMaxCopies)
+                return usageError(needs);
         } else if (isOption) {
             return usageError(QStringLiteral("Unknown option: ") + arg);
         } else if (folder.isEmpty()) {
@@ -86,6 +99,8 @@ int main(int argc, char* argv[])
     }
     if (folder.isEmpty())
         return usageError(QStringLiteral("Give the folder for trips.db and locations.db."));
+    if (copies > 1 && demoYears == 0)
+        return usageError(QStringLiteral("--copies needs --demo-years."));
 
     QTextStream out(stdout);
     const QDir dir(folder);
@@ -104,6 +119,7 @@ int main(int argc, char* argv[])
         if (demoYears > 0) {
             DemoData::Options options;
             options.years = demoYears;
+            options.copies = copies;
             if (!fillDemo(path, trips, options, errorText))
                 return fail(QStringLiteral("Could not fill ") + path + QStringLiteral(": ") + errorText);
         }

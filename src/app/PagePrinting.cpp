@@ -14,7 +14,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStandardPaths>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -29,7 +29,7 @@ QString printedLine()
 
 void addTable(PrintableReport::Content& content, QWidget& page, const char* name, const QString& title)
 {
-    if (auto* table = page.findChild<QTableWidget*>(QLatin1String(name)))
+    if (auto* table = page.findChild<QTableView*>(QLatin1String(name)))
         content.tables << PrintableReport::Table{title, table->model()};
 }
 
@@ -72,8 +72,8 @@ bool payweekContent(ViewPayweekPage& page, PrintableReport::Content& content, QS
 bool totalsContent(PayTotalsPage& totals, ReportsPage* reports, PrintableReport::Content& content,
                    QString& why)
 {
-    auto* core = totals.findChild<QTableWidget*>(QStringLiteral("coreTable"));
-    if (!core || core->rowCount() == 0) {
+    auto* core = totals.findChild<QTableView*>(QStringLiteral("coreTable"));
+    if (!core || !core->model() || core->model()->rowCount() == 0) {
         why = QStringLiteral("Open trips.db and choose a year on Totals first.");
         return false;
     }

@@ -3,6 +3,8 @@ list(APPEND QM_CORE_SOURCES
     common/Money.h common/Money.cpp
     common/PayweekDate.h common/PayweekDate.cpp
     common/AppSettings.h common/AppSettings.cpp
+    common/RecordTableModel.h
+    common/StoredNumber.h common/StoredNumber.cpp
     common/CsvWriter.h common/CsvWriter.cpp
     common/CsvReader.h common/CsvReader.cpp
     common/WindowPlacement.h common/WindowPlacement.cpp

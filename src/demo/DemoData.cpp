@@ -288,15 +288,94 @@ bool fillTripsInTransaction(QSqlDatabase& db, const Options& options, Counts& co
 
 } // namespace
 
+namespace {
+
+bool execWithValues(QSqlDatabase& db, const QString& sql, const QVariantList& values, QString& errorText)
+{
+    QSqlQuery query(db);
+    return prepare(query, sql, errorText) && execPrepared(query, values, errorText);
+}
+
+// Copies every trip (and what hangs on it) and every settlement line present now; copy k shifts the
+// trip ids past the last one and the trip numbers by k x 10,000,000, so both stay unique.
+bool copyDriver(QSqlDatabase& db, int copies, Counts& counts, QString& errorText)
+{
+    QSqlQuery last(db);
+    if (!last.exec(QStringLiteral("SELECT COALESCE(MAX(id),0) FROM trips")) || !last.next()) {
+        errorText = last.lastError().text();
+        return false;
+    }
+    const qint64 lastTrip = last.value(0).toLongLong();
+    if (!last.exec(QStringLiteral("SELECT COALESCE(MAX(id),0) FROM settlement_non_trip_items")) ||
+        !last.next()) {
+        errorText = last.lastError().text();
+        return false;
+    }
+    const qint64 lastItem = last.value(0).toLongLong();
+    last.finish();
+    const QString trips = QStringLiteral(
+        "INSERT INTO trips (id, trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, fusu, "
+        "carrier_pct, carrier_make, total_revenue, total_cost, net_revenue, cpm, trip_hours, net_per_hour, "
+        "created_at) SELECT id + ?, CAST(CAST(trip_no AS INTEGER) + ? AS TEXT), payweek, empty_miles, "
+        "loaded_miles, total_miles, linehaul, fusu, carrier_pct, carrier_make, total_revenue, total_cost, "
+        "net_revenue, cpm, trip_hours, net_per_hour, created_at FROM trips WHERE id <= ? ORDER BY id");
+    const QStringList children{
+        QStringLiteral(
+            "INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, stop_order, "
+            "has_appointment_window, appt_latest) SELECT trip_id + ?, stop_type, location_code, appt, "
+            "stop_order, has_appointment_window, appt_latest FROM trip_stops WHERE trip_id <= ? "
+            "ORDER BY id"),
+        QStringLiteral(
+            "INSERT INTO trip_pay_items (trip_id, name, amount) SELECT trip_id + ?, name, amount FROM "
+            "trip_pay_items WHERE trip_id <= ? ORDER BY id"),
+        QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) SELECT trip_id + ?, name, amount "
+                       "FROM trip_cost_items WHERE trip_id <= ? ORDER BY id"),
+        QStringLiteral("INSERT INTO trip_trailers (trip_id, trailer_no) SELECT trip_id + ?, trailer_no FROM "
+                       "trip_trailers WHERE trip_id <= ? ORDER BY id"),
+        QStringLiteral(
+            "INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, gallons, "
+            "created_at) SELECT trip_id + ?, group_name, item_type, cost, discount, gallons, created_at "
+            "FROM trip_detail_items WHERE trip_id <= ? ORDER BY id")};
+    for (int k = 1; k < copies; ++k) {
+        const qint64 shift = k * lastTrip;
+        if (!execWithValues(db, trips, {shift, qint64(k) * 10000000, lastTrip}, errorText))
+            return false;
+        for (const QString& child : children)
+            if (!execWithValues(db, child, {shift, lastTrip}, errorText))
+                return false;
+        if (!execWithValues(
+                db,
+                QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, "
+                               "amount) SELECT settlement_date, kind, name, amount FROM "
+                               "settlement_non_trip_items WHERE id <= ? ORDER BY id"),
+                {lastItem}, errorText))
+            return false;
+    }
+    counts.trips *= copies;
+    counts.stops *= copies;
+    counts.payItems *= copies;
+    counts.costItems *= copies;
+    counts.fuelRows *= copies;
+    counts.nonTripItems *= copies;
+    return true;
+}
+
+} // namespace
+
 bool fillTrips(QSqlDatabase& db, const Options& options, Counts& counts, QString& errorText)
 {
+    if (options.copies < 1 || options.copies > kMaxCopies) {
+        errorText = QStringLiteral("The number of copies must be from 1 to %1.").arg(kMaxCopies);
+        return false;
+    }
     errorText.clear();
     TransactionScope transaction(db);
     if (!transaction.isActive()) {
         errorText = transaction.errorText();
         return false;
     }
-    if (!fillTripsInTransaction(db, options, counts, errorText))
+    if (!fillTripsInTransaction(db, options, counts, errorText) ||
+        (options.copies > 1 && !copyDriver(db, options.copies, counts, errorText)))
         return false;
     return transaction.commit(errorText);
 }

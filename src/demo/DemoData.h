@@ -12,7 +12,12 @@ struct Options
     int years = 1;
     int lastYear = 2026;
     quint64 seed = 20260418;
+    // The driver's trips (with their stops, items and fuel rows) and settlement lines, this many times
+    // over, as a fleet's file: each copy's trip numbers are its own (copy k adds k x 10,000,000).
+    int copies = 1;
 };
+
+inline constexpr int kMaxCopies = 100;
 
 struct Counts
 {

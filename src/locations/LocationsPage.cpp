@@ -153,7 +153,7 @@ void LocationsPage::refreshTable()
 {
     if (!databaseOpen())
         return;
-    QList<QStringList> rows;
+    QList<LocationRow> rows;
     QString error;
     if (!LocationsRepository::listLocations(m_connection->db(), rows, error)) {
         UserPrompts::critical(this, QStringLiteral("Query Error"), error);
@@ -169,11 +169,11 @@ void LocationsPage::refreshTable()
                       QStringLiteral("City"), QStringLiteral("State"), QStringLiteral("Zip"), QStringLiteral("Lat"),
                       QStringLiteral("Lon"), QStringLiteral("Notes")});
         m_table->setRowCount(0);
-        for (const QStringList& location : rows) {
+        for (const LocationRow& location : rows) {
             const int row = m_table->rowCount();
             m_table->insertRow(row);
-            for (int column = 0; column < 9; ++column)
-                m_table->setItem(row, column, new QTableWidgetItem(location.value(column)));
+            for (int column = 0; column < LocationRow::ColumnCount; ++column)
+                m_table->setItem(row, column, new QTableWidgetItem(location.text(column)));
         }
     }
     m_table->resizeColumnsToContents();

@@ -9,6 +9,32 @@
 
 #include <cmath>
 
+QString LocationRow::text(int column) const
+{
+    switch (column) {
+    case Code:
+        return code;
+    case Name:
+        return name;
+    case Street:
+        return street;
+    case City:
+        return city;
+    case State:
+        return state;
+    case Zip:
+        return zip;
+    case Lat:
+        return lat.storedText();
+    case Lon:
+        return lon.storedText();
+    case Notes:
+        return notes;
+    default:
+        return QString();
+    }
+}
+
 namespace LocationsRepository {
 namespace {
 
@@ -42,7 +68,7 @@ bool listQuery(QSqlDatabase& db, const QString& sql, QSqlQuery& query, QString& 
 
 } // namespace
 
-bool listLocations(QSqlDatabase& db, QList<QStringList>& rows, QString& errorText)
+bool listLocations(QSqlDatabase& db, QList<LocationRow>& rows, QString& errorText)
 {
     rows.clear();
     errorText.clear();
@@ -55,9 +81,16 @@ bool listLocations(QSqlDatabase& db, QList<QStringList>& rows, QString& errorTex
                    query, errorText))
         return false;
     while (query.next()) {
-        QStringList row;
-        for (int i = 0; i < 9; ++i)
-            row << databaseValueText(query.value(i));
+        LocationRow row;
+        row.code = databaseValueText(query.value(0));
+        row.name = databaseValueText(query.value(1));
+        row.street = databaseValueText(query.value(2));
+        row.city = databaseValueText(query.value(3));
+        row.state = databaseValueText(query.value(4));
+        row.zip = databaseValueText(query.value(5));
+        row.lat = StoredNumber::fromValue(query.value(6));
+        row.lon = StoredNumber::fromValue(query.value(7));
+        row.notes = databaseValueText(query.value(8));
         rows << row;
     }
     return true;

@@ -10,6 +10,7 @@
 #include "common/Money.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -19,9 +20,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
 {
@@ -108,13 +112,43 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
         reviewButton(QStringLiteral("Apply Fuel/DEF Import"), QStringLiteral("applyButton"));
     reviewButtons->addStretch();
     reviewLayout->addLayout(reviewButtons);
-    m_reviewGrid = new QTableWidget(0, 10, review);
+    using Row = ReviewRow;
+    using Column = RecordTableModel<ReviewRow>::Column;
+    const auto number = [](const QString& header, double Row::*field, int decimals) {
+        return Column{header, [field, decimals](const Row& r) { return formatFixed(r.*field, decimals); },
+                      [field](const Row& r) { return QVariant(r.*field); }};
+    };
+    const auto text = [](const QString& header, QString Row::*field) {
+        return Column{header, [field](const Row& r) { return r.*field; }, {}};
+    };
+    m_reviewModel = new RecordTableModel<ReviewRow>(
+        {Column{QStringLiteral("Use"),
+                [](const Row& r) { return r.enabled ? QStringLiteral("Yes") : QStringLiteral("No"); },
+                {}},
+         text(QStringLiteral("Dataset"), &Row::dataset), text(QStringLiteral("Trip #"), &Row::trip_no),
+         text(QStringLiteral("Description"), &Row::description), text(QStringLiteral("Route"), &Row::route),
+         number(QStringLiteral("Amount"), &Row::amount, 2), number(QStringLiteral("Cost"), &Row::cost, 2),
+         number(QStringLiteral("Discount"), &Row::discount, 2),
+         number(QStringLiteral("Gallons"), &Row::gallons, 3),
+         text(QStringLiteral("Source Line"), &Row::source_line)},
+        [](const Row& r) { return QVariant(r.id); }, this);
+    // a row to look at before applying: tinted, with the reason on every cell
+    m_reviewModel->setRowData([](const Row& r, int role) -> QVariant {
+        if (r.suspectReason.isEmpty())
+            return QVariant();
+        if (role == Qt::BackgroundRole)
+            return QColor(255, 236, 179);
+        if (role == Qt::ToolTipRole)
+            return QString(QStringLiteral("Check this row: ") + r.suspectReason);
+        if (role == kSuspectReasonRole)
+            return r.suspectReason;
+        return QVariant();
+    });
+    m_reviewGrid = new QTableView(review);
     m_reviewGrid->setObjectName(QStringLiteral("reviewGrid"));
-    m_reviewGrid->setHorizontalHeaderLabels({QStringLiteral("Use"), QStringLiteral("Dataset"), QStringLiteral("Trip #"),
-                                             QStringLiteral("Description"), QStringLiteral("Route"),
-                                             QStringLiteral("Amount"), QStringLiteral("Cost"),
-                                             QStringLiteral("Discount"), QStringLiteral("Gallons"),
-                                             QStringLiteral("Source Line")});
+    m_reviewGrid->setModel(m_reviewModel);
+    // rows are changed in the editor below, where every change reaches the review
+    m_reviewGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_reviewGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_reviewGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_reviewGrid->horizontalHeader()->setStretchLastSection(true);
@@ -181,7 +215,8 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
     connect(deleteButton, &QPushButton::clicked, this, &ImportPdfPage::deleteSelectedRow);
     connect(dryRunButton, &QPushButton::clicked, this, &ImportPdfPage::previewImport);
     connect(applyButton, &QPushButton::clicked, this, &ImportPdfPage::applyImport);
-    connect(m_reviewGrid, &QTableWidget::itemSelectionChanged, this, &ImportPdfPage::onReviewSelectionChanged);
+    connect(m_reviewGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ImportPdfPage::onReviewSelectionChanged);
     connect(saveButton, &QPushButton::clicked, this, &ImportPdfPage::saveEditorToSelectedRow);
 
     clearAll();
@@ -226,7 +261,8 @@ void ImportPdfPage::runScan()
     const PdfExtractionResult extraction = extractWithProgress(this, m_selectedPdf);
     if (extraction.ok) {
         setStatus(QStringLiteral("Parsing Fuel/DEF rows only..."));
-        m_review = SettlementParser::parseFuelDefOnly(m_selectedPdf, extraction.text, extraction.pages);
+        m_review = SettlementParser::parseFuelDefOnly(m_selectedPdf, extraction.text, extraction.pages,
+                                                      extraction.unsureWords);
         m_review.log = extraction.log + m_review.log;
     } else {
         m_review.clear();
@@ -241,8 +277,15 @@ void ImportPdfPage::runScan()
     refreshReviewGrid();
     updateFullText();
     if (extraction.ok) {
-        setStatus(QStringLiteral("Parsed %1 Fuel/DEF review row(s). Review carefully before applying import.")
-                      .arg(m_review.rows.size()));
+        const auto toCheck = std::count_if(m_review.rows.cbegin(), m_review.rows.cend(),
+                                           [](const ReviewRow& row) { return !row.suspectReason.isEmpty(); });
+        QString status =
+            QStringLiteral("Parsed %1 Fuel/DEF review row(s). Review carefully before applying import.")
+                .arg(m_review.rows.size());
+        if (toCheck > 0)
+            status +=
+                QStringLiteral(" %1 tinted row(s) need a look; hover over a row to see why.").arg(toCheck);
+        setStatus(status);
     } else {
         UserPrompts::warning(this, QStringLiteral("Extraction Failed"), extraction.errorText);
     }
@@ -256,7 +299,7 @@ void ImportPdfPage::clearAll()
     m_fullTextView->clear();
     m_logView->clear();
     m_pagesTable->setRowCount(0);
-    m_reviewGrid->setRowCount(0);
+    m_reviewModel->clear();
     m_summaryLabel->setText(QStringLiteral("Truck: (not loaded) | Payweek: (not loaded) | Fuel/DEF Rows: 0"));
     clearEditor();
     setStatus(QStringLiteral("Ready"));
@@ -295,38 +338,22 @@ void ImportPdfPage::updateFullText()
 void ImportPdfPage::refreshReviewGrid()
 {
     // dropping the old rows drops the selection too, and the editor follows it
-    m_reviewGrid->setRowCount(0);
-    m_reviewGrid->setRowCount(int(m_review.rows.size()));
-    for (int i = 0; i < m_review.rows.size(); ++i) {
-        const ReviewRow& row = m_review.rows.at(i);
-        auto* use = new QTableWidgetItem(row.enabled ? QStringLiteral("Yes") : QStringLiteral("No"));
-        use->setData(Qt::UserRole, row.id);
-        m_reviewGrid->setItem(i, 0, use);
-        m_reviewGrid->setItem(i, 1, new QTableWidgetItem(row.dataset));
-        m_reviewGrid->setItem(i, 2, new QTableWidgetItem(row.trip_no));
-        m_reviewGrid->setItem(i, 3, new QTableWidgetItem(row.description));
-        m_reviewGrid->setItem(i, 4, new QTableWidgetItem(row.route));
-        m_reviewGrid->setItem(i, 5, new QTableWidgetItem(formatFixed(row.amount, 2)));
-        m_reviewGrid->setItem(i, 6, new QTableWidgetItem(formatFixed(row.cost, 2)));
-        m_reviewGrid->setItem(i, 7, new QTableWidgetItem(formatFixed(row.discount, 2)));
-        m_reviewGrid->setItem(i, 8, new QTableWidgetItem(formatFixed(row.gallons, 3)));
-        m_reviewGrid->setItem(i, 9, new QTableWidgetItem(row.source_line));
-    }
+    const bool hadSelection = m_reviewGrid->selectionModel()->hasSelection();
+    m_reviewModel->setRecords(m_review.rows);
+    if (hadSelection)
+        onReviewSelectionChanged();
     m_reviewGrid->resizeColumnsToContents();
     updateSummary();
 }
 
 int ImportPdfPage::selectedReviewIndex() const
 {
-    const QList<QTableWidgetItem*> selected = m_reviewGrid->selectedItems();
-    if (selected.isEmpty())
+    const QModelIndexList selected = m_reviewGrid->selectionModel()->selectedRows();
+    const ReviewRow* shown = selected.isEmpty() ? nullptr : m_reviewModel->recordAt(selected.first().row());
+    if (!shown)
         return -1;
-    const QTableWidgetItem* use = m_reviewGrid->item(selected.first()->row(), 0);
-    if (!use)
-        return -1;
-    const int id = use->data(Qt::UserRole).toInt();
     for (int i = 0; i < m_review.rows.size(); ++i) {
-        if (m_review.rows.at(i).id == id)
+        if (m_review.rows.at(i).id == shown->id)
             return i;
     }
     return -1;
@@ -334,9 +361,9 @@ int ImportPdfPage::selectedReviewIndex() const
 
 void ImportPdfPage::selectGridRowWithId(int id)
 {
-    for (int row = 0; row < m_reviewGrid->rowCount(); ++row) {
-        const QTableWidgetItem* use = m_reviewGrid->item(row, 0);
-        if (use && use->data(Qt::UserRole).toInt() == id) {
+    const QList<ReviewRow>& rows = m_reviewModel->records();
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows.at(row).id == id) {
             m_reviewGrid->clearSelection();
             m_reviewGrid->selectRow(row);
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/RecordTableModel.h"
 #include "statements/SettlementParser.h"
 
 #include <QWidget>
@@ -11,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 class QTextEdit;
 struct ImportResult;
@@ -25,6 +27,8 @@ public:
 
     // The trips.db to work on; without a session the file near the application.
     void setDatabaseSession(DatabaseSession* session) { m_session = session; }
+    // review grid cells of a row to check carry the reason in this role (and in their tooltip)
+    static constexpr int kSuspectReasonRole = Qt::UserRole + 8;  // beside the table roles
 
     const SettlementParseResult& reviewState() const { return m_review; }
     QString selectedPdf() const { return m_selectedPdf; }
@@ -69,7 +73,9 @@ private:
     QTableWidget* m_pagesTable = nullptr;
     QTextEdit* m_fullTextView = nullptr;
     QTextEdit* m_logView = nullptr;
-    QTableWidget* m_reviewGrid = nullptr;
+    QTableView* m_reviewGrid = nullptr;
+    // the review rows as the grid shows them; KeyRole carries each row's review id
+    RecordTableModel<ReviewRow>* m_reviewModel = nullptr;
     QCheckBox* m_useCheck = nullptr;
     QComboBox* m_datasetCombo = nullptr;
     QComboBox* m_routeCombo = nullptr;

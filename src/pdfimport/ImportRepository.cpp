@@ -4,6 +4,7 @@
 #include "data/DatabaseSchema.h"
 #include "common/PayweekDate.h"
 #include "data/TransactionScope.h"
+#include "trips/StoredTripFigures.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -128,6 +129,19 @@ int tripIdForTripNumber(QSqlDatabase& db, const QString& tripNo)
     return query.value(0).toInt();
 }
 
+namespace {
+
+// how to get past a duplicate block when the earlier import is gone from the trips
+QString withWayOut(const QString& message, const QString& historyId)
+{
+    return message +
+           QStringLiteral(" If the fuel rows of that import are no longer in the trips, delete history ID "
+                          "%1 on the Database Activity History page, then scan and apply again.")
+               .arg(historyId);
+}
+
+} // namespace
+
 bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const QString& sourceHashText,
                    const QString& reviewSignatureText, QString& message)
 {
@@ -141,10 +155,11 @@ bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const 
                                          "source_hash = ? AND TRIM(COALESCE(source_hash,'')) <> '' LIMIT 1"))) {
             query.addBindValue(sourceHashText);
             if (query.exec() && query.next()) {
-                message = QStringLiteral("Duplicate blocked: matching source content was already imported as "
-                                         "history ID %1 on %2 (payweek %3, PDF %4).")
-                              .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                                   query.value(3).toString());
+                message = withWayOut(QStringLiteral("Duplicate blocked: matching source content was already "
+                                                    "imported as history ID %1 on %2 (payweek %3, PDF %4).")
+                                         .arg(query.value(0).toString(), query.value(1).toString(),
+                                              query.value(2).toString(), query.value(3).toString()),
+                                     query.value(0).toString());
                 return true;
             }
         }
@@ -156,9 +171,11 @@ bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const 
             query.addBindValue(payweek);
             query.addBindValue(pdfName);
             if (query.exec() && query.next()) {
-                message = QStringLiteral("Duplicate blocked: PDF name '%1' was already imported for payweek %2 as "
-                                         "history ID %3 on %4.")
-                              .arg(pdfName, payweek, query.value(0).toString(), query.value(1).toString());
+                message = withWayOut(
+                    QStringLiteral("Duplicate blocked: PDF name '%1' was already imported for "
+                                   "payweek %2 as history ID %3 on %4.")
+                        .arg(pdfName, payweek, query.value(0).toString(), query.value(1).toString()),
+                    query.value(0).toString());
                 return true;
             }
         }
@@ -172,10 +189,12 @@ bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const 
             query.addBindValue(QString(QStringLiteral("%\"review_signature\":\"") + reviewSignatureText +
                                        QStringLiteral("\"%")));
             if (query.exec() && query.next()) {
-                message = QStringLiteral("Duplicate blocked: matching review rows were already imported for truck "
-                                         "%1 / payweek %2 as history ID %3 on %4 (PDF %5).")
-                              .arg(truck.isEmpty() ? QStringLiteral("(blank)") : truck, payweek,
-                                   query.value(0).toString(), query.value(1).toString(), query.value(2).toString());
+                message = withWayOut(
+                    QStringLiteral("Duplicate blocked: matching review rows were already imported "
+                                   "for truck %1 / payweek %2 as history ID %3 on %4 (PDF %5).")
+                        .arg(truck.isEmpty() ? QStringLiteral("(blank)") : truck, payweek,
+                             query.value(0).toString(), query.value(1).toString(), query.value(2).toString()),
+                    query.value(0).toString());
                 return true;
             }
         }
@@ -316,9 +335,15 @@ ImportResult dryRun(const SettlementParseResult& parsed, const QString& tripsPat
         }
     }
 
-    result.ok = true;
-    result.message = QStringLiteral("Fuel/DEF dry-run preview passed. No database rows were written. Enabled rows: %1.")
-                         .arg(enabled);
+    // a preview that would write nothing must not pass: its apply would only block the real import later
+    result.ok = result.fuelDetailRows > 0;
+    result.message =
+        result.ok ? QStringLiteral(
+                        "Fuel/DEF dry-run preview passed. No database rows were written. Enabled rows: %1.")
+                        .arg(enabled)
+                  : QStringLiteral(
+                        "Dry-run blocked: the import would write nothing, because no enabled row belongs to "
+                        "a stored trip. Save the trips first (Trips page), then scan the PDF again.");
     const QString truck = parsed.truckNumber.trimmed();
     result.lines << result.message << QStringLiteral("Database: %1").arg(path)
                  << QStringLiteral("Payweek: %1").arg(payweek)
@@ -360,6 +385,7 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
         return blocked(result, message);
     };
 
+    QList<int> touchedTrips;
     for (const ReviewRow& row : parsed.rows) {
         if (!row.enabled) {
             ++result.skippedRows;
@@ -393,6 +419,25 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
         if (!insert.exec())
             return fail(QStringLiteral("Import failed inserting fuel detail: ") + insert.lastError().text());
         ++result.fuelDetailRows;
+        if (!touchedTrips.contains(tripId))
+            touchedTrips << tripId;
+    }
+    if (result.fuelDetailRows == 0) {
+        // nothing to record: a log row would only block the real import once the trips exist
+        db.rollback();
+        return blocked(result,
+                       QStringLiteral("Import blocked: the import would write nothing, because no enabled "
+                                      "row belongs to a stored trip. Nothing was recorded. Save the trips "
+                                      "first (Trips page), then scan the PDF again."));
+    }
+    // each touched trip counts its new fuel at once, as "Save Trip / Changes" would have it
+    for (const int tripId : touchedTrips) {
+        QString errorText;
+        if (!StoredTripFigures::refreshStoredTrip(db, tripId, errorText))
+            return fail(
+                QStringLiteral("Import failed updating the fuel cost items and totals of trip ID %1: %2")
+                    .arg(tripId)
+                    .arg(errorText));
     }
 
     {
@@ -419,12 +464,14 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
 
     result.ok = true;
     result.message = QStringLiteral("Fuel/DEF import applied safely. History ID: %1").arg(result.historyId);
-    result.lines << result.message << QStringLiteral("Source hash: %1").arg(hash)
-                 << QStringLiteral("Review signature: %1").arg(signature)
-                 << QStringLiteral("Fuel/DEF-only mode wrote no trip revenue, trip expense, or non-trip settlement "
-                                   "rows.")
-                 << QStringLiteral("Fuel/DEF detail rows: %1").arg(result.fuelDetailRows)
-                 << QStringLiteral("Skipped rows: %1").arg(result.skippedRows);
+    result.lines
+        << result.message << QStringLiteral("Source hash: %1").arg(hash)
+        << QStringLiteral("Review signature: %1").arg(signature)
+        << QStringLiteral("Fuel/DEF-only mode wrote no trip revenue, trip expense, or non-trip settlement "
+                          "rows.")
+        << QStringLiteral("Fuel/DEF detail rows: %1").arg(result.fuelDetailRows)
+        << QStringLiteral("Skipped rows: %1").arg(result.skippedRows)
+        << QStringLiteral("Trips whose fuel cost items and totals were updated: %1").arg(touchedTrips.size());
     return result;
 }
 

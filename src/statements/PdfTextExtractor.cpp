@@ -2,22 +2,34 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace PdfTextExtractor {
 namespace {
 
 ToolTimeouts g_timeouts;
+int g_ocrProcesses = 0;
+QString g_toolFolderBase;
 
 enum class RunOutcome { Finished, NotStarted, TimedOut, Cancelled };
 
@@ -139,7 +151,28 @@ ToolRun runWatched(const QString& program, const QStringList& arguments, const Q
 
 QString applicationFolder()
 {
+    if (!g_toolFolderBase.isEmpty())
+        return g_toolFolderBase;
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+}
+
+// The first candidate that exists and passes the ownership check; refused candidates are noted.
+QString firstTrusted(const QStringList& candidates, const std::function<bool(const QFileInfo&)>& fits,
+                     QStringList* triedPaths)
+{
+    for (const QString& candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (candidate.trimmed().isEmpty() || !info.exists() || !fits(info))
+            continue;
+        QString why;
+        if (!isTrustedToolPath(info.absoluteFilePath(), &why)) {
+            if (triedPaths)
+                *triedPaths << QStringLiteral("Refused %1: %2").arg(info.absoluteFilePath(), why);
+            continue;
+        }
+        return info.absoluteFilePath();
+    }
+    return QString();
 }
 
 void report(const ExtractionObserver* observer, const QString& step, int page = 0, int pageCount = 0)
@@ -171,19 +204,12 @@ QString executableName(const QString& base)
 
 QStringList toolSearchFolders(const QString& relative)
 {
+    // never above the program's folder: a folder such as /tmp/tools may belong to anyone
     QStringList folders;
-    const QStringList bases{applicationFolder(), QDir::currentPath()};
-    for (const QString& base : bases) {
-        if (base.trimmed().isEmpty())
-            continue;
-        QDir dir(base);
-        appendUnique(folders, QDir::cleanPath(dir.filePath(relative)));
-        for (int up = 0; up < 3; ++up) {
-            if (!dir.cdUp())
-                break;
-            appendUnique(folders, QDir::cleanPath(dir.filePath(relative)));
-        }
-    }
+    const QString base = applicationFolder();
+    if (base.trimmed().isEmpty())
+        return folders;
+    appendUnique(folders, QDir::cleanPath(QDir(base).filePath(relative)));
     return folders;
 }
 
@@ -214,18 +240,15 @@ QString findLocalTool(const QString& relativeFolder, const QString& exeName, QSt
         appendUnique(candidates, QDir::cleanPath(prefix + QStringLiteral("/bin/") + exeName));
     if (triedPaths)
         *triedPaths << candidates;
-    for (const QString& candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (!candidate.trimmed().isEmpty() && info.exists() && info.isFile())
-            return info.absoluteFilePath();
-    }
-    return QString();
+    return firstTrusted(
+        candidates, [](const QFileInfo& info) { return info.isFile(); }, triedPaths);
 }
 
 QString findTessdataFolder(QStringList* triedPaths)
 {
+    const QString relative = QStringLiteral("tools/tesseract/tessdata");
     QStringList candidates;
-    const QStringList folders = toolSearchFolders(QStringLiteral("tools/tesseract/tessdata"));
+    const QStringList folders = toolSearchFolders(relative);
     for (const QString& folder : folders)
         appendUnique(candidates, QDir::cleanPath(folder));
     for (const QString& prefix : installedPrefixes()) {
@@ -238,12 +261,14 @@ QString findTessdataFolder(QStringList* triedPaths)
     }
     if (triedPaths)
         *triedPaths << candidates;
-    for (const QString& candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (info.exists() && info.isDir() && QFileInfo(QDir(candidate).filePath(QStringLiteral("eng.traineddata"))).isFile())
-            return info.absoluteFilePath();
-    }
-    return QString();
+    return firstTrusted(
+        candidates,
+        [](const QFileInfo& info) {
+            return info.isDir() &&
+                   QFileInfo(QDir(info.absoluteFilePath()).filePath(QStringLiteral("eng.traineddata")))
+                       .isFile();
+        },
+        triedPaths);
 }
 
 QString findPdftotext(QStringList* triedPaths, bool* usedLocal)
@@ -257,10 +282,60 @@ QString findPdftotext(QStringList* triedPaths, bool* usedLocal)
             *usedLocal = true;
         return local;
     }
-    const QString found = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    // a PATH entry such as "." or a shared folder is skipped like any other folder others can write to
+    QStringList trusted;
+    const QStringList entries = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& entry : entries)
+        if (QDir::isAbsolutePath(entry) && isTrustedToolPath(entry))
+            trusted << entry;
+    const QString found =
+        trusted.isEmpty() ? QString() : QStandardPaths::findExecutable(QStringLiteral("pdftotext"), trusted);
     if (triedPaths)
         *triedPaths << QStringLiteral("System PATH: pdftotext");
-    return found;
+    return found.isEmpty() || !isTrustedToolPath(found) ? QString() : found;
+}
+
+bool isTrustedToolPath(const QString& path, QString* why)
+{
+#ifdef Q_OS_UNIX
+    const uid_t me = ::geteuid();
+    const auto check = [&](const QString& start) {
+        QString current = QDir::cleanPath(QFileInfo(start).absoluteFilePath());
+        bool first = true;
+        while (true) {
+            struct stat info;
+            if (::stat(QFile::encodeName(current).constData(), &info) != 0) {
+                if (why)
+                    *why = QStringLiteral("%1 cannot be examined.").arg(current);
+                return false;
+            }
+            const bool ownerOk = info.st_uid == 0 || info.st_uid == me;
+            const bool sticky = S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX);
+            // a sticky folder above lets others add entries but not replace the user's own
+            const bool othersWrite = (info.st_mode & S_IWOTH) && !(sticky && !first);
+            const bool groupWrite =
+                (info.st_mode & S_IWGRP) && info.st_gid != ::getegid() && !(sticky && !first);
+            if (!ownerOk || othersWrite || groupWrite) {
+                if (why)
+                    *why = !ownerOk ? QStringLiteral("%1 belongs to another user.").arg(current)
+                                    : QStringLiteral("other users can write to %1.").arg(current);
+                return false;
+            }
+            if (current == QLatin1String("/"))
+                return true;
+            current = QFileInfo(current).absolutePath();
+            first = false;
+        }
+    };
+    if (!check(path))
+        return false;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    return target.isEmpty() || target == QDir::cleanPath(QFileInfo(path).absoluteFilePath()) || check(target);
+#else
+    Q_UNUSED(path);
+    Q_UNUSED(why);
+    return true;
+#endif
 }
 
 bool runTool(const QString& program, const QStringList& arguments, const QString& workingFolder, int timeoutMs,
@@ -307,6 +382,506 @@ QStringList collectPageImages(const QString& folder)
     return paths;
 }
 
+int ocrProcessCount()
+{
+    return g_ocrProcesses;
+}
+
+void setOcrProcessCount(int count)
+{
+    g_ocrProcesses = std::max(0, count);
+}
+
+QString toolFolderBase()
+{
+    return g_toolFolderBase;
+}
+
+void setToolFolderBase(const QString& folder)
+{
+    g_toolFolderBase = folder;
+}
+
+QString normalizeOcrDigits(const QString& text)
+{
+    // a token of digits, money marks and the letters OCR mistakes for 0 and 1, holding at least one digit
+    static const QRegularExpression token(
+        QStringLiteral("(?<![A-Za-z0-9@\\-])[$(\\-]*[0-9OolI@][0-9OolI@.,]*\\)?"
+                       "(?![A-Za-z0-9@])"));
+    static const QRegularExpression numeric(
+        QStringLiteral("^[$(\\-]*(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?\\)?$"));
+    QString out;
+    out.reserve(text.size());
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator it = token.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        QString word = match.captured(0);
+        bool hasDigit = false;
+        for (const QChar c : word)
+            hasDigit = hasDigit || c.isDigit();
+        if (hasDigit) {
+            QString mended = word;
+            for (QChar& c : mended) {
+                if (c == QLatin1Char('O') || c == QLatin1Char('o') || c == QLatin1Char('@'))
+                    c = QLatin1Char('0');
+                else if (c == QLatin1Char('l') || c == QLatin1Char('I'))
+                    c = QLatin1Char('1');
+            }
+            if (mended != word && numeric.match(mended).hasMatch())
+                word = mended;
+        }
+        out += QStringView(text).mid(last, match.capturedStart(0) - last);
+        out += word;
+        last = match.capturedEnd(0);
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+QString pdfFailureCause(const QString& toolErrorText)
+{
+    struct Cause
+    {
+        const char* marker;
+        const char* sentence;
+    };
+    static const Cause causes[] = {
+        {"Incorrect password", "The PDF is password-protected (%1). Remove the password and scan it again."},
+        {"May not be a PDF file", "The file is not a PDF (%1)."},
+        {"Invalid page count 0", "The PDF has no pages (%1)."},
+        {"last page (0)", "The PDF has no pages (%1)."},
+        {"Couldn't read xref table", "The PDF is damaged or incomplete (%1)."},
+        {"Couldn't find trailer dictionary", "The PDF is damaged or incomplete (%1)."},
+        {"Couldn't open file", "The PDF could not be opened (%1)."},
+    };
+    for (const Cause& cause : causes) {
+        const QString marker = QString::fromLatin1(cause.marker);
+        if (toolErrorText.contains(marker, Qt::CaseInsensitive))
+            return QString::fromLatin1(cause.sentence).arg(marker);
+    }
+    return QString();
+}
+
+namespace {
+
+struct OcrOutcome
+{
+    bool cancelled = false;
+    QString stoppedTool;
+    QString errorText;
+    QStringList pages;
+    QStringList unsureWords;
+    QStringList log;
+};
+
+// One extraction's rendering and OCR: pdftoppm renders page ranges as grayscale images (no PNG encoding),
+// one single-threaded tesseract reads each page, and up to one process per core runs at a time. The
+// processes run beside the GUI thread's event loop, each with its own time limit; page order is kept.
+class OcrRun
+{
+public:
+    OcrRun(const QString& pdftoppm, const QString& tesseract, const QString& tessdata, const QString& pdf,
+           const QString& workFolder, int knownPages, const ExtractionObserver* observer)
+        : m_pdftoppm(pdftoppm), m_tesseract(tesseract), m_tessdata(tessdata), m_pdf(pdf), m_work(workFolder),
+          m_totalPages(knownPages), m_observer(observer)
+    {
+        m_slots = g_ocrProcesses > 0 ? g_ocrProcesses : std::max(1, QThread::idealThreadCount());
+        // small ranges when the pages are known, so that reading starts after the first page
+        m_chunk = knownPages > 0 ? std::clamp((knownPages + 2 * m_slots - 1) / (2 * m_slots), 1, 4) : 4;
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    }
+    ~OcrRun() { stopAll(); }
+    OcrRun(const OcrRun&) = delete;
+    OcrRun& operator=(const OcrRun&) = delete;
+
+    OcrOutcome exec()
+    {
+        report(QStringLiteral("Rendering page images for OCR..."));
+        QEventLoop loop;
+        m_loop = &loop;
+        QTimer poll;
+        poll.setInterval(50);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [this] { step(); });
+        poll.start();
+        step();
+        const QEventLoop::ProcessEventsFlags flags =
+            m_observer ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+        while (!m_finished)
+            loop.exec(flags);
+        m_loop = nullptr;
+        stopAll();
+        return finish();
+    }
+
+private:
+    enum class Kind { Render, Read };
+    struct Job
+    {
+        Kind kind = Kind::Render;
+        int first = 0; // pages first..last; a read has first == last
+        int last = 0;
+        QString folder;
+        std::unique_ptr<QProcess> process;
+        QElapsedTimer clock;
+        qint64 limitMs = 0;
+    };
+    struct PageLog
+    {
+        QStringList lines;
+    };
+
+    bool cancelRequested() const
+    {
+        return m_observer && m_observer->cancelRequested && m_observer->cancelRequested();
+    }
+
+    void report(const QString& stepText, int page = 0, int pageCount = 0)
+    {
+        if (m_observer && m_observer->progress)
+            m_observer->progress(stepText, page, pageCount);
+        if (!m_finished && cancelRequested())
+            cancel();
+    }
+
+    void cancel()
+    {
+        if (m_finished)
+            return;
+        bool reading = false;
+        for (const auto& job : m_jobs)
+            reading = reading || job->kind == Kind::Read;
+        m_outcome.cancelled = true;
+        m_outcome.stoppedTool =
+            reading || m_pagesRead > 0 ? QStringLiteral("tesseract") : QStringLiteral("pdftoppm");
+        end();
+    }
+
+    void end()
+    {
+        m_finished = true;
+        stopAll();
+        if (m_loop)
+            m_loop->quit();
+    }
+
+    void stopAll()
+    {
+        for (auto& job : m_jobs) {
+            job->process->disconnect();
+            job->process->kill();
+            job->process->waitForFinished(3000);
+        }
+        m_jobs.clear();
+    }
+
+    int renderingPages() const
+    {
+        int pages = 0;
+        for (const auto& job : m_jobs)
+            if (job->kind == Kind::Render)
+                pages += job->last - job->first + 1;
+        return pages;
+    }
+
+    bool renderingDone() const { return m_renderEnded || (m_totalPages > 0 && m_nextRender > m_totalPages); }
+
+    // Collects finished and overdue processes, then fills the free slots: waiting pages first, then the
+    // next range while the pile of rendered pages is small (each image is some megabytes).
+    void step()
+    {
+        if (m_finished)
+            return;
+        if (cancelRequested()) {
+            cancel();
+            return;
+        }
+        for (std::size_t i = 0; i < m_jobs.size() && !m_finished;) {
+            Job& job = *m_jobs[i];
+            const bool done = job.process->state() == QProcess::NotRunning;
+            const bool overdue = !done && job.clock.elapsed() > job.limitMs;
+            if (!done && !overdue) {
+                ++i;
+                continue;
+            }
+            std::unique_ptr<Job> taken = std::move(m_jobs[i]);
+            m_jobs.erase(m_jobs.begin() + std::ptrdiff_t(i));
+            if (overdue) {
+                taken->process->kill();
+                taken->process->waitForFinished(3000);
+            }
+            if (taken->kind == Kind::Render)
+                renderFinished(*taken, overdue);
+            else
+                readFinished(*taken, overdue);
+        }
+        if (m_finished)
+            return;
+        while (int(m_jobs.size()) < m_slots && !m_finished) {
+            if (!m_waiting.isEmpty()) {
+                const int page = m_waiting.firstKey();
+                startRead(page, m_waiting.take(page));
+                continue;
+            }
+            const bool pileSmall = int(m_waiting.size()) + renderingPages() < m_slots;
+            // without a known page count the next range waits until the last one was full
+            const bool mayRender =
+                !renderingDone() && pileSmall && (m_totalPages > 0 || renderingPages() == 0);
+            if (!mayRender)
+                break;
+            startRender();
+        }
+        if (m_finished)
+            return;
+        if (m_jobs.empty() && m_waiting.isEmpty() && renderingDone()) {
+            if (m_pagesRead == 0 && m_outcome.errorText.isEmpty())
+                m_outcome.errorText = QStringLiteral("pdftoppm did not produce any page images for OCR.");
+            end();
+        }
+    }
+
+    Job& launch(std::unique_ptr<Job> job, const QString& program, const QStringList& arguments)
+    {
+        job->process = std::make_unique<QProcess>();
+        job->process->setProgram(program);
+        job->process->setArguments(arguments);
+        job->process->setWorkingDirectory(QFileInfo(program).absolutePath());
+        job->process->setProcessChannelMode(QProcess::SeparateChannels);
+        job->process->setProcessEnvironment(m_environment);
+        QProcess* process = job->process.get();
+        // a finished tool frees its slot at once instead of at the next poll
+        const auto stepSoon = [this] { QTimer::singleShot(0, m_loop, [this] { step(); }); };
+        QObject::connect(process, &QProcess::finished, m_loop, stepSoon);
+        QObject::connect(process, &QProcess::errorOccurred, m_loop, stepSoon);
+        job->clock.start();
+        process->start();
+        m_jobs.push_back(std::move(job));
+        return *m_jobs.back();
+    }
+
+    void startRender()
+    {
+        auto job = std::make_unique<Job>();
+        job->kind = Kind::Render;
+        job->first = m_nextRender;
+        job->last = m_totalPages > 0 ? std::min(m_totalPages, m_nextRender + m_chunk - 1)
+                                     : m_nextRender + m_chunk - 1;
+        m_nextRender = job->last + 1;
+        job->folder = QDir(m_work).filePath(QStringLiteral("range-%1").arg(job->first));
+        QDir().mkpath(job->folder);
+        job->limitMs = qint64(g_timeouts.pdftoppmMsPerPage) * (job->last - job->first + 1);
+        const QStringList arguments{QStringLiteral("-r"),
+                                    QStringLiteral("300"),
+                                    QStringLiteral("-gray"),
+                                    QStringLiteral("-f"),
+                                    QString::number(job->first),
+                                    QStringLiteral("-l"),
+                                    QString::number(job->last),
+                                    m_pdf,
+                                    QDir(job->folder).filePath(QStringLiteral("page"))};
+        launch(std::move(job), m_pdftoppm, arguments);
+    }
+
+    void startRead(int page, const QString& image)
+    {
+        auto job = std::make_unique<Job>();
+        job->kind = Kind::Read;
+        job->first = job->last = page;
+        job->folder = image;
+        job->limitMs = g_timeouts.tesseractMsPerPage;
+        // --psm 6 reads the page as one block, so a wide-spaced table keeps each row on one line; the
+        // word table (tsv) beside the text gives each word's confidence
+        const QStringList arguments{image,
+                                    QStringLiteral("stdout"),
+                                    QStringLiteral("--psm"),
+                                    QStringLiteral("6"),
+                                    QStringLiteral("--dpi"),
+                                    QStringLiteral("300"),
+                                    QStringLiteral("-c"),
+                                    QStringLiteral("preserve_interword_spaces=1"),
+                                    QStringLiteral("-c"),
+                                    QStringLiteral("tessedit_create_txt=1"),
+                                    QStringLiteral("-c"),
+                                    QStringLiteral("tessedit_create_tsv=1"),
+                                    QStringLiteral("-l"),
+                                    QStringLiteral("eng"),
+                                    QStringLiteral("--tessdata-dir"),
+                                    m_tessdata};
+        launch(std::move(job), m_tesseract, arguments);
+        report(progressText(), currentPage(), m_totalPages);
+    }
+
+    int currentPage() const
+    {
+        return m_totalPages > 0 ? std::min(m_pagesRead + 1, m_totalPages) : m_pagesRead + 1;
+    }
+
+    QString progressText() const
+    {
+        const int page = m_pagesRead + 1;
+        if (m_totalPages > 0)
+            return QStringLiteral("Reading page %1 of %2 with OCR...")
+                .arg(std::min(page, m_totalPages))
+                .arg(m_totalPages);
+        return QStringLiteral("Reading page %1 with OCR...").arg(page);
+    }
+
+    static QString errorOf(Job& job, bool overdue, const QString& program)
+    {
+        if (overdue)
+            return QStringLiteral("Process timed out: ") + program;
+        if (job.process->error() == QProcess::FailedToStart)
+            return QStringLiteral("Could not start process: ") + program;
+        return QString::fromLocal8Bit(job.process->readAllStandardError()).trimmed();
+    }
+
+    static int exitCodeOf(const Job& job, bool overdue)
+    {
+        if (overdue || job.process->error() == QProcess::FailedToStart ||
+            job.process->exitStatus() != QProcess::NormalExit)
+            return -1;
+        return job.process->exitCode();
+    }
+
+    void renderFinished(Job& job, bool overdue)
+    {
+        const QString stderrText = errorOf(job, overdue, m_pdftoppm);
+        const int exitCode = exitCodeOf(job, overdue);
+        if (!stderrText.isEmpty())
+            m_renderLog << QStringLiteral("pdftoppm stderr: ") + stderrText;
+        if (exitCode != 0) {
+            // without a known count, a range after the last page ends the document
+            if (m_totalPages == 0 && job.first > 1 && exitCode == 99 &&
+                stderrText.contains(QLatin1String("Wrong page range"))) {
+                m_renderEnded = true;
+                m_totalPages = m_rendered;
+                return;
+            }
+            QString error =
+                QStringLiteral("pdftoppm failed with exit code %1. OCR image rendering did not complete.")
+                    .arg(exitCode);
+            const QString cause = pdfFailureCause(stderrText);
+            if (!cause.isEmpty())
+                error += QLatin1Char(' ') + cause;
+            failWith(error);
+            return;
+        }
+        int found = 0;
+        for (const QString& image : collectPageImages(job.folder)) {
+            const int page = pageNumberOf(QFileInfo(image).fileName());
+            if (page < job.first || page > job.last || m_seenPages.contains(page))
+                continue;
+            m_seenPages.insert(page);
+            m_waiting.insert(page, image);
+            ++found;
+        }
+        m_rendered += found;
+        // a short range was the last one: now the page count is known
+        if (m_totalPages == 0 && found < job.last - job.first + 1) {
+            m_renderEnded = true;
+            m_totalPages = m_rendered;
+        }
+    }
+
+    void readFinished(Job& job, bool overdue)
+    {
+        const int page = job.first;
+        const QString stderrText = errorOf(job, overdue, m_tesseract);
+        const int exitCode = exitCodeOf(job, overdue);
+        PageLog& log = m_pageLogs[page];
+        if (!stderrText.isEmpty())
+            log.lines << QStringLiteral("tesseract page %1 stderr: %2").arg(page).arg(stderrText);
+        QFile::remove(job.folder);
+        if (exitCode != 0) {
+            failWith(
+                QStringLiteral("Tesseract OCR failed on page %1 with exit code %2.").arg(page).arg(exitCode));
+            return;
+        }
+        QStringList textLines;
+        const QString output = QString::fromLocal8Bit(job.process->readAllStandardOutput());
+        for (const QString& line : output.split(QLatin1Char('\n'))) {
+            if (!line.contains(QLatin1Char('\t'))) {
+                textLines << line;
+                continue;
+            }
+            // level page block paragraph line word left top width height confidence text
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() < 12 || fields.at(0) != QLatin1String("5"))
+                continue;
+            bool ok = false;
+            const double confidence = fields.at(10).toDouble(&ok);
+            const QString word = normalizeOcrDigits(fields.at(11).trimmed());
+            bool hasDigit = false;
+            for (const QChar c : word)
+                hasDigit = hasDigit || c.isDigit();
+            if (ok && confidence >= 0 && confidence < kUnsureConfidence && hasDigit &&
+                !m_unsure.contains(word))
+                m_unsure << word;
+        }
+        const QString text = normalizeOcrDigits(textLines.join(QLatin1Char('\n'))).trimmed();
+        m_texts.insert(page, text);
+        log.lines << QStringLiteral("OCR page %1 produced %2 characters.").arg(page).arg(text.size());
+        ++m_pagesRead;
+        if (!m_finished && (m_pagesRead < std::max(m_totalPages, m_rendered) || !renderingDone()))
+            report(progressText(), currentPage(), m_totalPages);
+    }
+
+    void failWith(const QString& error)
+    {
+        if (m_outcome.errorText.isEmpty())
+            m_outcome.errorText = error;
+        end();
+    }
+
+    OcrOutcome finish()
+    {
+        OcrOutcome outcome = m_outcome;
+        outcome.log << m_renderLog;
+        const int images = m_rendered;
+        const bool renderFailed = outcome.errorText.startsWith(QLatin1String("pdftoppm"));
+        if (!outcome.cancelled && !renderFailed && images > 0)
+            outcome.log << QStringLiteral("Rendered %1 page image(s) for OCR.").arg(images);
+        for (auto it = m_pageLogs.cbegin(); it != m_pageLogs.cend(); ++it)
+            outcome.log << it.value().lines;
+        if (outcome.cancelled || !outcome.errorText.isEmpty())
+            return outcome;
+        for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+            outcome.pages << it.value();
+        outcome.unsureWords = m_unsure;
+        return outcome;
+    }
+
+    static constexpr double kUnsureConfidence = 60.0;
+
+    QString m_pdftoppm;
+    QString m_tesseract;
+    QString m_tessdata;
+    QString m_pdf;
+    QString m_work;
+    int m_totalPages = 0;
+    const ExtractionObserver* m_observer = nullptr;
+    int m_slots = 1;
+    int m_chunk = 1;
+    QProcessEnvironment m_environment;
+    QEventLoop* m_loop = nullptr;
+    bool m_finished = false;
+    std::vector<std::unique_ptr<Job>> m_jobs;
+    int m_nextRender = 1;
+    bool m_renderEnded = false;
+    int m_rendered = 0;
+    int m_pagesRead = 0;
+    QSet<int> m_seenPages;
+    QMap<int, QString> m_waiting;
+    QMap<int, QString> m_texts;
+    QMap<int, PageLog> m_pageLogs;
+    QStringList m_renderLog;
+    QStringList m_unsure;
+    OcrOutcome m_outcome;
+};
+
+} // namespace
+
 PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* observer)
 {
     PdfExtractionResult result;
@@ -326,6 +901,10 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
     const QFileInfo pdfInfo(pdfPath);
     if (pdfPath.isEmpty() || !pdfInfo.exists() || !pdfInfo.isFile())
         return fail(QStringLiteral("PDF file does not exist."));
+    // the tools run in their own folders, so a path relative to ours would name another file there
+    const QString absolutePdf = pdfInfo.absoluteFilePath();
+    // pdftotext writes a form feed per page even when a page holds no text
+    int knownPageCount = 0;
 
     QStringList triedPdftotext;
     bool usedLocal = false;
@@ -337,7 +916,7 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
             result.log << QStringLiteral("  ") + path;
     } else {
         result.log << QStringLiteral("Using pdftotext: ") + pdftotext
-                   << (usedLocal ? QStringLiteral("Using bundled Poppler from tools\\poppler.")
+                   << (usedLocal ? QStringLiteral("Using bundled Poppler from tools/poppler.")
                                  : QStringLiteral("Using pdftotext from system PATH fallback."));
         QTemporaryFile output;
         if (!output.open())
@@ -346,8 +925,9 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
         output.close();
 
         report(observer, QStringLiteral("Extracting text with pdftotext..."));
-        const ToolRun run = runWatched(pdftotext, {QStringLiteral("-layout"), pdfPath, outputName},
-                                       QFileInfo(pdftotext).absolutePath(), g_timeouts.pdftotextMs, observer, {});
+        const ToolRun run =
+            runWatched(pdftotext, {QStringLiteral("-layout"), absolutePdf, outputName},
+                       QFileInfo(pdftotext).absolutePath(), g_timeouts.pdftotextMs, observer, {});
         if (run.outcome == RunOutcome::Cancelled)
             return cancel(QStringLiteral("pdftotext"));
         if (!run.errorText.trimmed().isEmpty())
@@ -362,6 +942,7 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
             } else {
                 result.text = QString::fromUtf8(file.readAll());
                 file.close();
+                knownPageCount = int(result.text.count(QChar(0x0C)));
                 if (result.text.trimmed().isEmpty()) {
                     result.log
                         << QStringLiteral("pdftotext returned no usable text. OCR fallback will be attempted.");
@@ -398,10 +979,12 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
         result.log << QStringLiteral("Checked for tessdata/eng.traineddata:");
         for (const QString& path : triedTessdata)
             result.log << QStringLiteral("  ") + path;
-        return fail(QStringLiteral(
-            "PDF text extraction returned no text and OCR fallback could not start. Verify bundled tools exist at "
-            "tools\\poppler\\pdftoppm.exe, tools\\tesseract\\tesseract.exe, and "
-            "tools\\tesseract\\tessdata\\eng.traineddata."));
+        const QString tools = QDir::cleanPath(QDir(applicationFolder()).filePath(QStringLiteral("tools")));
+        return fail(
+            QStringLiteral("PDF text extraction returned no text and OCR fallback could not start. Verify "
+                           "the tools exist at %1/poppler/pdftoppm, %1/tesseract/tesseract, and "
+                           "%1/tesseract/tessdata/eng.traineddata.")
+                .arg(tools));
     }
     result.log << QStringLiteral("Using pdftoppm for OCR image rendering: ") + pdftoppm
                << QStringLiteral("Using Tesseract OCR: ") + tesseract
@@ -411,57 +994,17 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
     if (!workDir.isValid())
         return fail(QStringLiteral("Could not create temporary OCR working folder."));
 
-    report(observer, QStringLiteral("Rendering page images for OCR..."));
-    int renderedSoFar = 0;
-    const auto countRendered = [&] {
-        const int count = int(collectPageImages(workDir.path()).size());
-        if (count != renderedSoFar) {
-            renderedSoFar = count;
-            report(observer, QStringLiteral("Rendering page images for OCR: %1 page(s) so far...").arg(count));
-        }
-    };
-    const ToolRun render = runWatched(
-        pdftoppm, {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), pdfPath,
-                   QDir(workDir.path()).filePath(QStringLiteral("page"))},
-        QFileInfo(pdftoppm).absolutePath(), g_timeouts.pdftoppmMs, observer,
-        observer && observer->progress ? std::function<void()>(countRendered) : std::function<void()>());
-    if (render.outcome == RunOutcome::Cancelled)
-        return cancel(QStringLiteral("pdftoppm"));
-    if (!render.errorText.trimmed().isEmpty())
-        result.log << QStringLiteral("pdftoppm stderr: ") + render.errorText.trimmed();
-    if (!render.ok)
-        return fail(QStringLiteral("pdftoppm failed with exit code %1. OCR image rendering did not complete.")
-                        .arg(render.exitCode));
+    OcrRun run(pdftoppm, tesseract, tessdata, absolutePdf, workDir.path(), knownPageCount, observer);
+    const OcrOutcome outcome = run.exec();
+    result.log << outcome.log;
+    if (outcome.cancelled)
+        return cancel(outcome.stoppedTool);
+    if (!outcome.errorText.isEmpty())
+        return fail(outcome.errorText);
 
-    const QStringList images = collectPageImages(workDir.path());
-    if (images.isEmpty())
-        return fail(QStringLiteral("pdftoppm did not produce any page images for OCR."));
-    result.log << QStringLiteral("Rendered %1 page image(s) for OCR.").arg(images.size());
-
-    QStringList pageTexts;
-    const QString tesseractFolder = QFileInfo(tesseract).absolutePath();
-    for (int index = 0; index < images.size(); ++index) {
-        const int page = index + 1;
-        report(observer, QStringLiteral("Reading page %1 of %2 with OCR...").arg(page).arg(images.size()), page,
-               int(images.size()));
-        const ToolRun ocr = runWatched(tesseract,
-                                       {images.at(index), QStringLiteral("stdout"), QStringLiteral("-l"),
-                                        QStringLiteral("eng"), QStringLiteral("--tessdata-dir"), tessdata},
-                                       tesseractFolder, g_timeouts.tesseractMsPerPage, observer, {});
-        if (ocr.outcome == RunOutcome::Cancelled)
-            return cancel(QStringLiteral("tesseract"));
-        if (!ocr.errorText.trimmed().isEmpty())
-            result.log << QStringLiteral("tesseract page %1 stderr: %2").arg(page).arg(ocr.errorText.trimmed());
-        if (!ocr.ok)
-            return fail(
-                QStringLiteral("Tesseract OCR failed on page %1 with exit code %2.").arg(page).arg(ocr.exitCode));
-        const QString pageText = ocr.stdoutText.trimmed();
-        pageTexts << pageText;
-        result.log << QStringLiteral("OCR page %1 produced %2 characters.").arg(page).arg(pageText.size());
-    }
-
-    result.text = pageTexts.join(QStringLiteral("\n\f\n"));
-    result.pages = pageTexts;
+    result.text = outcome.pages.join(QStringLiteral("\n\f\n"));
+    result.pages = outcome.pages;
+    result.unsureWords = outcome.unsureWords;
     if (result.text.trimmed().isEmpty())
         return fail(QStringLiteral("OCR completed but returned no readable text."));
     result.ok = true;

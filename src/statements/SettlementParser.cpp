@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 void SettlementParseResult::addRow(ReviewRow row)
 {
     if (row.id <= 0)
@@ -21,42 +23,94 @@ void SettlementParseResult::clear()
 namespace SettlementParser {
 namespace {
 
-QString firstCapture(const QRegularExpression& pattern, const QString& text)
+bool hasWord(const QString& lower, const QRegularExpression& word)
 {
-    const QRegularExpressionMatch match = pattern.match(text);
-    return match.hasMatch() ? match.captured(1).trimmed() : QString();
+    return word.match(lower).hasMatch();
 }
 
-double amountOf(const QString& matched)
-{
-    return parseTypedNumber(matched, nullptr, DollarSign | Parentheses);
-}
-
+// The fuel kind of a line, or empty when it is no fuel purchase. Words are matched whole, so
+// "deferred" is no DEF and "surcharge" pay is no fuel.
 QString classify(const QString& lower)
 {
-    if (lower.contains(QLatin1String("truck fuel")) ||
-        (lower.contains(QLatin1String("fuel")) && !lower.contains(QLatin1String("reefer"))))
+    // OCR of a tight font may glue "TRUCKFUEL" and "REEFERFUEL" together
+    static const QRegularExpression fuel(QStringLiteral("(?:\\b|truck|tractor|reefer)fuel"));
+    static const QRegularExpression surcharge(
+        QStringLiteral("\\bfuel\\s*(?:sur\\s*charge|surchg|sc)\\b|\\bfsc\\b"));
+    static const QRegularExpression reefer(QStringLiteral("\\b(?:reefer|refrigerated|refrig)(?:\\b|fuel)"));
+    static const QRegularExpression truck(QStringLiteral("\\b(?:truck|tractor)\\s*fuel\\b"));
+    static const QRegularExpression def(
+        QStringLiteral("\\bdef\\b|\\bd\\.e\\.f\\b|diesel\\s+exhaust\\s+fluid"));
+    if (hasWord(lower, surcharge))
+        return QString();
+    if (hasWord(lower, truck))
         return QStringLiteral("Truck Fuel");
-    if (lower.contains(QLatin1String("reefer fuel")) || lower.contains(QLatin1String("refrigerated fuel")))
-        return QStringLiteral("Reefer Fuel");
-    if (lower.contains(QLatin1String("def")) || lower.contains(QLatin1String("diesel exhaust fluid")))
+    if (hasWord(lower, fuel))
+        return hasWord(lower, reefer) ? QStringLiteral("Reefer Fuel") : QStringLiteral("Truck Fuel");
+    if (hasWord(lower, def))
         return QStringLiteral("Def");
     return QString();
+}
+
+struct NumberToken
+{
+    int start = 0;
+    double value = 0.0;
+};
+
+// Whole numbers of a line: never a piece of a longer number, of a date (06/30) or of a time.
+// Accounting negatives "(12.30)", "($12.30)", "$(12.30)" and "-12.30" are negative.
+QList<NumberToken> numberTokens(const QString& s)
+{
+    static const QRegularExpression number(QStringLiteral(
+        "(?<![\\w.,/"
+        ":-])(?:\\(\\s?)?\\$?\\s?(?:\\(\\s?)?-?\\$?(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?(?:\\s?\\))?"
+        "(?![\\w/:%]|[.,]\\d)"));
+    QList<NumberToken> tokens;
+    QRegularExpressionMatchIterator it = number.globalMatch(s);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        QString text = match.captured(0);
+        text.remove(QLatin1Char(' '));
+        // a bracket only on one side is punctuation, not a sign
+        if (text.contains(QLatin1Char('(')) != text.endsWith(QLatin1Char(')'))) {
+            text.remove(QLatin1Char('('));
+            text.remove(QLatin1Char(')'));
+        }
+        bool ok = false;
+        const double value = parseTypedNumber(text, &ok, DollarSign | Parentheses);
+        if (ok)
+            tokens.append({int(match.capturedStart(0)), value});
+    }
+    return tokens;
+}
+
+bool sameCents(double a, double b)
+{
+    return std::fabs(roundCents(a) - roundCents(b)) < 0.005;
 }
 
 } // namespace
 
 QString findTruckNumber(const QString& text)
 {
+    // a labelled field at a word boundary, its value on the same line and holding a digit
     static const QRegularExpression truck(
-        QStringLiteral("(?:TRUCK|TRACTOR)\\s*(?:NO\\.?|NUMBER|#)?\\s*[:\\-]?\\s*([A-Z0-9\\-]+)"),
+        QStringLiteral("\\b(?:TRUCK|TRACTOR)\\b[ \\t]*(?:(?:NO\\b\\.?|NUMBER\\b|NUM\\b\\.?|ID\\b|#)[ "
+                       "\\t]*)?[:\\-]?[ \\t]*"
+                       "([A-Z0-9][A-Z0-9\\-]*)"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression unit(QStringLiteral("UNIT\\s*(?:NO\\.?|NUMBER|#)?\\s*[:\\-]?\\s*([A-Z0-9\\-]+)"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression unit(
+        QStringLiteral("\\bUNIT\\b[ \\t]*(?:(?:NO\\b\\.?|NUMBER\\b|NUM\\b\\.?|ID\\b|#)[ \\t]*)?[:\\-]?[ \\t]*"
+                       "([A-Z0-9][A-Z0-9\\-]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression digit(QStringLiteral("\\d"));
     for (const QRegularExpression* pattern : {&truck, &unit}) {
-        const QRegularExpressionMatch match = pattern->match(text);
-        if (match.hasMatch())
-            return match.captured(1).trimmed();
+        QRegularExpressionMatchIterator it = pattern->globalMatch(text);
+        while (it.hasNext()) {
+            const QString value = it.next().captured(1).trimmed();
+            if (value.contains(digit))
+                return value;
+        }
     }
     return QString();
 }
@@ -88,12 +142,12 @@ QString findSettlementDate(const QString& text)
 QList<ReviewRow> parseFuelDefRows(const QString& text)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
-    static const QRegularExpression tripPattern(QStringLiteral("\\b(\\d{5,9})\\b"));
-    static const QRegularExpression gallonsPattern(QStringLiteral("(\\d+(?:\\.\\d+)?)\\s+GALS?\\b"),
-                                                   QRegularExpression::CaseInsensitiveOption);
-    // the plain decimal form comes first so that 1234.50 is read whole instead of as 123 and 4.50
-    static const QRegularExpression amountPattern(
-        QStringLiteral("\\$?\\(?-?\\d+\\.\\d{2}\\)?|\\$?\\(?-?\\d{1,3}(?:,\\d{3})*(?:\\.\\d{2})?\\)?"));
+    static const QRegularExpression tripPattern(
+        QStringLiteral("(?<![\\w.,$/:-])(\\d{5,9})(?![\\w/:]|[.,]\\d)"));
+    static const QRegularExpression gallonsPattern(
+        QStringLiteral(
+            "(?<![\\w.,])(\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?|\\d+(?:\\.\\d+)?)\\s*GAL(?:LONS?|S)?(?![A-Za-z])"),
+        QRegularExpression::CaseInsensitiveOption);
 
     QList<ReviewRow> rows;
     const QStringList lines = text.split(lineBreaks, Qt::SkipEmptyParts);
@@ -111,26 +165,72 @@ QList<ReviewRow> parseFuelDefRows(const QString& text)
         row.route = QStringLiteral("fuel_detail");
         row.description = kind;
         row.source_line = line.trimmed();
-        row.trip_no = firstCapture(tripPattern, s);
-        const QString gallons = firstCapture(gallonsPattern, s);
-        row.gallons = gallons.isEmpty() ? 0.0 : gallons.toDouble();
 
+        const QRegularExpressionMatch trip = tripPattern.match(s);
+        const int tripStart = trip.hasMatch() ? int(trip.capturedStart(1)) : -1;
+        row.trip_no = trip.hasMatch() ? trip.captured(1) : QString();
+        const QRegularExpressionMatch gallons = gallonsPattern.match(s);
+        const int gallonsStart = gallons.hasMatch() ? int(gallons.capturedStart(1)) : -1;
+        if (gallons.hasMatch())
+            row.gallons = parseTypedNumber(gallons.captured(1), nullptr, PlainNumber);
+
+        // the money columns: every number but the trip number and the gallons
         QList<double> amounts;
-        QRegularExpressionMatchIterator it = amountPattern.globalMatch(s);
-        while (it.hasNext())
-            amounts << amountOf(it.next().captured(0));
-        if (!amounts.isEmpty()) {
-            row.amount = amounts.last();
-            row.cost = amounts.last();
-            if (amounts.size() >= 2 && amounts.at(amounts.size() - 2) < 0)
-                row.discount = amounts.at(amounts.size() - 2);
+        for (const NumberToken& token : numberTokens(s)) {
+            if (token.start == tripStart || token.start == gallonsStart)
+                continue;
+            amounts << token.value;
+        }
+        if (amounts.isEmpty()) {
+            // a heading such as "FUEL AND DEF" is no row; a row that lost its amount is shown for a look
+            if (row.trip_no.isEmpty() && row.gallons == 0.0)
+                continue;
+            row.suspectReason = QStringLiteral("No amount was found on the line.");
+            rows << row;
+            continue;
+        }
+        // "cost (discount) net": the last amount is what the statement charged, a negative one before it
+        // the discount, and the amount before that the cost before the discount
+        row.amount = amounts.last();
+        row.cost = row.amount;
+        const int n = int(amounts.size());
+        if (n >= 2 && amounts.at(n - 2) < 0) {
+            row.discount = roundCents(-amounts.at(n - 2));
+            if (n >= 3 && amounts.at(n - 3) > 0) {
+                row.cost = amounts.at(n - 3);
+                if (!sameCents(row.cost - row.discount, row.amount))
+                    row.suspectReason =
+                        QStringLiteral("Cost %1 less discount %2 is %3, but the line charges %4.")
+                            .arg(formatFixed(row.cost, 2), formatFixed(row.discount, 2),
+                                 formatFixed(row.cost - row.discount, 2), formatFixed(row.amount, 2));
+            } else {
+                row.cost = roundCents(row.amount + row.discount);
+            }
         }
         rows << row;
     }
     return rows;
 }
 
-SettlementParseResult parseFuelDefOnly(const QString& pdfPath, const QString& text, const QStringList& pages)
+void markUnsureWords(QList<ReviewRow>& rows, const QStringList& unsureWords)
+{
+    for (ReviewRow& row : rows) {
+        const QStringList words = row.source_line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList unsure;
+        for (const QString& word : words)
+            if (unsureWords.contains(word) && !unsure.contains(word))
+                unsure << word;
+        if (unsure.isEmpty())
+            continue;
+        const QString reason = QStringLiteral("OCR was unsure of %1; compare with the statement.")
+                                   .arg(unsure.join(QStringLiteral(", ")));
+        row.suspectReason =
+            row.suspectReason.isEmpty() ? reason : row.suspectReason + QLatin1Char(' ') + reason;
+    }
+}
+
+SettlementParseResult parseFuelDefOnly(const QString& pdfPath, const QString& text, const QStringList& pages,
+                                       const QStringList& unsureWords)
 {
     SettlementParseResult result;
     result.clear();
@@ -143,21 +243,27 @@ SettlementParseResult parseFuelDefOnly(const QString& pdfPath, const QString& te
     result.log << QStringLiteral("Fuel/DEF-only SettlementParser started.")
                << QStringLiteral("Truck: ") + (result.truckNumber.isEmpty() ? notFound : result.truckNumber)
                << QStringLiteral("Payweek: ") + (result.payweek.isEmpty() ? notFound : result.payweek);
-    const QList<ReviewRow> rows = parseFuelDefRows(text);
+    QList<ReviewRow> rows = parseFuelDefRows(text);
+    markUnsureWords(rows, unsureWords);
     for (const ReviewRow& row : rows)
         result.addRow(row);
     result.log << QStringLiteral("Parsed %1 Fuel/DEF candidate row(s). Non-fuel settlement rows were ignored.")
                       .arg(result.rows.size());
+    for (const ReviewRow& row : result.rows)
+        if (!row.suspectReason.isEmpty())
+            result.log << QStringLiteral("Check row %1 (%2 %3): %4")
+                              .arg(QString::number(row.id), row.description, row.trip_no, row.suspectReason);
     return result;
 }
 
-QList<ReviewRow> scanTripFuel(const QString& tripNumber, const QString& text)
+QList<ReviewRow> scanTripFuel(const QString& tripNumber, const QString& text, const QStringList& unsureWords)
 {
     const QString wanted = tripNumber.trimmed();
     QList<ReviewRow> rows;
     if (wanted.isEmpty())
         return rows;
-    const QList<ReviewRow> all = parseFuelDefRows(text);
+    QList<ReviewRow> all = parseFuelDefRows(text);
+    markUnsureWords(all, unsureWords);
     for (ReviewRow row : all) {
         if (row.trip_no.trimmed() != wanted)
             continue;

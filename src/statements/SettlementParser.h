@@ -18,6 +18,9 @@ struct ReviewRow
     double discount = 0.0;
     double gallons = 0.0;
     QString source_line;
+    // why the row needs a look before it is applied (figures that do not add up, an unsure OCR
+    // reading); empty when nothing is wrong. Not part of the fingerprints.
+    QString suspectReason;
 };
 
 // The state of one review of a statement.
@@ -38,10 +41,15 @@ struct SettlementParseResult
 
 namespace SettlementParser {
 
-SettlementParseResult parseFuelDefOnly(const QString& pdfPath, const QString& text, const QStringList& pages);
-QList<ReviewRow> scanTripFuel(const QString& tripNumber, const QString& text);
+// unsureWords: numbers the OCR read with low confidence; rows holding one are marked suspect
+SettlementParseResult parseFuelDefOnly(const QString& pdfPath, const QString& text, const QStringList& pages,
+                                       const QStringList& unsureWords = {});
+QList<ReviewRow> scanTripFuel(const QString& tripNumber, const QString& text,
+                              const QStringList& unsureWords = {});
 QString findTruckNumber(const QString& text);
 QString findSettlementDate(const QString& text);
 QList<ReviewRow> parseFuelDefRows(const QString& text);
+// Marks the rows whose source line holds one of the given words (numbers OCR was unsure of).
+void markUnsureWords(QList<ReviewRow>& rows, const QStringList& unsureWords);
 
 } // namespace SettlementParser

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -33,6 +34,15 @@ const QString kConnectionName = QStringLiteral("pay_totals_trips_connection");
 const QString kAllPayweeks = QStringLiteral("All Payweeks (Year Total)");
 const QString kEmDash = QStringLiteral(" \u2014 ");
 
+void configureView(QTableView* table, QAbstractItemModel* model)
+{
+    table->setModel(model);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->setVisible(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+}
+
 void configureTable(QTableWidget* table, const QStringList& headers)
 {
     table->setColumnCount(int(headers.size()));
@@ -43,7 +53,7 @@ void configureTable(QTableWidget* table, const QStringList& headers)
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
 }
 
-void fitColumns(QTableWidget* table)
+void fitColumns(QTableView* table)
 {
     table->resizeColumnsToContents();
     // switched off and on, so the last column takes the free width again after the resize
@@ -78,7 +88,8 @@ QLabel* infoLabel(const QString& text, const QString& name, QWidget* parent)
     return label;
 }
 
-QString metricKeyForLabel(const QString& label)
+// The key of a core row's weekly breakdown: the metric whose label the row carries, if any.
+QString metricKeyOf(const QString& label)
 {
     for (const MetricDefinition& metric : metricDefinitions())
         if (metric.label == label)
@@ -86,17 +97,19 @@ QString metricKeyForLabel(const QString& label)
     return QString();
 }
 
-QString fuelKeyForLabel(const QString& label)
+template <typename Record>
+typename RecordTableModel<Record>::Column textColumn(const QString& header,
+                                                     std::function<QString(const Record&)> text)
 {
-    if (label == QLatin1String("All Fuel / DEF"))
-        return QStringLiteral("all_fuel_net");
-    if (label == QLatin1String("Truck Fuel"))
-        return QStringLiteral("truck_fuel_net");
-    if (label == QLatin1String("Reefer Fuel"))
-        return QStringLiteral("reefer_fuel_net");
-    if (label == QLatin1String("DEF"))
-        return QStringLiteral("def_net");
-    return QString();
+    return {header, std::move(text), {}};
+}
+
+template <typename Record>
+typename RecordTableModel<Record>::Column numberColumn(const QString& header,
+                                                       std::function<QString(const Record&)> text,
+                                                       std::function<double(const Record&)> number)
+{
+    return {header, std::move(text), [number](const Record& record) { return QVariant(number(record)); }};
 }
 
 } // namespace
@@ -160,9 +173,15 @@ PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidge
                                                "repository-backed fuel analytics and breakdown popups."),
                                 QStringLiteral("coreInfoLabel"), coreGroup);
     coreLayout->addWidget(m_coreInfoLabel);
-    m_coreTable = new QTableWidget(coreGroup);
+    m_coreModel = new RecordTableModel<CoreRow>(
+        {textColumn<CoreRow>(QStringLiteral("Metric"), [](const CoreRow& r) { return r.label; }),
+         numberColumn<CoreRow>(
+             QStringLiteral("Value"), [](const CoreRow& r) { return r.valueText; },
+             [](const CoreRow& r) { return r.value; })},
+        [](const CoreRow& r) { return QVariant(r.metricKey); }, this);
+    m_coreTable = new QTableView(coreGroup);
     m_coreTable->setObjectName(QStringLiteral("coreTable"));
-    configureTable(m_coreTable, {QStringLiteral("Metric"), QStringLiteral("Value")});
+    configureView(m_coreTable, m_coreModel);
     coreLayout->addWidget(m_coreTable, 1);
     layout->addWidget(coreGroup, 2);
 
@@ -180,11 +199,25 @@ PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidge
                            QStringLiteral("openNonTripBreakdownButton"), nonTripGroup, nonTripButtons);
     nonTripButtons->addStretch();
     nonTripLayout->addLayout(nonTripButtons);
-    m_nonTripTable = new QTableWidget(nonTripGroup);
+    using Group = NonTripGroup;
+    m_nonTripModel = new RecordTableModel<Group>(
+        {textColumn<Group>(QStringLiteral("Category"), [](const Group& g) { return g.category; }),
+         textColumn<Group>(QStringLiteral("Kind"), [](const Group& g) { return g.kind; }),
+         textColumn<Group>(QStringLiteral("Item Name"),
+                           [](const Group& g) { return g.itemName.isEmpty() ? kBlankItemName : g.itemName; }),
+         numberColumn<Group>(
+             QStringLiteral("Rows"), [](const Group& g) { return QString::number(g.rowCount); },
+             [](const Group& g) { return double(g.rowCount); }),
+         numberColumn<Group>(
+             QStringLiteral("Total"), [](const Group& g) { return formatMoney(g.total); },
+             [](const Group& g) { return g.total; }),
+         numberColumn<Group>(
+             QStringLiteral("Net Impact"), [](const Group& g) { return formatMoney(g.netImpact); },
+             [](const Group& g) { return g.netImpact; })},
+        {}, this);
+    m_nonTripTable = new QTableView(nonTripGroup);
     m_nonTripTable->setObjectName(QStringLiteral("nonTripTable"));
-    configureTable(m_nonTripTable,
-                   {QStringLiteral("Category"), QStringLiteral("Kind"), QStringLiteral("Item Name"),
-                    QStringLiteral("Rows"), QStringLiteral("Total"), QStringLiteral("Net Impact")});
+    configureView(m_nonTripTable, m_nonTripModel);
     nonTripLayout->addWidget(m_nonTripTable, 1);
     layout->addWidget(nonTripGroup, 2);
 
@@ -207,11 +240,31 @@ PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidge
         PageLayout::button(QStringLiteral("DEF"), QStringLiteral("defButton"), fuelGroup, fuelButtons);
     fuelButtons->addStretch();
     fuelLayout->addLayout(fuelButtons);
-    m_fuelTable = new QTableWidget(fuelGroup);
+    m_fuelModel = new RecordTableModel<FuelRow>(
+        {textColumn<FuelRow>(QStringLiteral("Type"), [](const FuelRow& f) { return f.totals.label; }),
+         numberColumn<FuelRow>(
+             QStringLiteral("Rows"), [](const FuelRow& f) { return QString::number(f.totals.rowCount); },
+             [](const FuelRow& f) { return double(f.totals.rowCount); }),
+         numberColumn<FuelRow>(
+             QStringLiteral("Cost"), [](const FuelRow& f) { return formatMoney(f.totals.cost); },
+             [](const FuelRow& f) { return f.totals.cost; }),
+         numberColumn<FuelRow>(
+             QStringLiteral("Discount"), [](const FuelRow& f) { return formatMoney(f.totals.discount); },
+             [](const FuelRow& f) { return f.totals.discount; }),
+         numberColumn<FuelRow>(
+             QStringLiteral("Net Cost"), [](const FuelRow& f) { return formatMoney(f.totals.netCost); },
+             [](const FuelRow& f) { return f.totals.netCost; }),
+         numberColumn<FuelRow>(
+             QStringLiteral("Gallons"), [](const FuelRow& f) { return formatFixed(f.totals.gallons, 3); },
+             [](const FuelRow& f) { return f.totals.gallons; }),
+         numberColumn<FuelRow>(
+             QStringLiteral("Avg Net $/Gal"),
+             [](const FuelRow& f) { return perGallonText(f.totals.avgNetPerGallon); },
+             [](const FuelRow& f) { return f.totals.avgNetPerGallon; })},
+        [](const FuelRow& f) { return QVariant(f.metricKey); }, this);
+    m_fuelTable = new QTableView(fuelGroup);
     m_fuelTable->setObjectName(QStringLiteral("fuelTable"));
-    configureTable(m_fuelTable, {QStringLiteral("Type"), QStringLiteral("Rows"), QStringLiteral("Cost"),
-                                 QStringLiteral("Discount"), QStringLiteral("Net Cost"),
-                                 QStringLiteral("Gallons"), QStringLiteral("Avg Net $/Gal")});
+    configureView(m_fuelTable, m_fuelModel);
     fuelLayout->addWidget(m_fuelTable, 1);
     layout->addWidget(fuelGroup, 2);
 
@@ -225,11 +278,12 @@ PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidge
         reloadPayweeks();
         refreshTotals();
     });
-    connect(m_coreTable, &QTableWidget::cellClicked, this, [this](int row, int) { openCoreBreakdown(row); });
-    connect(m_nonTripTable, &QTableWidget::cellClicked, this,
-            [this](int row, int) { openNonTripBreakdown(row); });
-    connect(m_fuelTable, &QTableWidget::cellClicked, this,
-            [this](int row, int) { openFuelWeeklyBreakdown(row); });
+    connect(m_coreTable, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { openCoreBreakdown(index.row()); });
+    connect(m_nonTripTable, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { openNonTripBreakdown(index.row()); });
+    connect(m_fuelTable, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { openFuelWeeklyBreakdown(index.row()); });
     connect(nonTripButton, &QPushButton::clicked, this, [this] { openNonTripBreakdown(-1); });
     connect(fuelButton, &QPushButton::clicked, this, [this] { openFuelBreakdown(QString()); });
     for (QPushButton* typeButton : {truckButton, reeferButton, defButton})
@@ -322,9 +376,9 @@ void PayTotalsPage::refreshTotals()
 {
     if (!isOpen()) {
         m_scopeLabel->setText(QStringLiteral("Scope: none selected"));
-        m_coreTable->setRowCount(0);
-        m_nonTripTable->setRowCount(0);
-        m_fuelTable->setRowCount(0);
+        m_coreModel->clear();
+        m_nonTripModel->clear();
+        m_fuelModel->clear();
         m_coreInfoLabel->setText(QStringLiteral("Open trips.db to calculate Pay Totals."));
         m_nonTripInfoLabel->setText(QStringLiteral("Open trips.db to calculate non-trip settlement totals."));
         m_fuelInfoLabel->setText(QStringLiteral("Open trips.db to calculate fuel analytics."));
@@ -352,31 +406,45 @@ void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, 
     m_coreInfoLabel->setText(QStringLiteral("Repository-backed Pay Totals are active.\n\nCurrent scope: ") +
                              scope);
 
-    const QList<QStringList> rows{
-        {QStringLiteral("Trip Count"), QString::number(totals.tripCount)},
-        {QStringLiteral("Trip Revenue"), formatMoney(totals.tripRevenue)},
-        {QStringLiteral("Settlement Revenue"), formatMoney(totals.settlementRevenue)},
-        {QStringLiteral("Total Non-Trip Revenue"), formatMoney(totals.settlementRevenue)},
-        {QStringLiteral("Total Revenue"), formatMoney(totals.totalRevenue)},
-        {QStringLiteral("Trip Expenses"), formatMoney(totals.tripExpenses)},
-        {QStringLiteral("Settlement Expenses"), formatMoney(totals.settlementExpenses)},
-        {QStringLiteral("Total Non-Trip Expenses"), formatMoney(totals.settlementExpenses)},
-        {QStringLiteral("Total Expenses"), formatMoney(totals.totalExpenses)},
-        {QStringLiteral("Net Revenue"), formatMoney(totals.netRevenue)},
-        {QStringLiteral("Net Non-Trip Settlement Impact"), formatMoney(nonTrip.netImpact)},
-        {QStringLiteral("Emergency Fund Net Impact"), formatMoney(nonTrip.emergencyFundNet)},
-        {QStringLiteral("Tire Fund Net Impact"), formatMoney(nonTrip.tireFundNet)},
-        {QStringLiteral("Performance Bond Net Impact"), formatMoney(nonTrip.performanceBondNet)},
-        {QStringLiteral("Other Non-Trip Revenue"), formatMoney(nonTrip.otherRevenue)},
-        {QStringLiteral("Other Non-Trip Expense"), formatMoney(nonTrip.otherExpense)},
-        {QStringLiteral("Total Miles"), formatNumber2(totals.totalMiles)},
-        {QStringLiteral("CPM (Total Revenue / Total Miles)"), perMileText(totals.cpmTotalRevenue)},
-        {QStringLiteral("CPM (Net Revenue / Total Miles)"), perMileText(totals.cpmNetRevenue)},
+    const auto row = [](const QString& label, const QString& text, double value) {
+        // the row carries its metric's key, so a click opens that metric whatever the row shows
+        return CoreRow{metricKeyOf(label), label, text, value};
     };
-    m_coreTable->clearContents();
-    m_coreTable->setRowCount(int(rows.size()));
-    for (int row = 0; row < rows.size(); ++row)
-        setRow(m_coreTable, row, rows.at(row));
+    const QList<CoreRow> rows{
+        row(QStringLiteral("Trip Count"), QString::number(totals.tripCount), double(totals.tripCount)),
+        row(QStringLiteral("Trip Revenue"), formatMoney(totals.tripRevenue), double(totals.tripRevenue)),
+        row(QStringLiteral("Settlement Revenue"), formatMoney(totals.settlementRevenue),
+            double(totals.settlementRevenue)),
+        row(QStringLiteral("Total Non-Trip Revenue"), formatMoney(totals.settlementRevenue),
+            double(totals.settlementRevenue)),
+        row(QStringLiteral("Total Revenue"), formatMoney(totals.totalRevenue), double(totals.totalRevenue)),
+        row(QStringLiteral("Trip Expenses"), formatMoney(totals.tripExpenses), double(totals.tripExpenses)),
+        row(QStringLiteral("Settlement Expenses"), formatMoney(totals.settlementExpenses),
+            double(totals.settlementExpenses)),
+        row(QStringLiteral("Total Non-Trip Expenses"), formatMoney(totals.settlementExpenses),
+            double(totals.settlementExpenses)),
+        row(QStringLiteral("Total Expenses"), formatMoney(totals.totalExpenses),
+            double(totals.totalExpenses)),
+        row(QStringLiteral("Net Revenue"), formatMoney(totals.netRevenue), double(totals.netRevenue)),
+        row(QStringLiteral("Net Non-Trip Settlement Impact"), formatMoney(nonTrip.netImpact),
+            double(nonTrip.netImpact)),
+        row(QStringLiteral("Emergency Fund Net Impact"), formatMoney(nonTrip.emergencyFundNet),
+            double(nonTrip.emergencyFundNet)),
+        row(QStringLiteral("Tire Fund Net Impact"), formatMoney(nonTrip.tireFundNet),
+            double(nonTrip.tireFundNet)),
+        row(QStringLiteral("Performance Bond Net Impact"), formatMoney(nonTrip.performanceBondNet),
+            double(nonTrip.performanceBondNet)),
+        row(QStringLiteral("Other Non-Trip Revenue"), formatMoney(nonTrip.otherRevenue),
+            double(nonTrip.otherRevenue)),
+        row(QStringLiteral("Other Non-Trip Expense"), formatMoney(nonTrip.otherExpense),
+            double(nonTrip.otherExpense)),
+        row(QStringLiteral("Total Miles"), formatNumber2(totals.totalMiles), double(totals.totalMiles)),
+        row(QStringLiteral("CPM (Total Revenue / Total Miles)"), perMileText(totals.cpmTotalRevenue),
+            double(totals.cpmTotalRevenue)),
+        row(QStringLiteral("CPM (Net Revenue / Total Miles)"), perMileText(totals.cpmNetRevenue),
+            double(totals.cpmNetRevenue)),
+    };
+    m_coreModel->setRecords(rows);
     fitColumns(m_coreTable);
 }
 
@@ -394,14 +462,7 @@ void PayTotalsPage::showNonTripTotals(const QString& scope)
         QStringLiteral("\nOther non-trip revenue: ") + formatMoney(t.otherRevenue) +
         QStringLiteral("\nOther non-trip expense: ") + formatMoney(t.otherExpense));
 
-    m_nonTripTable->clearContents();
-    m_nonTripTable->setRowCount(int(t.groups.size()));
-    for (int row = 0; row < t.groups.size(); ++row) {
-        const NonTripGroup& group = t.groups.at(row);
-        setRow(m_nonTripTable, row,
-               {group.category, group.kind, group.itemName.isEmpty() ? kBlankItemName : group.itemName,
-                QString::number(group.rowCount), formatMoney(group.total), formatMoney(group.netImpact)});
-    }
+    m_nonTripModel->setRecords(t.groups);
     fitColumns(m_nonTripTable);
 }
 
@@ -417,44 +478,39 @@ void PayTotalsPage::showFuelAnalytics(const QString& year, const QString& paywee
                              QStringLiteral("\nWeighted avg net $/gal: ") +
                              perGallonText(f.allFuel.avgNetPerGallon));
 
-    const QList<const FuelTypeTotals*> blocks{&f.allFuel, &f.truckFuel, &f.reeferFuel, &f.def};
-    m_fuelTable->clearContents();
-    m_fuelTable->setRowCount(int(blocks.size()));
-    for (int row = 0; row < blocks.size(); ++row) {
-        const FuelTypeTotals& b = *blocks.at(row);
-        setRow(m_fuelTable, row,
-               {b.label, QString::number(b.rowCount), formatMoney(b.cost), formatMoney(b.discount),
-                formatMoney(b.netCost), formatFixed(b.gallons, 3), perGallonText(b.avgNetPerGallon)});
-    }
+    // each row keeps the key of its type's weekly net cost, whichever column is clicked; a row without
+    // a type (a file without readable payweeks) opens nothing
+    const auto fuelRow = [](const char* key, const FuelTypeTotals& totals) {
+        return FuelRow{totals.label.trimmed().isEmpty() ? QString() : QString::fromLatin1(key), totals};
+    };
+    m_fuelModel->setRecords({fuelRow("all_fuel_net", f.allFuel), fuelRow("truck_fuel_net", f.truckFuel),
+                             fuelRow("reefer_fuel_net", f.reeferFuel), fuelRow("def_net", f.def)});
     fitColumns(m_fuelTable);
 }
 
 void PayTotalsPage::openCoreBreakdown(int row)
 {
-    openWeeklyBreakdown(m_coreTable, row, metricKeyForLabel, QStringLiteral("Pay Totals Breakdown"),
-                        QStringLiteral("No weekly data found for "));
+    const CoreRow* record = m_coreModel->recordAt(row);
+    openWeeklyBreakdown(record ? record->metricKey : QString(), record ? record->label.trimmed() : QString(),
+                        QStringLiteral("Pay Totals Breakdown"), QStringLiteral("No weekly data found for "));
 }
 
 void PayTotalsPage::openFuelWeeklyBreakdown(int row)
 {
     // whichever column was clicked, the breakdown is of the type's net cost
-    openWeeklyBreakdown(m_fuelTable, row, fuelKeyForLabel, QStringLiteral("Fuel Breakdown"),
+    const FuelRow* record = m_fuelModel->recordAt(row);
+    openWeeklyBreakdown(record ? record->metricKey : QString(),
+                        record ? record->totals.label.trimmed() : QString(), QStringLiteral("Fuel Breakdown"),
                         QStringLiteral("No weekly fuel data found for "));
 }
 
-void PayTotalsPage::openWeeklyBreakdown(const QTableWidget* table, int row,
-                                        QString (*keyForLabel)(const QString& label), const QString& boxTitle,
+void PayTotalsPage::openWeeklyBreakdown(const QString& key, const QString& label, const QString& boxTitle,
                                         const QString& emptyPrefix)
 {
     if (!isOpen()) {
         UserPrompts::information(this, boxTitle, QStringLiteral("Open trips.db first."));
         return;
     }
-    const QTableWidgetItem* item = row >= 0 ? table->item(row, 0) : nullptr;
-    if (!item)
-        return;
-    const QString label = item->text().trimmed();
-    const QString key = keyForLabel(label);
     if (key.isEmpty())
         return;
     const QString year = m_yearCombo->currentText().trimmed();
@@ -528,12 +584,11 @@ void PayTotalsPage::openNonTripBreakdown(int row)
     QString category;
     QString kind;
     QString name;
-    if (row >= 0 && m_nonTripTable->item(row, 0) && m_nonTripTable->item(row, 1) &&
-        m_nonTripTable->item(row, 2)) {
+    if (const NonTripGroup* group = m_nonTripModel->recordAt(row)) {
         filtered = true;
-        category = m_nonTripTable->item(row, 0)->text().trimmed();
-        kind = m_nonTripTable->item(row, 1)->text().trimmed().toLower();
-        name = m_nonTripTable->item(row, 2)->text().trimmed();
+        category = group->category.trimmed();
+        kind = group->kind.trimmed().toLower();
+        name = (group->itemName.isEmpty() ? kBlankItemName : group->itemName).trimmed();
     }
 
     QDialog dialog(this);
@@ -609,12 +664,12 @@ void PayTotalsPage::applyUiScale(int percent)
     // only the title takes the title font, not the explanations that mention the page by name
     for (QLabel* label : {m_coreInfoLabel, m_nonTripInfoLabel, m_fuelInfoLabel})
         label->setFont(scaled);
-    for (QTableWidget* table : findChildren<QTableWidget*>()) {
+    for (QTableView* table : findChildren<QTableView*>()) {
         TableScaling::scaleTable(table, scaled, m_uiScalePercent);
         TableScaling::refreshSortArrows(table);
     }
     // the scale changed fonts and header labels: fit the columns and the table heights again
-    for (QTableWidget* table : {m_coreTable, m_nonTripTable, m_fuelTable})
+    for (QTableView* table : {m_coreTable, m_nonTripTable, m_fuelTable})
         fitColumns(table);
     fitTableHeights();
     updateGeometry();
@@ -624,7 +679,7 @@ void PayTotalsPage::applyUiScale(int percent)
 void PayTotalsPage::fitTableHeights()
 {
     // the page scrolls as a whole, so each table is tall enough for its usual rows
-    const auto fit = [this](QTableWidget* table, int rows) {
+    const auto fit = [this](QTableView* table, int rows) {
         table->setMinimumHeight(TableScaling::headerMinimumHeight(m_uiScalePercent) +
                                 rows * TableScaling::rowHeight(m_uiScalePercent) + 2 * table->frameWidth() +
                                 4);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/PageCallbacks.h"
+#include "common/RecordTableModel.h"
 #include "totals/PayTotalsRepository.h"
 
 #include <QSqlDatabase>
@@ -14,7 +15,7 @@ class PageConnection;
 class QComboBox;
 class QDialog;
 class QLabel;
-class QTableWidget;
+class QTableView;
 
 // The Totals page: core, non-trip and fuel/DEF figures of a year or a payweek, with week-by-week
 // breakdowns and the popups listing the rows behind the totals. It only reads.
@@ -46,8 +47,8 @@ private:
     void showFuelAnalytics(const QString& year, const QString& payweek, const QString& scope);
     void openCoreBreakdown(int row);
     void openFuelWeeklyBreakdown(int row);
-    void openWeeklyBreakdown(const QTableWidget* table, int row, QString (*keyForLabel)(const QString& label),
-                             const QString& boxTitle, const QString& emptyPrefix);
+    void openWeeklyBreakdown(const QString& key, const QString& label, const QString& boxTitle,
+                             const QString& emptyPrefix);
     void openFuelBreakdown(const QString& typeFilter);
     void openNonTripBreakdown(int row);
     void runDialog(QDialog& dialog);
@@ -63,9 +64,30 @@ private:
     QLabel* m_coreInfoLabel = nullptr;
     QLabel* m_nonTripInfoLabel = nullptr;
     QLabel* m_fuelInfoLabel = nullptr;
-    QTableWidget* m_coreTable = nullptr;
-    QTableWidget* m_nonTripTable = nullptr;
-    QTableWidget* m_fuelTable = nullptr;
+
+public:
+    // A row of the core table: the metric key its breakdown opens (empty for a row without one).
+    struct CoreRow
+    {
+        QString metricKey;
+        QString label;
+        QString valueText;
+        double value = 0.0;
+    };
+    // A row of the fuel table: the key of its type's weekly net cost and the type's totals.
+    struct FuelRow
+    {
+        QString metricKey;
+        PayTotalsRepository::FuelTypeTotals totals;
+    };
+
+private:
+    QTableView* m_coreTable = nullptr;
+    QTableView* m_nonTripTable = nullptr;
+    QTableView* m_fuelTable = nullptr;
+    RecordTableModel<CoreRow>* m_coreModel = nullptr;
+    RecordTableModel<PayTotalsRepository::NonTripGroup>* m_nonTripModel = nullptr;
+    RecordTableModel<FuelRow>* m_fuelModel = nullptr;
     PayTotalsRepository::NonTripTotals m_nonTripTotals;
     PayTotalsRepository::FuelAnalytics m_fuelAnalytics;
     int m_uiScalePercent = 100;

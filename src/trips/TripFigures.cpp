@@ -2,9 +2,11 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 TripFigures computeTripFigures(double emptyMiles, double loadedMiles, double linehaul, double fuelSurcharge,
                                double carrierPct, double payItemsTotal, double costItemsTotal)
@@ -21,19 +23,48 @@ TripFigures computeTripFigures(double emptyMiles, double loadedMiles, double lin
 
 TripHours computeTripHours(const QList<StopTiming>& stops, double netRevenue, double bufferHours)
 {
+    QList<StopMoment> moments;
+    moments.reserve(stops.size());
+    for (const StopTiming& stop : stops)
+        moments << StopMoment::of(stop);
+    return computeTripHours(moments, netRevenue, bufferHours);
+}
+
+StopMoment::Role StopMoment::roleOf(const QString& stopType)
+{
+    const QString type = stopType.trimmed();
+    if (type.compare(QLatin1String("shipper"), Qt::CaseInsensitive) == 0)
+        return Shipper;
+    if (type.compare(QLatin1String("receiver"), Qt::CaseInsensitive) == 0)
+        return Receiver;
+    return OtherStop;
+}
+
+StopMoment StopMoment::of(const StopTiming& timing)
+{
+    StopMoment moment;
+    moment.role = roleOf(timing.stopType);
+    moment.valid = timing.earliest.isValid();
+    moment.hasWindow = timing.hasWindow;
+    if (moment.valid)
+        moment.earliest = timing.earliest.toMSecsSinceEpoch();
+    moment.latest = timing.latest.isValid() ? timing.latest.toMSecsSinceEpoch() : moment.earliest;
+    return moment;
+}
+
+TripHours computeTripHours(const QList<StopMoment>& stops, double netRevenue, double bufferHours)
+{
     TripHours result;
-    const StopTiming* shipper = nullptr;
-    for (const StopTiming& stop : stops) {
-        if (stop.stopType.trimmed().compare(QLatin1String("shipper"), Qt::CaseInsensitive) == 0 &&
-            stop.earliest.isValid()) {
+    const StopMoment* shipper = nullptr;
+    for (const StopMoment& stop : stops) {
+        if (stop.role == StopMoment::Shipper && stop.valid) {
             shipper = &stop;
             break;
         }
     }
-    const StopTiming* receiver = nullptr;
+    const StopMoment* receiver = nullptr;
     for (auto it = stops.crbegin(); it != stops.crend(); ++it) {
-        if (it->stopType.trimmed().compare(QLatin1String("receiver"), Qt::CaseInsensitive) == 0 &&
-            it->earliest.isValid()) {
+        if (it->role == StopMoment::Receiver && it->valid) {
             receiver = &*it;
             break;
         }
@@ -42,8 +73,9 @@ TripHours computeTripHours(const QList<StopTiming>& stops, double netRevenue, do
         return result;
     const bool anyWindow = shipper->hasWindow || receiver->hasWindow;
 
-    const double shortSeconds = static_cast<double>(shipper->latest.secsTo(receiver->earliest));
-    const double longSeconds = static_cast<double>(shipper->earliest.secsTo(receiver->latest));
+    // whole seconds, as QDateTime::secsTo counts them
+    const double shortSeconds = static_cast<double>((receiver->earliest - shipper->latest) / 1000);
+    const double longSeconds = static_cast<double>((receiver->latest - shipper->earliest) / 1000);
     double m = 0.0;
     double l = 0.0;
     if (shortSeconds > 0) {
@@ -92,6 +124,91 @@ QDateTime parseAppointment(const QString& text)
             return parsed;
     }
     return QDateTime();
+}
+
+namespace {
+
+constexpr qint64 kChanging = std::numeric_limits<qint64>::min();
+constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+
+int digits(const QChar* text, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+struct DayOffsets
+{
+    QByteArray zone;
+    QHash<qint64, qint64> offsets;
+};
+
+DayOffsets& dayOffsets()
+{
+    static DayOffsets cache;
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (zone != cache.zone) {
+        cache.zone = zone;
+        cache.offsets.clear();
+    }
+    return cache;
+}
+
+} // namespace
+
+AppointmentReader::AppointmentReader() : m_dayOffsets(dayOffsets().offsets) {}
+
+bool AppointmentReader::read(const QString& text, qint64& msecs)
+{
+    // the form the program stores: yyyy-MM-ddTHH:mm:ss
+    const QString trimmed = text.size() == 19 ? text : text.trimmed();
+    if (trimmed.size() == 19 && trimmed.at(4) == u'-' && trimmed.at(7) == u'-' && trimmed.at(10) == u'T' &&
+        trimmed.at(13) == u':' && trimmed.at(16) == u':') {
+        const QChar* c = trimmed.constData();
+        const int year = digits(c, 4), month = digits(c + 5, 2), day = digits(c + 8, 2);
+        const int hour = digits(c + 11, 2), minute = digits(c + 14, 2), second = digits(c + 17, 2);
+        if (year >= 0 && month >= 0 && day >= 0 && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 &&
+            second >= 0 && second < 60 && QDate::isValid(year, month, day)) {
+            const QDate date(year, month, day);
+            const qint64 julian = date.toJulianDay();
+            auto offset = m_dayOffsets.constFind(julian);
+            if (offset == m_dayOffsets.constEnd()) {
+                // one offset for the whole day, unless the clocks change on it
+                const int atStart = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+                const int atEnd = QDateTime(date, QTime(23, 59, 59)).offsetFromUtc();
+                offset = m_dayOffsets.insert(julian, atStart == atEnd ? qint64(atStart) : kChanging);
+            }
+            if (offset.value() != kChanging) {
+                const qint64 seconds =
+                    (julian - kEpochJulianDay) * 86400 + hour * 3600 + minute * 60 + second;
+                msecs = (seconds - offset.value()) * 1000;
+                return true;
+            }
+        }
+    }
+    const QDateTime parsed = parseAppointment(trimmed);
+    if (!parsed.isValid())
+        return false;
+    msecs = parsed.toMSecsSinceEpoch();
+    return true;
+}
+
+StopMoment AppointmentReader::moment(const QString& stopType, const QString& earliest, bool hasWindow,
+                                     const QString& latest)
+{
+    StopMoment moment;
+    moment.role = StopMoment::roleOf(stopType);
+    moment.hasWindow = hasWindow;
+    moment.valid = read(earliest, moment.earliest);
+    qint64 latestTime = 0;
+    moment.latest = hasWindow && read(latest, latestTime) ? latestTime : moment.earliest;
+    return moment;
 }
 
 StopTiming stopTimingFromTexts(const QString& stopType, const QString& earliest, bool hasWindow,

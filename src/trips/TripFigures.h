@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -25,6 +26,37 @@ struct StopTiming
     QDateTime earliest;
     bool hasWindow = false;
     QDateTime latest;
+};
+
+// A stop reduced to what the hours need: its role and its times as milliseconds since the epoch.
+struct StopMoment
+{
+    enum Role : quint8 { OtherStop, Shipper, Receiver };
+    Role role = OtherStop;
+    bool valid = false; // the earliest time read as a time
+    bool hasWindow = false;
+    qint64 earliest = 0;
+    qint64 latest = 0;
+
+    static Role roleOf(const QString& stopType);
+    static StopMoment of(const StopTiming& timing);
+};
+
+// Reads many stored appointment times quickly, with the same results as parseAppointment: the stored
+// ISO form is read by hand and the local time's offset is looked up once per day; every other form,
+// and a day on which the clocks change, goes through parseAppointment.
+// The day offsets are kept for the program's run (a list refresh reads the same days again), and
+// dropped when the system's time zone changes.
+class AppointmentReader
+{
+public:
+    AppointmentReader();
+    StopMoment moment(const QString& stopType, const QString& earliest, bool hasWindow,
+                      const QString& latest);
+
+private:
+    bool read(const QString& text, qint64& msecs);
+    QHash<qint64, qint64>& m_dayOffsets; // julian day -> seconds east of UTC, or "the clocks change"
 };
 
 struct TripHours
@@ -67,6 +99,7 @@ inline constexpr double kTripBufferHours = 3.0;
 TripFigures computeTripFigures(double emptyMiles, double loadedMiles, double linehaul, double fuelSurcharge,
                                double carrierPct, double payItemsTotal, double costItemsTotal);
 TripHours computeTripHours(const QList<StopTiming>& stops, double netRevenue, double bufferHours);
+TripHours computeTripHours(const QList<StopMoment>& stops, double netRevenue, double bufferHours);
 
 QDateTime parseAppointment(const QString& text);
 // A stop's timing from its texts: the latest time counts only with a window and when it parses,

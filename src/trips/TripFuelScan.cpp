@@ -36,7 +36,8 @@ void TripFuelScan::run(FuelEditor* fuel, const TripEditorContext& context)
         return;
     }
 
-    const QList<ReviewRow> scanned = SettlementParser::scanTripFuel(tripNumber, extracted.text);
+    const QList<ReviewRow> scanned =
+        SettlementParser::scanTripFuel(tripNumber, extracted.text, extracted.unsureWords);
     if (scanned.isEmpty()) {
         UserPrompts::information(fuel, QStringLiteral("No Fuel Rows Found"),
                                  QStringLiteral("No Truck Fuel, Reefer Fuel, or Def rows were found for trip ") +
@@ -69,6 +70,7 @@ void TripFuelScan::applyScannedRows(FuelEditor* fuel, const TripEditorContext& c
 
     fuel->setFuelEditing(true);
     int added = 0;
+    QStringList toCheck;
     for (const ReviewRow& row : scanned) {
         const QString type = FuelEditor::normalizeFuelItemType(row.description);
         if (!FuelEditor::isFuelItemType(type))
@@ -76,12 +78,17 @@ void TripFuelScan::applyScannedRows(FuelEditor* fuel, const TripEditorContext& c
         fuel->addFuelRow(type, row.cost, row.discount, formatFixed(row.gallons, 3));
         fuel->updateRowPricePerGallon(fuel->rowCount() - 1);
         ++added;
+        if (!row.suspectReason.isEmpty())
+            toCheck << QStringLiteral("- Row %1 (%2): %3").arg(fuel->rowCount()).arg(type, row.suspectReason);
     }
     fuel->applyColumnWidths();
     fuel->refreshFuelSummary();
     const QString done = QStringLiteral("Added %1 scanned fuel/detail row(s) for trip %2.").arg(added).arg(tripNumber);
-    UserPrompts::information(fuel, QStringLiteral("Fuel Rows Added"),
-                             done + QStringLiteral("\n\nReview the rows, then click Save Fuel Rows to write them to "
-                                                   "the trip."));
+    QString text =
+        done + QStringLiteral("\n\nReview the rows, then click Save Fuel Rows to write them to the trip.");
+    if (!toCheck.isEmpty())
+        text += QStringLiteral("\n\nCompare these rows with the statement first:\n") +
+                toCheck.join(QLatin1Char('\n'));
+    UserPrompts::information(fuel, QStringLiteral("Fuel Rows Added"), text);
     context.report(done);
 }

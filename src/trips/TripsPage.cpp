@@ -12,11 +12,11 @@
 #include "trips/StopsEditor.h"
 #include "trips/TripWrites.h"
 #include "trips/TripsRepository.h"
-#include "trips/TripsTableItem.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
+#include "trips/TripListModel.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -30,7 +30,8 @@
 #include <QScrollArea>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -44,24 +45,11 @@ const QString kNewTrip = QStringLiteral("(new trip)");
 const QString kAllPayweeks = QStringLiteral("All Payweeks");
 const QString kTitlePrefix = QStringLiteral("Quillmere Trip Organizer - ");
 
-bool isMoneyColumn(int column)
-{
-    return column == TripListRow::Linehaul || column == TripListRow::Fusu || column == TripListRow::TotalRevenue ||
-           column == TripListRow::TotalCost || column == TripListRow::NetRevenue ||
-           column == TripListRow::NetPerHour;
-}
-
 } // namespace
 
 const QStringList& TripsPage::tripListHeaders()
 {
-    static const QStringList headers{
-        QStringLiteral("ID"),          QStringLiteral("Trip #"),        QStringLiteral("Payweek"),
-        QStringLiteral("Empty"),       QStringLiteral("Loaded"),        QStringLiteral("Total Miles"),
-        QStringLiteral("Linehaul"),    QStringLiteral("FUSU"),          QStringLiteral("Carrier %"),
-        QStringLiteral("Total Revenue"), QStringLiteral("Total Cost"),  QStringLiteral("Net Revenue"),
-        QStringLiteral("CPM"),         QStringLiteral("Trip Hours"),    QStringLiteral("Net/Hour")};
-    return headers;
+    return TripListModel::headers();
 }
 
 TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
@@ -110,12 +98,21 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent
     QPushButton* newButton = button(QStringLiteral("New Trip"), QStringLiteral("newTripButton"));
     QPushButton* save = button(QStringLiteral("Save Trip / Changes"), QStringLiteral("saveTripButton"));
     QPushButton* remove = button(QStringLiteral("Delete Trip"), QStringLiteral("deleteTripButton"));
+    buttons->addSpacing(12);
+    buttons->addWidget(new QLabel(QStringLiteral("Find:"), content));
+    m_search = PageLayout::lineEdit(QStringLiteral("tripSearchEdit"), content);
+    m_search->setPlaceholderText(QStringLiteral("Trip #, payweek or any figure"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(200);
+    buttons->addWidget(m_search);
     buttons->addStretch(1);
     layout->addLayout(buttons, 0);
 
-    m_tripsTable = new QTableWidget(0, TripListRow::ColumnCount, content);
+    m_tripModel = new TripListModel(this);
+    m_tripProxy = new TripListProxyModel(m_tripModel, this);
+    m_tripsTable = new QTableView(content);
     m_tripsTable->setObjectName(QStringLiteral("tripsTable"));
-    m_tripsTable->setHorizontalHeaderLabels(tripListHeaders());
+    m_tripsTable->setModel(m_tripProxy);
     m_tripsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tripsTable->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tripsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -128,6 +125,11 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent
     m_tripsTable->hideColumn(TripListRow::Id);
     layout->addWidget(m_tripsTable, 2);
     updateHeaderArrows();
+
+    // typing waits for a short pause, so a fleet's list is filtered once per word, not per key
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(kSearchDelayMs);
 
     auto* form = new QGroupBox(QStringLiteral("Trip Form"), content);
     form->setObjectName(QStringLiteral("tripFormGroup"));
@@ -185,14 +187,16 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent
     connect(newButton, &QPushButton::clicked, this, &TripsPage::newTrip);
     connect(save, &QPushButton::clicked, this, &TripsPage::saveTrip);
     connect(remove, &QPushButton::clicked, this, &TripsPage::deleteTrip);
-    connect(m_tripsTable, &QTableWidget::itemSelectionChanged, this, [this] {
-        const int row = m_tripsTable->currentRow();
-        if (row >= 0)
-            loadTripFromRow(row);
+    connect(m_tripsTable->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndex current = m_tripsTable->currentIndex();
+        if (current.isValid() && m_tripsTable->selectionModel()->isRowSelected(current.row(), QModelIndex()))
+            loadTripFromRow(current.row());
     });
-    connect(m_tripsTable, &QTableWidget::cellClicked, this, &TripsPage::tripCellClicked);
+    connect(m_tripsTable, &QTableView::clicked, this, &TripsPage::tripCellClicked);
     connect(m_tripsTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
             [this] { updateHeaderArrows(); });
+    connect(m_search, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
+    connect(m_searchTimer, &QTimer::timeout, this, &TripsPage::applySearch);
 }
 
 TripsPage::~TripsPage() = default;
@@ -211,7 +215,7 @@ TripEditorContext TripsPage::editorContext()
     context.currentTripId = [this] { return currentTripId(); };
     context.currentTripNumber = [this] { return m_tripNumber->text().trimmed(); };
     context.status = [this](const QString& text) { report(text); };
-    context.refreshTrips = [this] { refreshTrips(); };
+    context.refreshTrips = [this] { updateListRow(currentTripId()); };
     context.reloadItemNameHistories = [this] { reloadItemNameHistories(); };
     return context;
 }
@@ -229,12 +233,13 @@ bool TripsPage::tripsOpen() const
 
 int TripsPage::currentTripId() const
 {
-    const QString text = m_loadedTripId->text().trimmed();
-    if (text.isEmpty() || text == kNewTrip)
-        return 0;
-    bool ok = false;
-    const int id = text.toInt(&ok);
-    return ok ? id : 0;
+    return m_loadedId;
+}
+
+void TripsPage::setLoadedTrip(int tripId)
+{
+    m_loadedId = tripId > 0 ? tripId : 0;
+    m_loadedTripId->setText(m_loadedId > 0 ? QString::number(m_loadedId) : kNewTrip);
 }
 
 void TripsPage::autoOpenDatabases()
@@ -260,7 +265,7 @@ void TripsPage::prepareOpenedFile(const QString& path)
     // the loaded id belongs to the previous file: saving it here would overwrite whichever trip has that id
     const QString openedFile = QFileInfo(path).canonicalFilePath();
     if (currentTripId() > 0 && openedFile != m_tripsFile)
-        m_loadedTripId->setText(kNewTrip);
+        setLoadedTrip(0);
     m_tripsFile = openedFile;
     m_stops->openStopCodeDatabase();
     QString error;
@@ -284,11 +289,10 @@ void TripsPage::selectListedTrip(int tripId)
 {
     if (tripId <= 0)
         return;
-    const int row = findTripRow(tripId);
+    const int row = viewRowOfTrip(tripId);
     if (row < 0)
         return;
-    const QSignalBlocker blocker(m_tripsTable);
-    m_tripsTable->setCurrentCell(row, TripListRow::TripNo);
+    const QSignalBlocker blocker(m_tripsTable->selectionModel());
     m_tripsTable->selectRow(row);
 }
 
@@ -322,13 +326,6 @@ void TripsPage::refreshTrips()
         UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
         return;
     }
-    QList<TripListRow> rows;
-    QString error;
-    if (!TripsRepository::listTrips(m_connection->db(), m_payweekFilter->currentText().trimmed(), rows,
-                                    error)) {
-        UserPrompts::critical(this, QStringLiteral("Query Error"), error);
-        return;
-    }
     QHeaderView* header = m_tripsTable->horizontalHeader();
     int section = header->sortIndicatorSection();
     Qt::SortOrder order = header->sortIndicatorOrder();
@@ -336,99 +333,78 @@ void TripsPage::refreshTrips()
         section = TripListRow::Id;
         order = Qt::DescendingOrder;
     }
-
-    QList<int> ids;
-    ids.reserve(rows.size());
-    for (const TripListRow& row : rows) {
-        const int id = row.value(TripListRow::Id).toInt();
-        if (id > 0)
-            ids << id;
-    }
-    const QHash<int, QList<StopTiming>> stops =
-        TripsRepository::listStopTimingsOfTrips(m_connection->db(), ids);
-
+    QString error;
     {
         // refilling is not a selection by the user: it must not load a trip into the form
-        const QSignalBlocker blocker(m_tripsTable);
-        m_tripsTable->setSortingEnabled(false);
-        m_tripsTable->clear();
-        m_tripsTable->setColumnCount(TripListRow::ColumnCount);
-        m_tripsTable->setHorizontalHeaderLabels(tripListHeaders());
-        m_tripsTable->hideColumn(TripListRow::Id);
-        m_tripsTable->setRowCount(0);
-        m_tripsTable->setRowCount(int(rows.size()));
-        for (int r = 0; r < rows.size(); ++r) {
-            QStringList values = rows.at(r).values;
-            bool ok = false;
-            const int id = values.value(TripListRow::Id).toInt(&ok);
-            if (ok && id > 0) {
-                const TripHours hours = computeTripHours(
-                    stops.value(id), parseDisplayNumber(values.value(TripListRow::NetRevenue)), kTripBufferHours);
-                values[TripListRow::TripHours] = formatHoursText(hours);
-                values[TripListRow::NetPerHour] = formatNetPerHourText(hours);
-            }
-            for (int column = 0; column < TripListRow::ColumnCount; ++column) {
-                const QString text = values.value(column);
-                QTableWidgetItem* item = nullptr;
-                if (column == TripListRow::Payweek) {
-                    item = TripsTableItem::payweekItem(text);
-                } else if (isMoneyColumn(column)) {
-                    const QString shown =
-                        text.contains(QStringLiteral(" - ")) ? text : formatMoney(parseDisplayNumber(text));
-                    item = TripsTableItem::numberItem(shown, text);
-                } else {
-                    item = TripsTableItem::numberItem(text, text);
-                }
-                m_tripsTable->setItem(r, column, item);
-            }
+        const QSignalBlocker blocker(m_tripsTable->selectionModel());
+        if (!m_tripModel->load(m_connection->db(), m_payweekFilter->currentText().trimmed(), error)) {
+            UserPrompts::critical(this, QStringLiteral("Query Error"), error);
+            return;
         }
-        m_tripsTable->setSortingEnabled(true);
-        m_tripsTable->sortItems(section, order);
+        m_tripsTable->clearSelection();
+        m_tripsTable->sortByColumn(section, order);
     }
     header->setSortIndicator(section, order);
     updateHeaderArrows();
     m_tripsTable->resizeColumnsToContents();
     m_tripsTable->hideColumn(TripListRow::Id);
-    report(QStringLiteral("Loaded %1 trips").arg(m_tripsTable->rowCount()));
+    if (m_tripProxy->searchText().isEmpty())
+        report(QStringLiteral("Loaded %1 trips").arg(m_tripModel->rowCount()));
+    else
+        reportShownCount();
+}
+
+void TripsPage::applySearch()
+{
+    m_searchTimer->stop();
+    m_tripProxy->setSearchText(m_search->text());
+    reportShownCount();
+}
+
+void TripsPage::reportShownCount()
+{
+    const int shown = m_tripProxy->rowCount();
+    const int all = m_tripModel->rowCount();
+    if (m_tripProxy->searchText().isEmpty())
+        report(QStringLiteral("Showing all %1 trips").arg(all));
+    else
+        report(QStringLiteral("Showing %1 of %2 trips matching \"%3\"")
+                   .arg(shown)
+                   .arg(all)
+                   .arg(m_tripProxy->searchText()));
 }
 
 void TripsPage::updateHeaderArrows()
 {
     const QHeaderView* header = m_tripsTable->horizontalHeader();
-    const int section = header->sortIndicatorSection();
-    const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
-    const QStringList& labels = tripListHeaders();
-    for (int column = 0; column < labels.size() && column < m_tripsTable->columnCount(); ++column) {
-        QString mark = TableScaling::kArrowUnsorted;
-        if (column == section)
-            mark = ascending ? TableScaling::kArrowAscending : TableScaling::kArrowDescending;
-        QTableWidgetItem* item = m_tripsTable->horizontalHeaderItem(column);
-        if (!item) {
-            item = new QTableWidgetItem();
-            m_tripsTable->setHorizontalHeaderItem(column, item);
-        }
-        item->setText(labels.at(column) + mark);
-    }
+    m_tripModel->setSortMarks(header->sortIndicatorSection(), header->sortIndicatorOrder());
 }
 
-QString TripsPage::listText(int row, int column) const
+int TripsPage::sourceRow(int viewRow) const
 {
-    const QTableWidgetItem* item = m_tripsTable->item(row, column);
-    return item ? item->text() : QString();
+    return m_tripProxy->mapToSource(m_tripProxy->index(viewRow, 0)).row();
 }
 
 void TripsPage::loadTripFromRow(int row)
 {
-    if (row < 0 || row >= m_tripsTable->rowCount())
+    if (row < 0 || row >= m_tripProxy->rowCount())
         return;
-    m_loadedTripId->setText(listText(row, TripListRow::Id));
-    m_tripNumber->setText(listText(row, TripListRow::TripNo));
-    m_payweek->setText(listText(row, TripListRow::Payweek));
-    m_emptyMiles->setText(listText(row, TripListRow::EmptyMiles));
-    m_loadedMiles->setText(listText(row, TripListRow::LoadedMiles));
-    m_linehaul->setText(listText(row, TripListRow::Linehaul));
-    m_fusu->setText(listText(row, TripListRow::Fusu));
-    m_carrierPct->setText(listText(row, TripListRow::CarrierPct));
+    loadTripFromSourceRow(sourceRow(row));
+}
+
+void TripsPage::loadTripFromSourceRow(int source)
+{
+    if (source < 0 || source >= m_tripModel->rowCount())
+        return;
+    const auto text = [this, source](int column) { return m_tripModel->displayText(source, column); };
+    setLoadedTrip(m_tripModel->tripIdAt(source));
+    m_tripNumber->setText(text(TripListRow::TripNo));
+    m_payweek->setText(text(TripListRow::Payweek));
+    m_emptyMiles->setText(text(TripListRow::EmptyMiles));
+    m_loadedMiles->setText(text(TripListRow::LoadedMiles));
+    m_linehaul->setText(text(TripListRow::Linehaul));
+    m_fusu->setText(text(TripListRow::Fusu));
+    m_carrierPct->setText(text(TripListRow::CarrierPct));
 
     const int id = currentTripId();
     m_stops->loadStops(id);
@@ -436,7 +412,7 @@ void TripsPage::loadTripFromRow(int row)
     m_costItems->loadItems(id);
     m_fuel->loadFuelRows(id);
 
-    const auto number = [this, row](int column) { return parseDisplayNumber(listText(row, column)); };
+    const auto number = [this, source](int column) { return m_tripModel->shownNumber(source, column); };
     const TripFigures figures = computeTripFigures(
         number(TripListRow::EmptyMiles), number(TripListRow::LoadedMiles), number(TripListRow::Linehaul),
         number(TripListRow::Fusu), number(TripListRow::CarrierPct), m_payItems->itemsTotal(),
@@ -444,12 +420,15 @@ void TripsPage::loadTripFromRow(int row)
     const TripHours hours = computeTripHours(m_stops->stopTimingsFromTable(), figures.netRevenue, kTripBufferHours);
     m_tripHours->setText(formatHoursText(hours));
     m_netPerHour->setText(formatNetPerHourText(hours));
-    showDetails(figures, hours, row);
+    showDetails(figures, hours, source);
     setTripTitle(m_tripNumber->text());
 }
 
-void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, int row)
+void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, int sourceRow)
 {
+    const auto listText = [this, sourceRow](int column) {
+        return m_tripModel->displayText(sourceRow, column);
+    };
     const QStringList& labels = tripListHeaders();
     QString text;
     for (int column = 0; column < TripListRow::ColumnCount; ++column) {
@@ -459,18 +438,22 @@ void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, 
         switch (column) {
         case TripListRow::TotalMiles: value = formatNumber2(figures.totalMiles); break;
         case TripListRow::Linehaul:
-        case TripListRow::Fusu: value = formatMoney(parseDisplayNumber(listText(row, column))); break;
+        case TripListRow::Fusu:
+            value = formatMoney(m_tripModel->shownNumber(sourceRow, column));
+            break;
         case TripListRow::TotalRevenue: value = formatMoney(figures.totalRevenue); break;
         case TripListRow::TotalCost: value = formatMoney(figures.totalCost); break;
         case TripListRow::NetRevenue: value = formatMoney(figures.netRevenue); break;
         case TripListRow::Cpm: value = formatNumber2(figures.cpm); break;
         case TripListRow::TripHours: value = formatHoursText(hours); break;
         case TripListRow::NetPerHour: value = formatNetPerHourText(hours); break;
-        default: value = listText(row, column); break;
+        default:
+            value = listText(column);
+            break;
         }
         text += labels.at(column) + QStringLiteral(": ") + value + QLatin1Char('\n');
         if (column == TripListRow::NetRevenue) {
-            text += QStringLiteral("Carrier %: %1\n").arg(listText(row, TripListRow::CarrierPct));
+            text += QStringLiteral("Carrier %: %1\n").arg(listText(TripListRow::CarrierPct));
             text += QStringLiteral("Carrier Make: $%1\n").arg(formatNumber2(figures.carrierMake));
             if (figures.netRevenue > 0)
                 text += QStringLiteral("Carrier earns ") +
@@ -510,7 +493,7 @@ void TripsPage::setTripTitle(const QString& tripNumber)
 
 void TripsPage::newTrip()
 {
-    m_loadedTripId->setText(kNewTrip);
+    setLoadedTrip(0);
     for (QLineEdit* edit : {m_tripNumber, m_payweek, m_emptyMiles, m_loadedMiles, m_linehaul, m_fusu, m_carrierPct})
         edit->clear();
     m_tripHours->setText(QStringLiteral("0.00"));
@@ -600,7 +583,7 @@ void TripsPage::saveTrip()
         }
     }
     if (inserting)
-        m_loadedTripId->setText(QString::number(id));
+        setLoadedTrip(id);
 
     m_stops->refreshStopsSummary();
     m_payItems->itemsSaved();
@@ -609,9 +592,7 @@ void TripsPage::saveTrip()
     m_fuel->refreshFuelSummary();
     m_tripHours->setText(formatHoursText(hours));
     m_netPerHour->setText(formatNetPerHourText(hours));
-    reloadPayweekFilter();
-    refreshTrips();
-    selectListedTrip(id);
+    refreshAfterWrite(id);
     m_connection->notifyDataChanged();
     // the save's own sentence is the last status the driver reads
     report((inserting ? QStringLiteral("Inserted new trip: ") : QStringLiteral("Updated trip: ")) +
@@ -674,33 +655,73 @@ void TripsPage::deleteTrip()
     }
     m_connection->notifyDataChanged();
     newTrip();
-    reloadPayweekFilter();
-    refreshTrips();
+    refreshAfterWrite(id);
     report(QStringLiteral("Deleted ") + label + QStringLiteral("."));
 }
 
-void TripsPage::tripCellClicked(int row, int column)
+void TripsPage::tripCellClicked(const QModelIndex& index)
 {
-    loadTripFromRow(row);
-    if (column != TripListRow::Payweek)
+    if (!index.isValid())
         return;
-    const QTableWidgetItem* item = m_tripsTable->item(row, column);
-    if (!item)
+    loadTripFromRow(index.row());
+    if (index.column() != TripListRow::Payweek)
         return;
-    QString payweek = item->data(Qt::UserRole).toString().trimmed();
+    QString payweek = index.data(TripListModel::PayweekRole).toString().trimmed();
     if (payweek.isEmpty())
-        payweek = item->text().trimmed();
+        payweek = index.data(Qt::DisplayRole).toString().trimmed();
     if (!payweek.isEmpty() && openPayweekCallback)
         openPayweekCallback(payweek);
 }
 
-int TripsPage::findTripRow(int tripId) const
+int TripsPage::viewRowOfTrip(int tripId) const
 {
-    const QString wanted = QString::number(tripId);
-    for (int row = 0; row < m_tripsTable->rowCount(); ++row)
-        if (listText(row, TripListRow::Id) == wanted)
-            return row;
-    return -1;
+    const int source = m_tripModel->rowOfTrip(tripId);
+    if (source < 0)
+        return -1;
+    return m_tripProxy->mapFromSource(m_tripModel->index(source, 0)).row();
+}
+
+bool TripsPage::listedInFilter(const TripListRow& row) const
+{
+    const QString filter = m_payweekFilter->currentText().trimmed();
+    return filter.isEmpty() || filter == kAllPayweeks || row.payweek.trimmed() == filter;
+}
+
+void TripsPage::refreshAfterWrite(int tripId)
+{
+    const QString filter = m_payweekFilter->currentText();
+    reloadPayweekFilter();
+    // the chosen payweek is gone from the file: the list shows every payweek again, as the filter does
+    if (m_payweekFilter->currentText() != filter)
+        refreshTrips();
+    else
+        updateListRow(tripId);
+}
+
+void TripsPage::updateListRow(int tripId)
+{
+    if (tripId <= 0 || !tripsOpen())
+        return;
+    TripListRow row;
+    bool found = false;
+    QString error;
+    if (!TripsRepository::readTrip(m_connection->db(), tripId, row, found, error)) {
+        UserPrompts::critical(this, QStringLiteral("Query Error"), error);
+        return;
+    }
+    {
+        // the list follows the file; the form keeps the trip, as after a full refresh
+        const QSignalBlocker blocker(m_tripsTable->selectionModel());
+        if (found && listedInFilter(row))
+            m_tripModel->upsertRow(row);
+        else
+            m_tripModel->removeTrip(tripId);
+        m_tripsTable->clearSelection();
+    }
+    if (m_tripProxy->searchText().isEmpty())
+        report(QStringLiteral("Loaded %1 trips").arg(m_tripModel->rowCount()));
+    else
+        reportShownCount();
 }
 
 void TripsPage::openTripById(int tripId)
@@ -713,22 +734,45 @@ void TripsPage::openTripById(int tripId)
         report(QStringLiteral("Unable to open trip %1 because trips.db is not open").arg(tripId));
         return;
     }
-    refreshTrips();
-    int row = findTripRow(tripId);
-    if (row < 0 && m_payweekFilter->currentIndex() != 0) {
-        m_payweekFilter->setCurrentText(kAllPayweeks);
-        refreshTrips();
-        row = findTripRow(tripId);
+    TripListRow trip;
+    bool found = false;
+    QString error;
+    if (!TripsRepository::readTrip(m_connection->db(), tripId, trip, found, error)) {
+        UserPrompts::critical(this, QStringLiteral("Query Error"), error);
+        return;
     }
+    if (!found) {
+        report(QStringLiteral("Trip ID %1 was not found in the Trips table").arg(tripId));
+        return;
+    }
+    if (!listedInFilter(trip)) {
+        // the trip lies outside the chosen payweek: show every payweek (which reloads the list)
+        const QSignalBlocker blocker(m_payweekFilter);
+        m_payweekFilter->setCurrentIndex(0);
+        refreshTrips();
+    } else {
+        const QSignalBlocker blocker(m_tripsTable->selectionModel());
+        m_tripModel->upsertRow(trip);
+    }
+    if (viewRowOfTrip(tripId) < 0 && !m_tripProxy->searchText().isEmpty()) {
+        // the search hid it: the driver asked for this trip, so the search gives way
+        m_search->clear();
+        applySearch();
+    }
+    const int row = viewRowOfTrip(tripId);
     if (row < 0) {
         report(QStringLiteral("Trip ID %1 was not found in the Trips table").arg(tripId));
         return;
     }
-    m_tripsTable->setCurrentCell(row, TripListRow::TripNo);
-    m_tripsTable->selectRow(row);
+    {
+        const QSignalBlocker blocker(m_tripsTable->selectionModel());
+        m_tripsTable->setCurrentIndex(m_tripProxy->index(row, TripListRow::TripNo));
+        m_tripsTable->selectRow(row);
+    }
+    m_tripsTable->scrollTo(m_tripProxy->index(row, TripListRow::TripNo));
     loadTripFromRow(row);
-    const QTableWidgetItem* number = m_tripsTable->item(row, TripListRow::TripNo);
-    report(QStringLiteral("Opened trip ") + (number ? number->text() : QString::number(tripId)) +
+    report(QStringLiteral("Opened trip ") +
+           m_tripModel->displayText(m_tripModel->rowOfTrip(tripId), TripListRow::TripNo) +
            QStringLiteral(" from View Payweek"));
 }
 
@@ -739,8 +783,9 @@ void TripsPage::applyUiScale(int percent)
     setFont(font);
     TableScaling::scaleChildWidgets(this, font, m_uiPercent);
     setTitleFont(font);
-    for (QTableWidget* table : {m_tripsTable, m_stops->table(), m_payItems->table(), m_costItems->table(),
-                                m_fuel->table()}) {
+    TableScaling::scaleTable(m_tripsTable, font, m_uiPercent);
+    for (QTableWidget* table :
+         {m_stops->table(), m_payItems->table(), m_costItems->table(), m_fuel->table()}) {
         TableScaling::scaleTable(table, font, m_uiPercent);
         // boxes inside table cells follow the row height, not the form's minimum heights
         for (int row = 0; row < table->rowCount(); ++row)

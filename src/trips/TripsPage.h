@@ -14,7 +14,12 @@ class ItemsEditor;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QTableWidget;
+class QModelIndex;
+class QTableView;
+class QTimer;
+struct TripListRow;
+class TripListModel;
+class TripListProxyModel;
 class QTextEdit;
 class StopsEditor;
 
@@ -25,6 +30,7 @@ class TripsPage : public QWidget
 public:
     static const QString kConnectionName;
     static const QStringList& tripListHeaders();
+    static constexpr int kSearchDelayMs = 150;
 
     explicit TripsPage(DatabaseSession* session, QWidget* parent = nullptr);
     ~TripsPage() override;
@@ -44,7 +50,9 @@ public:
 
     QSqlDatabase& tripsDatabase();
     PageConnection* connection() const { return m_connection; }
-    QTableWidget* tripsTable() const { return m_tripsTable; }
+    QTableView* tripsTable() const { return m_tripsTable; }
+    TripListModel* tripListModel() const { return m_tripModel; }
+    TripListProxyModel* tripListProxy() const { return m_tripProxy; }
     StopsEditor* stopsEditor() const { return m_stops; }
     ItemsEditor* payItemsEditor() const { return m_payItems; }
     ItemsEditor* costItemsEditor() const { return m_costItems; }
@@ -55,17 +63,25 @@ public:
 
 private:
     void report(const QString& text) const;
+    void setLoadedTrip(int tripId);
     bool tripsOpen() const;
     void reloadItemNameHistories();
     void openTripsFileChosen();
-    void tripCellClicked(int row, int column);
+    void tripCellClicked(const QModelIndex& index);
     void updateHeaderArrows();
-    void showDetails(const TripFigures& figures, const TripHours& hours, int row);
+    void applySearch();
+    void reportShownCount();
+    void loadTripFromSourceRow(int sourceRow);
+    void showDetails(const TripFigures& figures, const TripHours& hours, int sourceRow);
+    // after a save or delete: the one row is read again (or dropped) instead of the whole list
+    void updateListRow(int tripId);
+    void refreshAfterWrite(int tripId);
+    bool listedInFilter(const TripListRow& row) const;
     void resetDetailsHeight();
     void setTripTitle(const QString& tripNumber);
     void setTitleFont(const QFont& pageFont);
-    int findTripRow(int tripId) const;
-    QString listText(int row, int column) const;
+    int viewRowOfTrip(int tripId) const;
+    int sourceRow(int viewRow) const;
     TripEditorContext editorContext();
     void prepareOpenedFile(const QString& path);
     void reloadAll();
@@ -79,7 +95,12 @@ private:
 
     QLabel* m_title = nullptr;
     QComboBox* m_payweekFilter = nullptr;
-    QTableWidget* m_tripsTable = nullptr;
+    QLineEdit* m_search = nullptr;
+    QTimer* m_searchTimer = nullptr;
+    QTableView* m_tripsTable = nullptr;
+    TripListModel* m_tripModel = nullptr;
+    TripListProxyModel* m_tripProxy = nullptr;
+    int m_loadedId = 0; // the trip in the form; the id label only shows it
     QLabel* m_loadedTripId = nullptr;
     QLineEdit* m_tripNumber = nullptr;
     QLineEdit* m_payweek = nullptr;

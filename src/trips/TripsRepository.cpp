@@ -7,6 +7,10 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace TripsRepository {
 namespace {
 
@@ -19,6 +23,84 @@ StopTiming timingFrom(const QSqlQuery& query, int first)
 const QString kTripColumns = QStringLiteral(
     "SELECT id, trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, fusu, carrier_pct, "
     "total_revenue, total_cost, net_revenue, cpm, trip_hours, net_per_hour FROM trips");
+
+const QString kStopColumns =
+    QStringLiteral("SELECT trip_id, stop_type, appt, COALESCE(has_appointment_window, 0), "
+                   "COALESCE(appt_latest, ''), stop_order, "
+                   "id FROM trip_stops");
+
+// A stop's place in its trip as SQLite orders "stop_order ASC, id ASC": NULL first, then numbers, then texts.
+struct StopPlace
+{
+    int kind = 0;
+    double number = 0.0;
+    QString text;
+    qint64 id = 0;
+
+    static StopPlace of(const QVariant& order, const QVariant& id)
+    {
+        StopPlace place;
+        place.id = id.toLongLong();
+        if (order.isNull())
+            return place;
+        switch (order.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            place.kind = 1;
+            place.number = order.toDouble();
+            break;
+        default:
+            place.kind = 2;
+            place.text = order.toString();
+        }
+        return place;
+    }
+    bool operator<(const StopPlace& other) const
+    {
+        if (kind != other.kind)
+            return kind < other.kind;
+        if (kind == 1 && number != other.number)
+            return number < other.number;
+        if (kind == 2 && text != other.text)
+            return text < other.text;
+        return id < other.id;
+    }
+};
+
+void fillRow(const QSqlQuery& query, TripListRow& row)
+{
+    const QVariant id = query.value(0);
+    bool ok = false;
+    const qlonglong wide = id.toLongLong(&ok);
+    // an id beyond int cannot be loaded into the form; it lists without hours like an unreadable one
+    row.id = ok && wide > 0 && wide <= std::numeric_limits<int>::max() ? int(wide) : 0;
+    row.tripNo = databaseValueText(query.value(1));
+    row.payweek = databaseValueText(query.value(2));
+    for (int column = TripListRow::EmptyMiles; column < TripListRow::ColumnCount; ++column)
+        row.figure(column) = StoredNumber::fromValue(query.value(column));
+    row.hours = TripHours();
+    row.hoursFromStops = false;
+}
+
+qlonglong stopTripId(const QSqlQuery& stops)
+{
+    bool ok = false;
+    const qlonglong id = stops.value(0).toLongLong(&ok);
+    return ok ? id : std::numeric_limits<qlonglong>::max();
+}
+
+template <typename Stops> void setHours(TripListRow& row, const Stops& timings)
+{
+    // the list shows the net of the stored figures, as read back from the cell it shows
+    const StoredNumber& net = row.figure(TripListRow::NetRevenue);
+    const double netRevenue =
+        net.kind == StoredNumber::Kind::Text ? parseDisplayNumber(net.text) : net.number;
+    row.hours = computeTripHours(timings, netRevenue, kTripBufferHours);
+    row.hoursFromStops = true;
+}
 
 } // namespace
 
@@ -53,36 +135,113 @@ bool listPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
     return true;
 }
 
-bool listTrips(QSqlDatabase& db, const QString& payweekFilter, QList<TripListRow>& rows, QString& errorText)
+bool readTrips(QSqlDatabase& db, const QString& payweekFilter,
+               const std::function<void(const TripListRow&)>& sink, QString& errorText)
 {
-    rows.clear();
     errorText.clear();
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
     const QString filter = payweekFilter.trimmed();
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
+    const bool all = filter.isEmpty() || filter == QLatin1String("All Payweeks");
+    QSqlQuery trips(db);
+    trips.setForwardOnly(true);
+    QSqlQuery stops(db);
+    stops.setForwardOnly(true);
     bool ok = false;
-    if (filter.isEmpty() || filter == QLatin1String("All Payweeks")) {
-        ok = query.exec(kTripColumns + QStringLiteral(" ORDER BY id DESC"));
+    if (all) {
+        ok = trips.exec(kTripColumns + QStringLiteral(" ORDER BY id DESC"));
+        // stops in the trips' order, so one pass beside the trips finds each trip's stops
+        // grouped by trip only: the few stops of a trip are put in order here, cheaper than a sort in SQLite
+        ok = ok && stops.exec(kStopColumns + QStringLiteral(" ORDER BY trip_id DESC"));
     } else {
-        ok = query.prepare(kTripColumns + QStringLiteral(" WHERE TRIM(COALESCE(payweek,'')) = ? ORDER BY id DESC"));
+        ok = trips.prepare(kTripColumns +
+                           QStringLiteral(" WHERE TRIM(COALESCE(payweek,'')) = ? ORDER BY id DESC"));
         if (ok) {
-            query.addBindValue(filter);
-            ok = query.exec();
+            trips.addBindValue(filter);
+            ok = trips.exec();
+        }
+        ok =
+            ok && stops.prepare(kStopColumns + QStringLiteral(" WHERE trip_id IN (SELECT id FROM trips WHERE "
+                                                              "TRIM(COALESCE(payweek,'')) = ?) ORDER BY "
+                                                              "trip_id DESC"));
+        if (ok) {
+            stops.addBindValue(filter);
+            ok = stops.exec();
         }
     }
     if (!ok) {
+        errorText = trips.lastError().isValid() ? trips.lastError().text() : stops.lastError().text();
+        return false;
+    }
+    bool haveStop = stops.next();
+    TripListRow row;
+    AppointmentReader reader;
+    QList<StopMoment> timings;
+    QList<QPair<StopPlace, StopMoment>> placed;
+    while (trips.next()) {
+        fillRow(trips, row);
+        timings.clear();
+        placed.clear();
+        if (row.id > 0) {
+            // stops of ids above this one (or of no readable id) belong to no listed trip
+            while (haveStop && stopTripId(stops) > row.id)
+                haveStop = stops.next();
+            while (haveStop && stopTripId(stops) == row.id) {
+                placed.append({StopPlace::of(stops.value(5), stops.value(6)),
+                               reader.moment(stops.value(1).toString(), stops.value(2).toString(),
+                                             stops.value(3).toInt() != 0, stops.value(4).toString())});
+                haveStop = stops.next();
+            }
+            std::sort(placed.begin(), placed.end(),
+                      [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& stop : placed)
+                timings << stop.second;
+            setHours(row, timings);
+        }
+        sink(row);
+    }
+    if (trips.lastError().isValid()) {
+        errorText = trips.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool listTrips(QSqlDatabase& db, const QString& payweekFilter, QList<TripListRow>& rows, QString& errorText)
+{
+    rows.clear();
+    const bool ok = readTrips(
+        db, payweekFilter, [&rows](const TripListRow& row) { rows << row; }, errorText);
+    if (!ok)
+        rows.clear();
+    return ok;
+}
+
+bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText)
+{
+    row = TripListRow();
+    found = false;
+    errorText.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(kTripColumns + QStringLiteral(" WHERE id = ?"))) {
         errorText = query.lastError().text();
         return false;
     }
-    while (query.next()) {
-        TripListRow row;
-        row.values.reserve(TripListRow::ColumnCount);
-        for (int column = 0; column < TripListRow::ColumnCount; ++column)
-            row.values << databaseValueText(query.value(column));
-        rows << row;
+    query.addBindValue(tripId);
+    if (!query.exec()) {
+        errorText = query.lastError().text();
+        return false;
     }
+    if (!query.next())
+        return true;
+    fillRow(query, row);
+    query.finish();
+    found = true;
+    if (row.id > 0)
+        setHours(row, listStopTimings(db, row.id));
     return true;
 }
 
@@ -128,32 +287,6 @@ QList<StopTiming> listStopTimings(QSqlDatabase& db, int tripId)
     while (query.next())
         timings << timingFrom(query, 0);
     return timings;
-}
-
-QHash<int, QList<StopTiming>> listStopTimingsOfTrips(QSqlDatabase& db, const QList<int>& tripIds)
-{
-    QHash<int, QList<StopTiming>> byTrip;
-    if (!DatabaseLocator::isOpenConnection(db) || tripIds.isEmpty())
-        return byTrip;
-    // ids are integers we hold, so they can stand in the statement; chunks keep it within SQLite's limits
-    constexpr int kChunk = 500;
-    for (int start = 0; start < tripIds.size(); start += kChunk) {
-        QStringList ids;
-        for (int i = start; i < tripIds.size() && i < start + kChunk; ++i)
-            if (tripIds.at(i) > 0)
-                ids << QString::number(tripIds.at(i));
-        if (ids.isEmpty())
-            continue;
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT trip_id, stop_type, appt, COALESCE(has_appointment_window, 0), "
-                                       "COALESCE(appt_latest, '') FROM trip_stops WHERE trip_id IN (") +
-                        ids.join(QLatin1Char(',')) + QStringLiteral(") ORDER BY trip_id, stop_order ASC, id ASC")))
-            return {};
-        while (query.next())
-            byTrip[query.value(0).toInt()] << timingFrom(query, 1);
-    }
-    return byTrip;
 }
 
 } // namespace TripsRepository

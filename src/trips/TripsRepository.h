@@ -1,26 +1,35 @@
 #pragma once
 
+#include "common/StoredNumber.h"
 #include "trips/TripFigures.h"
 
-#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
-// One trip of the trip list: id, trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, fusu,
-// carrier_pct, total_revenue, total_cost, net_revenue, cpm, trip_hours, net_per_hour, as driver text.
+#include <functional>
+
+// One trip of the trip list with its typed figures, and the hours computed from its stored stops.
 struct TripListRow
 {
     enum Column {
         Id, TripNo, Payweek, EmptyMiles, LoadedMiles, TotalMiles, Linehaul, Fusu, CarrierPct, TotalRevenue,
         TotalCost, NetRevenue, Cpm, TripHours, NetPerHour, ColumnCount
     };
-    QStringList values;
+    int id = 0;
+    QString tripNo;
+    QString payweek;
+    // EmptyMiles .. NetPerHour in column order; TripHours and NetPerHour as stored in trips
+    StoredNumber figures[ColumnCount - EmptyMiles];
+    // the hours from the stops, which the list shows in place of the stored two (a trip with an id)
+    ::TripHours hours;
+    bool hoursFromStops = false;
 
-    QString value(int column) const { return values.value(column); }
+    StoredNumber& figure(int column) { return figures[column - EmptyMiles]; }
+    const StoredNumber& figure(int column) const { return figures[column - EmptyMiles]; }
 };
-
 // The read queries of the Trips page that more than one place uses. Nothing here shows a message box.
 namespace TripsRepository {
 
@@ -30,11 +39,16 @@ bool ensureColumn(QSqlDatabase& db, const QString& table, const QString& column,
                   QString& errorText);
 
 bool listPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText);
+// The trip list, newest id first; each row carries the hours of its stored stops.
 bool listTrips(QSqlDatabase& db, const QString& payweekFilter, QList<TripListRow>& rows, QString& errorText);
+// The same rows handed one by one to the sink, so a caller that keeps them its own way never holds the
+// whole list twice. The stops come from one ordered query beside the trips.
+bool readTrips(QSqlDatabase& db, const QString& payweekFilter,
+               const std::function<void(const TripListRow&)>& sink, QString& errorText);
+// The list row of one trip; found is false (and the result true) when the file has no such trip.
+bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText);
 // table must be "trip_pay_items" or "trip_cost_items"
 bool listItemNames(QSqlDatabase& db, const QString& table, QStringList& names, QString& errorText);
 QList<StopTiming> listStopTimings(QSqlDatabase& db, int tripId);
-// The stops of many trips in one query, keyed by trip id; the same timings listStopTimings gives each.
-QHash<int, QList<StopTiming>> listStopTimingsOfTrips(QSqlDatabase& db, const QList<int>& tripIds);
 
 } // namespace TripsRepository

@@ -4,10 +4,11 @@ list(APPEND QM_CORE_SOURCES
     trips/FuelCostItems.h trips/FuelCostItems.cpp
     trips/TripsRepository.h trips/TripsRepository.cpp
     trips/TripWrites.h trips/TripWrites.cpp
+    trips/StoredTripFigures.h trips/StoredTripFigures.cpp
+    trips/TripListModel.h trips/TripListModel.cpp
 )
 list(APPEND QM_UI_SOURCES
     trips/TripEditorContext.h
-    trips/TripsTableItem.h trips/TripsTableItem.cpp
     trips/EditableHistoryComboDelegate.h trips/EditableHistoryComboDelegate.cpp
     trips/StopsEditor.h trips/StopsEditor.cpp
     trips/ItemsEditor.h trips/ItemsEditor.cpp

@@ -62,7 +62,7 @@ QFont scaledFont(const QWidget* widget, int percent, int basePointSize)
     return font;
 }
 
-void scaleTable(QTableWidget* table, const QFont& font, int percent)
+void scaleTable(QTableView* table, const QFont& font, int percent)
 {
     if (!table)
         return;
@@ -73,10 +73,13 @@ void scaleTable(QTableWidget* table, const QFont& font, int percent)
     table->horizontalHeader()->setFont(font);
     table->verticalHeader()->setDefaultSectionSize(height);
     table->horizontalHeader()->setMinimumHeight(headerMinimumHeight(percent));
-    for (int row = 0; row < table->rowCount(); ++row) {
-        table->setRowHeight(row, height);
-        for (int column = 0; column < table->columnCount(); ++column)
-            if (QTableWidgetItem* item = table->item(row, column))
+    auto* widget = qobject_cast<QTableWidget*>(table);
+    if (!widget)
+        return; // a model's rows take the default height and the view's font
+    for (int row = 0; row < widget->rowCount(); ++row) {
+        widget->setRowHeight(row, height);
+        for (int column = 0; column < widget->columnCount(); ++column)
+            if (QTableWidgetItem* item = widget->item(row, column))
                 item->setFont(font);
     }
 }
@@ -144,31 +147,45 @@ void installSortableHeaders(QTableWidget* table, const QStringList& labels)
     refreshSortArrows(table);
 }
 
-void refreshSortArrows(QTableWidget* table)
+void refreshSortArrows(QTableView* view)
 {
-    if (!table)
+    if (!view)
         return;
-    QStringList base = table->property(kBaseHeaders).toStringList();
+    auto* table = qobject_cast<QTableWidget*>(view);
+    QAbstractItemModel* model = view->model();
+    if (!table && !model)
+        return;
+    const int columns = table ? table->columnCount() : model->columnCount();
+    QStringList base = view->property(kBaseHeaders).toStringList();
     if (base.isEmpty()) {
-        for (int column = 0; column < table->columnCount(); ++column) {
-            const QTableWidgetItem* item = table->horizontalHeaderItem(column);
-            base << (item ? item->text() : QString());
+        for (int column = 0; column < columns; ++column) {
+            if (table) {
+                const QTableWidgetItem* item = table->horizontalHeaderItem(column);
+                base << (item ? item->text() : QString());
+            } else {
+                base << model->headerData(column, Qt::Horizontal).toString();
+            }
         }
-        table->setProperty(kBaseHeaders, base);
+        view->setProperty(kBaseHeaders, base);
     }
-    const bool sorted = table->property(kHasSortColumn).toBool();
-    const int sortColumn = table->property(kSortColumn).toInt();
-    const bool ascending = table->property(kSortAscending).toBool();
-    for (int column = 0; column < table->columnCount() && column < base.size(); ++column) {
+    const bool sorted = view->property(kHasSortColumn).toBool();
+    const int sortColumn = view->property(kSortColumn).toInt();
+    const bool ascending = view->property(kSortAscending).toBool();
+    for (int column = 0; column < columns && column < base.size(); ++column) {
         QString mark = kArrowUnsorted;
         if (sorted && column == sortColumn)
             mark = ascending ? kArrowAscending : kArrowDescending;
+        const QString text = base.at(column).trimmed() + mark;
+        if (!table) {
+            model->setHeaderData(column, Qt::Horizontal, text);
+            continue;
+        }
         QTableWidgetItem* item = table->horizontalHeaderItem(column);
         if (!item) {
             item = new QTableWidgetItem();
             table->setHorizontalHeaderItem(column, item);
         }
-        item->setText(base.at(column).trimmed() + mark);
+        item->setText(text);
     }
 }
 

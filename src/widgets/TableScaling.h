@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QTableView;
 class QTableWidget;
 class QWidget;
 
@@ -17,11 +18,13 @@ inline const QString kArrowDescending = QStringLiteral(" \u25BC");
 inline const QString kArrowUnsorted = QStringLiteral(" \u2195");
 
 QFont scaledFont(const QWidget* widget, int percent, int basePointSize);
-void scaleTable(QTableWidget* table, const QFont& font, int percent);
+// a view over a model takes the font and the default row height; a table widget also its items
+void scaleTable(QTableView* table, const QFont& font, int percent);
 void scaleChildWidgets(QWidget* root, const QFont& font, int percent, const QString& highlight = QString());
 void applyColumnWidths(QTableWidget* table, const QList<int>& widths, int percent);
 void installSortableHeaders(QTableWidget* table, const QStringList& labels);
-void refreshSortArrows(QTableWidget* table);
+// a table widget's header items, or a view's model header texts (through setHeaderData)
+void refreshSortArrows(QTableView* table);
 
 // the row height and header height scaleTable uses
 int rowHeight(int percent);

@@ -172,9 +172,9 @@ private Q_SLOTS:
                      focus->objectName() == QStringLiteral("payweekFilterCombo"),
                  qPrintable(focus->objectName()));
 
-        auto* list = window.tripsPage()->findChild<QTableWidget*>(QStringLiteral("tripsTable"));
+        auto* list = window.tripsPage()->findChild<QTableView*>(QStringLiteral("tripsTable"));
         auto* remove = window.tripsPage()->findChild<QPushButton*>(QStringLiteral("deleteTripButton"));
-        QVERIFY(list && remove && list->rowCount() > 0);
+        QVERIFY(list && remove && list->model()->rowCount() > 0);
         QSignalSpy deleted(remove, &QPushButton::clicked);
         // Delete away from the list deletes nothing
         QTest::keyClick(focus, Qt::Key_Delete);
@@ -266,12 +266,13 @@ private Q_SLOTS:
 
         // the trip list as filtered: a row the filter hides stays out of the file
         window.navigationList()->setCurrentRow(1);
-        auto* list = window.tripsPage()->findChild<QTableWidget*>(QStringLiteral("tripsTable"));
-        QCOMPARE(list->rowCount(), 3);
+        auto* list = window.tripsPage()->findChild<QTableView*>(QStringLiteral("tripsTable"));
+        const QAbstractItemModel* listModel = list->model();
+        QCOMPARE(listModel->rowCount(), 3);
         int hidden = -1;
-        for (int r = 0; r < list->rowCount(); ++r)
-            for (int c = 0; c < list->columnCount(); ++c)
-                if (list->item(r, c) && list->item(r, c)->text() == QStringLiteral("QX-200"))
+        for (int r = 0; r < listModel->rowCount(); ++r)
+            for (int c = 0; c < listModel->columnCount(); ++c)
+                if (listModel->index(r, c).data().toString() == QStringLiteral("QX-200"))
                     hidden = r;
         QVERIFY(hidden >= 0);
         list->setRowHidden(hidden, true);
@@ -284,9 +285,9 @@ private Q_SLOTS:
         QVERIFY2(CsvReader::readFile(path + QStringLiteral(".csv"), rows, error), qPrintable(error));
         QCOMPARE(rows.size(), 3); // header and the two shown trips
         QStringList shownHeaders; // a column the page hides stays out too
-        for (int c = 0; c < list->columnCount(); ++c)
+        for (int c = 0; c < listModel->columnCount(); ++c)
             if (!list->isColumnHidden(c))
-                shownHeaders << list->horizontalHeaderItem(c)->text().remove(QStringLiteral(" \u2195"));
+                shownHeaders << listModel->headerData(c, Qt::Horizontal).toString().remove(QStringLiteral(" \u2195"));
         QCOMPARE(rows.first(), shownHeaders); // the sort mark is no part of a column's name
         QVERIFY(!rows.first().join(QString()).contains(QChar(0x2195)));
         const QString all = QStringList(rows.at(1) + rows.at(2)).join(QLatin1Char('|'));
@@ -393,7 +394,7 @@ private Q_SLOTS:
         QCOMPARE(safety.size(), 1);
         // the pages come back on the restored file when shown
         window.navigationList()->setCurrentRow(1);
-        QCOMPARE(window.tripsPage()->findChild<QTableWidget*>(QStringLiteral("tripsTable"))->rowCount(), 3);
+        QCOMPARE(window.tripsPage()->findChild<QTableView*>(QStringLiteral("tripsTable"))->model()->rowCount(), 3);
         files.closeConnections();
     }
 

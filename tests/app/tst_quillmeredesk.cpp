@@ -94,7 +94,7 @@ private Q_SLOTS:
         // the start screen needs none of the pages: they open nothing before they are shown
         QCOMPARE(window.startScreen()->tripsValue()->text(), QString::number(counts.trips));
         QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
-        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 0);
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), 0);
         QVERIFY(!QSqlDatabase::database(QStringLiteral("trips_connection"), false).isOpen());
 
         const QList<QPair<QWidget*, QList<QPair<QString, QString>>>> pages{
@@ -118,7 +118,7 @@ private Q_SLOTS:
         }
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         // the pages show what they opened
-        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), counts.trips);
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), counts.trips);
         QCOMPARE(window.locationsPage()->table()->rowCount(), counts.locations);
     }
 
@@ -204,7 +204,7 @@ private Q_SLOTS:
                                  "pay_totals_trips_connection", "reports_trips_connection"})
             QCOMPARE(QSqlDatabase::database(QLatin1String(name), false).databaseName(), other.tripsPath());
         QCOMPARE(window.viewPayweekPage()->currentPayweekText(), QStringLiteral("02/09/2024"));
-        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 2);
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), 2);
         visit(window, window.startScreen());
         QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("2"));
         QCOMPARE(prompts.prompts().size(), 1); // the file chooser
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QuillmereDesk window;
         visit(window, window.tripsPage());
         visit(window, window.viewPayweekPage());
-        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 1);
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), 1);
 
         visit(window, window.settingsPage());
         prompts.answerFile(incoming.tripsPath()).answer(QMessageBox::Yes);
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(prompts.last().title, QStringLiteral("Trips Database Imported"));
         // the copy closed every connection; each page reopens the file and shows the new rows
         visit(window, window.tripsPage());
-        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 3);
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), 3);
         visit(window, window.viewPayweekPage());
         QCOMPARE(window.viewPayweekPage()->currentPayweekText(), QStringLiteral("01/12/2024"));
         QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty() &&
@@ -270,7 +270,7 @@ private Q_SLOTS:
         for (QWidget* page :
              {static_cast<QWidget*>(window.tripsPage()), static_cast<QWidget*>(window.payTotalsPage())})
             visit(window, page);
-        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 0);
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), 0);
         QCOMPARE(
             window.statusLabel()->text(),
             QStringLiteral("Current Page: Totals - trips.db is in use by another program; this page loads "
@@ -280,7 +280,7 @@ private Q_SLOTS:
         QVERIFY(Fixture::exec(files.trips(), QStringLiteral("COMMIT")));
         visit(window, window.startScreen());
         visit(window, window.tripsPage());
-        QCOMPARE(window.tripsPage()->tripsTable()->rowCount(), 2);
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), 2);
         QCOMPARE(prompts.prompts().size(), 1);
     }
 
@@ -408,7 +408,7 @@ private Q_SLOTS:
         QCOMPARE(window.navigationList()->font().pointSize(), 15);
         // the two pages with their own table scaling are rescaled by the window
         QCOMPARE(window.tripsPage()->tripsTable()->font().pointSize(), 15);
-        const auto* totalsTable = window.payTotalsPage()->findChild<QTableWidget*>();
+        const auto* totalsTable = window.payTotalsPage()->findChild<QTableView*>(QStringLiteral("coreTable"));
         QVERIFY(totalsTable);
         QCOMPARE(totalsTable->font().pointSize(), 15);
         window.applyUiScale(20);

@@ -143,14 +143,19 @@ private Q_SLOTS:
             }
             QCOMPARE(window.pageStack()->currentWidget(), page);
             // (a click on a trip number or a payweek may open another page: that is its job)
-            QList<QPointer<QTableWidget>> tables;
-            for (QTableWidget* table : page->findChildren<QTableWidget*>())
+            QList<QPointer<QTableView>> tables;
+            for (QTableView* table : page->findChildren<QTableView*>())
                 tables << table;
-            for (const QPointer<QTableWidget>& table : tables) {
-                for (int r = 0; table && r < std::min(table->rowCount(), 3); ++r) {
-                    if (!table->isVisible() || !table->item(r, 0))
+            for (const QPointer<QTableView>& table : tables) {
+                for (int r = 0; table && table->model() && r < std::min(table->model()->rowCount(), 3); ++r) {
+                    // the first shown column: a list may hide its id column
+                    int column = 0;
+                    while (column < table->model()->columnCount() && table->isColumnHidden(column))
+                        ++column;
+                    const QModelIndex index = table->model()->index(r, column);
+                    if (!table->isVisible() || !index.isValid())
                         continue;
-                    const QRect cell = table->visualItemRect(table->item(r, 0));
+                    const QRect cell = table->visualRect(index);
                     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
                     QCoreApplication::processEvents();
                 }

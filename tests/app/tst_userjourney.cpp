@@ -67,11 +67,12 @@ void addItem(QWidget* page, const char* prefix, const QString& name, const QStri
     table->item(row, 1)->setText(amount);
 }
 
-QString cellOf(QTableWidget* table, const QString& label)
+QString cellOf(QTableView* table, const QString& label)
 {
-    for (int row = 0; row < table->rowCount(); ++row)
-        if (table->item(row, 0) && table->item(row, 0)->text() == label)
-            return table->item(row, 1) ? table->item(row, 1)->text() : QString();
+    const QAbstractItemModel* model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (model->index(row, 0).data().toString() == label)
+            return model->index(row, 1).data().toString();
     return QStringLiteral("(no row %1)").arg(label);
 }
 
@@ -168,7 +169,7 @@ private Q_SLOTS:
         // the first trip of a new year appears in the year list without a reopen
         QComboBox* year = child<QComboBox>(totals, "yearCombo");
         QCOMPARE(year->currentText(), QStringLiteral("2025"));
-        QTableWidget* core = child<QTableWidget>(totals, "coreTable");
+        QTableView* core = child<QTableView>(totals, "coreTable");
         QCOMPARE(cellOf(core, QStringLiteral("Trip Count")), QStringLiteral("1"));
         QCOMPARE(cellOf(core, QStringLiteral("Trip Revenue")), QStringLiteral("$1250.00"));
         QCOMPARE(cellOf(core, QStringLiteral("Emergency Fund Net Impact")), QStringLiteral("$-50.00"));

@@ -10,12 +10,17 @@ namespace {
 
 QStringList locationRow(QSqlDatabase& db, const QString& code)
 {
-    QList<QStringList> all;
+    QList<LocationRow> all;
     QString error;
     listLocations(db, all, error);
-    for (const QStringList& row : all)
-        if (row.value(0) == code)
-            return row;
+    for (const LocationRow& row : all) {
+        if (row.code != code)
+            continue;
+        QStringList texts;
+        for (int column = 0; column < LocationRow::ColumnCount; ++column)
+            texts << row.text(column);
+        return texts;
+    }
     return {};
 }
 
@@ -30,7 +35,7 @@ private Q_SLOTS:
     {
         QSqlDatabase closed;
         QString error;
-        QList<QStringList> rows{{QStringLiteral("stale")}};
+        QList<LocationRow> rows{LocationRow{QStringLiteral("stale"), {}, {}, {}, {}, {}, {}, {}, {}}};
         QStringList codes{QStringLiteral("stale")};
         QVERIFY(!listLocations(closed, rows, error));
         QCOMPARE(error, QStringLiteral("Locations database is not open."));
@@ -52,17 +57,19 @@ private Q_SLOTS:
         insertRow(db, QStringLiteral("locations"),
                   {{QStringLiteral("code"), QStringLiteral("delta")}, {QStringLiteral("lat"), 41.5},
                    {QStringLiteral("lon"), QVariant(QMetaType(QMetaType::Double))}});
-        QList<QStringList> rows;
+        QList<LocationRow> rows;
         QString error = QStringLiteral("stale");
         QVERIFY(listLocations(db, rows, error));
         QVERIFY(error.isEmpty());
         QCOMPARE(rows.size(), 5);
-        QCOMPARE(rows[0][0], QStringLiteral("  "));  // a blank code is listed first
-        QCOMPARE(rows[1][0], QStringLiteral("Alpha"));
-        QCOMPARE(rows[3][0], QStringLiteral("delta"));
-        QCOMPARE(rows[3].size(), 9);
-        QCOMPARE(rows[3][6], QStringLiteral("41.5"));
-        QCOMPARE(rows[3][7], QString());
+        QCOMPARE(rows[0].code, QStringLiteral("  ")); // a blank code is listed first
+        QCOMPARE(rows[1].code, QStringLiteral("Alpha"));
+        QCOMPARE(rows[3].code, QStringLiteral("delta"));
+        QCOMPARE(rows[3].lat.kind, StoredNumber::Kind::Number);
+        QCOMPARE(rows[3].lat.number, 41.5);
+        QCOMPARE(rows[3].text(LocationRow::Lat), QStringLiteral("41.5"));
+        QCOMPARE(rows[3].lon.kind, StoredNumber::Kind::Null);
+        QCOMPARE(rows[3].text(LocationRow::Lon), QString());
 
         QStringList codes;
         QVERIFY(listLocationCodes(db, codes, error));

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QApplication>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QtTest>
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
+    void rowsThatDoNotAddUpAreMarked();
 
     void startsCleared();
     void scanWithoutPdfAsksForOne();
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void editorChangesRows();
     void deleteAndSaveNeedASelection();
     void rebuiltGridAndClearEmptyTheEditor();
+    void gridCellsAreNotEditedInPlace();
     void dryRunThenApplyThenBlockedRepeat();
     void cancelledConfirmationWritesNothing();
     void blockedDryRunReport();
@@ -49,8 +52,10 @@ private:
     }
     void click(const QString& button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
     QString text(const QString& label) { return child<QLabel>(label)->text(); }
-    QString cell(int row, int column) { return child<QTableWidget>("reviewGrid")->item(row, column)->text(); }
-    void selectRow(int row) { child<QTableWidget>("reviewGrid")->selectRow(row); }
+    QTableView* grid() { return child<QTableView>("reviewGrid"); }
+    int gridRows() { return grid()->model()->rowCount(); }
+    QString cell(int row, int column) { return grid()->model()->index(row, column).data().toString(); }
+    void selectRow(int row) { grid()->selectRow(row); }
     void scanStatement();
     qint64 count(const QString& table)
     {
@@ -102,13 +107,38 @@ void TestImportPdfPage::scanStatement()
     click(QStringLiteral("scanButton"));
 }
 
+void TestImportPdfPage::rowsThatDoNotAddUpAreMarked()
+{
+    const QString pdf = QDir(m_files.path()).filePath(QStringLiteral("misprinted.pdf"));
+    QStringList lines = statementLines();
+    lines << QStringLiteral("07/03 TRUCK FUEL 2345678 10.0 GALS 40.00 (1.00) 38.00");
+    QVERIFY(writeTextPdf(pdf, {lines}));
+    m_prompts->answerFile(pdf);
+    click(QStringLiteral("choosePdfButton"));
+    click(QStringLiteral("scanButton"));
+    QCOMPARE(gridRows(), 6);
+    QCOMPARE(text("statusLabel"),
+             QStringLiteral("Parsed 6 Fuel/DEF review row(s). Review carefully before applying "
+                            "import. 1 tinted row(s) need a look; hover over a row to see why."));
+    const QString reason =
+        QStringLiteral("Cost 40.00 less discount 1.00 is 39.00, but the line charges 38.00.");
+    const QAbstractItemModel* model = grid()->model();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        QCOMPARE(model->index(5, column).data(Qt::ToolTipRole).toString(), QStringLiteral("Check this row: ") + reason);
+        QCOMPARE(model->index(5, column).data(ImportPdfPage::kSuspectReasonRole).toString(), reason);
+        QVERIFY(model->index(4, column).data(Qt::ToolTipRole).toString().isEmpty());
+    }
+    QVERIFY(child<QTextEdit>("logView")->toPlainText().contains(
+        QStringLiteral("Check row 6 (Truck Fuel 2345678): ") + reason));
+}
+
 void TestImportPdfPage::startsCleared()
 {
     QCOMPARE(text("pathLabel"), QStringLiteral("No PDF selected."));
     QCOMPARE(text("summaryLabel"), QStringLiteral("Truck: (not loaded) | Payweek: (not loaded) | Fuel/DEF Rows: 0"));
     QCOMPARE(text("statusLabel"), QStringLiteral("Ready"));
-    QCOMPARE(child<QTableWidget>("reviewGrid")->columnCount(), 10);
-    QCOMPARE(child<QTableWidget>("reviewGrid")->horizontalHeaderItem(9)->text(), QStringLiteral("Source Line"));
+    QCOMPARE(grid()->model()->columnCount(), 10);
+    QCOMPARE(grid()->model()->headerData(9, Qt::Horizontal).toString(), QStringLiteral("Source Line"));
     QVERIFY(child<QCheckBox>("useCheck")->isChecked());
 }
 
@@ -122,7 +152,7 @@ void TestImportPdfPage::scanWithoutPdfAsksForOne()
     QCOMPARE(m_prompts->last().title, QStringLiteral("No PDF"));
     QCOMPARE(m_prompts->last().text, QStringLiteral("Choose a PDF first."));
     QCOMPARE(text("statusLabel"), QStringLiteral("Ready"));
-    QCOMPARE(child<QTableWidget>("reviewGrid")->rowCount(), 0);
+    QCOMPARE(gridRows(), 0);
 }
 
 void TestImportPdfPage::chooseAndScanFillsTheReview()
@@ -140,13 +170,13 @@ void TestImportPdfPage::chooseAndScanFillsTheReview()
     QCOMPARE(text("summaryLabel"), QStringLiteral("Truck: 4821 | Payweek: 07/04/2025 | Fuel/DEF Rows: 5"));
     QCOMPARE(text("statusLabel"),
              QStringLiteral("Parsed 5 Fuel/DEF review row(s). Review carefully before applying import."));
-    auto* grid = child<QTableWidget>("reviewGrid");
-    QCOMPARE(grid->rowCount(), 5);
+    QCOMPARE(gridRows(), 5);
     QCOMPARE(QStringList({cell(0, 0), cell(0, 1), cell(0, 2), cell(0, 3), cell(0, 4), cell(0, 5), cell(0, 6),
                           cell(0, 7), cell(0, 8), cell(0, 9)}),
-             QStringList({"Yes", "Deduction Fuel", "1234567", "Truck Fuel", "fuel_detail", "574.50", "574.50",
-                          "-12.30", "150.500", "06/30 TRUCK FUEL 1234567 150.5 GALS 586.80 (12.30) 574.50"}));
-    QCOMPARE(grid->item(4, 0)->data(Qt::UserRole).toInt(), 5);
+             QStringList({"Yes", "Deduction Fuel", "1234567", "Truck Fuel", "fuel_detail", "574.50", "586.80",
+                          "12.30", "150.500", "06/30 TRUCK FUEL 1234567 150.5 GALS 586.80 (12.30) 574.50"}));
+    QVERIFY(grid()->model()->index(0, 6).data(Qt::ToolTipRole).toString().isEmpty());
+    QCOMPARE(grid()->model()->index(4, 0).data(TableRoles::KeyRole).toInt(), 5); // the review id
 
     auto* pages = child<QTableWidget>("pagesTable");
     QCOMPARE(pages->rowCount(), 1);
@@ -162,7 +192,7 @@ void TestImportPdfPage::chooseAndScanFillsTheReview()
     // a new choice without a scan keeps the rows of the last scan
     m_prompts->answerFile(QDir(m_files.path()).filePath(QStringLiteral("other.pdf")));
     click(QStringLiteral("choosePdfButton"));
-    QCOMPARE(grid->rowCount(), 5);
+    QCOMPARE(gridRows(), 5);
     QCOMPARE(m_page->reviewState().pdfPath, m_pdf);
 }
 
@@ -175,7 +205,7 @@ void TestImportPdfPage::failedExtractionLeavesAnEmptyReview()
     QCOMPARE(m_prompts->last().kind, Kind::Warning);
     QCOMPARE(m_prompts->last().title, QStringLiteral("Extraction Failed"));
     QCOMPARE(m_prompts->last().text, QStringLiteral("PDF file does not exist."));
-    QCOMPARE(child<QTableWidget>("reviewGrid")->rowCount(), 0);
+    QCOMPARE(gridRows(), 0);
     QCOMPARE(child<QTableWidget>("pagesTable")->rowCount(), 0);
     QCOMPARE(text("summaryLabel"), QStringLiteral("Truck: (not found) | Payweek: (not found) | Fuel/DEF Rows: 0"));
     // the extraction's log already ends with its error, and the error text follows it once more
@@ -196,12 +226,12 @@ void TestImportPdfPage::editorChangesRows()
 
     click(QStringLiteral("deleteRowButton"));
     QCOMPARE(text("statusLabel"), QStringLiteral("Deleted selected review row."));
-    QCOMPARE(child<QTableWidget>("reviewGrid")->rowCount(), 4);
+    QCOMPARE(gridRows(), 4);
     QVERIFY(child<QLineEdit>("tripEdit")->text().isEmpty());
 
     click(QStringLiteral("addRowButton"));
     QCOMPARE(text("statusLabel"), QStringLiteral("Added manual Fuel/DEF review row."));
-    QCOMPARE(child<QTableWidget>("reviewGrid")->rowCount(), 5);
+    QCOMPARE(gridRows(), 5);
     QCOMPARE(m_page->reviewState().rows.last().id, 6);
     QCOMPARE(child<QComboBox>("datasetCombo")->currentText(), QStringLiteral("Manual Fuel"));
     QCOMPARE(child<QPlainTextEdit>("notesEdit")->toPlainText(), QStringLiteral("Added manually in Fuel/DEF review grid."));
@@ -244,7 +274,23 @@ void TestImportPdfPage::deleteAndSaveNeedASelection()
     click(QStringLiteral("saveEditorButton"));
     QCOMPARE(m_prompts->last().title, QStringLiteral("Save Row"));
     QCOMPARE(m_prompts->last().text, QStringLiteral("Select a review row first."));
-    QCOMPARE(child<QTableWidget>("reviewGrid")->rowCount(), 5);
+    QCOMPARE(gridRows(), 5);
+}
+
+void TestImportPdfPage::gridCellsAreNotEditedInPlace()
+{
+    // a typed cell would never reach the import: changes go through the row editor only
+    scanStatement();
+    QTableView* view = grid();
+    const QModelIndex amount = view->model()->index(0, 5);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(amount).center());
+    QWidget* typedInto = QApplication::focusWidget() ? QApplication::focusWidget() : view;
+    QTest::keyClicks(typedInto, QStringLiteral("999"));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_Return);
+    QCOMPARE(cell(0, 5), QStringLiteral("574.50"));
+    QCOMPARE(m_page->reviewState().rows.at(0).amount, 574.5);
+    QCOMPARE(child<QLineEdit>("descriptionEdit")->text(),
+             QStringLiteral("Truck Fuel")); // the click selected it
 }
 
 void TestImportPdfPage::rebuiltGridAndClearEmptyTheEditor()
@@ -254,7 +300,7 @@ void TestImportPdfPage::rebuiltGridAndClearEmptyTheEditor()
     QCOMPARE(child<QLineEdit>("descriptionEdit")->text(), QStringLiteral("Reefer Fuel"));
     // a rebuilt grid has no selection, so the editor must not keep showing the old row
     click(QStringLiteral("refreshGridButton"));
-    QVERIFY(child<QTableWidget>("reviewGrid")->selectedItems().isEmpty());
+    QVERIFY(!grid()->selectionModel()->hasSelection());
     QVERIFY(child<QLineEdit>("descriptionEdit")->text().isEmpty());
     QVERIFY(child<QPlainTextEdit>("notesEdit")->toPlainText().isEmpty());
 
@@ -269,7 +315,7 @@ void TestImportPdfPage::rebuiltGridAndClearEmptyTheEditor()
     QCOMPARE(text("pathLabel"), QStringLiteral("No PDF selected."));
     QCOMPARE(text("summaryLabel"), QStringLiteral("Truck: (not loaded) | Payweek: (not loaded) | Fuel/DEF Rows: 0"));
     QCOMPARE(text("statusLabel"), QStringLiteral("Ready"));
-    QCOMPARE(child<QTableWidget>("reviewGrid")->rowCount(), 0);
+    QCOMPARE(gridRows(), 0);
     QCOMPARE(child<QTableWidget>("pagesTable")->rowCount(), 0);
     QVERIFY(child<QTextEdit>("logView")->toPlainText().isEmpty());
     QVERIFY(child<QTextEdit>("fullTextView")->toPlainText().isEmpty());

@@ -39,6 +39,14 @@ ReviewRow row(const QString& trip, const QString& description, double cost, doub
     return r;
 }
 
+QString wayOut(const QString& id)
+{
+    return QStringLiteral(
+               " If the fuel rows of that import are no longer in the trips, delete history ID %1 on the "
+               "Database Activity History page, then scan and apply again.")
+        .arg(id);
+}
+
 QString sha256(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
@@ -64,7 +72,7 @@ private Q_SLOTS:
     void forcedFailureLeavesNothing_data();
     void forcedFailureLeavesNothing();
     void duplicateRules();
-    void allRowsSkippedStillLogs();
+    void allRowsSkippedWritesNothing();
     void unsupportedRouteIsSkipped();
 
 private:
@@ -229,22 +237,25 @@ void TestImportRepository::applyWritesRowsAndOneLogRow()
     QCOMPARE(result.skippedRows, 1);
     QVERIFY(result.historyId > 0);
     QCOMPARE(result.message, QStringLiteral("Fuel/DEF import applied safely. History ID: %1").arg(result.historyId));
-    QCOMPARE(result.lines,
-             QStringList({QStringLiteral("Skipped row for missing trip '9999999': Def"), result.message,
-                          QStringLiteral("Source hash: ") + ImportRepository::sourceHash(parsed),
-                          QStringLiteral("Review signature: ") + ImportRepository::reviewSignature(parsed),
-                          QStringLiteral("Fuel/DEF-only mode wrote no trip revenue, trip expense, or non-trip "
-                                         "settlement rows."),
-                          QStringLiteral("Fuel/DEF detail rows: 4"), QStringLiteral("Skipped rows: 1")}));
+    QCOMPARE(
+        result.lines,
+        QStringList({QStringLiteral("Skipped row for missing trip '9999999': Def"), result.message,
+                     QStringLiteral("Source hash: ") + ImportRepository::sourceHash(parsed),
+                     QStringLiteral("Review signature: ") + ImportRepository::reviewSignature(parsed),
+                     QStringLiteral("Fuel/DEF-only mode wrote no trip revenue, trip expense, or non-trip "
+                                    "settlement rows."),
+                     QStringLiteral("Fuel/DEF detail rows: 4"), QStringLiteral("Skipped rows: 1"),
+                     QStringLiteral("Trips whose fuel cost items and totals were updated: 2")}));
 
     const QList<QVariantList> items = Fixture::rows(
         m_db->trips(), QStringLiteral("SELECT trip_id, group_name, item_type, cost, discount, gallons, "
                                       "created_at <> '' FROM trip_detail_items ORDER BY id"));
     QCOMPARE(items.size(), 4);
-    QCOMPARE(items.at(0), QVariantList({m_trip1, "fuel", "Truck Fuel", 574.5, -12.3, 150.5, 1}));
+    // "586.80 (12.30) 574.50": cost before the discount, the discount, and 574.50 net
+    QCOMPARE(items.at(0), QVariantList({m_trip1, "fuel", "Truck Fuel", 586.8, 12.3, 150.5, 1}));
     QCOMPARE(items.at(1), QVariantList({m_trip1, "fuel", "Reefer Fuel", 150.0, 0.0, 40.0, 1}));
     QCOMPARE(items.at(2), QVariantList({m_trip1, "fuel", "Def", 35.0, 0.0, 10.0, 1}));
-    QCOMPARE(items.at(3), QVariantList({m_trip2, "fuel", "Truck Fuel", 470.4, -9.6, 120.0, 1}));
+    QCOMPARE(items.at(3), QVariantList({m_trip2, "fuel", "Truck Fuel", 480.0, 9.6, 120.0, 1}));
 
     const QList<QVariantList> log = Fixture::rows(
         m_db->trips(), QStringLiteral("SELECT id, truck_number, payweek, pdf_name, source_hash, import_mode, "
@@ -339,9 +350,11 @@ void TestImportRepository::duplicateRules()
     const QString id = QString::number(applied.historyId);
 
     // rule 1: the very same review
-    const QString rule1 = QStringLiteral("Duplicate blocked: matching source content was already imported as history "
-                                         "ID %1 on %2 (payweek 07/04/2025, PDF week27.pdf).")
-                              .arg(id, createdAt);
+    const QString rule1 =
+        QStringLiteral("Duplicate blocked: matching source content was already imported as history "
+                       "ID %1 on %2 (payweek 07/04/2025, PDF week27.pdf).")
+            .arg(id, createdAt) +
+        wayOut(id);
     ImportResult again = ImportRepository::apply(first);
     QVERIFY(!again.ok);
     QCOMPARE(again.message, rule1);
@@ -351,16 +364,20 @@ void TestImportRepository::duplicateRules()
     // rule 2: a changed text under the same name and payweek
     const SettlementParseResult rescanned = statement(first.pdfPath, statementText() + QStringLiteral("FOOTER\n"));
     again = ImportRepository::apply(rescanned);
-    QCOMPARE(again.message, QStringLiteral("Duplicate blocked: PDF name 'week27.pdf' was already imported for payweek "
-                                           "07/04/2025 as history ID %1 on %2.")
-                                .arg(id, createdAt));
+    QCOMPARE(again.message,
+             QStringLiteral("Duplicate blocked: PDF name 'week27.pdf' was already imported for payweek "
+                            "07/04/2025 as history ID %1 on %2.")
+                     .arg(id, createdAt) +
+                 wayOut(id));
 
     // rule 3: the same rows from another file
     SettlementParseResult copy = statement(QStringLiteral("/other/copy.pdf"), statementText() + QStringLiteral("X\n"));
     again = ImportRepository::apply(copy);
-    QCOMPARE(again.message, QStringLiteral("Duplicate blocked: matching review rows were already imported for truck "
-                                           "4821 / payweek 07/04/2025 as history ID %1 on %2 (PDF week27.pdf).")
-                                .arg(id, createdAt));
+    QCOMPARE(again.message,
+             QStringLiteral("Duplicate blocked: matching review rows were already imported for truck "
+                            "4821 / payweek 07/04/2025 as history ID %1 on %2 (PDF week27.pdf).")
+                     .arg(id, createdAt) +
+                 wayOut(id));
     QCOMPARE(count(QStringLiteral("trip_detail_items")), 4);
 
     // disabling one row makes the rows differ and lets them through
@@ -371,18 +388,19 @@ void TestImportRepository::duplicateRules()
     QCOMPARE(count(QStringLiteral("settlement_import_log")), 2);
 }
 
-void TestImportRepository::allRowsSkippedStillLogs()
+void TestImportRepository::allRowsSkippedWritesNothing()
 {
     SettlementParseResult parsed = statement();
     for (ReviewRow& r : parsed.rows)
         r.trip_no = QStringLiteral("0000000");
     const ImportResult result = ImportRepository::apply(parsed);
-    QVERIFY(result.ok);
+    QVERIFY(!result.ok);
     QCOMPARE(result.fuelDetailRows, 0);
     QCOMPARE(result.skippedRows, 5);
     QCOMPARE(result.lines.first(), QStringLiteral("Skipped row for missing trip '0000000': Truck Fuel"));
-    QCOMPARE(Fixture::scalar(m_db->trips(), QStringLiteral("SELECT counts_json FROM settlement_import_log")).toString(),
-             QStringLiteral("{\"fuel_detail\":0,\"skipped\":5}"));
+    QCOMPARE(result.lines.last(), result.message);
+    QCOMPARE(count(QStringLiteral("settlement_import_log")), 0);
+    QCOMPARE(count(QStringLiteral("trip_detail_items")), 0);
 }
 
 void TestImportRepository::unsupportedRouteIsSkipped()

@@ -1,11 +1,15 @@
 #include "support/PdfTestSupport.h"
 
+#include "statements/PdfTextExtractor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace PdfTestSupport {
@@ -75,6 +79,79 @@ bool writeImagePdf(const QString& path, const QStringList& lines)
     return painter.end();
 }
 
+namespace {
+
+// draws one page of lines at 200 dpi: 20 px per monospace character, 56 px per line
+void paintStatementPage(QPainter& painter, const QStringList& lines, const StatementStyle& style)
+{
+    QFont font(style.family);
+    font.setPixelSize(32);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    static const QRegularExpression cellBreak(QStringLiteral("\\s{2,}"));
+    int y = 160;
+    for (const QString& line : lines) {
+        if (style.family.contains(QLatin1String("Mono"))) {
+            painter.drawText(90, y, line);
+        } else {
+            qsizetype offset = 0;
+            while (offset < line.size()) {
+                while (offset < line.size() && line.at(offset) == QLatin1Char(' '))
+                    ++offset;
+                if (offset >= line.size())
+                    break;
+                const QRegularExpressionMatch gap = cellBreak.match(line, offset);
+                const qsizetype end = gap.hasMatch() ? gap.capturedStart() : line.size();
+                painter.drawText(90 + int(offset) * 20, y, line.mid(offset, end - offset));
+                offset = end;
+            }
+        }
+        y += 56;
+    }
+}
+
+} // namespace
+
+bool writeStatementPdf(const QString& path, const QList<QStringList>& pages, const StatementStyle& style)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(200);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    QRandomGenerator random(4821);
+    for (int page = 0; page < pages.size(); ++page) {
+        if (page > 0)
+            writer.newPage();
+        if (!style.image) {
+            painter.save();
+            painter.rotate(style.rotation);
+            paintStatementPage(painter, pages.at(page), style);
+            painter.restore();
+            continue;
+        }
+        // scanned at 300 dpi, as carriers' scanners do
+        QImage image(2550, 3300, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            QPainter imagePainter(&image);
+            imagePainter.setRenderHint(QPainter::Antialiasing);
+            imagePainter.scale(1.5, 1.5);
+            imagePainter.rotate(style.rotation);
+            paintStatementPage(imagePainter, pages.at(page), style);
+            imagePainter.resetTransform();
+            imagePainter.setPen(Qt::NoPen);
+            imagePainter.setBrush(QColor(60, 60, 60));
+            for (int i = 0; i < style.speckles; ++i)
+                imagePainter.drawEllipse(QPointF(random.bounded(2550), random.bounded(3300)), 2.0, 2.0);
+        }
+        painter.drawImage(QRect(0, 0, writer.width(), writer.height()), image);
+    }
+    return painter.end();
+}
+
 QString realTool(const QString& name)
 {
     return QStandardPaths::findExecutable(name);
@@ -98,7 +175,15 @@ QString realTessdataFolder()
     return QString();
 }
 
-ToolsFolder::ToolsFolder() = default;
+ToolsFolder::ToolsFolder()
+{
+    PdfTextExtractor::setToolFolderBase(m_dir.path());
+}
+
+ToolsFolder::~ToolsFolder()
+{
+    PdfTextExtractor::setToolFolderBase(QString());
+}
 
 QString ToolsFolder::toolPath(const QString& relativeFolder, const QString& name) const
 {

@@ -16,15 +16,31 @@ bool writeTextPdf(const QString& path, const QList<QStringList>& pages);
 // A PDF whose only content is a picture of the lines: no text for pdftotext, readable by OCR.
 bool writeImagePdf(const QString& path, const QStringList& lines);
 
+// How a statement is laid out on the page. Lines are written as on a monospace page; with a proportional
+// font each cell (text between runs of two or more blanks) starts where it would on the monospace page,
+// so the columns stay a wide-spaced table.
+struct StatementStyle
+{
+    QString family = QStringLiteral("DejaVu Sans Mono");
+    bool image = false;    // a picture of the page (a scan) instead of text
+    double rotation = 0.0; // degrees, clockwise: a page fed slightly askew
+    int speckles = 0;      // dark dots scattered over the scan
+};
+bool writeStatementPdf(const QString& path, const QList<QStringList>& pages, const StatementStyle& style);
+
 QString realTool(const QString& name);
 // The folder of the installed English trained data, or empty.
 QString realTessdataFolder();
 
-// A temporary folder with the tools/ layout the extractor looks for; run tests with it as working folder.
+// A temporary folder with the tools/ layout the extractor looks for; while it lives the extractor looks
+// for its tools there instead of beside the test program.
 class ToolsFolder
 {
 public:
     ToolsFolder();
+    ~ToolsFolder();
+    ToolsFolder(const ToolsFolder&) = delete;
+    ToolsFolder& operator=(const ToolsFolder&) = delete;
     QString path() const { return m_dir.path(); }
     // links pdftotext, pdftoppm, tesseract and eng.traineddata to the installed ones
     bool linkRealTools();

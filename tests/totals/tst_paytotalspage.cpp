@@ -44,29 +44,40 @@ void fillTwoYears(QSqlDatabase& db)
     addItem(db, QStringLiteral("01/10/2025"), QStringLiteral("expense"), QStringLiteral("  "), 10);
 }
 
-QStringList column(const QTableWidget* table, int col)
+// the shown text of a cell of a table widget or of a view over a model
+QString cell(const QTableView* table, int row, int col)
+{
+    const QModelIndex index = table->model()->index(row, col);
+    return index.isValid() ? index.data().toString() : QStringLiteral("<none>");
+}
+
+int rows(const QTableView* table)
+{
+    return table->model()->rowCount();
+}
+
+QStringList column(const QTableView* table, int col)
 {
     QStringList cells;
-    for (int row = 0; row < table->rowCount(); ++row)
-        cells << (table->item(row, col) ? table->item(row, col)->text() : QStringLiteral("<none>"));
+    for (int row = 0; row < rows(table); ++row)
+        cells << cell(table, row, col);
     return cells;
 }
 
-QStringList rowCells(const QTableWidget* table, int row)
+QStringList rowCells(const QTableView* table, int row)
 {
     QStringList cells;
-    for (int col = 0; col < table->columnCount(); ++col)
-        cells << (table->item(row, col) ? table->item(row, col)->text() : QStringLiteral("<none>"));
+    for (int col = 0; col < table->model()->columnCount(); ++col)
+        cells << cell(table, row, col);
     return cells;
 }
 
-void clickCell(QTableWidget* table, int row, int col)
+void clickCell(QTableView* table, int row, int col)
 {
-    QTableWidgetItem* item = table->item(row, col);
-    QVERIFY(item);
-    table->scrollToItem(item);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      table->visualItemRect(item).center());
+    const QModelIndex index = table->model()->index(row, col);
+    QVERIFY(index.isValid());
+    table->scrollTo(index);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(index).center());
 }
 
 QString hoverText(QWidget* widget, QPointF pos)
@@ -104,7 +115,7 @@ public:
             seen.className = QString::fromLatin1(dialog.metaObject()->className());
             seen.size = dialog.size();
             if (auto* table = dialog.findChild<QTableWidget*>())
-                for (int row = 0; row < table->rowCount(); ++row)
+                for (int row = 0; row < rows(table); ++row)
                     seen.rows << rowCells(table, row);
             if (auto* text = dialog.findChild<QTextEdit*>())
                 seen.text = text->toPlainText();
@@ -128,7 +139,7 @@ public:
     }
 
     template <typename T> T* child(const char* name) { return page.findChild<T*>(QString::fromLatin1(name)); }
-    QTableWidget* table(const char* name) { return child<QTableWidget>(name); }
+    QTableView* table(const char* name) { return child<QTableView>(name); }
     QString label(const char* name) { return child<QLabel>(name)->text(); }
 
     DatabaseSession pageSession;
@@ -158,7 +169,7 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         Page p;
         QCOMPARE(p.label("databaseLabel"), QStringLiteral("Database: not opened"));
-        QCOMPARE(p.table("coreTable")->rowCount(), 0);
+        QCOMPARE(rows(p.table("coreTable")), 0);
         QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
 
         auto* years = p.child<QComboBox>("yearCombo");
@@ -180,15 +191,15 @@ private Q_SLOTS:
         payweeks->setCurrentIndex(1);
         QCOMPARE(p.page.selectedPayweek(), QStringLiteral("01/03/2025"));
         QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: Payweek 01/03/2025"));
-        QCOMPARE(p.table("coreTable")->item(0, 1)->text(), QStringLiteral("3"));
+        QCOMPARE(cell(p.table("coreTable"), 0, 1), QStringLiteral("3"));
         QCOMPARE(p.statuses.last(), QStringLiteral("Pay Totals refreshed: Payweek 01/03/2025"));
         payweeks->setCurrentIndex(0);
         QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: Year 2025"));
-        QCOMPARE(p.table("coreTable")->item(0, 1)->text(), QStringLiteral("4"));
+        QCOMPARE(cell(p.table("coreTable"), 0, 1), QStringLiteral("4"));
         years->setCurrentIndex(0);
         QCOMPARE(payweeks->count(), 2);
         QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: Year 2024"));
-        QCOMPARE(p.table("coreTable")->item(0, 1)->text(), QStringLiteral("1"));
+        QCOMPARE(cell(p.table("coreTable"), 0, 1), QStringLiteral("1"));
     }
 
     void refreshReadsTheYearListAgain()
@@ -222,8 +233,8 @@ private Q_SLOTS:
         Page p;
         QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
 
-        QTableWidget* core = p.table("coreTable");
-        QCOMPARE(core->columnCount(), 2);
+        QTableView* core = p.table("coreTable");
+        QCOMPARE(core->model()->columnCount(), 2);
         const QList<QStringList> expectedCore{
             {"Trip Count", "4"},
             {"Trip Revenue", "$2300.50"},
@@ -245,12 +256,12 @@ private Q_SLOTS:
             {"CPM (Total Revenue / Total Miles)", "$2.3405/mi"},
             {"CPM (Net Revenue / Total Miles)", "$1.7805/mi"},
         };
-        QCOMPARE(core->rowCount(), 19);
+        QCOMPARE(rows(core), 19);
         for (int row = 0; row < 19; ++row)
             QCOMPARE(rowCells(core, row), expectedCore.at(row));
 
-        QTableWidget* fuel = p.table("fuelTable");
-        QCOMPARE(fuel->rowCount(), 4);
+        QTableView* fuel = p.table("fuelTable");
+        QCOMPARE(rows(fuel), 4);
         QCOMPARE(rowCells(fuel, 0), (QStringList{"All Fuel / DEF", "4", "$760.00", "$20.00", "$740.00",
                                                  "180.000", "$4.1111/gal"}));
         QCOMPARE(rowCells(fuel, 1),
@@ -263,8 +274,8 @@ private Q_SLOTS:
             QStringLiteral("Fuel analytics for Year 2025\n\nNet fuel / DEF cost: $740.00\nTotal gallons: "
                            "180.000\nTotal discounts: $20.00\nWeighted avg net $/gal: $4.1111/gal"));
 
-        QTableWidget* nonTrip = p.table("nonTripTable");
-        QCOMPARE(nonTrip->rowCount(), 2);
+        QTableView* nonTrip = p.table("nonTripTable");
+        QCOMPARE(rows(nonTrip), 2);
         QCOMPARE(rowCells(nonTrip, 0),
                  (QStringList{"Other Non-Trip Expense", "expense", "(blank)", "2", "$110.00", "$-110.00"}));
         QCOMPARE(rowCells(nonTrip, 1),
@@ -288,7 +299,7 @@ private Q_SLOTS:
         Page p;
         QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
 
-        QTableWidget* core = p.table("coreTable");
+        QTableView* core = p.table("coreTable");
         QCOMPARE(rowCells(core, 1), (QStringList{"Trip Revenue", "$2.68"}));
         QCOMPARE(rowCells(core, 4), (QStringList{"Total Revenue", "$2.68"}));
         QCOMPARE(rowCells(core, 6), (QStringList{"Settlement Expenses", "$1.12"}));
@@ -308,12 +319,12 @@ private Q_SLOTS:
         QCOMPARE(p.child<QComboBox>("yearCombo")->count(), 0);
         QCOMPARE(p.child<QComboBox>("payweekCombo")->count(), 0);
         QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: No scope selected"));
-        QTableWidget* core = p.table("coreTable");
-        QCOMPARE(core->rowCount(), 19);
-        QCOMPARE(core->item(0, 1)->text(), QStringLiteral("0"));
-        QCOMPARE(core->item(9, 1)->text(), QStringLiteral("$0.00"));
-        QTableWidget* fuel = p.table("fuelTable");
-        QCOMPARE(fuel->rowCount(), 4);
+        QTableView* core = p.table("coreTable");
+        QCOMPARE(rows(core), 19);
+        QCOMPARE(cell(core, 0, 1), QStringLiteral("0"));
+        QCOMPARE(cell(core, 9, 1), QStringLiteral("$0.00"));
+        QTableView* fuel = p.table("fuelTable");
+        QCOMPARE(rows(fuel), 4);
         QCOMPARE(column(fuel, 0), (QStringList{"", "", "", ""}));
         QCOMPARE(column(fuel, 4), (QStringList{"$0.00", "$0.00", "$0.00", "$0.00"}));
 
@@ -384,7 +395,7 @@ private Q_SLOTS:
         Page p;
         QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
         QVERIFY(Fixture::exec(dbs.trips(), QStringLiteral("DELETE FROM trips")));
-        clickCell(p.page.findChild<QTableWidget*>(tableName), row, 1);
+        clickCell(p.page.findChild<QTableView*>(tableName), row, 1);
         QVERIFY(p.dialogs.isEmpty());
         QCOMPARE(prompts.prompts().size(), 1);
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Information);
@@ -487,7 +498,7 @@ private Q_SLOTS:
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
         QCOMPARE(prompts.last().title, QStringLiteral("Database Error"));
         QVERIFY(!prompts.last().text.isEmpty());
-        QCOMPARE(p.table("coreTable")->rowCount(), 19);
+        QCOMPARE(rows(p.table("coreTable")), 19);
         clickCell(p.table("fuelTable"), 1, 0);
         QCOMPARE(prompts.last().title, QStringLiteral("Fuel Breakdown"));
         QCOMPARE(prompts.last().text, QStringLiteral("Open trips.db first."));
@@ -495,7 +506,7 @@ private Q_SLOTS:
         QCOMPARE(prompts.last().title, QStringLiteral("Pay Totals Breakdown"));
         QCOMPARE(prompts.last().text, QStringLiteral("Open trips.db first."));
         QTest::mouseClick(p.child<QPushButton>("refreshButton"), Qt::LeftButton);
-        QCOMPARE(p.table("coreTable")->rowCount(), 0);
+        QCOMPARE(rows(p.table("coreTable")), 0);
         QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: none selected"));
         QCOMPARE(p.label("nonTripInfoLabel"),
                  QStringLiteral("Open trips.db to calculate non-trip settlement totals."));
@@ -531,9 +542,9 @@ private Q_SLOTS:
         QLabel* title = p.child<QLabel>("titleLabel");
         QVERIFY(title->font().bold());
         QCOMPARE(title->font().pointSize(), 15 + 6);
-        QTableWidget* core = p.table("coreTable");
+        QTableView* core = p.table("coreTable");
         QCOMPARE(core->rowHeight(0), 36);
-        QCOMPARE(core->item(0, 0)->font().pointSize(), 15);
+        QCOMPARE(core->font().pointSize(), 15); // the cells have no font of their own
         p.page.applyUiScale(20);
         QCOMPARE(p.page.font().pointSize(), 8);
         QCOMPARE(core->rowHeight(0), 22);

@@ -3,6 +3,7 @@
 #include "data/DatabaseSession.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "trips/TripListModel.h"
 #include "trips/TripsPage.h"
 
 #include <QComboBox>
@@ -51,13 +52,15 @@ struct TripsPageFixture
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
     void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
 
-    void clickCell(QTableWidget* t, int row, int column) const
+    QTableView* tripList() const { return child<QTableView>("tripsTable"); }
+    void clickCell(QTableView* t, int row, int column) const
     {
-        t->scrollToItem(t->item(row, column));
-        const QRect rect = t->visualItemRect(t->item(row, column));
+        const QModelIndex index = t->model()->index(row, column);
+        t->scrollTo(index);
+        const QRect rect = t->visualRect(index);
         QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, rect.center());
     }
-    void clickHeader(QTableWidget* t, int column) const
+    void clickHeader(QTableView* t, int column) const
     {
         QHeaderView* header = t->horizontalHeader();
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
@@ -67,15 +70,30 @@ struct TripsPageFixture
     // row of the trip list whose hidden id column holds the id
     int listRowOf(qint64 id) const
     {
-        QTableWidget* t = table("tripsTable");
-        for (int row = 0; row < t->rowCount(); ++row)
-            if (t->item(row, 0) && t->item(row, 0)->text() == QString::number(id))
+        const QAbstractItemModel* m = tripList()->model();
+        for (int row = 0; row < m->rowCount(); ++row)
+            if (m->index(row, 0).data().toString() == QString::number(id))
                 return row;
         return -1;
     }
+    int listRows() const { return tripList()->model()->rowCount(); }
+    QString listCell(int row, int column) const
+    {
+        return tripList()->model()->index(row, column).data().toString();
+    }
+    QString listHeader(int column) const
+    {
+        return tripList()->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    int listCurrentRow() const { return tripList()->currentIndex().row(); }
     QStringList column(const char* tableName, int column) const
     {
         QStringList texts;
+        if (QString::fromLatin1(tableName) == QLatin1String("tripsTable")) {
+            for (int row = 0; row < listRows(); ++row)
+                texts << listCell(row, column);
+            return texts;
+        }
         QTableWidget* t = table(tableName);
         for (int row = 0; row < t->rowCount(); ++row)
             texts << (t->item(row, column) ? t->item(row, column)->text() : QString());
@@ -104,7 +122,7 @@ struct TripsPageFixture
         page.refreshTrips();
         const int row = listRowOf(id);
         QVERIFY2(row >= 0, "trip not listed");
-        clickCell(table("tripsTable"), row, 1);
+        clickCell(tripList(), row, 1);
     }
     QStringList titles(UserPrompts::Kind kind) const
     {

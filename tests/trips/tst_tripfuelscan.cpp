@@ -179,6 +179,26 @@ private Q_SLOTS:
         QCOMPARE(f.storedFuelRows(), 1);
     }
 
+    // the statement's "cost (discount) net" reads as on the Import PDF page: net 574.50 at $3.8173/gal
+    void discountedRowShowsItsNet()
+    {
+        ScanFixture f;
+        QVERIFY(writeTextPdf(f.pdf,
+                             {QStringLiteral("SETTLEMENT DATE 03/06/2026"),
+                              QStringLiteral("06/23 TRUCK FUEL 5150123 150.5 GALS 586.80 (12.30) 574.50")}));
+        QVERIFY(f.open());
+        f.load(f.trip);
+        f.prompts.answerFile(f.pdf).answer(QMessageBox::Yes);
+        f.click("scanFuelButton");
+        QTableWidget* fuel = f.table("fuelTable");
+        QCOMPARE(fuel->rowCount(), 1);
+        QCOMPARE(fuel->item(0, FuelEditor::CostColumn)->text(), QStringLiteral("$586.80"));
+        QCOMPARE(fuel->item(0, FuelEditor::DiscountColumn)->text(), QStringLiteral("$12.30"));
+        QCOMPARE(fuel->item(0, FuelEditor::PricePerGallonColumn)->text(), QStringLiteral("$3.8173"));
+        QVERIFY2(f.label("fuelSummaryLabel")->text().contains(QStringLiteral("Net $574.50")),
+                 qPrintable(f.label("fuelSummaryLabel")->text()));
+    }
+
     void otherTripsLinesFindNothing()
     {
         ScanFixture f(QStringLiteral("8888888"));

@@ -1,7 +1,7 @@
 #include "TripsPageFixture.h"
 
 #include "trips/StopsEditor.h"
-#include "trips/TripsTableItem.h"
+#include "common/PayweekDate.h"
 
 #include <QFile>
 #include <QTextEdit>
@@ -96,8 +96,8 @@ private Q_SLOTS:
         insertTrip(f.db(), QStringLiteral("100"), QStringLiteral("01/05/2024"));
         insertTrip(f.db(), QStringLiteral("200"), QStringLiteral("01/12/2024"));
         QVERIFY(f.open());
-        QCOMPARE(f.table("tripsTable")->rowCount(), 2);
-        QVERIFY(f.table("tripsTable")->isColumnHidden(0));
+        QCOMPARE(f.listRows(), 2);
+        QVERIFY(f.tripList()->isColumnHidden(0));
         QCOMPARE(f.column("tripsTable", 1), (QStringList{"200", "100"}));  // newest first
         QCOMPARE(f.statuses.last(), QStringLiteral("Opened trips DB: ") + f.dbs.tripsPath());
         QVERIFY(f.statuses.contains(QStringLiteral("Loaded 2 trips")));
@@ -116,7 +116,7 @@ private Q_SLOTS:
         const UserPrompts::Prompt dialog = f.prompts.promptsOfKind(Kind::OpenFile).value(0);
         QCOMPARE(dialog.title, QStringLiteral("Open trips.db"));
         QCOMPARE(dialog.filter, QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
-        QCOMPARE(f.table("tripsTable")->rowCount(), 1);
+        QCOMPARE(f.listRows(), 1);
 
         // a file that is not a database: the open works, its list query fails with the driver text
         const QString bogus = f.dbs.filePath(QStringLiteral("notes.db"));
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(scalar(f.db(), QStringLiteral("SELECT linehaul FROM trips")).toDouble(), 1500.0);
         QCOMPARE(scalar(f.db(), QStringLiteral("SELECT trip_no FROM trips")).toString(), QStringLiteral("5150"));
         QVERIFY(f.statuses.contains(QStringLiteral("Updated trip: 5150")));
-        QCOMPARE(f.table("tripsTable")->rowCount(), 1);
+        QCOMPARE(f.listRows(), 1);
         QCOMPARE(f.child<QComboBox>("payweekFilterCombo")->count(), 2);
     }
 
@@ -390,9 +390,9 @@ private Q_SLOTS:
 
         // the list recomputes hours from the stored stops
         const int row = f.listRowOf(stored.isEmpty() ? 0 : 1);
-        QCOMPARE(f.table("tripsTable")->item(row, 13)->text(), QStringLiteral("25.00 - 29.00"));
-        QCOMPARE(f.table("tripsTable")->item(row, 14)->text(), QStringLiteral("$32.76 - $38.00"));
-        QCOMPARE(f.table("tripsTable")->item(row, 6)->text(), QStringLiteral("$1000.00"));
+        QCOMPARE(f.listCell(row, 13), QStringLiteral("25.00 - 29.00"));
+        QCOMPARE(f.listCell(row, 14), QStringLiteral("$32.76 - $38.00"));
+        QCOMPARE(f.listCell(row, 6), QStringLiteral("$1000.00"));
     }
 
     void typedNumbersAreReadLeniently_data()
@@ -451,19 +451,19 @@ private Q_SLOTS:
         addStop(f.db(), b, QStringLiteral("receiver"), QStringLiteral("2026-04-18T15:00:00"), 1);
         insertTrip(f.db(), QStringLiteral("abc"), QStringLiteral("01/05/2024"));
         QVERIFY(f.open());
-        QTableWidget* list = f.table("tripsTable");
-        QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("ID \u25BC"));
-        QCOMPARE(list->horizontalHeaderItem(column)->text().right(2), QStringLiteral(" \u2195"));
+        QTableView* list = f.tripList();
+        QCOMPARE(f.listHeader(0), QStringLiteral("ID \u25BC"));
+        QCOMPARE(f.listHeader(column).right(2), QStringLiteral(" \u2195"));
 
         f.clickHeader(list, column);
         QCOMPARE(f.column("tripsTable", 1), ascendingTripNumbers);
-        QVERIFY(list->horizontalHeaderItem(column)->text().endsWith(QStringLiteral(" \u25B2")));
-        QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("ID \u2195"));
+        QVERIFY(f.listHeader(column).endsWith(QStringLiteral(" \u25B2")));
+        QCOMPARE(f.listHeader(0), QStringLiteral("ID \u2195"));
         f.clickHeader(list, column);
         QStringList descending = ascendingTripNumbers;
         std::reverse(descending.begin(), descending.end());
         QCOMPARE(f.column("tripsTable", 1), descending);
-        QVERIFY(list->horizontalHeaderItem(column)->text().endsWith(QStringLiteral(" \u25BC")));
+        QVERIFY(f.listHeader(column).endsWith(QStringLiteral(" \u25BC")));
 
         // a refresh keeps the chosen order
         f.click("refreshTripsButton");
@@ -486,14 +486,23 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QDate, date);
-        QCOMPARE(payweekSortDate(text), date);
+        QCOMPARE(parsePayweekDate(text), date);
         // an unreadable payweek sorts before every readable one
-        QScopedPointer<TripsTableItem> unreadable(TripsTableItem::payweekItem(QStringLiteral("soon")));
-        QScopedPointer<TripsTableItem> item(TripsTableItem::payweekItem(text));
-        if (date.isValid()) {
-            QVERIFY(*unreadable < *item);
-            QVERIFY(!(*item < *unreadable));
-        }
+        TripListModel model;
+        TripListRow unreadable;
+        unreadable.id = 1;
+        unreadable.payweek = QStringLiteral("soon");
+        TripListRow row;
+        row.id = 2;
+        row.payweek = text;
+        model.upsertRow(unreadable);
+        model.upsertRow(row);
+        const int u = model.rowOfTrip(1);
+        const int r = model.rowOfTrip(2);
+        QCOMPARE(model.index(r, TripListRow::Payweek).data(TripListModel::SortRole).toDate(), date);
+        QCOMPARE(model.index(r, TripListRow::Payweek).data(TripListModel::PayweekRole).toString(), text);
+        QCOMPARE(model.lessThan(u, r, TripListRow::Payweek), date.isValid());
+        QVERIFY(!model.lessThan(r, u, TripListRow::Payweek));
     }
 
     void loadingARowFillsFormDetailsAndTitle()
@@ -541,9 +550,9 @@ private Q_SLOTS:
         f.page.openPayweekCallback = [&asked](const QString& payweek) { asked << payweek; };
         QVERIFY(f.open());
         const int row = f.listRowOf(id);
-        f.clickCell(f.table("tripsTable"), row, 1);
+        f.clickCell(f.tripList(), row, 1);
         QVERIFY(asked.isEmpty());  // another column only loads the trip
-        f.clickCell(f.table("tripsTable"), row, 2);
+        f.clickCell(f.tripList(), row, 2);
         QCOMPARE(asked, QStringList{QStringLiteral("01/12/2024")});
         QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(id));
     }
@@ -556,13 +565,13 @@ private Q_SLOTS:
         QVERIFY(f.open());
         auto* filter = f.child<QComboBox>("payweekFilterCombo");
         filter->setCurrentText(QStringLiteral("01/12/2024"));
-        QCOMPARE(f.table("tripsTable")->rowCount(), 1);
+        QCOMPARE(f.listRows(), 1);
 
         f.page.openTripById(int(first));
         QCOMPARE(filter->currentText(), QStringLiteral("All Payweeks"));
         QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(first));
         QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("A1"));
-        QCOMPARE(f.table("tripsTable")->currentRow(), f.listRowOf(first));
+        QCOMPARE(f.listCurrentRow(), f.listRowOf(first));
         QCOMPARE(f.statuses.last(), QStringLiteral("Opened trip A1 from View Payweek"));
 
         f.page.openTripById(9999);
@@ -576,6 +585,187 @@ private Q_SLOTS:
         f.page.openTripById(3);
         QCOMPARE(f.statuses.last(), QStringLiteral("Unable to open trip 3 because trips.db is not open"));
         QVERIFY(f.prompts.prompts().isEmpty());
+    }
+
+    void listShowsOddStoredValuesAsBefore_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored"); // an SQL literal
+        QTest::addColumn<int>("listColumn");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("real miles") << "empty_miles"
+                                    << "1234.5" << 3 << "1234.5";
+        QTest::newRow("NULL miles") << "empty_miles"
+                                    << "NULL" << 3 << "";
+        QTest::newRow("text miles") << "empty_miles"
+                                    << "'about 40'" << 3 << "about 40";
+        QTest::newRow("money as money") << "linehaul"
+                                        << "1000.456" << 6 << "$1000.46";
+        QTest::newRow("NULL money") << "linehaul"
+                                    << "NULL" << 6 << "$0.00";
+        QTest::newRow("text money reads its number") << "fusu"
+                                                     << "'$1,200.50'" << 7 << "$1200.50";
+        QTest::newRow("word money is no number") << "total_cost"
+                                                 << "'n/a'" << 10 << "$0.00";
+        QTest::newRow("infinite money is no number") << "net_revenue"
+                                                     << "1e999" << 11 << "$0.00";
+        QTest::newRow("infinite miles as stored") << "total_miles"
+                                                  << "-1e999" << 5 << "-inf";
+        QTest::newRow("a range text stays") << "total_revenue"
+                                            << "'$1.00 - $2.00'" << 9 << "$1.00 - $2.00";
+    }
+    void listShowsOddStoredValuesAsBefore()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(int, listColumn);
+        QFETCH(QString, shown);
+        TripsPageFixture f;
+        const qint64 odd = insertTrip(f.db(), QStringLiteral("ODD"), QStringLiteral("01/05/2024"));
+        const qint64 plain =
+            insertTrip(f.db(), QStringLiteral("PLAIN"), QStringLiteral("01/05/2024"),
+                       {{QStringLiteral("empty_miles"), 10.0}, {QStringLiteral("linehaul"), 5.0}});
+        QVERIFY(exec(f.db(),
+                     QStringLiteral("UPDATE trips SET %1 = %2 WHERE id = %3").arg(column, stored).arg(odd)));
+        QVERIFY(f.open());
+        QCOMPARE(f.listCell(f.listRowOf(odd), listColumn), shown);
+        QCOMPARE(f.listCell(f.listRowOf(odd), 1), QStringLiteral("ODD"));
+        QCOMPARE(f.listCell(f.listRowOf(plain), 3), QStringLiteral("10"));
+        QCOMPARE(f.listCell(f.listRowOf(plain), 6), QStringLiteral("$5.00"));
+        // the form gets the shown text, and a save in place keeps the row readable
+        f.load(odd);
+        QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("ODD"));
+        f.click("saveTripButton");
+        QVERIFY2(f.titles(Kind::Critical).isEmpty(), qPrintable(f.prompts.describe()));
+        QCOMPARE(f.listCell(f.listRowOf(odd), 1), QStringLiteral("ODD"));
+        QCOMPARE(f.listRows(), 2);
+    }
+
+    void searchFiltersTheList_data()
+    {
+        QTest::addColumn<QString>("payweek");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("status");
+        // trips: 3100101 01/05/2024 $1000.00; A-77 01/12/2024 $2345.50; 3100155 12/29/2023 $875.25
+        const QString all = QStringLiteral("All Payweeks");
+        QTest::newRow("part of a trip number") << all << "31001" << QStringList{"3100155", "3100101"}
+                                               << "Showing 2 of 3 trips matching \"31001\"";
+        QTest::newRow("letters in any case")
+            << all << "a-7" << QStringList{"A-77"} << "Showing 1 of 3 trips matching \"a-7\"";
+        QTest::newRow("a payweek") << all << "12/29" << QStringList{"3100155"}
+                                   << "Showing 1 of 3 trips matching \"12/29\"";
+        QTest::newRow("money as the list shows it")
+            << all << "$2345.50" << QStringList{"A-77"} << "Showing 1 of 3 trips matching \"$2345.50\"";
+        QTest::newRow("blanks around the words")
+            << all << "  875.25 " << QStringList{"3100155"} << "Showing 1 of 3 trips matching \"875.25\"";
+        QTest::newRow("together with the payweek filter")
+            << "01/05/2024"
+            << "31001" << QStringList{"3100101"} << "Showing 1 of 1 trips matching \"31001\"";
+        QTest::newRow("nothing matches")
+            << all << "zzz" << QStringList{} << "Showing 0 of 3 trips matching \"zzz\"";
+        QTest::newRow("only blanks show every trip")
+            << all << "   " << QStringList{"3100155", "A-77", "3100101"} << "Showing all 3 trips";
+    }
+    void searchFiltersTheList()
+    {
+        QFETCH(QString, payweek);
+        QFETCH(QString, search);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, status);
+        TripsPageFixture f;
+        insertTrip(f.db(), QStringLiteral("3100101"), QStringLiteral("01/05/2024"),
+                   {{QStringLiteral("linehaul"), 1000.0}});
+        insertTrip(f.db(), QStringLiteral("A-77"), QStringLiteral("01/12/2024"),
+                   {{QStringLiteral("linehaul"), 2345.5}});
+        insertTrip(f.db(), QStringLiteral("3100155"), QStringLiteral("12/29/2023"),
+                   {{QStringLiteral("linehaul"), 875.25}});
+        QVERIFY(f.open());
+        f.child<QComboBox>("payweekFilterCombo")->setCurrentText(payweek);
+        QTest::keyClicks(f.edit("tripSearchEdit"), search);
+        QTRY_COMPARE(f.statuses.last(), status);
+        QCOMPARE(f.column("tripsTable", 1), shown);
+
+        // a refresh keeps the search; clearing it shows the loaded list again
+        f.click("refreshTripsButton");
+        QCOMPARE(f.column("tripsTable", 1), shown);
+        f.edit("tripSearchEdit")->clear();
+        QTRY_COMPARE(
+            f.statuses.last(),
+            QStringLiteral("Showing all %1 trips").arg(payweek == QLatin1String("All Payweeks") ? 3 : 1));
+    }
+
+    void searchedRowsStillLoadAndSort()
+    {
+        TripsPageFixture f;
+        insertTrip(f.db(), QStringLiteral("31-9"), QStringLiteral("01/05/2024"));
+        const qint64 wanted = insertTrip(f.db(), QStringLiteral("31-10"), QStringLiteral("01/12/2024"));
+        insertTrip(f.db(), QStringLiteral("77"), QStringLiteral("01/12/2024"));
+        QVERIFY(f.open());
+        f.edit("tripSearchEdit")->setText(QStringLiteral("31-"));
+        QTRY_COMPARE(f.listRows(), 2);
+        f.clickHeader(f.tripList(), 2); // payweek ascending
+        QCOMPARE(f.column("tripsTable", 1), (QStringList{"31-9", "31-10"}));
+        f.clickCell(f.tripList(), 1, 1);
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(wanted));
+        QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("31-10"));
+
+        // a trip opened from View Payweek that the search hides: the search gives way
+        const qint64 hidden = insertTrip(f.db(), QStringLiteral("88"), QStringLiteral("01/05/2024"));
+        f.page.openTripById(int(hidden));
+        QCOMPARE(f.edit("tripSearchEdit")->text(), QString());
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(hidden));
+        QCOMPARE(f.listCell(f.listCurrentRow(), 1), QStringLiteral("88"));
+    }
+
+    void writesUpdateTheirRowInPlace()
+    {
+        TripsPageFixture f;
+        const qint64 kept = insertTrip(f.db(), QStringLiteral("KEEP"), QStringLiteral("01/05/2024"));
+        const qint64 edited = insertTrip(f.db(), QStringLiteral("EDIT"), QStringLiteral("01/05/2024"),
+                                         {{QStringLiteral("linehaul"), 100.0}});
+        QVERIFY(f.open());
+        f.clickHeader(f.tripList(), 6); // linehaul ascending: EDIT ($100) after KEEP ($0)
+        QCOMPARE(f.column("tripsTable", 1), (QStringList{"KEEP", "EDIT"}));
+
+        f.load(edited);
+        f.edit("linehaulEdit")->setText(QStringLiteral("$50"));
+        f.edit("tripNumberEdit")->setText(QStringLiteral("EDITED"));
+        f.click("saveTripButton");
+        QVERIFY2(f.titles(Kind::Critical).isEmpty(), qPrintable(f.prompts.describe()));
+        // the row shows the stored figures at its sorted place, the other row is as it was
+        QCOMPARE(f.column("tripsTable", 1), (QStringList{"KEEP", "EDITED"}));
+        QCOMPARE(f.listCell(f.listRowOf(edited), 6), QStringLiteral("$50.00"));
+        QCOMPARE(f.listCell(f.listRowOf(edited), 9), QStringLiteral("$50.00"));
+        QCOMPARE(f.listCell(f.listRowOf(kept), 1), QStringLiteral("KEEP"));
+        // the save's own sentence is the last status
+        QCOMPARE(f.statuses.last(), QStringLiteral("Updated trip: EDITED"));
+
+        // a new trip joins the list, sorted where it belongs
+        f.click("newTripButton");
+        f.edit("tripNumberEdit")->setText(QStringLiteral("NEW"));
+        f.edit("payweekEdit")->setText(QStringLiteral("01/05/2024"));
+        f.edit("linehaulEdit")->setText(QStringLiteral("75"));
+        f.click("saveTripButton");
+        QCOMPARE(f.column("tripsTable", 1), (QStringList{"KEEP", "EDITED", "NEW"}));
+        const int newId = f.label("loadedTripIdLabel")->text().toInt();
+        QVERIFY(newId > int(edited));
+        QCOMPARE(f.listRowOf(newId), 2);
+
+        // moved to another payweek while the list shows one payweek: it leaves the list
+        f.child<QComboBox>("payweekFilterCombo")->setCurrentText(QStringLiteral("01/05/2024"));
+        f.load(edited);
+        f.edit("payweekEdit")->setText(QStringLiteral("01/12/2024"));
+        f.click("saveTripButton");
+        QCOMPARE(f.column("tripsTable", 1), (QStringList{"KEEP", "NEW"}));
+        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(edited)); // the form keeps it
+
+        // a delete takes out the one row
+        f.load(kept);
+        f.prompts.answer(QMessageBox::Yes).answer(QMessageBox::Yes);
+        f.click("deleteTripButton");
+        QCOMPARE(f.column("tripsTable", 1), QStringList{"NEW"});
+        QCOMPARE(f.listRowOf(kept), -1);
     }
 
     void deleteAsksTwiceAndRemovesEveryChildRow_data()
@@ -626,7 +816,7 @@ private Q_SLOTS:
         if (deleted) {
             QCOMPARE(f.statuses.last(), QStringLiteral("Deleted Trip 8080 (ID %1).").arg(id));
             QCOMPARE(f.label("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
-            QCOMPARE(f.table("tripsTable")->rowCount(), 1);
+            QCOMPARE(f.listRows(), 1);
         } else {
             QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(id));
         }

@@ -1,6 +1,7 @@
 #include "support/TestDatabases.h"
 #include "trips/TripsRepository.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Fixture;
@@ -69,7 +70,7 @@ private Q_SLOTS:
         QVERIFY(TripsRepository::listTrips(db, filter, rows, error));
         QStringList numbers;
         for (const TripListRow& row : rows)
-            numbers << row.value(TripListRow::TripNo);
+            numbers << row.tripNo;
         QCOMPARE(numbers, tripNumbers);
     }
 
@@ -86,13 +87,38 @@ private Q_SLOTS:
         QString error;
         QVERIFY(TripsRepository::listTrips(db, QString(), rows, error));
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().values.size(), int(TripListRow::ColumnCount));
-        QCOMPARE(rows.first().value(TripListRow::Id), QString::number(id));
-        QCOMPARE(rows.first().value(TripListRow::Linehaul), QStringLiteral("1234.5"));
-        QCOMPARE(rows.first().value(TripListRow::Cpm), QStringLiteral("150"));
+        const TripListRow& row = rows.first();
+        QCOMPARE(row.id, int(id));
+        QCOMPARE(row.figure(TripListRow::Linehaul).kind, StoredNumber::Kind::Number);
+        QCOMPARE(row.figure(TripListRow::Linehaul).number, 1234.5);
+        QCOMPARE(row.figure(TripListRow::Linehaul).storedText(), QStringLiteral("1234.5"));
+        QCOMPARE(row.figure(TripListRow::Cpm).storedText(), QStringLiteral("150"));
         // large values stay plain decimals, never an exponent such as 1e+06
-        QCOMPARE(rows.first().value(TripListRow::TotalMiles), QStringLiteral("1000000"));
-        QCOMPARE(rows.first().value(TripListRow::TripHours), QString());  // NULL is empty text
+        QCOMPARE(row.figure(TripListRow::TotalMiles).storedText(), QStringLiteral("1000000"));
+        QCOMPARE(row.figure(TripListRow::TripHours).kind, StoredNumber::Kind::Null);
+        QCOMPARE(row.figure(TripListRow::TripHours).storedText(), QString()); // NULL is empty text
+        // an older file's text in a figure column stays text, not a made-up number
+        QSqlQuery update(db);
+        QVERIFY(update.exec(
+            QStringLiteral("UPDATE trips SET fusu = 'n/a', loaded_miles = '', cpm = 1e999 WHERE id = %1")
+                .arg(id)));
+        QVERIFY(TripsRepository::listTrips(db, QString(), rows, error));
+        QCOMPARE(rows.first().figure(TripListRow::Fusu).kind, StoredNumber::Kind::Text);
+        QCOMPARE(rows.first().figure(TripListRow::Fusu).storedText(), QStringLiteral("n/a"));
+        QCOMPARE(rows.first().figure(TripListRow::LoadedMiles).storedText(), QString());
+        // an infinite real from another program is no number either
+        QCOMPARE(rows.first().figure(TripListRow::Cpm).kind, StoredNumber::Kind::Text);
+        QCOMPARE(rows.first().figure(TripListRow::Cpm).storedText(), QStringLiteral("inf"));
+
+        TripListRow one;
+        bool found = false;
+        QVERIFY(TripsRepository::readTrip(db, int(id), one, found, error));
+        QVERIFY(found);
+        QCOMPARE(one.tripNo, QStringLiteral("77"));
+        QCOMPARE(one.figure(TripListRow::Fusu).storedText(), QStringLiteral("n/a"));
+        QVERIFY(TripsRepository::readTrip(db, int(id) + 1, one, found, error));
+        QVERIFY(!found);
+        QVERIFY(error.isEmpty());
     }
 
     void itemNames_data()
@@ -168,18 +194,66 @@ private Q_SLOTS:
 
         QVERIFY(TripsRepository::listStopTimings(db, 0).isEmpty());
         QVERIFY(TripsRepository::listStopTimings(db, 999).isEmpty());
+    }
 
-        // the one-query reading of many trips gives the same timings
-        const qint64 other = insertTrip(db, QStringLiteral("2"), QStringLiteral("01/05/2024"));
-        const auto byTrip = TripsRepository::listStopTimingsOfTrips(db, {int(trip), int(other)});
-        QCOMPARE(byTrip.value(int(trip)).size(), 4);
-        for (int i = 0; i < 4; ++i) {
-            QCOMPARE(byTrip.value(int(trip))[i].stopType, timings[i].stopType);
-            QCOMPARE(byTrip.value(int(trip))[i].earliest, timings[i].earliest);
-            QCOMPARE(byTrip.value(int(trip))[i].latest, timings[i].latest);
-            QCOMPARE(byTrip.value(int(trip))[i].hasWindow, timings[i].hasWindow);
+    void listHoursComeFromEachTripsStops_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("every payweek") << QString();
+        QTest::newRow("one payweek") << QStringLiteral("01/05/2024");
+    }
+    void listHoursComeFromEachTripsStops()
+    {
+        QFETCH(QString, filter);
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        const auto stop = [&db](qint64 trip, const QString& type, const QString& appt, int order,
+                                int window = 0, const QString& latest = QStringLiteral("")) {
+            insertRow(db, QStringLiteral("trip_stops"),
+                      {{QStringLiteral("trip_id"), trip},
+                       {QStringLiteral("stop_type"), type},
+                       {QStringLiteral("appt"), appt},
+                       {QStringLiteral("stop_order"), order},
+                       {QStringLiteral("has_appointment_window"), window},
+                       {QStringLiteral("appt_latest"), latest}});
+        };
+        // stops written out of trip order, a trip without stops, stops of no trip and of a text id
+        const qint64 a = insertTrip(db, QStringLiteral("A"), QStringLiteral("01/05/2024"),
+                                    {{QStringLiteral("net_revenue"), 900.0}});
+        const qint64 b = insertTrip(db, QStringLiteral("B"), QStringLiteral("01/12/2024"),
+                                    {{QStringLiteral("net_revenue"), 500.0}});
+        const qint64 c = insertTrip(db, QStringLiteral("C"), QStringLiteral("01/05/2024"),
+                                    {{QStringLiteral("net_revenue"), 700.0}});
+        insertTrip(db, QStringLiteral("D"), QStringLiteral("01/05/2024"));
+        stop(c, QStringLiteral("receiver"), QStringLiteral("2026-04-19T06:00:00"), 2, 1,
+             QStringLiteral("2026-04-19T10:00:00"));
+        stop(a, QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 1);
+        stop(999, QStringLiteral("shipper"), QStringLiteral("2026-04-18T01:00:00"), 1);
+        stop(b, QStringLiteral("receiver"), QStringLiteral("2026-04-18T20:00:00"), 2);
+        stop(c, QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 1);
+        stop(a, QStringLiteral("receiver"), QStringLiteral("2026-04-18T18:00:00"), 2);
+        stop(b, QStringLiteral("shipper"), QStringLiteral("2026-04-18T10:00:00"), 1);
+        QSqlQuery odd(db);
+        QVERIFY(
+            odd.exec(QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, appt, stop_order) VALUES "
+                                    "('x', 'receiver', '2026-04-25T08:00:00', 9)")));
+
+        QList<TripListRow> rows;
+        QString error;
+        QVERIFY2(TripsRepository::listTrips(db, filter, rows, error), qPrintable(error));
+        QCOMPARE(rows.size(), filter.isEmpty() ? 4 : 3);
+        int withHours = 0;
+        for (const TripListRow& row : rows) {
+            QVERIFY(row.hoursFromStops);
+            const TripHours expected =
+                computeTripHours(TripsRepository::listStopTimings(db, row.id),
+                                 row.figure(TripListRow::NetRevenue).number, kTripBufferHours);
+            QCOMPARE(formatHoursText(row.hours), formatHoursText(expected));
+            QCOMPARE(formatNetPerHourText(row.hours), formatNetPerHourText(expected));
+            withHours += row.hours.hours > 0 ? 1 : 0;
         }
-        QVERIFY(byTrip.value(int(other)).isEmpty());
+        QCOMPARE(withHours, filter.isEmpty() ? 3 : 2);
+        QCOMPARE(formatHoursText(rows.last().hours), QStringLiteral("13.00")); // A: 10 h and the 3 h buffer
     }
 
     void columnChecksOnMissingTable()

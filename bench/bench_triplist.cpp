@@ -1,0 +1,132 @@
+// The Trips page's list at fleet scale: the refresh against the plainest read of the same rows, timed in
+// the same run, and the memory the list keeps per trip.
+// Files: 20 years (about 3,100 trips), 40 years x 5 (31,000) and 40 years x 24 (150,000).
+
+#include "BenchDatabases.h"
+
+#include "data/DatabaseSession.h"
+#include "trips/TripListModel.h"
+#include "trips/TripsPage.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+QString tripsFile(int years, int copies)
+{
+    return QDir(BenchDatabases::folderFor(years, copies)).filePath(QStringLiteral("trips.db"));
+}
+
+// The plainest read of what the list shows: the 15 trip columns, newest first, each value fetched.
+qint64 plainTripRead(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.exec(
+        QStringLiteral("SELECT id, trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, fusu, "
+                       "carrier_pct, total_revenue, total_cost, net_revenue, cpm, trip_hours, net_per_hour "
+                       "FROM trips ORDER BY id DESC"));
+    qint64 rows = 0;
+    while (query.next()) {
+        for (int column = 0; column < 15; ++column)
+            benchmark::DoNotOptimize(query.value(column));
+        ++rows;
+    }
+    return rows;
+}
+
+// The same with the stops the list's hours come from, read the plainest way too (in no order).
+qint64 plainTripAndStopRead(QSqlDatabase& db)
+{
+    const qint64 rows = plainTripRead(db);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.exec(
+        QStringLiteral("SELECT trip_id, stop_type, appt, has_appointment_window, appt_latest, stop_order, id "
+                       "FROM trip_stops"));
+    while (query.next())
+        for (int column = 0; column < 7; ++column)
+            benchmark::DoNotOptimize(query.value(column));
+    return rows;
+}
+
+size_t allocatedBytes()
+{
+    // the heap's chunks in use and the large blocks glibc maps on their own
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+size_t residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? size_t(fields.at(1).toULongLong()) * size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+void BM_TripListRefresh(benchmark::State& state)
+{
+    const QString path = tripsFile(int(state.range(0)), int(state.range(1)));
+    DatabaseSession session;
+    TripsPage page(&session);
+    page.resize(1200, 900);
+    page.show();
+    if (!page.openTripsDatabase(path)) {
+        state.SkipWithError("trips.db did not open");
+        return;
+    }
+    QSqlDatabase& db = page.tripsDatabase();
+    const qint64 trips = plainTripRead(db);
+    double refreshSeconds = 0;
+    double plainSeconds = 0;
+    double plainWithStopsSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        plainTripRead(db);
+        plainSeconds += timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        plainTripAndStopRead(db);
+        plainWithStopsSeconds += timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        page.refreshTrips();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        refreshSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double n = double(state.iterations());
+    state.counters["trips"] = double(trips);
+    state.counters["plain_ms"] = plainSeconds / n * 1e3;
+    state.counters["ratio"] = refreshSeconds / plainSeconds;
+    state.counters["ratio_with_stops"] = refreshSeconds / plainWithStopsSeconds;
+
+    // what the list keeps: the rows taken out and read again on a warm connection, so SQLite's own
+    // cache is the same before and after
+    page.tripListModel()->clear();
+    malloc_trim(0);
+    const size_t heapBefore = allocatedBytes();
+    const size_t rssBefore = residentBytes();
+    page.refreshTrips();
+    const size_t heapAfter = allocatedBytes();
+    const size_t rssAfter = residentBytes();
+    state.counters["heap_bytes_per_trip"] = double(qint64(heapAfter - heapBefore)) / double(trips);
+    state.counters["rss_bytes_per_trip"] = double(qint64(rssAfter - rssBefore)) / double(trips);
+}
+BENCHMARK(BM_TripListRefresh)
+    ->Args({20, 1})
+    ->Args({40, 5})
+    ->Args({40, 24})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

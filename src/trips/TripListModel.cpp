@@ -1,0 +1,416 @@
+#include "trips/TripListModel.h"
+
+#include "common/PayweekDate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kFirstFigure = TripListRow::EmptyMiles;
+
+const QString kArrowAscending = QStringLiteral(" \u25B2");
+const QString kArrowDescending = QStringLiteral(" \u25BC");
+const QString kArrowUnsorted = QStringLiteral(" \u2195");
+
+bool isMoneyColumn(int column)
+{
+    return column == TripListRow::Linehaul || column == TripListRow::Fusu ||
+           column == TripListRow::TotalRevenue || column == TripListRow::TotalCost ||
+           column == TripListRow::NetRevenue || column == TripListRow::NetPerHour;
+}
+
+bool isHoursColumn(int column)
+{
+    return column == TripListRow::TripHours || column == TripListRow::NetPerHour;
+}
+
+// A money cell shows the stored figure as money; a range text is shown as it is.
+QString moneyText(const QString& stored)
+{
+    return stored.contains(QStringLiteral(" - ")) ? stored : formatMoney(parseDisplayNumber(stored));
+}
+
+} // namespace
+
+const QStringList& TripListModel::headers()
+{
+    static const QStringList labels{QStringLiteral("ID"),         QStringLiteral("Trip #"),
+                                    QStringLiteral("Payweek"),    QStringLiteral("Empty"),
+                                    QStringLiteral("Loaded"),     QStringLiteral("Total Miles"),
+                                    QStringLiteral("Linehaul"),   QStringLiteral("FUSU"),
+                                    QStringLiteral("Carrier %"),  QStringLiteral("Total Revenue"),
+                                    QStringLiteral("Total Cost"), QStringLiteral("Net Revenue"),
+                                    QStringLiteral("CPM"),        QStringLiteral("Trip Hours"),
+                                    QStringLiteral("Net/Hour")};
+    return labels;
+}
+
+TripListModel::TripListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int TripListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int TripListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(TripListRow::ColumnCount);
+}
+
+QVariant TripListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= TripListRow::ColumnCount)
+        return QVariant();
+    const Packed& packed = m_rows.at(index.row());
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(packed, column);
+    case Qt::TextAlignmentRole:
+        if (column == TripListRow::Payweek)
+            return QVariant();
+        return int(Qt::AlignRight | Qt::AlignVCenter);
+    case SortRole:
+        if (column == TripListRow::Payweek) {
+            const int key = m_payweeks.at(packed.payweekIndex).dateKey;
+            return key ? QDate::fromJulianDay(key) : QDate();
+        }
+        return sortNumber(packed, column);
+    case TripIdRole:
+        return packed.id;
+    case PayweekRole:
+        if (column == TripListRow::Payweek)
+            return m_payweeks.at(packed.payweekIndex).text;
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TripListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (section < 0 || section >= headers().size())
+        return QVariant();
+    QString mark = kArrowUnsorted;
+    if (section == m_sortSection)
+        mark = m_sortOrder == Qt::AscendingOrder ? kArrowAscending : kArrowDescending;
+    return QString(headers().at(section) + mark);
+}
+
+void TripListModel::setSortMarks(int section, Qt::SortOrder order)
+{
+    if (section == m_sortSection && order == m_sortOrder)
+        return;
+    m_sortSection = section;
+    m_sortOrder = order;
+    emit headerDataChanged(Qt::Horizontal, 0, TripListRow::ColumnCount - 1);
+}
+
+quint32 TripListModel::payweekIndex(const QString& payweek)
+{
+    const auto found = m_payweekIndex.constFind(payweek);
+    if (found != m_payweekIndex.constEnd())
+        return found.value();
+    const QDate date = parsePayweekDate(payweek);
+    m_payweeks.append(Payweek{payweek, date.isValid() ? int(date.toJulianDay()) : 0});
+    const quint32 index = quint32(m_payweeks.size() - 1);
+    m_payweekIndex.insert(payweek, index);
+    return index;
+}
+
+TripListModel::Packed TripListModel::pack(const TripListRow& row)
+{
+    Packed packed{};
+    packed.id = row.id;
+    packed.tripNoOffset = quint32(m_tripNoPool.size());
+    packed.tripNoLength = quint16(std::min<qsizetype>(row.tripNo.size(), 0xFFFF));
+    m_tripNoPool.append(QStringView(row.tripNo).left(packed.tripNoLength));
+    // most trip numbers are plain numbers: read those directly, everything else as the list shows numbers
+    bool plain = false;
+    packed.tripNoKey = row.tripNo.toDouble(&plain);
+    if (!plain || !std::isfinite(packed.tripNoKey))
+        packed.tripNoKey = parseDisplayNumber(row.tripNo);
+    packed.payweekIndex = payweekIndex(row.payweek);
+    bool odd = row.id <= 0 || packed.tripNoLength < row.tripNo.size();
+    for (int column = kFirstFigure; column < TripListRow::ColumnCount; ++column) {
+        const StoredNumber& figure = row.figure(column);
+        if (figure.kind == StoredNumber::Kind::Null)
+            packed.nullMask |= quint16(1u << (column - kFirstFigure));
+        else if (figure.kind == StoredNumber::Kind::Text)
+            odd = true;
+        packed.figures[column - kFirstFigure] = figure.number;
+    }
+    if (row.hoursFromStops) {
+        packed.flags |= HoursFromStops;
+        if (row.hours.isRange) {
+            packed.flags |= HoursRange;
+            packed.hoursLow = row.hours.minHours;
+            packed.hoursHigh = row.hours.maxHours;
+            packed.perHourLow = row.hours.netPerHourLow;
+            packed.perHourHigh = row.hours.netPerHourHigh;
+        } else {
+            packed.hoursLow = packed.hoursHigh = row.hours.hours;
+            packed.perHourLow = packed.perHourHigh = row.hours.netPerHour;
+        }
+    }
+    if (odd) {
+        // the rare row that holds texts keeps them whole beside the packed rows
+        m_odd.append(row);
+        packed.oddIndex = quint32(m_odd.size());
+    }
+    return packed;
+}
+
+bool TripListModel::load(QSqlDatabase& db, const QString& payweekFilter, QString& errorText)
+{
+    QList<Packed> rows;
+    QString pool;
+    QList<Payweek> payweeks;
+    QHash<QString, quint32> payweekIndexes;
+    QList<TripListRow> odd;
+    // build into fresh storage, so a failed read leaves the shown rows untouched
+    std::swap(rows, m_rows);
+    std::swap(pool, m_tripNoPool);
+    std::swap(payweeks, m_payweeks);
+    std::swap(payweekIndexes, m_payweekIndex);
+    std::swap(odd, m_odd);
+    QList<Packed> fresh;
+    const bool ok = TripsRepository::readTrips(
+        db, payweekFilter, [this, &fresh](const TripListRow& row) { fresh.append(pack(row)); }, errorText);
+    if (!ok) {
+        std::swap(rows, m_rows);
+        std::swap(pool, m_tripNoPool);
+        std::swap(payweeks, m_payweeks);
+        std::swap(payweekIndexes, m_payweekIndex);
+        std::swap(odd, m_odd);
+        return false;
+    }
+    beginResetModel();
+    fresh.squeeze();
+    m_tripNoPool.squeeze();
+    m_rows = std::move(fresh);
+    endResetModel();
+    return true;
+}
+
+void TripListModel::clear()
+{
+    // assigned empty, not cleared: a cleared list keeps its capacity
+    beginResetModel();
+    m_rows = QList<Packed>();
+    m_tripNoPool = QString();
+    m_payweeks = QList<Payweek>();
+    m_payweekIndex = QHash<QString, quint32>();
+    m_odd = QList<TripListRow>();
+    endResetModel();
+}
+
+int TripListModel::insertPosition(int tripId) const
+{
+    // rows stay in the query's order, highest id first
+    const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(), tripId,
+                                     [](const Packed& row, int id) { return row.id > id; });
+    return int(at - m_rows.cbegin());
+}
+
+void TripListModel::upsertRow(const TripListRow& row)
+{
+    const int existing = row.id > 0 ? rowOfTrip(row.id) : -1;
+    if (existing >= 0) {
+        m_rows[existing] = pack(row);
+        emit dataChanged(index(existing, 0), index(existing, TripListRow::ColumnCount - 1));
+        return;
+    }
+    const int at = insertPosition(row.id);
+    beginInsertRows(QModelIndex(), at, at);
+    m_rows.insert(at, pack(row));
+    endInsertRows();
+}
+
+void TripListModel::removeTrip(int tripId)
+{
+    const int row = rowOfTrip(tripId);
+    if (row < 0)
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.removeAt(row);
+    endRemoveRows();
+}
+
+int TripListModel::rowOfTrip(int tripId) const
+{
+    if (tripId <= 0)
+        return -1;
+    const int at = insertPosition(tripId);
+    return at < m_rows.size() && m_rows.at(at).id == tripId ? at : -1;
+}
+
+int TripListModel::tripIdAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).id : 0;
+}
+
+QString TripListModel::tripNo(const Packed& packed) const
+{
+    if (packed.oddIndex)
+        return m_odd.at(packed.oddIndex - 1).tripNo;
+    return m_tripNoPool.mid(packed.tripNoOffset, packed.tripNoLength);
+}
+
+TripListRow TripListModel::rowAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return TripListRow();
+    const Packed& packed = m_rows.at(row);
+    if (packed.oddIndex) {
+        TripListRow whole = m_odd.at(packed.oddIndex - 1);
+        return whole;
+    }
+    TripListRow result;
+    result.id = packed.id;
+    result.tripNo = tripNo(packed);
+    result.payweek = m_payweeks.at(packed.payweekIndex).text;
+    for (int column = kFirstFigure; column < TripListRow::ColumnCount; ++column)
+        result.figure(column) = (packed.nullMask & (1u << (column - kFirstFigure)))
+                                    ? StoredNumber()
+                                    : StoredNumber::of(packed.figures[column - kFirstFigure]);
+    result.hoursFromStops = packed.flags & HoursFromStops;
+    if (result.hoursFromStops) {
+        result.hours.isRange = packed.flags & HoursRange;
+        result.hours.minHours = packed.hoursLow;
+        result.hours.maxHours = packed.hoursHigh;
+        result.hours.hours = packed.hoursHigh;
+        result.hours.netPerHourLow = packed.perHourLow;
+        result.hours.netPerHourHigh = packed.perHourHigh;
+        result.hours.netPerHour = result.hours.isRange ? 0.0 : packed.perHourLow;
+        if (result.hours.isRange) {
+            // only the range texts are shown for a range; netPerHour is the figure of the longest time
+            const double net = result.figure(TripListRow::NetRevenue).number;
+            result.hours.netPerHour = result.hours.hours <= 0 ? 0.0 : roundCents(net / result.hours.hours);
+        }
+    }
+    return result;
+}
+
+QString TripListModel::storedText(const Packed& packed, int column) const
+{
+    if (packed.oddIndex)
+        return m_odd.at(packed.oddIndex - 1).figure(column).storedText();
+    if (packed.nullMask & (1u << (column - kFirstFigure)))
+        return QString();
+    return databaseValueText(QVariant(packed.figures[column - kFirstFigure]));
+}
+
+QString TripListModel::cellText(const Packed& packed, int column) const
+{
+    switch (column) {
+    case TripListRow::Id:
+        return packed.oddIndex && packed.id <= 0 ? QString() : QString::number(packed.id);
+    case TripListRow::TripNo:
+        return tripNo(packed);
+    case TripListRow::Payweek:
+        return m_payweeks.at(packed.payweekIndex).text;
+    default:
+        break;
+    }
+    if (isHoursColumn(column) && (packed.flags & HoursFromStops)) {
+        const bool range = packed.flags & HoursRange;
+        if (column == TripListRow::TripHours)
+            return range ? formatNumber2(packed.hoursLow) + QStringLiteral(" - ") +
+                               formatNumber2(packed.hoursHigh)
+                         : formatNumber2(packed.hoursLow);
+        return range
+                   ? formatMoney(packed.perHourLow) + QStringLiteral(" - ") + formatMoney(packed.perHourHigh)
+                   : formatMoney(packed.perHourLow);
+    }
+    if (isMoneyColumn(column)) {
+        if (!packed.oddIndex)
+            return formatMoney(packed.figures[column - kFirstFigure]);
+        return moneyText(storedText(packed, column));
+    }
+    return storedText(packed, column);
+}
+
+double TripListModel::sortNumber(const Packed& packed, int column) const
+{
+    switch (column) {
+    case TripListRow::Id:
+        return packed.id;
+    case TripListRow::TripNo:
+        return packed.tripNoKey;
+    default:
+        break;
+    }
+    if (isHoursColumn(column) && (packed.flags & HoursFromStops))
+        return column == TripListRow::TripHours ? packed.hoursLow : packed.perHourLow;
+    if (packed.oddIndex)
+        return parseDisplayNumber(storedText(packed, column));
+    return packed.figures[column - kFirstFigure];
+}
+
+QString TripListModel::displayText(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= TripListRow::ColumnCount)
+        return QString();
+    return cellText(m_rows.at(row), column);
+}
+
+double TripListModel::shownNumber(int row, int column) const
+{
+    return parseDisplayNumber(displayText(row, column));
+}
+
+bool TripListModel::lessThan(int leftRow, int rightRow, int column) const
+{
+    const Packed& left = m_rows.at(leftRow);
+    const Packed& right = m_rows.at(rightRow);
+    if (column == TripListRow::Payweek) {
+        const int mine = m_payweeks.at(left.payweekIndex).dateKey;
+        const int theirs = m_payweeks.at(right.payweekIndex).dateKey;
+        // an unreadable payweek sorts before every readable one
+        if (!mine || !theirs)
+            return !mine && theirs;
+        return mine < theirs;
+    }
+    return sortNumber(left, column) < sortNumber(right, column);
+}
+
+bool TripListModel::matches(int row, const QString& needle) const
+{
+    if (needle.isEmpty())
+        return true;
+    const Packed& packed = m_rows.at(row);
+    for (int column = TripListRow::TripNo; column < TripListRow::ColumnCount; ++column)
+        if (cellText(packed, column).contains(needle, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+TripListProxyModel::TripListProxyModel(TripListModel* source, QObject* parent)
+    : QSortFilterProxyModel(parent), m_model(source)
+{
+    setSourceModel(source);
+    setSortRole(TripListModel::SortRole);
+}
+
+void TripListProxyModel::setSearchText(const QString& text)
+{
+    const QString needle = text.trimmed();
+    if (needle == m_needle)
+        return;
+    m_needle = needle;
+    invalidateRowsFilter();
+}
+
+bool TripListProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    return m_model->lessThan(left.row(), right.row(), left.column());
+}
+
+bool TripListProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
+{
+    return m_model->matches(sourceRow, m_needle);
+}
