@@ -3,14 +3,11 @@
 #include "app/AboutDialog.h"
 #include "app/PagePrinting.h"
 #include "app/RestoreBackupDialog.h"
-#include "common/WindowPlacement.h"
-#include "data/DatabaseBackups.h"
-#include "widgets/BackupGuard.h"
-#include "widgets/TableExport.h"
-#include "common/AppSettings.h"
-#include "widgets/UserPrompts.h"
 #include "app/SettingsPage.h"
 #include "app/StartScreen.h"
+#include "common/AppSettings.h"
+#include "common/WindowPlacement.h"
+#include "data/DatabaseBackups.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
@@ -23,6 +20,9 @@
 #include "totals/PayTotalsPage.h"
 #include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
+#include "widgets/BackupGuard.h"
+#include "widgets/TableExport.h"
+#include "widgets/UserPrompts.h"
 #include "widgets/PageConnection.h"
 
 #include <QAbstractItemView>
@@ -38,6 +38,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -45,6 +47,7 @@
 #include <QToolBar>
 
 namespace {
+
 const QString kWindowTitle = QStringLiteral("Quillmere Trip Organizer");
 const QString kTitlePrefix = QStringLiteral("Quillmere Trip Organizer - ");
 } // namespace
@@ -60,6 +63,7 @@ QuillmereDesk::QuillmereDesk(QWidget* parent) : QMainWindow(parent), m_session(n
     setWindowTitle(kWindowTitle);
 
     buildUi();
+    fitIntoScreen();
     // the row was set to 0 inside buildUi, so the handler does not run for the first page
     connect(m_navigation, &QListWidget::currentRowChanged, this, &QuillmereDesk::onNavigationRowChanged);
     showStatus(QStringLiteral("Ready"));
@@ -75,13 +79,12 @@ void QuillmereDesk::buildUi()
 {
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(8);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
 
     m_navigation = new QListWidget(central);
     m_navigation->setObjectName(QStringLiteral("navigationList"));
-    m_navigation->setMinimumWidth(190);
-    m_navigation->setMaximumWidth(260);
+    m_navigation->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_navigation->addItems({QStringLiteral("Start Screen"), QStringLiteral("Trips"), QStringLiteral("Locations"),
                             QStringLiteral("Edit Settlement"), QStringLiteral("View Payweek"),
                             QStringLiteral("Totals"), QStringLiteral("Reports"),
@@ -122,6 +125,7 @@ void QuillmereDesk::buildUi()
     m_viewPayweekPage->payweekShownCallback = [this](const QString& payweek) { payweekShown(payweek); };
 
     connect(m_settingsPage, &SettingsPage::uiScaleChanged, this, &QuillmereDesk::uiScaleChanged);
+    connect(m_startScreen, &StartScreen::databaseRestored, this, &QuillmereDesk::reopenDatabases);
     connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, m_importHistoryPage,
             &ImportHistoryPage::refreshHistory);
     // imported fuel rows change what the trip pages show
@@ -141,6 +145,7 @@ void QuillmereDesk::buildUi()
 
     m_splitter = new QSplitter(Qt::Horizontal, central);
     m_splitter->setObjectName(QStringLiteral("mainSplitter"));
+    m_splitter->setChildrenCollapsible(false);
     m_splitter->addWidget(m_navigation);
     m_splitter->addWidget(m_stack);
     m_splitter->setStretchFactor(0, 0);
@@ -153,9 +158,47 @@ void QuillmereDesk::buildUi()
     m_statusLabel = new QLabel(QStringLiteral("Ready"), this);
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusBar()->addWidget(m_statusLabel, 1);
+    // the bar draws its message itself; the label shows only when no message covers it, never beneath one
+    connect(statusBar(), &QStatusBar::messageChanged, m_statusLabel,
+            [this](const QString& message) { m_statusLabel->setVisible(message.isEmpty()); });
 
     m_navigation->setCurrentRow(0);
     applyUiScale(AppSettings::loadUiScalePercent());
+}
+
+void QuillmereDesk::fitIntoScreen()
+{
+    const QScreen* shown = screen();
+    if (!shown)
+        return;
+    // roomy where the screen allows, never larger than it: a laptop gets the whole screen less the frame
+    const QRect available = shown->availableGeometry();
+    const QSize preferred(1400, 900);
+    const QSize frame(16, 48);
+    const QSize size = preferred.boundedTo(available.size() - frame).expandedTo(minimumSizeHint());
+    resize(size);
+    move(available.left() + std::max(0, (available.width() - size.width() - frame.width()) / 2),
+         available.top() + std::max(0, (available.height() - size.height() - frame.height()) / 2));
+}
+
+void QuillmereDesk::fitNavigationWidth()
+{
+    // as wide as its longest entry at the current scale: every name readable, no width wasted
+    const QFontMetrics metrics(m_navigation->font());
+    int widest = 0;
+    for (int row = 0; row < m_navigation->count(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(m_navigation->item(row)->text()));
+    const int width = widest + 2 * m_navigation->frameWidth() + 3 * metrics.averageCharWidth() +
+                      m_navigation->verticalScrollBar()->sizeHint().width();
+    // never narrower than its names; wider only when the driver drags the divider (remembered by the window)
+    const int fitted = std::max(150, width);
+    m_navigation->setMinimumWidth(fitted);
+    m_navigation->setMaximumWidth(std::max(2 * fitted, 400));
+    if (m_splitter && !m_navigationSized) {
+        // until the window's saved sizes are restored, the list takes its names' width and the page the rest
+        m_navigationSized = true;
+        m_splitter->setSizes({fitted, QWIDGETSIZE_MAX / 2});
+    }
 }
 
 void QuillmereDesk::showStatus(const QString& text)
@@ -182,6 +225,7 @@ void QuillmereDesk::applyUiScale(int percent)
     QApplication::setFont(font);
     setFont(font);
     m_navigation->setFont(font);
+    fitNavigationWidth();
     m_statusLabel->setFont(font);
     m_tripsPage->applyUiScale(percent);
     m_payTotalsPage->applyUiScale(percent);

@@ -67,6 +67,8 @@ protected:
 
 private:
     void buildUi();
+    void fitIntoScreen();
+    void fitNavigationWidth();
     void buildMenus();
     void runStartBackup();
     void reopenDatabases();
@@ -86,6 +88,7 @@ private:
 
     DatabaseSession* m_session = nullptr;
     QListWidget* m_navigation = nullptr;
+    bool m_navigationSized = false;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_statusLabel = nullptr;
     QSplitter* m_splitter = nullptr;

@@ -70,9 +70,8 @@ struct SettingsPage::TransferTexts
 
 SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 18, 18, 18);
-    layout->setSpacing(12);
+    // a small window scrolls the page instead of squeezing its rows on top of each other
+    QVBoxLayout* layout = PageLayout::scrollPage(this, 18, 12, PageLayout::Frame::Flush).layout;
 
     layout->addWidget(PageLayout::titleLabel(QStringLiteral("Settings"), 5, this));
 
@@ -117,10 +116,11 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     m_previewLabel->setFrameShape(QFrame::StyledPanel);
     m_previewLabel->setMargin(10);
     appearanceLayout->addWidget(m_previewLabel);
-    auto* scaleNote = new QLabel(QStringLiteral("The selected scale is saved and will be reused the next time the "
-                                                "program starts. Custom values from 75% to 175% use the same saved UI "
-                                                "scale pipeline as the preset values."),
-                                 appearance);
+    auto* scaleNote =
+        new QLabel(QStringLiteral("The selected scale is saved and used again the next time the "
+                                  "program starts. A custom value from 75% to 175% works just like a "
+                                  "preset."),
+                   appearance);
     scaleNote->setWordWrap(true);
     appearanceLayout->addWidget(scaleNote);
     layout->addWidget(appearance);
@@ -249,6 +249,15 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
     const QString source = UserPrompts::openFileName(this, texts.importCaption, QString(), kDatabaseFilter);
     if (source.trimmed().isEmpty())
         return;
+    // another application's database would leave every page without its tables
+    QString notOurs;
+    if (DatabaseFileTransfer::isSqliteDatabase(source) &&
+        !DatabaseFileTransfer::isProgramDatabase(source, texts.trips, notOurs)) {
+        UserPrompts::warning(this, texts.importFailed,
+                             notOurs + QStringLiteral("\n\n") + source +
+                                 QStringLiteral("\n\nNothing was changed."));
+        return;
+    }
     const QString confirmText = texts.confirmSentence +
                                 QStringLiteral("\n\nA safety backup of the existing database will be created before "
                                                "replacement.\n\nSource:\n") +

@@ -1,15 +1,24 @@
 #include "app/StartScreen.h"
 
-#include "widgets/PageLayout.h"
 #include "data/DatabaseBackups.h"
+#include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "data/SqlHelpers.h"
+#include "pdfimport/ImportHistoryRepository.h"
+#include "widgets/PageLayout.h"
+#include "widgets/UserPrompts.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
@@ -17,12 +26,53 @@ namespace {
 
 using SqlHelpers::tableExists;
 
+// A value read from the file may be a megabyte long; the summary shows its start only, so that no
+// label asks for a window wider than the screen.
+constexpr int kShownValueLength = 60;
+
+QString shownValue(const QString& value)
+{
+    if (value.size() <= kShownValueLength)
+        return value;
+    return value.left(kShownValueLength) + QChar(0x2026);
+}
+
 // The summary only informs: a file another program holds locked mid-write shows "Not available" after a
 // short wait instead of holding the window for the driver's full busy time-out on every query.
 void waitBrieflyForLocks(QSqlDatabase& db)
 {
     QSqlQuery query(db);
     query.exec(QStringLiteral("PRAGMA busy_timeout = 500"));
+}
+
+// The health of a file is read again only when the file changed: a quick_check on every visit of the
+// start screen would cost the driver time on a large file.
+DatabaseFileTransfer::FileHealth cachedHealth(const QString& path, bool trips, QString& detail)
+{
+    struct Seen
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        DatabaseFileTransfer::FileHealth health = DatabaseFileTransfer::FileHealth::Missing;
+        QString detail;
+    };
+    static QHash<QString, Seen> seen;
+    const QFileInfo info(path);
+    const qint64 size = info.exists() ? info.size() : -1;
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    auto found = seen.constFind(path);
+    if (found != seen.constEnd() && found->size == size && found->modified == modified) {
+        detail = found->detail;
+        return found->health;
+    }
+    Seen entry;
+    entry.size = size;
+    entry.modified = modified;
+    entry.health = DatabaseFileTransfer::checkDatabaseFile(path, trips, &entry.detail);
+    if (!entry.detail.contains(QLatin1String("in use")))
+        seen.insert(path, entry);
+    detail = entry.detail;
+    return entry.health;
 }
 
 } // namespace
@@ -42,13 +92,19 @@ template <typename Work> void StartScreen::withTripsConnection(const QString& co
     DatabaseLocator::removeShortLivedConnection(db, connectionName);
 }
 
+
 StartScreen::StartScreen(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 18, 18, 18);
-    layout->setSpacing(14);
+    // a small window scrolls the page instead of squeezing its rows on top of each other
+    QVBoxLayout* layout = PageLayout::scrollPage(this, 18, 14, PageLayout::Frame::Flush).layout;
     layout->addWidget(PageLayout::titleLabel(QStringLiteral("Quillmere Trip Organizer"), 8, this));
-    layout->addWidget(PageLayout::titleLabel(QStringLiteral("Welcome back."), 3, this));
+    m_welcome = PageLayout::titleLabel(QStringLiteral("Welcome."), 3, this);
+    m_welcome->setObjectName(QStringLiteral("welcomeLabel"));
+    layout->addWidget(m_welcome);
+    m_guide = new QLabel(this);
+    m_guide->setObjectName(QStringLiteral("startGuideLabel"));
+    m_guide->setWordWrap(true);
+    layout->addWidget(m_guide);
 
     auto* summary = new QGroupBox(QStringLiteral("Business Summary"), this);
     auto* grid = new QGridLayout(summary);
@@ -77,6 +133,8 @@ StartScreen::StartScreen(DatabaseSession* session, QWidget* parent) : QWidget(pa
         auto* value = new QLabel(QString::fromLatin1(entry.initial), summary);
         value->setObjectName(QString::fromLatin1(entry.objectName));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // the window's size never follows a value read from the file
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         grid->addWidget(caption, row, 0);
         grid->addWidget(value, row, 1);
         *entry.target = value;
@@ -90,6 +148,7 @@ StartScreen::StartScreen(DatabaseSession* session, QWidget* parent) : QWidget(pa
     m_activity = new QLabel(QStringLiteral("No recent activity available."), recent);
     m_activity->setObjectName(QStringLiteral("activityValue"));
     m_activity->setWordWrap(true);
+    m_activity->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     recentLayout->addWidget(m_activity);
     layout->addWidget(recent);
 
@@ -98,6 +157,20 @@ StartScreen::StartScreen(DatabaseSession* session, QWidget* parent) : QWidget(pa
     m_missingHint->setWordWrap(true);
     m_missingHint->setVisible(false);
     layout->addWidget(m_missingHint);
+
+    m_recoveryHint = new QLabel(this);
+    m_recoveryHint->setObjectName(QStringLiteral("recoveryHint"));
+    m_recoveryHint->setWordWrap(true);
+    m_recoveryHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_recoveryHint->setVisible(false);
+    layout->addWidget(m_recoveryHint);
+    auto* restoreRow = new QHBoxLayout();
+    m_restoreButton = PageLayout::button(QStringLiteral("Restore Newest Good Copy"),
+                                         QStringLiteral("restoreButton"), this, restoreRow);
+    restoreRow->addStretch();
+    m_restoreButton->setVisible(false);
+    layout->addLayout(restoreRow);
+    connect(m_restoreButton, &QPushButton::clicked, this, &StartScreen::restoreNewestCopies);
     layout->addStretch();
 
     refreshStartScreen();
@@ -117,7 +190,7 @@ void StartScreen::refreshStartScreen()
     m_locations->setText(locations < 0 ? QStringLiteral("0") : QString::number(locations));
 
     const QString payweek = m_tripsInUse ? QString() : latestPayweek().trimmed();
-    m_payweek->setText(payweek.isEmpty() ? QStringLiteral("None") : payweek);
+    m_payweek->setText(payweek.isEmpty() ? QStringLiteral("None") : shownValue(payweek));
     m_backup->setText(DatabaseBackups::lastBackupText(path, m_session ? m_session->locationsPath() : QString()));
 
     const QStringList lines = m_tripsInUse ? QStringList() : recentActivityLines();
@@ -126,9 +199,14 @@ void StartScreen::refreshStartScreen()
     } else {
         QStringList shown;
         for (const QString& line : lines)
-            shown << QStringLiteral("\u2022 ") + line;
+            shown << QStringLiteral("\u2022 ") + shownValue(line);
         m_activity->setText(shown.join(QLatin1Char('\n')));
     }
+
+    // a file held by another program is not counted: its trips are not known to be none
+    const FirstStartTexts texts = firstStartTexts(path, m_tripsInUse ? 1 : trips);
+    m_welcome->setText(texts.welcome);
+    m_guide->setText(texts.guide);
 
     QStringList missing;
     if (path.isEmpty())
@@ -144,6 +222,144 @@ void StartScreen::refreshStartScreen()
         hint = QStringLiteral("trips.db is in use by another program; its figures appear when it is free.");
     m_missingHint->setText(hint);
     m_missingHint->setVisible(!hint.isEmpty());
+
+    // the way back after a failure: said once here, not as a box per page
+    m_recoveries = recoveriesNeeded();
+    QStringList recoveryLines;
+    bool anyCopy = false;
+    for (const Recovery& recovery : m_recoveries) {
+        if (recovery.copy.isEmpty() && recovery.problem.startsWith(QLatin1String("had a leftover"))) {
+            recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem + QLatin1Char('.');
+        } else if (recovery.copy.isEmpty()) {
+            recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem +
+                                 QStringLiteral(
+                                     " and no good copy was found beside it. Import an exported copy on the "
+                                     "Settings page.");
+        } else {
+            anyCopy = true;
+            recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem +
+                                 QStringLiteral(". A good copy from %1 is beside it:\n%2")
+                                     .arg(QFileInfo(recovery.copy)
+                                              .lastModified()
+                                              .toString(QStringLiteral("MM/dd/yyyy hh:mm")),
+                                          recovery.copy);
+        }
+    }
+    m_recoveryHint->setText(recoveryLines.join(QStringLiteral("\n\n")));
+    m_recoveryHint->setVisible(!recoveryLines.isEmpty());
+    m_restoreButton->setVisible(anyCopy);
+}
+
+QList<StartScreen::Recovery> StartScreen::recoveriesNeeded() const
+{
+    QList<Recovery> result;
+    for (const QString& fileName : {DatabaseLocator::kTripsFileName, DatabaseLocator::kLocationsFileName}) {
+        const bool trips = fileName == DatabaseLocator::kTripsFileName;
+        const QString target =
+            !m_session ? QString() : trips ? m_session->tripsPath() : m_session->locationsPath();
+        QString path = target.isEmpty() ? DatabaseLocator::findOrDefaultDatabaseFile(fileName) : target;
+        if (target.isEmpty()) {
+            // a missing file is looked for where it would be found: the first folder with a copy of it
+            for (const QString& dir : DatabaseLocator::candidateDirectories(
+                     QDir::currentPath(), QCoreApplication::applicationDirPath())) {
+                const QString candidate = QDir::cleanPath(QDir(dir).absoluteFilePath(fileName));
+                if (!DatabaseFileTransfer::restoreCandidates(candidate).isEmpty()) {
+                    path = candidate;
+                    break;
+                }
+            }
+        }
+        QString detail;
+        const QString aside = DatabaseLocator::setAsideJournalOf(path);
+        if (cachedHealth(path, trips, detail) == DatabaseFileTransfer::FileHealth::Good) {
+            if (!aside.isEmpty())
+                result << Recovery{
+                    fileName, path,
+                    QStringLiteral("had a leftover journal of another database beside it; it was "
+                                   "moved aside unapplied to ") +
+                        aside,
+                    QString()};
+            continue;
+        }
+        if (!DatabaseLocator::damageOf(path).isEmpty())
+            detail += QStringLiteral(" and is open read-only, so nothing writes into it");
+        const QString copy = DatabaseFileTransfer::newestGoodCopy(path, trips);
+        // a missing file without any copy is the first start: the missing-files hint covers it
+        if (copy.isEmpty() && !QFileInfo::exists(path))
+            continue;
+        result << Recovery{fileName, path, detail, copy};
+    }
+    return result;
+}
+
+void StartScreen::restoreNewestCopies()
+{
+    const QString title = QStringLiteral("Restore Database");
+    for (const Recovery& recovery : recoveriesNeeded()) {
+        if (recovery.copy.isEmpty())
+            continue;
+        const QString question = recovery.fileName + QLatin1Char(' ') + recovery.problem +
+                                 QStringLiteral(".\n\nRestore it from the newest good copy?\n\n") +
+                                 recovery.copy +
+                                 (QFileInfo::exists(recovery.target) && QFileInfo(recovery.target).size() > 0
+                                      ? QStringLiteral("\n\nThe current file is kept as a safety backup.")
+                                      : QString());
+        if (UserPrompts::question(this, title, question, QMessageBox::Yes | QMessageBox::No,
+                                  QMessageBox::No) != QMessageBox::Yes)
+            continue;
+        DatabaseLocator::closeAllSqliteConnections();
+        QString error;
+        if (!DatabaseFileTransfer::replaceDatabaseFile(recovery.copy, recovery.target, error)) {
+            UserPrompts::critical(this, QStringLiteral("Restore Database Failed"), error);
+            continue;
+        }
+        QString logError; // a failed log row after a good restore is not worth a message
+        ImportHistoryRepository::logActivity(QStringLiteral("Restore"), recovery.fileName, recovery.copy,
+                                             logError);
+        UserPrompts::information(this, QStringLiteral("Database Restored"),
+                                 recovery.fileName + QStringLiteral(" was restored from:\n\n") +
+                                     recovery.copy);
+        Q_EMIT databaseRestored();
+    }
+    refreshStartScreen();
+}
+
+StartScreen::FirstStartTexts StartScreen::firstStartTexts(const QString& tripsPath, int tripCount)
+{
+    // a long path must wrap at its folders instead of widening the window
+    const auto breakable = [](QString path) {
+        return QDir::toNativeSeparators(path).replace(QDir::separator(),
+                                                      QString(QDir::separator()) + QChar(0x200B));
+    };
+    FirstStartTexts texts;
+    if (tripsPath.isEmpty()) {
+        texts.welcome = QStringLiteral("Welcome to Quillmere Trip Organizer.");
+        texts.guide =
+            QStringLiteral(
+                "Your trips, settlements and pay are kept in a file named trips.db, your pickup and "
+                "delivery places in locations.db. The program looks for both in its working folder (") +
+            breakable(QDir::currentPath()) +
+            QStringLiteral(
+                ") and beside the program, and found no trips.db. Once the files exist, the first step "
+                "is to add a trip on the Trips page, or to read the fuel of a settlement statement with "
+                "Import Settlement PDF.");
+    } else if (tripCount <= 0) {
+        texts.welcome = QStringLiteral("Welcome to Quillmere Trip Organizer.");
+        texts.guide =
+            QStringLiteral("Your trips are kept in ") + breakable(tripsPath) +
+            QStringLiteral(
+                ", which holds no trips yet. First step: on the Trips page press New Trip, fill in the "
+                "trip number, payweek, miles and pay, and press Save Trip / Changes; or read the fuel of "
+                "a settlement statement with Import Settlement PDF. The week's other settlement lines "
+                "go on Edit Settlement.");
+    } else {
+        texts.welcome = QStringLiteral("Welcome back.");
+        texts.guide =
+            QStringLiteral("Your trips are kept in ") + breakable(tripsPath) +
+            QStringLiteral(". Add this week's trips on Trips, read the week on View Payweek, and back "
+                           "up both files from Settings now and then.");
+    }
+    return texts;
 }
 
 QString StartScreen::sanitizeTableName(const QString& text)

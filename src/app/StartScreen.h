@@ -7,6 +7,7 @@
 
 class DatabaseSession;
 class QLabel;
+class QPushButton;
 
 // The first page: a welcome and a small business summary read fresh from the database files on
 // every refresh, through short-lived connections. Nothing is cached and no failure is shown.
@@ -24,6 +25,29 @@ public:
     QStringList recentActivityLines() const;
     static QString sanitizeTableName(const QString& text);
 
+    // A trips.db or locations.db that is missing, empty of the program's tables or damaged, and the
+    // newest good copy beside it that could bring its data back.
+    struct Recovery
+    {
+        QString fileName; // trips.db
+        QString target;   // where the file is (or would be)
+        QString problem;  // "is damaged (...)"
+        QString copy;     // the newest good copy; empty when there is none
+    };
+    // the session's files (a missing one where it would be found)
+    QList<Recovery> recoveriesNeeded() const;
+    // Restores every file of the offer through the safe import path, after asking.
+    void restoreNewestCopies();
+    // what the page says above the summary, true to the state: no trips file, an empty one, or data
+    struct FirstStartTexts
+    {
+        QString welcome;
+        QString guide;
+    };
+    static FirstStartTexts firstStartTexts(const QString& tripsPath, int tripCount);
+    QLabel* welcomeLabel() const { return m_welcome; }
+    QLabel* guideLabel() const { return m_guide; }
+
     QLabel* databaseValue() const { return m_database; }
     QLabel* tripsValue() const { return m_trips; }
     QLabel* locationsValue() const { return m_locations; }
@@ -34,12 +58,21 @@ public:
     QLabel* missingFilesHint() const { return m_missingHint; }
     // the last refresh found trips.db held by another program
     bool tripsInUse() const { return m_tripsInUse; }
+    // shown while a file needs its way back: what is wrong and which copy would restore it
+    QLabel* recoveryHint() const { return m_recoveryHint; }
+    QPushButton* restoreButton() const { return m_restoreButton; }
+
+Q_SIGNALS:
+    // a file was restored: the session opens its files again and the pages reload
+    void databaseRestored();
 
 private:
     template <typename Work> void withTripsConnection(const QString& connectionName, Work work) const;
 
     DatabaseSession* m_session = nullptr;
     bool m_tripsInUse = false;
+    QLabel* m_welcome = nullptr;
+    QLabel* m_guide = nullptr;
     QLabel* m_database = nullptr;
     QLabel* m_trips = nullptr;
     QLabel* m_locations = nullptr;
@@ -47,4 +80,7 @@ private:
     QLabel* m_backup = nullptr;
     QLabel* m_activity = nullptr;
     QLabel* m_missingHint = nullptr;
+    QLabel* m_recoveryHint = nullptr;
+    QPushButton* m_restoreButton = nullptr;
+    QList<Recovery> m_recoveries;
 };

@@ -108,6 +108,21 @@ QString databaseValueText(const QVariant& value)
     return value.toString();
 }
 
+bool isStorableFigure(double value)
+{
+    return std::isfinite(value) && std::fabs(value) < kLargestStoredFigure;
+}
+
+QString figureTooLargeText(const QString& what, const QString& typed)
+{
+    QString shown = typed.trimmed();
+    if (shown.size() > 40)
+        shown = shown.left(40) + QChar(0x2026);
+    return what + QStringLiteral(" \"") + shown +
+           QStringLiteral("\" is too large to store. Amounts, miles and percentages must stay below "
+                          "1,000,000,000,000.");
+}
+
 double storedNumber(const QVariant& value)
 {
     if (value.isNull())

@@ -35,6 +35,14 @@ double parseDisplayNumber(const QString& text);
 double parseNumberField(const QString& text);
 double parseMoneyField(const QString& text);
 
+// The largest magnitude a typed amount, mile count or percentage may have: a year of sums stays far
+// from overflow, and "1e308" as linehaul cannot turn a net into infinity.
+inline constexpr double kLargestStoredFigure = 1e12;
+// Finite and below kLargestStoredFigure in magnitude.
+bool isStorableFigure(double value);
+// The warning for a refused figure: what (for example "Linehaul") and the text as typed.
+QString figureTooLargeText(const QString& what, const QString& typed);
+
 // "$" + fixed two decimals, "." as decimal point, no grouping, whatever the locale: $-12.50.
 QString formatMoney(double value);
 // "-$" or "$" + the absolute value in the system locale with two decimals and digit grouping.

@@ -1,19 +1,30 @@
 #include "data/DatabaseFileTransfer.h"
 
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace DatabaseFileTransfer {
 namespace {
 
 const QByteArray kSqliteHeader("SQLite format 3\0", 16);
 // files SQLite keeps beside a database; a stale one would be applied to whatever file takes the name
-const QStringList kSideFileSuffixes{QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+const QStringList kSideFileSuffixes{QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                    QStringLiteral("-shm")};
+const QString kTempInfix = QStringLiteral(".copy-");
 
 bool hasSqliteHeader(const QString& path)
 {
@@ -35,7 +46,8 @@ bool samePath(const QString& a, const QString& b)
     if (absolutePath(a).compare(absolutePath(b), Qt::CaseInsensitive) == 0)
         return true;
     const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
+    return !canonicalA.isEmpty() &&
+           canonicalA.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
 }
 
 bool ensureTargetFolder(const QString& target, QString& error)
@@ -49,7 +61,7 @@ bool ensureTargetFolder(const QString& target, QString& error)
     return false;
 }
 
-// a file without any write permission counts as protected even where unlink would still succeed
+// a file without any write permission counts as protected even where rename would still replace it
 bool isWriteProtected(const QString& path)
 {
     const QFileInfo info(path);
@@ -58,11 +70,72 @@ bool isWriteProtected(const QString& path)
     return !info.isWritable() || !(info.permissions() & writeBits);
 }
 
-bool removeFile(const QString& path)
+// SQLite's own sentence ("database or disk is full") rather than Qt's "Unable to execute statement".
+QString causeOf(const QSqlError& error)
 {
-    if (isWriteProtected(path))
+    const QString database = error.databaseText().trimmed();
+    return database.isEmpty() ? error.text().trimmed() : database;
+}
+
+QString systemCause()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool syncPath(const QString& path, bool folder, QString& errorText)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), folder ? (O_RDONLY | O_DIRECTORY) : O_RDWR);
+    if (fd < 0) {
+        errorText = systemCause();
         return false;
-    return QFile::remove(path);
+    }
+    const bool ok = ::fsync(fd) == 0;
+    if (!ok)
+        errorText = systemCause();
+    ::close(fd);
+    return ok;
+}
+
+QString readOnlyOptions(int busyTimeoutMs = kBusyTimeoutMs)
+{
+    return QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+}
+
+// The start screen only looks: a file another program holds is not waited for.
+constexpr int kLookBusyTimeoutMs = 300;
+
+bool isLockCause(const QString& cause)
+{
+    return cause.contains(QLatin1String("locked"), Qt::CaseInsensitive) ||
+           cause.contains(QLatin1String("busy"), Qt::CaseInsensitive);
+}
+
+QString quickCheck(const QString& path, const QString& connectionName, QString& openError,
+                   int busyTimeoutMs = kBusyTimeoutMs)
+{
+    QString result;
+    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path,
+                                                                readOnlyOptions(busyTimeoutMs), openError);
+    if (db.isOpen()) {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("PRAGMA quick_check")) && query.next())
+            result = query.value(0).toString();
+        else
+            openError = causeOf(query.lastError());
+    }
+    DatabaseLocator::removeShortLivedConnection(db, connectionName);
+    return result;
+}
+
+// Copies that a killed copy left behind; a single-user program never runs two copies to one target.
+void removeLeftoverTemporaries(const QString& target)
+{
+    const QFileInfo info(target);
+    QDir folder = info.absoluteDir();
+    const QStringList leftovers = folder.entryList(
+        {QLatin1Char('.') + info.fileName() + kTempInfix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    for (const QString& name : leftovers)
+        folder.remove(name);
 }
 
 // Removes the side files of path; returns the first one that would not go, or an empty text.
@@ -76,41 +149,90 @@ QString removeSideFiles(const QString& path)
     return QString();
 }
 
-// SQLite's own consistent copy: it includes committed pages that are still only in the -wal file.
-bool snapshotThroughSqlite(const QString& source, const QString& target)
+// Keeps the bytes of a file SQLite cannot copy (damaged, or no database) under the backup name,
+// together with its side files, without copying a byte: a second name for the same file.
+bool keepUnreadableFile(const QString& target, const QString& backup)
 {
-    const QString name = QStringLiteral("database_transfer_copy_connection");
-    QString openError;
-    bool ok = false;
-    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(name, source, openError);
-    if (db.isOpen()) {
-        QSqlQuery query(db);
-        ok = query.prepare(QStringLiteral("VACUUM INTO ?"));
-        query.addBindValue(QDir::toNativeSeparators(absolutePath(target)));
-        ok = ok && query.exec();
-    }
-    DatabaseLocator::removeShortLivedConnection(db, name);
-    if (!ok && QFileInfo::exists(target))
-        QFile::remove(target);  // a half-written copy must not pass for a good one
-    return ok;
-}
-
-// The target must not exist. A file SQLite cannot read is copied byte for byte with its side files,
-// so that nothing of it is lost.
-bool copyFileSet(const QString& source, const QString& target)
-{
-    if (hasSqliteHeader(source) && snapshotThroughSqlite(source, target))
-        return true;
-    if (!QFile::copy(source, target))
+    auto keep = [](const QString& from, const QString& to) {
+        return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    if (!keep(target, backup))
         return false;
-    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
-        if (QFileInfo::exists(source + suffix) && !QFile::copy(source + suffix, target + suffix))
-            return false;
-    }
+    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal")})
+        if (QFileInfo::exists(target + suffix))
+            keep(target + suffix, backup + suffix);
     return true;
 }
 
 } // namespace
+
+bool copyDatabaseSafely(const QString& source, const QString& target, QString& errorText, int busyTimeoutMs)
+{
+    errorText.clear();
+    const QFileInfo targetInfo(target);
+    removeLeftoverTemporaries(target);
+
+    QTemporaryFile reserved(targetInfo.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
+                            targetInfo.fileName() + kTempInfix + QStringLiteral("XXXXXX"));
+    reserved.setAutoRemove(false);
+    if (!reserved.open()) {
+        errorText = reserved.errorString();
+        return false;
+    }
+    const QString temp = reserved.fileName();
+    reserved.close(); // VACUUM INTO accepts an empty file; the name is ours now
+    auto fail = [&](const QString& cause) {
+        QFile::remove(temp);
+        for (const QString& suffix : kSideFileSuffixes)
+            QFile::remove(temp + suffix);
+        errorText = cause;
+        return false;
+    };
+
+    {
+        const QString name = QStringLiteral("database_transfer_copy_connection");
+        QString openError;
+        QString cause = QStringLiteral("The database could not be read.");
+        bool copied = false;
+        QSqlDatabase db = DatabaseLocator::openShortLivedConnection(
+            name, source, readOnlyOptions(busyTimeoutMs), openError);
+        if (!db.isOpen()) {
+            cause = openError;
+        } else {
+            QSqlQuery query(db);
+            if (!query.prepare(QStringLiteral("VACUUM INTO ?"))) {
+                cause = causeOf(query.lastError());
+            } else {
+                query.addBindValue(QDir::toNativeSeparators(temp));
+                copied = query.exec();
+                if (!copied)
+                    cause = causeOf(query.lastError());
+            }
+        }
+        DatabaseLocator::removeShortLivedConnection(db, name);
+        if (!copied)
+            return fail(cause.isEmpty() ? QStringLiteral("The database could not be read.") : cause);
+    }
+
+    QString checkError;
+    const QString check = quickCheck(temp, QStringLiteral("database_transfer_check_connection"), checkError);
+    if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+        return fail(QStringLiteral("The copy failed its integrity check: ") +
+                    (check.isEmpty() ? checkError : check));
+
+    QString syncError;
+    if (!syncPath(temp, false, syncError))
+        return fail(QStringLiteral("The copy could not be written to disk: ") + syncError);
+    const QString leftover = removeSideFiles(target);
+    if (!leftover.isEmpty())
+        return fail(QStringLiteral("Could not remove leftover database file:\n") + leftover);
+    if (std::rename(QFile::encodeName(temp).constData(),
+                    QFile::encodeName(targetInfo.absoluteFilePath()).constData()) != 0)
+        return fail(systemCause());
+    // the rename itself must survive a power cut, or the folder could still name the old file
+    syncPath(targetInfo.absolutePath(), true, syncError);
+    return true;
+}
 
 QString backupPathFor(const QString& target, const QDateTime& now)
 {
@@ -124,22 +246,126 @@ bool isSqliteDatabase(const QString& path, QString* reason)
             *reason = QStringLiteral("missing SQLite header");
         return false;
     }
-    const QString name = QStringLiteral("database_transfer_check_connection");
     QString openError;
-    QString result;
-    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(name, path, openError);
-    if (db.isOpen()) {
-        QSqlQuery query(db);
-        if (query.exec(QStringLiteral("PRAGMA quick_check")) && query.next())
-            result = query.value(0).toString();
-        else
-            openError = query.lastError().text();
-    }
-    DatabaseLocator::removeShortLivedConnection(db, name);
+    const QString result = quickCheck(path, QStringLiteral("database_transfer_check_connection"), openError);
     const bool ok = result.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0;
     if (!ok && reason)
         *reason = result.isEmpty() ? openError : result;
     return ok;
+}
+
+namespace {
+
+// false with errorText when the tables cannot be read
+bool readMissingTables(const QString& path, bool trips, int busyTimeoutMs, QStringList& missing,
+                       QString& errorText)
+{
+    const QString name = QStringLiteral("database_transfer_tables_connection");
+    bool ok = false;
+    QSqlDatabase db =
+        DatabaseLocator::openShortLivedConnection(name, path, readOnlyOptions(busyTimeoutMs), errorText);
+    if (db.isOpen())
+        ok = DatabaseSchema::missingRequiredTables(db, trips, missing, errorText);
+    DatabaseLocator::removeShortLivedConnection(db, name);
+    return ok;
+}
+
+} // namespace
+
+bool isProgramDatabase(const QString& path, bool trips, QString& errorText)
+{
+    errorText.clear();
+    QString reason;
+    if (!isSqliteDatabase(path, &reason)) {
+        errorText = QStringLiteral("The file is not a valid SQLite database (%1).").arg(reason);
+        return false;
+    }
+    QStringList missing;
+    if (!readMissingTables(path, trips, kBusyTimeoutMs, missing, errorText))
+        return false;
+    if (!missing.isEmpty()) {
+        errorText = QStringLiteral("The file is not a %1 of this program: it has no table %2.")
+                        .arg(trips ? DatabaseLocator::kTripsFileName : DatabaseLocator::kLocationsFileName,
+                             missing.join(QStringLiteral(", ")));
+        return false;
+    }
+    return true;
+}
+
+FileHealth checkDatabaseFile(const QString& path, bool trips, QString* detail)
+{
+    auto answer = [detail](FileHealth health, const QString& text) {
+        if (detail)
+            *detail = text;
+        return health;
+    };
+    const QFileInfo info(path);
+    if (path.trimmed().isEmpty() || !info.exists())
+        return answer(FileHealth::Missing, QStringLiteral("is missing"));
+    if (info.size() == 0)
+        return answer(FileHealth::Empty, QStringLiteral("is empty"));
+    if (!hasSqliteHeader(path))
+        return answer(FileHealth::Damaged, QStringLiteral("is damaged (missing SQLite header)"));
+    QString openError;
+    const QString check =
+        quickCheck(path, QStringLiteral("database_health_check_connection"), openError, kLookBusyTimeoutMs);
+    // a file in use by another program is not damaged; it is looked at again next time
+    if (check.isEmpty() && isLockCause(openError))
+        return answer(FileHealth::Good, QStringLiteral("is in use by another program"));
+    if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+        return answer(FileHealth::Damaged,
+                      QStringLiteral("is damaged (%1)").arg(check.isEmpty() ? openError : check));
+    QStringList missing;
+    if (!readMissingTables(path, trips, kLookBusyTimeoutMs, missing, openError))
+        return answer(FileHealth::Good, QStringLiteral("is in use by another program"));
+    if (!missing.isEmpty())
+        return answer(
+            FileHealth::Empty,
+            QStringLiteral("lacks the program's tables (%1)").arg(missing.join(QStringLiteral(", "))));
+    return answer(FileHealth::Good, QString());
+}
+
+QStringList restoreCandidates(const QString& target)
+{
+    const QFileInfo info(target);
+    QFileInfoList found = info.absoluteDir().entryInfoList(
+        {info.fileName() + QStringLiteral(".pre_import_backup_*")}, QDir::Files);
+    // the versioned backups: backups/<date_time>/trips.db
+    const QDir backups(info.absoluteDir().filePath(QStringLiteral("backups")));
+    if (backups.exists()) {
+        for (const QString& set : backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QFileInfo copy(backups.filePath(set + QLatin1Char('/') + info.fileName()));
+            if (copy.isFile())
+                found << copy;
+        }
+    }
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [](const QFileInfo& file) {
+                                   const QString name = file.fileName();
+                                   return name.endsWith(QLatin1String("-journal")) ||
+                                          name.endsWith(QLatin1String("-wal")) ||
+                                          name.endsWith(QLatin1String("-shm")) || name.contains(kTempInfix);
+                               }),
+                found.end());
+    // newest first; copies made within one second by their time-stamped names
+    std::stable_sort(found.begin(), found.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        if (a.lastModified() != b.lastModified())
+            return a.lastModified() > b.lastModified();
+        return a.fileName() > b.fileName();
+    });
+    QStringList paths;
+    for (const QFileInfo& file : found)
+        paths << file.absoluteFilePath();
+    return paths;
+}
+
+QString newestGoodCopy(const QString& target, bool trips)
+{
+    QString error;
+    for (const QString& candidate : restoreCandidates(target))
+        if (isProgramDatabase(candidate, trips, error))
+            return candidate;
+    return QString();
 }
 
 bool copyDatabaseFile(const QString& source, const QString& target, QString& error)
@@ -154,17 +380,14 @@ bool copyDatabaseFile(const QString& source, const QString& target, QString& err
     }
     if (!ensureTargetFolder(target, error))
         return false;
-    if (QFileInfo::exists(target) && !removeFile(target)) {
+    if (QFileInfo::exists(target) && isWriteProtected(target)) {
         error = QStringLiteral("Could not replace existing file:\n") + target;
         return false;
     }
-    const QString leftover = removeSideFiles(target);
-    if (!leftover.isEmpty()) {
-        error = QStringLiteral("Could not replace existing file:\n") + leftover;
-        return false;
-    }
-    if (!copyFileSet(source, target)) {
-        error = QStringLiteral("Could not copy file from:\n") + source + QStringLiteral("\n\nto:\n") + target;
+    QString cause;
+    if (!copyDatabaseSafely(source, target, cause)) {
+        error = QStringLiteral("Could not copy file from:\n") + source + QStringLiteral("\n\nto:\n") +
+                target + QStringLiteral("\n\n") + cause;
         return false;
     }
     return true;
@@ -186,30 +409,55 @@ bool replaceDatabaseFileAt(const QString& source, const QString& target, const Q
         return false;
     }
     // refused before anything changes: a file SQLite cannot use would leave the program without data
-    if (!isSqliteDatabase(source)) {
-        error = QStringLiteral("The selected file is not a valid SQLite database:\n") + source;
+    QString unreadable;
+    if (!isSqliteDatabase(source, &unreadable)) {
+        if (isLockCause(unreadable))
+            error = QStringLiteral("Could not copy database from:\n") + source + QStringLiteral("\n\nto:\n") +
+                    target + QStringLiteral("\n\n") + unreadable;
+        else
+            error = QStringLiteral("The selected file is not a valid SQLite database:\n") + source;
+        return false;
+    }
+    const bool trips =
+        QFileInfo(target).fileName().compare(DatabaseLocator::kLocationsFileName, Qt::CaseInsensitive) != 0;
+    QString notOurs;
+    if (!isProgramDatabase(source, trips, notOurs)) {
+        error = notOurs + QStringLiteral("\n\n") + source;
         return false;
     }
     if (!ensureTargetFolder(target, error))
         return false;
-    if (QFileInfo::exists(target)) {
+    const QFileInfo targetInfo(target);
+    if (targetInfo.exists() && targetInfo.size() > 0) {
         const QString backup = backupPathFor(target, now);
-        if (QFileInfo::exists(backup) || !copyFileSet(target, backup)) {
+        if (QFileInfo::exists(backup)) {
             error = QStringLiteral("Could not create safety backup before replacing database:\n") + backup;
             return false;
         }
-        if (!removeFile(target)) {
-            error = QStringLiteral("Could not remove existing database after creating safety backup:\n") + target;
+        QString cause;
+        QString targetUnreadable;
+        if (isSqliteDatabase(target, &targetUnreadable)) {
+            if (!copyDatabaseSafely(target, backup, cause)) {
+                error = QStringLiteral("Could not create safety backup before replacing database:\n") +
+                        backup + QStringLiteral("\n\n") + cause;
+                return false;
+            }
+        } else if (isLockCause(targetUnreadable)) {
+            // another program is writing the file in use: nothing may replace it now
+            error = QStringLiteral("Could not create safety backup before replacing database:\n") + backup +
+                    QStringLiteral("\n\n") + targetUnreadable;
+            return false;
+        } else if (!keepUnreadableFile(target, backup)) {
+            // a damaged file cannot be copied through SQLite; its bytes stay under the backup name
+            error = QStringLiteral("Could not create safety backup before replacing database:\n") + backup +
+                    QStringLiteral("\n\n") + systemCause();
             return false;
         }
     }
-    const QString leftover = removeSideFiles(target);
-    if (!leftover.isEmpty()) {
-        error = QStringLiteral("Could not remove leftover database file:\n") + leftover;
-        return false;
-    }
-    if (!copyFileSet(source, target)) {
-        error = QStringLiteral("Could not copy database from:\n") + source + QStringLiteral("\n\nto:\n") + target;
+    QString cause;
+    if (!copyDatabaseSafely(source, target, cause)) {
+        error = QStringLiteral("Could not copy database from:\n") + source + QStringLiteral("\n\nto:\n") +
+                target + QStringLiteral("\n\n") + cause;
         return false;
     }
     return true;

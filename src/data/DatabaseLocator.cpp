@@ -1,8 +1,14 @@
 #include "data/DatabaseLocator.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 namespace DatabaseLocator {
 namespace {
@@ -17,6 +23,77 @@ bool isOpenSqlite(const QSqlDatabase& db)
 QString applicationDirectory()
 {
     return QCoreApplication::applicationDirPath();
+}
+
+QString fileKey(const QString& path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
+
+QHash<QString, QString>& damagedFiles()
+{
+    static QHash<QString, QString> files;
+    return files;
+}
+
+QHash<QString, QString>& setAsideJournals()
+{
+    static QHash<QString, QString> journals;
+    return journals;
+}
+
+// Empty when quick_check passes or could not run for another reason (a lock is no damage).
+QString quickCheckProblem(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
+        const QString code = query.lastError().nativeErrorCode();
+        // SQLITE_CORRUPT and SQLITE_NOTADB
+        return code == QLatin1String("11") || code == QLatin1String("26") ? query.lastError().databaseText()
+                                                                          : QString();
+    }
+    QStringList problems;
+    while (query.next()) {
+        const QString line = query.value(0).toString();
+        if (line.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)
+            problems << line;
+    }
+    return problems.join(QStringLiteral("; "));
+}
+
+// SQLite rolls a hot -journal back into the file at the first read. One left by another database
+// would write its pages into this file: try it on a scratch copy first, and move it aside when the
+// copy comes out damaged.
+void setAsideForeignJournal(const QString& path)
+{
+    const QString journal = path + QStringLiteral("-journal");
+    const QFileInfo info(journal);
+    if (!info.exists() || info.size() == 0)
+        return;
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return;
+    const QString copy = scratch.filePath(QStringLiteral("check.db"));
+    // a byte copy for a test run only; it never becomes anyone's data
+    if (!QFile::copy(path, copy) || !QFile::copy(journal, copy + QStringLiteral("-journal")))
+        return;
+    QString problem;
+    {
+        const QString name = QStringLiteral("journal_check_connection");
+        QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
+        db.setDatabaseName(copy);
+        if (db.open())
+            problem = quickCheckProblem(db);
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    if (problem.isEmpty())
+        return;
+    const QString aside = journal + QStringLiteral(".set-aside-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    if (QFile::rename(journal, aside))
+        setAsideJournals().insert(fileKey(path), aside);
 }
 
 } // namespace
@@ -87,12 +164,37 @@ bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const 
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
 
+    setAsideForeignJournal(path);
     db = QSqlDatabase::addDatabase(kDriver, connectionName);
     db.setDatabaseName(path);
-    if (db.open())
-        return true;
-    errorText = db.lastError().text();
-    return false;
+    if (!db.open()) {
+        errorText = db.lastError().text();
+        return false;
+    }
+    const QString problem = quickCheckProblem(db);
+    if (problem.isEmpty()) {
+        damagedFiles().remove(fileKey(path)); // a restored file is written again
+    } else {
+        // a damaged file is read, never written: every write fails with the driver's read-only reason
+        damagedFiles().insert(fileKey(path), problem);
+        db.close();
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open()) {
+            errorText = db.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString damageOf(const QString& path)
+{
+    return damagedFiles().value(fileKey(path));
+}
+
+QString setAsideJournalOf(const QString& path)
+{
+    return setAsideJournals().value(fileKey(path));
 }
 
 void closeNamedConnection(QSqlDatabase& db, const QString& connectionName)
@@ -116,10 +218,30 @@ void closeAllSqliteConnections()
 
 QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path, QString& errorText)
 {
-    QSqlDatabase db;
-    if (!openNamedConnection(db, connectionName, path, errorText))
+    // a file a page found damaged stays read-only for every other user of it too
+    return openShortLivedConnection(
+        connectionName, path, damageOf(path).isEmpty() ? QString() : QStringLiteral("QSQLITE_OPEN_READONLY"),
+        errorText);
+}
+
+QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path,
+                                      const QString& connectOptions, QString& errorText)
+{
+    errorText.clear();
+    if (path.trimmed().isEmpty()) {
+        errorText = QStringLiteral("Database path is blank.");
         return QSqlDatabase();
-    return db;
+    }
+    if (QSqlDatabase::contains(connectionName))
+        QSqlDatabase::removeDatabase(connectionName);
+    setAsideForeignJournal(path);
+    QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connectionName);
+    db.setDatabaseName(path);
+    db.setConnectOptions(connectOptions);
+    if (db.open())
+        return db;
+    errorText = db.lastError().text();
+    return QSqlDatabase();
 }
 
 void removeShortLivedConnection(QSqlDatabase& db, const QString& connectionName)

@@ -11,6 +11,10 @@ namespace DatabaseLocator {
 inline const QString kTripsFileName = QStringLiteral("trips.db");
 inline const QString kLocationsFileName = QStringLiteral("locations.db");
 inline const QString kTripsNotOpenText = QStringLiteral("Trips database is not open.");
+// what a page says when it needs the trips file: how to open it, and that the program can make one
+inline const QString kOpenTripsFirstText = QStringLiteral(
+    "Open trips.db first. If you have none yet, choose File > Create Missing Databases to start "
+    "with an empty one.");
 
 // A valid connection that is open.
 bool isOpenConnection(const QSqlDatabase& db);
@@ -30,10 +34,18 @@ QString findOrDefaultDatabaseFile(const QString& fileName);
 bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const QString& path,
                          QString& errorText);
 void closeNamedConnection(QSqlDatabase& db, const QString& connectionName);
+// A file that failed PRAGMA quick_check when a page opened it: it was opened read-only so that
+// nothing writes into it (the start screen points to the backups). The reason, or empty.
+QString damageOf(const QString& path);
+// A leftover -journal beside path that would have damaged it was moved aside to this path (or empty).
+QString setAsideJournalOf(const QString& path);
 void closeAllSqliteConnections();
 
 // Short-lived connections: open a file under an operation's own name, and drop it again.
 QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path, QString& errorText);
+// The same with QSQLITE connect options ("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000").
+QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path,
+                                      const QString& connectOptions, QString& errorText);
 void removeShortLivedConnection(QSqlDatabase& db, const QString& connectionName);
 
 } // namespace DatabaseLocator

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -173,6 +174,38 @@ QStringList expectedLocationsTableStatements()
     return {QStringLiteral("CREATE TABLE IF NOT EXISTS locations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                            "code TEXT NOT NULL UNIQUE, name TEXT, street TEXT, city TEXT, state TEXT, zip TEXT, "
                            "lat REAL, lon REAL, notes TEXT)")};
+}
+
+QStringList requiredTableNames(bool trips)
+{
+    if (!trips)
+        return {QStringLiteral("locations")};
+    return {QStringLiteral("trips"),
+            QStringLiteral("trip_stops"),
+            QStringLiteral("trip_pay_items"),
+            QStringLiteral("trip_cost_items"),
+            QStringLiteral("settlement_non_trip_items"),
+            QStringLiteral("settlement_meta")};
+}
+
+bool missingRequiredTables(QSqlDatabase& db, bool trips, QStringList& missing, QString& errorText)
+{
+    missing.clear();
+    errorText.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText, QStringLiteral("Database is not open.")))
+        return false;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    QSet<QString> present;
+    while (query.next())
+        present.insert(query.value(0).toString().toLower());
+    for (const QString& table : requiredTableNames(trips))
+        if (!present.contains(table))
+            missing << table;
+    return true;
 }
 
 QString tripDetailItemsStatement()

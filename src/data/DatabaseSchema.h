@@ -27,6 +27,11 @@ QStringList expectedTripsTableStatements();
 // Extra indexes that files made by our own set-up carry (child keys, trimmed payweek keys).
 QStringList setupTripsIndexStatements();
 QStringList expectedLocationsTableStatements();
+// The tables the program reads and never creates: a file without one of them is no trips.db (or
+// locations.db) of this program.
+QStringList requiredTableNames(bool trips);
+// The required tables that db lacks, in the order above; false with errorText when it cannot be read.
+bool missingRequiredTables(QSqlDatabase& db, bool trips, QStringList& missing, QString& errorText);
 
 // trip_detail_items as the Trips page creates it (with the foreign-key clause).
 QString tripDetailItemsStatement();

@@ -23,6 +23,29 @@
 
 namespace {
 const QString kConnectionName = QStringLiteral("locations_connection");
+// Cells show the start of a long value (a note may be a megabyte); the whole value stays in the
+// item for the form, so a save writes it back unchanged.
+constexpr int kShownCellLength = 200;
+// Past this length a note is shown unwrapped: laying out one wrapped megabyte line takes minutes.
+constexpr int kWrappedNoteLength = 20000;
+constexpr int kMaxCodeLength = 40;
+
+QTableWidgetItem* cellItem(const QString& value)
+{
+    if (value.size() <= kShownCellLength)
+        return new QTableWidgetItem(value);
+    auto* item = new QTableWidgetItem(value.left(kShownCellLength) + QChar(0x2026));
+    item->setData(Qt::UserRole, value);
+    return item;
+}
+
+QString cellValue(const QTableWidgetItem* item)
+{
+    if (!item)
+        return QString();
+    const QVariant whole = item->data(Qt::UserRole);
+    return whole.isValid() ? whole.toString() : item->text();
+}
 } // namespace
 
 LocationsPage::LocationsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent)
@@ -119,7 +142,9 @@ LocationsPage::LocationsPage(DatabaseSession* session, QWidget* parent) : QWidge
             loadRow(row);
     });
 
-    setFormEditable(false);
+    // with nothing chosen the form takes a new location at once: typing and Save is enough
+    m_creatingNew = true;
+    setFormEditable(true);
     updateButtons();
 }
 
@@ -173,7 +198,7 @@ void LocationsPage::refreshTable()
             const int row = m_table->rowCount();
             m_table->insertRow(row);
             for (int column = 0; column < LocationRow::ColumnCount; ++column)
-                m_table->setItem(row, column, new QTableWidgetItem(location.text(column)));
+                m_table->setItem(row, column, cellItem(location.text(column)));
         }
     }
     m_table->resizeColumnsToContents();
@@ -184,10 +209,7 @@ void LocationsPage::loadRow(int row)
 {
     if (row < 0 || row >= m_table->rowCount())
         return;
-    auto cell = [this, row](int column) {
-        const QTableWidgetItem* item = m_table->item(row, column);
-        return item ? item->text() : QString();
-    };
+    auto cell = [this, row](int column) { return cellValue(m_table->item(row, column)); };
     m_currentCode = cell(0).trimmed();
     m_editing = false;
     m_creatingNew = false;
@@ -199,7 +221,10 @@ void LocationsPage::loadRow(int row)
     m_zip->setText(cell(5));
     m_lat->setText(cell(6));
     m_lon->setText(cell(7));
-    m_notes->setPlainText(cell(8));
+    const QString notes = cell(8);
+    m_notes->setLineWrapMode(notes.size() > kWrappedNoteLength ? QPlainTextEdit::NoWrap
+                                                               : QPlainTextEdit::WidgetWidth);
+    m_notes->setPlainText(notes);
     setFormEditable(false);
     updateButtons();
 }
@@ -273,6 +298,12 @@ void LocationsPage::saveLocation()
         UserPrompts::warning(this, QStringLiteral("Missing Code"), QStringLiteral("Location code is required."));
         return;
     }
+    if (code.size() > kMaxCodeLength) {
+        UserPrompts::warning(
+            this, QStringLiteral("Code Too Long"),
+            QStringLiteral("A location code may have at most %1 characters.").arg(kMaxCodeLength));
+        return;
+    }
     QString error;
     const bool ok =
         isNew
@@ -308,7 +339,7 @@ void LocationsPage::selectCode(const QString& code)
     int match = -1;
     for (int row = 0; row < m_table->rowCount(); ++row) {
         const QTableWidgetItem* item = m_table->item(row, 0);
-        const QString text = item ? item->text().trimmed() : QString();
+        const QString text = cellValue(item).trimmed();
         if (text == wanted) {
             match = row;
             break;
@@ -359,8 +390,5 @@ void LocationsPage::deleteLocation()
     m_connection->notifyDataChanged();
     status(QStringLiteral("Deleted location: ") + code);
     newLocation();
-    m_creatingNew = false;
-    setFormEditable(false);
-    updateButtons();
     refreshTable();
 }

@@ -124,11 +124,17 @@ bool upsertLocation(QSqlDatabase& db, const QString& code, const QString& name, 
     if (!isOpen(db, errorText))
         return false;
     QSqlQuery query(db);
-    query.prepare(QStringLiteral(
-        "INSERT INTO locations (code, name, street, city, state, zip, lat, lon, notes) VALUES (?, ?, ?, ?, ?, ?, "
+    const bool prepared = query.prepare(QStringLiteral(
+        "INSERT INTO locations (code, name, street, city, state, zip, lat, lon, notes) VALUES (?, ?, ?, ?, "
+        "?, ?, "
         "?, ?, ?) ON CONFLICT(code) DO UPDATE SET name = excluded.name, street = excluded.street, city = "
         "excluded.city, state = excluded.state, zip = excluded.zip, lat = excluded.lat, lon = excluded.lon, "
         "notes = excluded.notes"));
+    // the driver's reason (no such table, read-only file), not "Parameter count mismatch"
+    if (!prepared) {
+        errorText = query.lastError().text();
+        return false;
+    }
     const QVariantList values{code.trimmed(), name.trimmed(), street.trimmed(), city.trimmed(), state.trimmed(),
                               zip.trimmed(), coordinate(lat), coordinate(lon), notes.trimmed()};
     for (int i = 0; i < values.size(); ++i)
@@ -156,8 +162,12 @@ bool updateLocation(QSqlDatabase& db, const QString& oldCode, const QString& new
         return false;
     }
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE locations SET code = ?, name = ?, street = ?, city = ?, state = ?, zip = "
-                                 "?, lat = ?, lon = ?, notes = ? WHERE code = ?"));
+    if (!query.prepare(
+            QStringLiteral("UPDATE locations SET code = ?, name = ?, street = ?, city = ?, state = ?, "
+                           "zip = ?, lat = ?, lon = ?, notes = ? WHERE code = ?"))) {
+        errorText = query.lastError().text();
+        return false;
+    }
     const QVariantList values{to,           name.trimmed(),   street.trimmed(), city.trimmed(),
                               state.trimmed(), zip.trimmed(), coordinate(lat),  coordinate(lon),
                               notes.trimmed(), from};

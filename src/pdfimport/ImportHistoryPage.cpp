@@ -7,6 +7,8 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,9 +33,8 @@ QTableWidgetItem* plainItem(const QString& text)
 
 ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
+    // a small window scrolls the page instead of squeezing its rows on top of each other
+    QVBoxLayout* layout = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush).layout;
 
     layout->addWidget(PageLayout::titleLabel(QStringLiteral("Database Activity History"), 4, this));
 
@@ -101,20 +102,39 @@ QString ImportHistoryPage::detailsText(const ImportHistoryEntry& entry)
     if (entry.isActivity)
         return text;
     line(QString());
-    line(QStringLiteral("Legacy PDF Import Details"));
-    line(QString(25, QLatin1Char('-')));
+    line(QStringLiteral("Statement Import Details"));
+    line(QString(24, QLatin1Char('-')));
     line(QStringLiteral("Payweek: ") + entry.payweek);
     line(QStringLiteral("Truck: ") + entry.truck_number);
     line(QStringLiteral("PDF: ") + entry.pdf_name);
-    line(QStringLiteral("Mode: ") + entry.import_mode);
-    line(QStringLiteral("Source Hash: ") + entry.source_hash);
+    line(QStringLiteral("Imported: ") + (entry.import_mode == QLatin1String("fuel_def_only")
+                                             ? QStringLiteral("fuel and DEF rows only")
+                                             : orBlank(entry.import_mode)));
+    // the fingerprint itself means nothing to a driver; what it does for them does
+    if (!entry.source_hash.trimmed().isEmpty())
+        line(
+            QStringLiteral("The statement's contents are on record, so the same statement cannot be imported "
+                           "twice."));
     line(QString());
-    line(QStringLiteral("Counts JSON"));
-    line(QString(11, QLatin1Char('-')));
-    line(orBlank(entry.counts_json));
-    line(QString());
-    line(QStringLiteral("Payload JSON"));
+    line(QStringLiteral("Rows Written"));
     line(QString(12, QLatin1Char('-')));
+    const QJsonObject counts = QJsonDocument::fromJson(entry.counts_json.toUtf8()).object();
+    if (counts.isEmpty()) {
+        line(orBlank(entry.counts_json));
+    } else {
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
+            QString name = it.key();
+            name.replace(QLatin1Char('_'), QLatin1Char(' '));
+            if (!name.isEmpty())
+                name[0] = name.at(0).toUpper();
+            line(name + QStringLiteral(": ") +
+                 (it.value().isDouble() ? QString::number(it.value().toDouble())
+                                        : it.value().toVariant().toString()));
+        }
+    }
+    line(QString());
+    line(QStringLiteral("Import Record (for support)"));
+    line(QString(27, QLatin1Char('-')));
     line(orBlank(entry.payload_json));
     return text;
 }

@@ -495,12 +495,15 @@ void ImportPdfPage::applyImport()
     }
     const QString question =
         reportText(preview, QStringLiteral("Final Import Confirmation")) +
-        QStringLiteral("\n\nApply these enabled review rows to trips.db in BLOCK mode?\n\nSafety rules:\n- A dry-run "
-                       "preview just passed.\n- The actual write will use one database transaction.\n- Repeat imports "
-                       "are blocked by content hash, PDF/payweek, and matching review signature.\n- Missing-trip rows "
-                       "are skipped instead of creating surprise trips.\n- Existing payweek data is NOT deleted or "
-                       "replaced.\n- An import history/audit row will be written.\n\nContinue with the database "
-                       "write?");
+        QStringLiteral(
+            "\n\nApply these enabled review rows to trips.db ?\n\nSafety rules:\n- A dry-run "
+            "preview just passed.\n- The actual write will use one database transaction.\n- Repeat imports "
+            "of the same statement are refused: it is recognised by its contents, by its PDF and payweek, "
+            "and by the "
+            "reviewed rows.\n- Missing-trip rows "
+            "are skipped instead of creating surprise trips.\n- Existing payweek data is NOT deleted or "
+            "replaced.\n- An import history/audit row will be written.\n\nContinue with the database "
+            "write?");
     if (UserPrompts::question(this, QStringLiteral("Final Import Confirmation"), question,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
         setStatus(QStringLiteral("Import cancelled after dry-run preview. No database rows were written."));

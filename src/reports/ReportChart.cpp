@@ -3,6 +3,7 @@
 #include "common/Money.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -173,24 +174,80 @@ Chart paintChart(const ReportData& report, const QString& kind, const QSize& vie
 
     chart.hasData = true;
     chart.bars = drawsBars(kind);
-    chart.range = valueRange(report, chart.bars);
-    const QRectF plot = plotRect(size);
+    // dollars and miles differ a hundredfold: each gets its own axis, miles on the left, dollars on the right
+    const bool twoAxes =
+        !chart.bars && kind == QLatin1String("revenue_vs_miles") && report.series.size() == 2;
+    const auto seriesText = [&](const QString& name, double value) {
+        if (!twoAxes)
+            return valueText(report, value);
+        return name.contains(QLatin1String("Miles"), Qt::CaseInsensitive)
+                   ? QString::number(static_cast<qint64>(roundTo(value, 0)))
+                   : formatMoney(value);
+    };
+    QList<ValueRange> ranges;
+    if (twoAxes) {
+        for (auto it = report.series.cbegin(); it != report.series.cend(); ++it) {
+            ReportData one;
+            one.series.insert(it.key(), it.value());
+            ranges << valueRange(one, false);
+        }
+        chart.range = ranges.first();
+    } else {
+        chart.range = valueRange(report, chart.bars);
+    }
+    const QRectF plot = twoAxes ? plotRect(size).adjusted(0, 0, -70, 0) : plotRect(size);
     chart.plot = plot;
     const double low = chart.range.min;
     const double high = chart.range.max;
     const double span = high - low;
-    const auto yOf = [&](double v) { return plot.top() + plot.height() - plot.height() * (v - low) / span; };
+    const auto yIn = [&](const ValueRange& range, double v) {
+        return plot.top() + plot.height() - plot.height() * (v - range.min) / (range.max - range.min);
+    };
+    const auto yOf = [&](double v) { return yIn(chart.range, v); };
 
     painter.fillRect(plot, kPlotBackground);
 
+    // axis labels shrink rather than run past the chart's edge at a large UI scale
+    QFont axisFont = bodyFont;
+    const QString leftName = twoAxes ? report.series.firstKey() : QString();
+    const QString rightName = twoAxes ? report.series.lastKey() : QString();
+    const auto widestLabel = [&](const ValueRange& range, const QString& name) {
+        const QFontMetrics metrics(axisFont);
+        int widest = 0;
+        for (int i = 0; i <= 5; ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(
+                                          seriesText(name, range.max - i * (range.max - range.min) / 5.0)));
+        return widest;
+    };
+    while (axisFont.pointSizeF() > 7 &&
+           std::max(widestLabel(chart.range, leftName), twoAxes ? widestLabel(ranges.last(), rightName) : 0) >
+               int(kPlotLeft) - 10)
+        axisFont.setPointSizeF(axisFont.pointSizeF() - 0.5);
+    painter.setFont(axisFont);
     for (int i = 0; i <= 5; ++i) {
         const double y = plot.top() + plot.height() * i / 5.0;
         painter.setPen(QPen(kGrid, 1, Qt::SolidLine));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.left() + plot.width(), y));
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(4, y - 9, 74, 18), Qt::AlignRight | Qt::AlignVCenter,
-                         valueText(report, high - i * span / 5.0));
+        painter.setPen(twoAxes ? seriesColour(0) : QColor(Qt::black));
+        painter.drawText(QRectF(2, y - 9, kPlotLeft - 8, 18), Qt::AlignRight | Qt::AlignVCenter,
+                         seriesText(leftName, high - i * span / 5.0));
+        if (twoAxes) {
+            const ValueRange& right = ranges.last();
+            painter.setPen(seriesColour(1));
+            painter.drawText(QRectF(plot.right() + 6, y - 9, w - plot.right() - 8, 18),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             seriesText(rightName, right.max - i * (right.max - right.min) / 5.0));
+        }
     }
+    if (twoAxes) {
+        painter.setPen(seriesColour(0));
+        painter.drawText(QRectF(2, plot.top() - 22, plot.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
+                         leftName + QStringLiteral(" (miles)"));
+        painter.setPen(seriesColour(1));
+        painter.drawText(QRectF(plot.left(), plot.top() - 22, w - plot.left() - 4, 18),
+                         Qt::AlignRight | Qt::AlignVCenter, rightName + QStringLiteral(" ($)"));
+    }
+    painter.setFont(bodyFont);
 
     if (low < 0 && high > 0) {
         painter.setPen(QPen(kZeroLine, 1, Qt::DashLine));
@@ -230,9 +287,10 @@ Chart paintChart(const ReportData& report, const QString& kind, const QSize& vie
             }
         } else {
             const int count = std::min(int(values.size()), n);
+            const ValueRange& range = twoAxes ? ranges.at(s) : chart.range;
             QList<QPointF> points;
             for (int i = 0; i < count; ++i)
-                points << QPointF(lineX(i), yOf(values.at(i)));
+                points << QPointF(lineX(i), yIn(range, values.at(i)));
             if (!points.isEmpty()) {
                 QPainterPath path;
                 path.moveTo(points.first());
@@ -245,8 +303,13 @@ Chart paintChart(const ReportData& report, const QString& kind, const QSize& vie
             painter.setBrush(Qt::white);
             for (int i = 0; i < points.size(); ++i) {
                 painter.drawEllipse(points.at(i), 4, 4);
+                const QString payweek = i < report.payweeks.size() ? report.payweeks.at(i) : QString();
+                const QString tooltip = twoAxes
+                                            ? QStringLiteral("%1\nPayweek: %2\nValue: %3")
+                                                  .arg(it.key(), payweek, seriesText(it.key(), values.at(i)))
+                                            : pointTooltip(report, it.key(), i, values.at(i));
                 chart.targets << HoverTarget{QRectF(points.at(i).x() - 14, points.at(i).y() - 14, 28, 28),
-                                             pointTooltip(report, it.key(), i, values.at(i))};
+                                             tooltip};
             }
             painter.setBrush(lighter);
         }
@@ -254,21 +317,30 @@ Chart paintChart(const ReportData& report, const QString& kind, const QSize& vie
 
     painter.setPen(Qt::black);
     painter.setFont(bodyFont);
-    const int fit = int(plot.width() / 70);
+    // as many dates as fit at this font, the last one always, never two on top of each other
+    const double labelRoom = std::max(70.0, QFontMetricsF(bodyFont).height() * 4.0);
+    const int fit = int(plot.width() / labelRoom);
     const int step = std::max(1, int(std::ceil(double(n) / std::max(1, fit))));
-    for (int i = 0; i < n; ++i) {
-        if (i % step != 0 && i != n - 1)
-            continue;
+    QList<int> shown;
+    for (int i = 0; i < n; i += step)
+        shown << i;
+    if (shown.last() != n - 1) {
+        if (shown.size() > 1 && n - 1 - shown.last() < step)
+            shown.removeLast();
+        shown << n - 1;
+    }
+    for (const int i : std::as_const(shown)) {
         const double x = chart.bars ? plot.left() + slot * (i + 0.5) : lineX(i);
         const QString label = report.payweeks.at(i).left(5).replace(QLatin1Char('/'), QLatin1Char('-'));
         painter.save();
-        painter.translate(x - 10, plot.top() + plot.height() + 46);
+        painter.translate(x - 10, plot.top() + plot.height() + 54);
         painter.rotate(-45);
         painter.drawText(QPointF(0, 0), label);
         painter.restore();
     }
 
     int x = int(kPlotLeft);
+    const QFontMetrics legendMetrics(bodyFont);
     const int advance = std::max(145, w / std::max(2, seriesCount + 1));
     s = 0;
     for (auto it = report.series.cbegin(); it != report.series.cend(); ++it, ++s) {
@@ -278,7 +350,8 @@ Chart paintChart(const ReportData& report, const QString& kind, const QSize& vie
         painter.drawRect(QRectF(x, h - 52, 12, 8));
         painter.setPen(Qt::black);
         painter.drawText(QPointF(x + 16, h - 42), it.key());
-        x += advance;
+        // a long name at a large scale pushes the next entry along instead of running under it
+        x += std::max(advance, 16 + legendMetrics.horizontalAdvance(it.key()) + 24);
     }
     painter.end();
     return chart;

@@ -181,7 +181,9 @@ void ReportsPage::refreshReport()
         // the targets of the chart just removed must not keep showing its tooltips
         m_hoverTargets.clear();
         clearHover();
-        showTableMessage(QStringLiteral("No report years found. Open or auto-load trips.db first."));
+        // an open file without dated trips needs trips, not opening
+        const bool open = m_connection->isOpen();
+        showTableMessage(open ? kNoYearsInOpenFileText : kNoYearsWithoutFileText);
         setStatus(QStringLiteral("No report years found."));
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/DatabaseLocator.h"
+
 #include "widgets/PageCallbacks.h"
 #include "reports/ReportChart.h"
 #include "reports/ReportsRepository.h"
@@ -21,6 +23,12 @@ class QTimer;
 
 // The Reports page: a year and a report kind, the weekly chart with hover tooltips and the weekly
 // table, on its own connection to the session's trips.db.
+inline const QString kNoYearsWithoutFileText =
+    QStringLiteral("No report years found. ") + DatabaseLocator::kOpenTripsFirstText;
+inline const QString kNoYearsInOpenFileText =
+    QStringLiteral("No report years found. Save a trip with a payweek (MM/dd/yyyy) on the Trips page and its "
+                   "weeks appear here.");
+
 class ReportsPage : public QWidget
 {
     Q_OBJECT

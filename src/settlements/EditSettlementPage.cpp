@@ -502,7 +502,7 @@ bool EditSettlementPage::requireConnection()
 {
     if (hasConnection())
         return true;
-    UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+    UserPrompts::warning(this, QStringLiteral("No Database"), DatabaseLocator::kOpenTripsFirstText);
     return false;
 }
 

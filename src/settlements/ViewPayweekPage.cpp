@@ -12,6 +12,8 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -107,6 +109,47 @@ ViewPayweekPage::ViewPayweekPage(DatabaseSession* session, QWidget* parent) : QW
     m_infoLabel->setObjectName(QStringLiteral("infoLabel"));
     m_infoLabel->setWordWrap(true);
     layout->addWidget(m_infoLabel);
+
+    // the figures a driver looks for first, above the long summary
+    m_keyFigures = new QGroupBox(QStringLiteral("This Week at a Glance"), inner);
+    m_keyFigures->setObjectName(QStringLiteral("keyFiguresGroup"));
+    auto* keyGrid = new QGridLayout(m_keyFigures);
+    keyGrid->setHorizontalSpacing(16);
+    keyGrid->setVerticalSpacing(6);
+    const struct
+    {
+        const char* caption;
+        const char* objectName;
+    } keyFigures[] = {{"Trip net:", "keyTripNet"},
+                      {"Non-trip net:", "keyNonTripNet"},
+                      {"Settlement after interest:", "keySettlement"},
+                      {"Week's result after carryover:", "keyWeekResult"},
+                      {"Emergency Fund balance:", "keyEmergencyFund"},
+                      {"Tire Fund balance:", "keyTireFund"},
+                      {"Performance Bond balance:", "keyPerformanceBond"},
+                      {"Carryover from earlier weeks:", "keyCarryoverIn"},
+                      {"Carryover forward:", "keyCarryoverForward"}};
+    int index = 0;
+    for (const auto& figure : keyFigures) {
+        auto* caption = new QLabel(QString::fromLatin1(figure.caption), m_keyFigures);
+        auto* value = new QLabel(QString::fromUtf8("\u2014"), m_keyFigures);
+        value->setObjectName(QString::fromLatin1(figure.objectName));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QFont bold = value->font();
+        bold.setBold(true);
+        value->setFont(bold);
+        // the week's result leads the second column pair; the balances and carryover follow in order
+        const int row = index < 4 ? index : index - 4;
+        const int column = index < 4 ? 0 : 2;
+        keyGrid->addWidget(caption, row, column);
+        keyGrid->addWidget(value, row, column + 1);
+        m_keyValues << value;
+        ++index;
+    }
+    keyGrid->setColumnMinimumWidth(2, 0);
+    keyGrid->setColumnStretch(4, 1);
+    layout->addWidget(m_keyFigures);
 
     m_summary = new QTextEdit(inner);
     m_summary->setObjectName(QStringLiteral("summaryText"));
@@ -205,6 +248,33 @@ void ViewPayweekPage::clearTables()
         table->setColumnCount(0);
     }
     m_summary->clear();
+    showKeyFigures(nullptr);
+}
+
+void ViewPayweekPage::showKeyFigures(const PayweekSummaryFigures* figures)
+{
+    QList<double> values;
+    if (figures) {
+        values = {figures->trips.tripNet,
+                  figures->items.revenueTotal - figures->items.expenseTotal,
+                  figures->carryover.totalAfterInterest,
+                  figures->carryover.adjustedNet,
+                  figures->emergencyFund.balanceThrough,
+                  figures->tireFund.balanceThrough,
+                  figures->performanceBond.balanceThrough,
+                  figures->carryover.previousCarryover,
+                  figures->carryover.carryoverForward};
+    }
+    for (int i = 0; i < m_keyValues.size(); ++i) {
+        QLabel* label = m_keyValues.at(i);
+        const bool known = i < values.size();
+        label->setText(known ? money(values.at(i)) : QString::fromUtf8("\u2014"));
+        // a shortfall reads at a glance
+        QPalette palette = m_keyFigures->palette();
+        if (known && values.at(i) < 0)
+            palette.setColor(QPalette::WindowText, QColor(176, 0, 32));
+        label->setPalette(palette);
+    }
 }
 
 void ViewPayweekPage::loadSelectedPayweek()
@@ -213,7 +283,7 @@ void ViewPayweekPage::loadSelectedPayweek()
     if (!hasConnection()) {
         if (payweekShownCallback)
             payweekShownCallback(QString());
-        m_summary->setPlainText(QStringLiteral("Open trips.db first."));
+        m_summary->setPlainText(DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     const QString payweek = m_payweekSelector->currentText().trimmed();
@@ -321,6 +391,7 @@ void ViewPayweekPage::loadSelectedPayweek()
     m_itemsTable->horizontalHeader()->setStretchLastSection(true);
 
     m_summary->setPlainText(summaryText(payweek, figures));
+    showKeyFigures(&figures);
     reportStatus(QStringLiteral("Loaded View Payweek summary for ") + payweek);
 }
 
@@ -395,11 +466,7 @@ QString ViewPayweekPage::summaryText(const QString& payweek, const PayweekSummar
     text += line(QStringLiteral("  Current-year fund balance used for interest: "), money(c.fundBalance));
     text +=
         QStringLiteral("  Note: APR interest excludes prior-year legacy fund balances and obsolete Tire Fund "
-                       "values.\n\n");
-
-    text += QStringLiteral(
-        "Repository status: basic payweek aggregation, current-year fund logic, fuel analytics, "
-        "carryover, and interest now live in PayweekRepository.");
+                       "values.");
     return text;
 }
 

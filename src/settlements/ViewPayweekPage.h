@@ -9,6 +9,7 @@
 class DatabaseSession;
 class PageConnection;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QTableWidget;
 class QTextEdit;
@@ -60,10 +61,13 @@ private:
     bool hasConnection() const;
     void clearTables();
     void onTripCellClicked(int row, int column);
+    void showKeyFigures(const PayweekSummaryFigures* figures); // null: no week shown
 
     PageConnection* m_connection = nullptr;
     QComboBox* m_payweekSelector = nullptr;
     QLabel* m_infoLabel = nullptr;
+    QGroupBox* m_keyFigures = nullptr;
+    QList<QLabel*> m_keyValues;
     QTextEdit* m_summary = nullptr;
     QTableWidget* m_tripsTable = nullptr;
     QTableWidget* m_itemsTable = nullptr;

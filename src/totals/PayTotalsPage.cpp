@@ -169,8 +169,7 @@ PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidge
     auto* coreGroup = new QGroupBox(QStringLiteral("Core Totals"), container);
     coreGroup->setObjectName(QStringLiteral("coreGroup"));
     auto* coreLayout = new QVBoxLayout(coreGroup);
-    m_coreInfoLabel = infoLabel(QStringLiteral("Open trips.db to calculate Pay Totals.\n\nPhase 25 adds "
-                                               "repository-backed fuel analytics and breakdown popups."),
+    m_coreInfoLabel = infoLabel(QStringLiteral("Open trips.db to calculate Pay Totals."),
                                 QStringLiteral("coreInfoLabel"), coreGroup);
     coreLayout->addWidget(m_coreInfoLabel);
     m_coreModel = new RecordTableModel<CoreRow>(
@@ -403,8 +402,11 @@ void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, 
     const bool byPayweek = !payweek.isEmpty();
     const PayTotals totals = byPayweek ? payweekTotals(m_connection->db(), payweek) : yearTotals(m_connection->db(), year);
     const NonTripTotals& nonTrip = m_nonTripTotals;
-    m_coreInfoLabel->setText(QStringLiteral("Repository-backed Pay Totals are active.\n\nCurrent scope: ") +
-                             scope);
+    m_coreInfoLabel->setText(
+        QStringLiteral(
+            "Every trip and settlement line of the scope is counted. Click a row to see it week by "
+            "week.\n\nCurrent scope: ") +
+        scope);
 
     const auto row = [](const QString& label, const QString& text, double value) {
         // the row carries its metric's key, so a click opens that metric whatever the row shows
@@ -508,7 +510,7 @@ void PayTotalsPage::openWeeklyBreakdown(const QString& key, const QString& label
                                         const QString& emptyPrefix)
 {
     if (!isOpen()) {
-        UserPrompts::information(this, boxTitle, QStringLiteral("Open trips.db first."));
+        UserPrompts::information(this, boxTitle, DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     if (key.isEmpty())

@@ -1,8 +1,9 @@
 #include "trips/EditableHistoryComboDelegate.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
-EditableHistoryComboDelegate::EditableHistoryComboDelegate(const QStringList& history, QObject* parent)
+EditableHistoryComboDelegate::EditableHistoryComboDelegate(QStringListModel* history, QObject* parent)
     : QStyledItemDelegate(parent), m_history(history)
 {
 }
@@ -28,12 +29,13 @@ void EditableHistoryComboDelegate::setModelData(QWidget* editor, QAbstractItemMo
         model->setData(index, combo->currentText().trimmed(), Qt::EditRole);
 }
 
-QComboBox* makeHistoryComboBox(const QStringList& history, QWidget* parent)
+QComboBox* makeHistoryComboBox(QAbstractItemModel* history, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->addItems(history);
+    if (history)
+        combo->setModel(history);
     combo->setMinimumContentsLength(18);
     combo->setMinimumWidth(260);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -42,9 +44,16 @@ QComboBox* makeHistoryComboBox(const QStringList& history, QWidget* parent)
 
 void setHistoryComboText(QComboBox* combo, const QString& text)
 {
-    const int index = combo->findText(text, Qt::MatchFixedString);  // MatchFixedString ignores case
-    if (index >= 0)
-        combo->setCurrentIndex(index);
-    else
+    setHistoryComboText(combo, text,
+                        combo->findText(text, Qt::MatchFixedString)); // MatchFixedString ignores case
+}
+
+void setHistoryComboText(QComboBox* combo, const QString& text, int historyRow)
+{
+    if (historyRow >= 0 && historyRow < combo->count()) {
+        combo->setCurrentIndex(historyRow);
+    } else {
+        combo->setCurrentIndex(-1);
         combo->setEditText(text);
+    }
 }

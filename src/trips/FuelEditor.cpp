@@ -253,10 +253,20 @@ void FuelEditor::refreshFuelSummary()
 
 void FuelEditor::onItemChanged(int row, int column)
 {
-    if (column == CostColumn || column == DiscountColumn) {
+    if (column == CostColumn || column == DiscountColumn || column == GallonsColumn) {
         const QSignalBlocker blocker(m_table);
-        if (QTableWidgetItem* item = m_table->item(row, column))
-            setMoneyCell(row, column, parseDisplayNumber(item->text()));
+        QTableWidgetItem* item = m_table->item(row, column);
+        const bool tooLarge = item && !isStorableFigure(parseDisplayNumber(item->text()));
+        if (tooLarge)
+            UserPrompts::warning(this, QStringLiteral("Figure Too Large"),
+                                 figureTooLargeText(m_table->horizontalHeaderItem(column)
+                                                        ? m_table->horizontalHeaderItem(column)->text()
+                                                        : QStringLiteral("Amount"),
+                                                    item->text()));
+        if (item && column != GallonsColumn)
+            setMoneyCell(row, column, tooLarge ? 0.0 : parseDisplayNumber(item->text()));
+        else if (tooLarge)
+            item->setText(QStringLiteral("0"));
     }
     if (column <= GallonsColumn)
         updateRowPricePerGallon(row);
@@ -305,10 +315,13 @@ void FuelEditor::loadFuelRows(int tripId)
     }
     QSqlQuery query(*m_context.tripsDb);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = ? "
-                                 "AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"));
-    query.addBindValue(tripId);
-    if (!query.exec()) {
+    // a failed preparation would otherwise surface as "Parameter count mismatch"
+    const bool prepared = query.prepare(
+        QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
+                       "? AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"));
+    if (prepared)
+        query.addBindValue(tripId);
+    if (!prepared || !query.exec()) {
         UserPrompts::critical(this, QStringLiteral("Load Fuel Details Failed"), query.lastError().text());
         return;
     }

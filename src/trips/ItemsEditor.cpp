@@ -15,10 +15,15 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringListModel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
+
+namespace {
+constexpr int kMaxItemNameLength = 100;
+} // namespace
 
 ItemsEditorTexts ItemsEditorTexts::payItems()
 {
@@ -78,6 +83,7 @@ ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, const TripEditorContext&
     : QGroupBox(texts.groupTitle, parent), m_texts(texts), m_context(context)
 {
     setObjectName(texts.objectPrefix + QStringLiteral("Group"));
+    m_historyModel = new QStringListModel(this);
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout();
     QPushButton* add =
@@ -115,7 +121,12 @@ void ItemsEditor::onItemChanged(int row, int column)
     if (column == AmountColumn) {
         const QSignalBlocker blocker(m_table);
         if (QTableWidgetItem* item = m_table->item(row, column)) {
-            const double amount = parseDisplayNumber(item->text());
+            double amount = parseDisplayNumber(item->text());
+            if (!isStorableFigure(amount)) {
+                UserPrompts::warning(this, QStringLiteral("Figure Too Large"),
+                                     figureTooLargeText(QStringLiteral("Amount"), item->text()));
+                amount = 0.0;
+            }
             item->setText(formatMoney(amount));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             item->setData(Qt::UserRole, amount);
@@ -135,21 +146,42 @@ void ItemsEditor::setNameCell(int row, const QString& name)
     item->setText(QString());
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     item->setData(Qt::UserRole, trimmed);
-    QComboBox* combo = makeHistoryComboBox(m_history, nullptr);
-    setHistoryComboText(combo, name);
-    m_table->setCellWidget(row, NameColumn, combo);
+    auto* combo = qobject_cast<QComboBox*>(m_table->cellWidget(row, NameColumn));
+    if (!combo) {
+        combo = makeHistoryComboBox(m_historyModel, nullptr);
+        m_table->setCellWidget(row, NameColumn, combo);
+    }
+    setHistoryComboText(combo, name, historyRowOf(name));
+}
+
+int ItemsEditor::historyRowOf(const QString& name) const
+{
+    return m_historyRows.value(name.toCaseFolded(), -1);
+}
+
+QStringList ItemsEditor::nameHistory() const
+{
+    return m_historyModel->stringList();
 }
 
 void ItemsEditor::appendItem(const QString& name, double amount)
 {
+    appendItems({{name, amount}});
+}
+
+void ItemsEditor::appendItems(const QList<QPair<QString, double>>& items)
+{
     const QSignalBlocker blocker(m_table);
-    const int row = m_table->rowCount();
-    m_table->insertRow(row);
-    setNameCell(row, name);
-    auto* amountItem = new QTableWidgetItem(formatMoney(amount));
-    amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    amountItem->setData(Qt::UserRole, amount);
-    m_table->setItem(row, AmountColumn, amountItem);
+    const int first = m_table->rowCount();
+    m_table->setRowCount(first + int(items.size()));
+    for (int i = 0; i < items.size(); ++i) {
+        const int row = first + i;
+        setNameCell(row, items.at(i).first);
+        auto* amountItem = new QTableWidgetItem(formatMoney(items.at(i).second));
+        amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        amountItem->setData(Qt::UserRole, items.at(i).second);
+        m_table->setItem(row, AmountColumn, amountItem);
+    }
 }
 
 QString ItemsEditor::rowName(int row) const
@@ -229,15 +261,19 @@ void ItemsEditor::loadItems(int tripId)
         return;
     QSqlQuery query(*m_context.tripsDb);
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT name, amount FROM ") + m_texts.sqlTable +
-                  QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"));
-    query.addBindValue(tripId);
-    if (!query.exec()) {
+    // a failed preparation would otherwise surface as "Parameter count mismatch"
+    const bool prepared = query.prepare(QStringLiteral("SELECT name, amount FROM ") + m_texts.sqlTable +
+                                        QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"));
+    if (prepared)
+        query.addBindValue(tripId);
+    if (!prepared || !query.exec()) {
         UserPrompts::critical(this, m_texts.loadFailedTitle, query.lastError().text());
         return;
     }
+    QList<QPair<QString, double>> items;
     while (query.next())
-        appendItem(query.value(0).toString(), storedNumber(query.value(1)));
+        items.append({query.value(0).toString(), storedNumber(query.value(1))});
+    appendItems(items);
     applyColumnWidths();
     refreshItemsSummary();
 }
@@ -251,6 +287,12 @@ bool ItemsEditor::collectItems(QList<TripWrites::ItemRow>& items)
         double amount = rowAmount(row, &ok);
         if (!ok)
             amount = 0.0;
+        if (name.size() > kMaxItemNameLength) {
+            UserPrompts::warning(
+                this, QStringLiteral("Name Too Long"),
+                QStringLiteral("An item name may have at most %1 characters.").arg(kMaxItemNameLength));
+            return false;
+        }
         if (name.isEmpty()) {
             if (amount == 0.0)
                 continue;
@@ -331,14 +373,26 @@ bool ItemsEditor::reloadNameHistory()
 
 void ItemsEditor::setNameHistory(const QStringList& history)
 {
-    m_history = history;
+    // the model reset empties every box's text: take the names first
+    QStringList names;
+    names.reserve(m_table->rowCount());
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        names << rowName(row);
+    m_historyModel->setStringList(history);
+    m_historyRows.clear();
+    m_historyRows.reserve(history.size());
+    for (int i = 0; i < history.size(); ++i) {
+        const QString key = history.at(i).toCaseFolded();
+        if (!m_historyRows.contains(key)) // names differing only in case select the first, as findText does
+            m_historyRows.insert(key, i);
+    }
     if (m_delegate)
         m_delegate->deleteLater();
-    m_delegate = new EditableHistoryComboDelegate(m_history, m_table);
+    m_delegate = new EditableHistoryComboDelegate(m_historyModel, m_table);
     m_table->setItemDelegateForColumn(NameColumn, m_delegate);
     const QSignalBlocker blocker(m_table);
     for (int row = 0; row < m_table->rowCount(); ++row)
-        setNameCell(row, rowName(row));
+        setNameCell(row, names.at(row));
 }
 
 void ItemsEditor::applyColumnWidths()

@@ -3,12 +3,15 @@
 #include "trips/TripEditorContext.h"
 #include "trips/TripWrites.h"
 
+#include "trips/EditableHistoryComboDelegate.h"
+
 #include <QGroupBox>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 
-#include "trips/EditableHistoryComboDelegate.h"
 class QLabel;
+class QStringListModel;
 class QTableWidget;
 
 // The texts and statements that tell the pay items editor from its cost items twin.
@@ -56,12 +59,15 @@ public:
 
     // Reads the name history from the trips file; false after showing the failure.
     bool reloadNameHistory();
-    // Installs a new delegate with the history and rebuilds every row's name box, keeping its name.
+    // Puts the history into the shared model, installs a new delegate on it and sets every row's name
+    // box back to the row's name.
     void setNameHistory(const QStringList& history);
-    const QStringList& nameHistory() const { return m_history; }
+    QStringList nameHistory() const;
     EditableHistoryComboDelegate* nameDelegate() const { return m_delegate; }
 
     void appendItem(const QString& name, double amount);
+    // Appends many rows in one step: row by row, the table would move every name box per row.
+    void appendItems(const QList<QPair<QString, double>>& items);
     QString rowName(int row) const;
     int rowCount() const;
     void removeItemRow(int row);
@@ -76,13 +82,16 @@ public:
 
 private:
     void setNameCell(int row, const QString& name);
+    // the first history row that matches ignoring case, or -1
+    int historyRowOf(const QString& name) const;
     void onItemChanged(int row, int column);
     // the amount of a row as its text reads; ok false when it does not convert
     double rowAmount(int row, bool* ok) const;
 
     ItemsEditorTexts m_texts;
     TripEditorContext m_context;
-    QStringList m_history;
+    QStringListModel* m_historyModel = nullptr;
+    QHash<QString, int> m_historyRows; // case-folded name -> first row
     QPointer<EditableHistoryComboDelegate> m_delegate;
     QTableWidget* m_table = nullptr;
     QLabel* m_summary = nullptr;

@@ -19,22 +19,28 @@
 #include "trips/TripListModel.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 const QString TripsPage::kConnectionName = QStringLiteral("trips_connection");
@@ -44,6 +50,10 @@ namespace {
 const QString kNewTrip = QStringLiteral("(new trip)");
 const QString kAllPayweeks = QStringLiteral("All Payweeks");
 const QString kTitlePrefix = QStringLiteral("Quillmere Trip Organizer - ");
+constexpr int kMaxTripNumberLength = 40;
+// a trip number read from the file may be a megabyte long; the title shows its start
+constexpr int kShownTitleLength = 60;
+const QString kSplitterSetting = QStringLiteral("tripsSplitter");
 
 } // namespace
 
@@ -71,7 +81,7 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent
         connect(session, &DatabaseSession::locationsDataChanged, this,
                 [this] { m_stops->reloadLocationCodes(); });
     }
-    const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush);
+    const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 8, 6, PageLayout::Frame::Flush);
     page.scroll->setObjectName(QStringLiteral("tripsScrollArea"));
     QWidget* content = page.content;
     QVBoxLayout* layout = page.layout;
@@ -79,9 +89,11 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent
     m_title = new QLabel(QStringLiteral("Trips"), content);
     m_title->setObjectName(QStringLiteral("tripsTitleLabel"));
     setTitleFont(font());
-    layout->addWidget(m_title, 0);
 
+    // the title shares the button row: every line of height left goes to the list and the trip
     auto* buttons = new QHBoxLayout();
+    buttons->addWidget(m_title);
+    buttons->addSpacing(12);
     auto button = [content, buttons](const QString& text, const QString& name) {
         return PageLayout::button(text, name, content, buttons);
     };
@@ -108,9 +120,19 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent
     buttons->addStretch(1);
     layout->addLayout(buttons, 0);
 
+    // the list above, the loaded trip below; the driver moves the divider and it stays where it was left
+    m_splitter = new QSplitter(Qt::Vertical, content);
+    m_splitter->setObjectName(QStringLiteral("tripsSplitter"));
+    m_splitter->setChildrenCollapsible(false);
+    layout->addWidget(m_splitter, 1);
+
+    auto* listPane = new QWidget(m_splitter);
+    listPane->setObjectName(QStringLiteral("tripListPane"));
+    auto* listLayout = new QVBoxLayout(listPane);
+    listLayout->setContentsMargins(0, 0, 0, 0);
     m_tripModel = new TripListModel(this);
     m_tripProxy = new TripListProxyModel(m_tripModel, this);
-    m_tripsTable = new QTableView(content);
+    m_tripsTable = new QTableView(listPane);
     m_tripsTable->setObjectName(QStringLiteral("tripsTable"));
     m_tripsTable->setModel(m_tripProxy);
     m_tripsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -123,7 +145,7 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent
     m_tripsTable->horizontalHeader()->setSortIndicator(TripListRow::Id, Qt::DescendingOrder);
     m_tripsTable->setSortingEnabled(true);
     m_tripsTable->hideColumn(TripListRow::Id);
-    layout->addWidget(m_tripsTable, 2);
+    listLayout->addWidget(m_tripsTable, 1);
     updateHeaderArrows();
 
     // typing waits for a short pause, so a fleet's list is filtered once per word, not per key
@@ -131,9 +153,19 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(kSearchDelayMs);
 
-    auto* form = new QGroupBox(QStringLiteral("Trip Form"), content);
+    m_tripPane = new QWidget(m_splitter);
+    m_tripPane->setObjectName(QStringLiteral("tripPane"));
+    m_tripPaneLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_tripPane);
+    m_tripPaneLayout->setContentsMargins(0, 0, 0, 0);
+    m_tripPaneLayout->setSpacing(8);
+
+    auto* form = new QGroupBox(QStringLiteral("Trip Form"), m_tripPane);
     form->setObjectName(QStringLiteral("tripFormGroup"));
-    auto* formLayout = new QFormLayout(form);
+    m_form = form;
+    auto* formLayout = new QGridLayout(form);
+    formLayout->setContentsMargins(8, 6, 8, 6);
+    formLayout->setHorizontalSpacing(8);
+    formLayout->setVerticalSpacing(4);
     m_loadedTripId = new QLabel(kNewTrip, form);
     m_loadedTripId->setObjectName(QStringLiteral("loadedTripIdLabel"));
     m_tripNumber = PageLayout::lineEdit(QStringLiteral("tripNumberEdit"), form);
@@ -147,36 +179,77 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent
     m_tripHours->setObjectName(QStringLiteral("tripHoursLabel"));
     m_netPerHour = new QLabel(QStringLiteral("$0.00"), form);
     m_netPerHour->setObjectName(QStringLiteral("netPerHourLabel"));
-    formLayout->addRow(QStringLiteral("Loaded Trip ID:"), m_loadedTripId);
-    formLayout->addRow(QStringLiteral("Trip #:"), m_tripNumber);
-    formLayout->addRow(QStringLiteral("Payweek:"), m_payweek);
-    formLayout->addRow(QStringLiteral("Empty Miles:"), m_emptyMiles);
-    formLayout->addRow(QStringLiteral("Loaded Miles:"), m_loadedMiles);
-    formLayout->addRow(QStringLiteral("Linehaul:"), m_linehaul);
-    formLayout->addRow(QStringLiteral("FUSU:"), m_fusu);
-    formLayout->addRow(QStringLiteral("Carrier %:"), m_carrierPct);
-    formLayout->addRow(QStringLiteral("Trip Hours:"), m_tripHours);
-    formLayout->addRow(QStringLiteral("Net / Hour:"), m_netPerHour);
-    layout->addWidget(form, 1);
+    m_formGrid = formLayout;
+    // label-and-field pairs in the order the driver reads a settlement line; placed by placeFormFields
+    const QList<QPair<QString, QWidget*>> fields{{QStringLiteral("Loaded Trip ID:"), m_loadedTripId},
+                                                 {QStringLiteral("Trip #:"), m_tripNumber},
+                                                 {QStringLiteral("Payweek:"), m_payweek},
+                                                 {QStringLiteral("Carrier %:"), m_carrierPct},
+                                                 {QStringLiteral("Empty Miles:"), m_emptyMiles},
+                                                 {QStringLiteral("Loaded Miles:"), m_loadedMiles},
+                                                 {QStringLiteral("Linehaul:"), m_linehaul},
+                                                 {QStringLiteral("FUSU:"), m_fusu},
+                                                 {QStringLiteral("Trip Hours:"), m_tripHours},
+                                                 {QStringLiteral("Net / Hour:"), m_netPerHour}};
+    for (const auto& field : fields) {
+        auto* caption = new QLabel(field.first, form);
+        caption->setBuddy(field.second);
+        m_formFields.append({caption, field.second});
+    }
+    placeFormFields(2);
+    m_tripPaneLayout->addWidget(form, 0);
+
+    m_editorTabs = new QTabWidget(m_tripPane);
+    m_editorTabs->setObjectName(QStringLiteral("tripEditorTabs"));
+    m_editorTabs->setDocumentMode(true);
+    m_tripPaneLayout->addWidget(m_editorTabs, 1);
 
     const TripEditorContext context = editorContext();
-    m_stops = new StopsEditor(context, content);
-    layout->addWidget(m_stops, 2);
-    m_payItems = new ItemsEditor(ItemsEditorTexts::payItems(), context, content);
-    layout->addWidget(m_payItems, 2);
-    m_costItems = new ItemsEditor(ItemsEditorTexts::costItems(), context, content);
-    layout->addWidget(m_costItems, 2);
-    m_fuel = new FuelEditor(context, m_costItems, content);
-    layout->addWidget(m_fuel, 2);
+    m_stops = new StopsEditor(context, m_editorTabs);
+    m_payItems = new ItemsEditor(ItemsEditorTexts::payItems(), context, m_editorTabs);
+    m_costItems = new ItemsEditor(ItemsEditorTexts::costItems(), context, m_editorTabs);
+    m_fuel = new FuelEditor(context, m_costItems, m_editorTabs);
+    for (QGroupBox* editor : std::initializer_list<QGroupBox*>{m_stops, m_payItems, m_costItems, m_fuel}) {
+        // the tab carries the editor's title; a second one inside would only cost a line
+        m_editorTabs->addTab(editor, editor->title());
+        editor->setTitle(QString());
+        editor->setFlat(true);
+        editor->layout()->setContentsMargins(4, 6, 4, 2);
+    }
 
-    m_details = new QTextEdit(content);
+    // a header and three rows: an editor's table scrolls, the list above keeps its room
+    for (QTableWidget* table : {m_stops->table(), m_payItems->table(), m_costItems->table(), m_fuel->table()})
+        table->setMinimumHeight(74);
+
+    // the figures grow with their text; their tab scrolls instead of stretching the trip
+    auto* detailsScroll = new QScrollArea(m_editorTabs);
+    detailsScroll->setObjectName(QStringLiteral("tripDetailsScroll"));
+    detailsScroll->setWidgetResizable(true);
+    detailsScroll->setFrameShape(QFrame::NoFrame);
+    m_details = new QTextEdit(detailsScroll);
     m_details->setObjectName(QStringLiteral("tripDetailsText"));
     m_details->setReadOnly(true);
     m_details->setMinimumHeight(120);
     m_details->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     m_details->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_details->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(m_details, 0);
+    detailsScroll->setWidget(m_details);
+    m_editorTabs->addTab(detailsScroll, QStringLiteral("Trip Figures"));
+
+    m_splitter->addWidget(listPane);
+    m_splitter->addWidget(m_tripPane);
+    // a taller window gives its extra height to the list
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    const QByteArray savedSizes = AppSettings::loadWindowValue(kSplitterSetting);
+    m_splitterUserSized = !savedSizes.isEmpty() && m_splitter->restoreState(savedSizes);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        m_splitterUserSized = true;
+        AppSettings::saveWindowValue(kSplitterSetting, m_splitter->saveState());
+    });
+    fitFormFields();
+    m_tripPane->installEventFilter(this);
+    m_splitter->installEventFilter(this);
 
     connect(open, &QPushButton::clicked, this, &TripsPage::openTripsFileChosen);
     connect(refresh, &QPushButton::clicked, this, [this] {
@@ -197,6 +270,125 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent
             [this] { updateHeaderArrows(); });
     connect(m_search, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
     connect(m_searchTimer, &QTimer::timeout, this, &TripsPage::applySearch);
+}
+
+void TripsPage::fitFormFields()
+{
+    // wide enough for a payweek, a trip number or a five-digit amount with cents, no wider
+    const QFontMetrics metrics(m_tripNumber->font());
+    const int width =
+        metrics.horizontalAdvance(QStringLiteral("00/00/0000")) + 2 * metrics.averageCharWidth() + 8;
+    for (QLineEdit* edit :
+         {m_tripNumber, m_payweek, m_emptyMiles, m_loadedMiles, m_linehaul, m_fusu, m_carrierPct})
+        edit->setFixedWidth(width);
+    arrangeTripPane();
+}
+
+void TripsPage::placeFormFields(int pairsPerRow)
+{
+    pairsPerRow = std::clamp(pairsPerRow, 1, int(m_formFields.size()));
+    if (pairsPerRow == m_formPairsPerRow)
+        return;
+    m_formPairsPerRow = pairsPerRow;
+    for (const auto& pair : std::as_const(m_formFields)) {
+        m_formGrid->removeWidget(pair.first);
+        m_formGrid->removeWidget(pair.second);
+    }
+    for (int column = 0; column < m_formGrid->columnCount(); ++column)
+        m_formGrid->setColumnStretch(column, 0);
+    for (int i = 0; i < m_formFields.size(); ++i) {
+        const int row = i / pairsPerRow;
+        const int column = (i % pairsPerRow) * 2;
+        m_formGrid->addWidget(m_formFields.at(i).first, row, column);
+        m_formGrid->addWidget(m_formFields.at(i).second, row, column + 1);
+    }
+    // the fields keep their width; what the row has left over goes to an empty last column
+    m_formGrid->setColumnStretch(pairsPerRow * 2, 1);
+}
+
+int TripsPage::formWidth(int pairsPerRow) const
+{
+    // what the grid needs for this many pairs a row: the widest caption and field of each column
+    pairsPerRow = std::clamp(pairsPerRow, 1, int(m_formFields.size()));
+    QList<int> columns(pairsPerRow * 2, 0);
+    for (int i = 0; i < m_formFields.size(); ++i) {
+        const int column = (i % pairsPerRow) * 2;
+        const QWidget* caption = m_formFields.at(i).first;
+        const QWidget* field = m_formFields.at(i).second;
+        columns[column] = std::max(columns[column], caption->sizeHint().width());
+        const int fieldWidth =
+            std::clamp(field->sizeHint().width(), field->minimumWidth(), field->maximumWidth());
+        columns[column + 1] = std::max(columns[column + 1], fieldWidth);
+    }
+    const QMargins margins = m_form->contentsMargins() + m_formGrid->contentsMargins();
+    int width =
+        margins.left() + margins.right() + (int(columns.size()) - 1) * m_formGrid->horizontalSpacing();
+    for (const int column : columns)
+        width += column;
+    return width;
+}
+
+void TripsPage::arrangeTripPane()
+{
+    // the form beside the editors when both fit, above them (in longer rows) on a narrow window or a
+    // large scale
+    const int width = m_tripPane->width();
+    if (width >= formWidth(2) + m_tripPaneLayout->spacing() + m_editorTabs->minimumSizeHint().width()) {
+        m_tripPaneLayout->setDirection(QBoxLayout::LeftToRight);
+        placeFormFields(2);
+    } else {
+        m_tripPaneLayout->setDirection(QBoxLayout::TopToBottom);
+        int pairs = int(m_formFields.size());
+        while (pairs > 1 && formWidth(pairs) > width)
+            --pairs;
+        placeFormFields(pairs);
+    }
+    // not from inside the splitter's own resizing of this pane, which would lay out the old sizes again
+    if (!m_fitSplitterQueued) {
+        m_fitSplitterQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_fitSplitterQueued = false;
+                fitSplitter();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TripsPage::fitSplitter()
+{
+    // until the driver moves the divider, the trip below gets what it needs and the list the rest
+    if (m_splitterUserSized)
+        return;
+    const int total = m_splitter->height() - m_splitter->handleWidth();
+    if (total <= 0)
+        return;
+    const int trip = std::clamp(m_tripPane->minimumSizeHint().height(), 0,
+                                std::max(0, total - m_tripsTable->minimumHeight()));
+    const QList<int> sizes{total - trip, trip};
+    if (m_splitter->sizes() != sizes)
+        m_splitter->setSizes(sizes);
+}
+
+bool TripsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == m_tripPane)
+        arrangeTripPane();
+    else if (event->type() == QEvent::Resize && watched == m_splitter)
+        fitSplitter();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TripsPage::showEditorOf(const QWidget* widget)
+{
+    for (int i = 0; i < m_editorTabs->count(); ++i) {
+        QWidget* page = m_editorTabs->widget(i);
+        if (page == widget || page->isAncestorOf(widget)) {
+            m_editorTabs->setCurrentIndex(i);
+            return;
+        }
+    }
 }
 
 TripsPage::~TripsPage() = default;
@@ -323,7 +515,7 @@ void TripsPage::reloadPayweekFilter()
 void TripsPage::refreshTrips()
 {
     if (!tripsOpen()) {
-        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+        UserPrompts::warning(this, QStringLiteral("No Database"), DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     QHeaderView* header = m_tripsTable->horizontalHeader();
@@ -487,7 +679,9 @@ void TripsPage::setTitleFont(const QFont& pageFont)
 
 void TripsPage::setTripTitle(const QString& tripNumber)
 {
-    const QString trimmed = tripNumber.trimmed();
+    QString trimmed = tripNumber.trimmed();
+    if (trimmed.size() > kShownTitleLength)
+        trimmed = trimmed.left(kShownTitleLength) + QChar(0x2026);
     window()->setWindowTitle(trimmed.isEmpty() ? kTitlePrefix + QStringLiteral("Trips") : kTitlePrefix + trimmed);
 }
 
@@ -512,12 +706,18 @@ void TripsPage::newTrip()
 void TripsPage::saveTrip()
 {
     if (!tripsOpen()) {
-        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+        UserPrompts::warning(this, QStringLiteral("No Database"), DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     const QString tripNumber = m_tripNumber->text().trimmed();
     if (tripNumber.isEmpty()) {
         UserPrompts::warning(this, QStringLiteral("Missing Trip #"), QStringLiteral("Trip # is required."));
+        return;
+    }
+    if (tripNumber.size() > kMaxTripNumberLength) {
+        UserPrompts::warning(
+            this, QStringLiteral("Trip # Too Long"),
+            QStringLiteral("Trip # may have at most %1 characters.").arg(kMaxTripNumberLength));
         return;
     }
     const QString typedPayweek = m_payweek->text().trimmed();
@@ -532,6 +732,19 @@ void TripsPage::saveTrip()
         return;
     }
     m_payweek->setText(payweek);
+    // a figure that overflows would be stored as infinity and spread into every total
+    const QList<QPair<QString, QLineEdit*>> figureFields{{QStringLiteral("Empty Miles"), m_emptyMiles},
+                                                         {QStringLiteral("Loaded Miles"), m_loadedMiles},
+                                                         {QStringLiteral("Linehaul"), m_linehaul},
+                                                         {QStringLiteral("FUSU"), m_fusu},
+                                                         {QStringLiteral("Carrier %"), m_carrierPct}};
+    for (const auto& field : figureFields) {
+        if (!isStorableFigure(parseMoneyField(field.second->text()))) {
+            UserPrompts::warning(this, QStringLiteral("Figure Too Large"),
+                                 figureTooLargeText(field.first, field.second->text()));
+            return;
+        }
+    }
     const double emptyMiles = parseNumberField(m_emptyMiles->text());
     const double loadedMiles = parseNumberField(m_loadedMiles->text());
     const double carrierPct = parseNumberField(m_carrierPct->text());
@@ -602,7 +815,7 @@ void TripsPage::saveTrip()
 void TripsPage::deleteTrip()
 {
     if (!tripsOpen()) {
-        UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open trips.db first."));
+        UserPrompts::warning(this, QStringLiteral("No Database"), DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     const int id = currentTripId();
@@ -783,6 +996,7 @@ void TripsPage::applyUiScale(int percent)
     setFont(font);
     TableScaling::scaleChildWidgets(this, font, m_uiPercent);
     setTitleFont(font);
+    fitFormFields();
     TableScaling::scaleTable(m_tripsTable, font, m_uiPercent);
     for (QTableWidget* table :
          {m_stops->table(), m_payItems->table(), m_costItems->table(), m_fuel->table()}) {
@@ -803,4 +1017,9 @@ void TripsPage::applyUiScale(int percent)
     m_fuel->applyColumnWidths();
     m_tripsTable->resizeColumnsToContents();
     m_tripsTable->hideColumn(TripListRow::Id);
+    // a hidden tab keeps the sizes its layouts measured at the old scale until told to measure again
+    for (QLayout* inner : m_tripPane->findChildren<QLayout*>())
+        inner->invalidate();
+    m_editorTabs->updateGeometry();
+    arrangeTripPane();
 }

@@ -13,6 +13,9 @@ class PageConnection;
 class ItemsEditor;
 class QComboBox;
 class QLabel;
+class QBoxLayout;
+class QGridLayout;
+class QGroupBox;
 class QLineEdit;
 class QModelIndex;
 class QTableView;
@@ -20,6 +23,8 @@ class QTimer;
 struct TripListRow;
 class TripListModel;
 class TripListProxyModel;
+class QSplitter;
+class QTabWidget;
 class QTextEdit;
 class StopsEditor;
 
@@ -57,11 +62,23 @@ public:
     ItemsEditor* payItemsEditor() const { return m_payItems; }
     ItemsEditor* costItemsEditor() const { return m_costItems; }
     FuelEditor* fuelEditor() const { return m_fuel; }
+    QSplitter* splitter() const { return m_splitter; }
+    QTabWidget* editorTabs() const { return m_editorTabs; }
+    // brings the editor tab holding widget to the front, so the driver sees what a message is about
+    void showEditorOf(const QWidget* widget);
 
     StatusCallback statusCallback;
     OpenPayweekCallback openPayweekCallback;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitFormFields();
+    void arrangeTripPane();
+    void placeFormFields(int pairsPerRow);
+    int formWidth(int pairsPerRow) const;
+    void fitSplitter();
     void report(const QString& text) const;
     void setLoadedTrip(int tripId);
     bool tripsOpen() const;
@@ -101,6 +118,16 @@ private:
     TripListModel* m_tripModel = nullptr;
     TripListProxyModel* m_tripProxy = nullptr;
     int m_loadedId = 0; // the trip in the form; the id label only shows it
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_tripPane = nullptr;
+    QBoxLayout* m_tripPaneLayout = nullptr;
+    QGroupBox* m_form = nullptr;
+    QTabWidget* m_editorTabs = nullptr;
+    QGridLayout* m_formGrid = nullptr;
+    QList<QPair<QLabel*, QWidget*>> m_formFields;
+    int m_formPairsPerRow = 0;
+    bool m_fitSplitterQueued = false;
+    bool m_splitterUserSized = false; // a divider the driver moved (now or in an earlier run) stays put
     QLabel* m_loadedTripId = nullptr;
     QLineEdit* m_tripNumber = nullptr;
     QLineEdit* m_payweek = nullptr;

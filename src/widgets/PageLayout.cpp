@@ -2,9 +2,12 @@
 
 #include "widgets/UserPrompts.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -30,13 +33,61 @@ ScrollPage scrollPage(QWidget* page, int margin, int spacing, Frame frame)
     return parts;
 }
 
+namespace {
+
+const char* const kExtraPoints = "pageTitleExtraPoints";
+
+void applyTitleFont(QLabel* label, const QFont& base)
+{
+    QFont font = base;
+    if (font.pointSize() > 0)
+        font.setPointSize(font.pointSize() + label->property(kExtraPoints).toInt());
+    font.setBold(true);
+    label->setFont(font);
+}
+
+// A title set once would keep its size when the UI scale changes the application font and end up smaller
+// than the text under it. The application hears of a new font first; this keeps every title the same
+// number of points above it.
+class TitlesFollowScale : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static void follow(QLabel* label)
+    {
+        if (!qApp)
+            return;
+        static TitlesFollowScale* instance = nullptr;
+        if (!instance) {
+            instance = new TitlesFollowScale(qApp);
+            qApp->installEventFilter(instance);
+        }
+        instance->m_titles.removeAll(nullptr);
+        instance->m_titles << label;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationFontChange)
+            for (const QPointer<QLabel>& label : std::as_const(m_titles))
+                if (label)
+                    applyTitleFont(label, QApplication::font());
+        return false;
+    }
+
+private:
+    QList<QPointer<QLabel>> m_titles;
+};
+
+} // namespace
+
 QLabel* titleLabel(const QString& text, int extraPoints, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSize(font.pointSize() + extraPoints);
-    font.setBold(true);
-    label->setFont(font);
+    label->setProperty(kExtraPoints, extraPoints);
+    applyTitleFont(label, label->font());
+    TitlesFollowScale::follow(label);
     return label;
 }
 

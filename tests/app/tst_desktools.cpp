@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QLayout>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -211,7 +212,9 @@ private Q_SLOTS:
             window.setGeometry(QRect(screen.topLeft() + QPoint(40, 50),
                                      QSize(1000, 700))); // wide enough for the pages beside a wider list
             auto* splitter = window.findChild<QSplitter*>(QStringLiteral("mainSplitter"));
-            QTRY_COMPARE(splitter->width(), window.centralWidget()->contentsRect().width() - 16);
+            const QMargins margins = window.centralWidget()->layout()->contentsMargins();
+            QTRY_COMPARE(splitter->width(),
+                         window.centralWidget()->contentsRect().width() - margins.left() - margins.right());
             splitter->setSizes({230, splitter->width() - 230 - splitter->handleWidth()});
             QCOMPARE(splitter->sizes().first(), 230);
             saved = window.geometry();

@@ -14,11 +14,12 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QTableWidget>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -121,14 +122,23 @@ private Q_SLOTS:
         for (int row = 0; row < window.navigationList()->count(); ++row) {
             window.navigationList()->setCurrentRow(row);
             QWidget* page = window.pageStack()->currentWidget();
-            QList<QPointer<QPushButton>> buttons;
-            for (QPushButton* button : page->findChildren<QPushButton*>())
-                buttons << button;
-            for (const QPointer<QPushButton>& button : buttons) {
-                if (!button || !button->isVisible() || !button->isEnabled())
-                    continue;
-                QTest::mouseClick(button, Qt::LeftButton);
+            // every button a driver can reach, the ones on each tab of the page too
+            QPointer<QTabWidget> tabs = page->findChild<QTabWidget*>();
+            for (int tab = 0; tab < (tabs ? tabs->count() : 1); ++tab) {
+                if (tabs)
+                    tabs->setCurrentIndex(tab);
                 QCoreApplication::processEvents();
+                QList<QPointer<QPushButton>> buttons;
+                for (QPushButton* button : page->findChildren<QPushButton*>())
+                    buttons << button;
+                for (const QPointer<QPushButton>& button : buttons) {
+                    if (!button || !button->isVisible() || !button->isEnabled())
+                        continue;
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    QCoreApplication::processEvents();
+                }
+                if (window.pageStack()->currentWidget() != page || !tabs)
+                    break;
             }
             // then every choice box through its first entries, and a click on the first rows of every table
             QList<QPointer<QComboBox>> combos;

@@ -262,6 +262,35 @@ private Q_SLOTS:
         DatabaseLocator::closeNamedConnection(inUse, QStringLiteral("trips_connection"));
     }
 
+    // another application's SQLite file is refused before the confirmation, with a warning
+    void importRefusesAnotherApplicationsDatabase()
+    {
+        TestDatabases files;
+        Fixture::insertTrip(files.trips(), QStringLiteral("KEEP"), QStringLiteral("01/05/2024"));
+        files.closeConnections();
+        const QString foreign = files.filePath(QStringLiteral("recipes.db"));
+        {
+            QString error;
+            QSqlDatabase db = DatabaseLocator::openShortLivedConnection(QStringLiteral("foreign"), foreign, error);
+            QVERIFY(Fixture::exec(db, QStringLiteral("CREATE TABLE recipes (id INTEGER PRIMARY KEY)")));
+            DatabaseLocator::removeShortLivedConnection(db, QStringLiteral("foreign"));
+        }
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        SettingsPage page;
+        prompts.answerFile(foreign);
+        click(page, "importTripsButton");
+        QCOMPARE(prompts.prompts().size(), 2);
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Warning);
+        QCOMPARE(prompts.last().title, QStringLiteral("Import Trips Database Failed"));
+        QVERIFY2(prompts.last().text.startsWith(QStringLiteral("The file is not a trips.db of this program: it has "
+                                                               "no table trips,")),
+                 qPrintable(prompts.last().text));
+        QCOMPARE(tripNumbers(files.tripsPath()), QStringLiteral("KEEP"));
+        QVERIFY(QDir(files.dir()).entryList({QStringLiteral("*pre_import_backup*")}, QDir::Files).isEmpty());
+        QVERIFY(activityRows(files).isEmpty());
+    }
+
     void declinedImportChangesNothing()
     {
         TestDatabases files;

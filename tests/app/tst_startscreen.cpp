@@ -3,6 +3,7 @@
 #include "data/DatabaseSession.h"
 #include "support/TestDatabases.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QSqlDatabase>
@@ -53,6 +54,53 @@ private Q_SLOTS:
         QCOMPARE(screen.activityValue()->text(), QStringLiteral("\u2022 Latest trip: T2"));
         QVERIFY(screen.missingFilesHint()->isHidden());
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+    }
+
+    void firstStartTexts_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("welcome");
+        QTest::addColumn<QStringList>("guideSays");
+        QTest::addColumn<QStringList>("guideNeverSays");
+        QTest::newRow("no trips file") << "none"
+                                       << "Welcome to Quillmere Trip Organizer."
+                                       << QStringList{"trips.db", "locations.db", "working folder",
+                                                      "Trips page", "Import Settlement PDF"}
+                                       << QStringList{"Welcome back", "holds no trips"};
+        QTest::newRow("empty trips file")
+            << "empty"
+            << "Welcome to Quillmere Trip Organizer."
+            << QStringList{"holds no trips yet", "New Trip", "Save Trip / Changes", "Import Settlement PDF",
+                           "Edit Settlement"}
+            << QStringList{"Welcome back", "found no trips.db"};
+        QTest::newRow("trips file with trips")
+            << "data"
+            << "Welcome back." << QStringList{"View Payweek", "Settings"}
+            << QStringList{"holds no trips", "found no trips.db", "New Trip"};
+    }
+    void firstStartTexts()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, welcome);
+        QFETCH(QStringList, guideSays);
+        QFETCH(QStringList, guideNeverSays);
+        TestDatabases files(state != QLatin1String("none"));
+        if (state == QLatin1String("data"))
+            Fixture::insertTrip(files.trips(), QStringLiteral("T1"), QStringLiteral("01/05/2024"));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        DatabaseSession screenSession;
+        screenSession.locateFiles();
+        StartScreen screen{&screenSession};
+        QCOMPARE(screen.welcomeLabel()->text(), welcome);
+        // the path may carry invisible break points; the words around it are what the driver reads
+        const QString guide = screen.guideLabel()->text().remove(QChar(0x200B));
+        for (const QString& text : guideSays)
+            QVERIFY2(guide.contains(text), qPrintable(text + QStringLiteral(" missing from: ") + guide));
+        for (const QString& text : guideNeverSays)
+            QVERIFY2(!guide.contains(text), qPrintable(text + QStringLiteral(" wrongly in: ") + guide));
+        if (state != QLatin1String("none"))
+            QVERIFY(guide.contains(QDir::toNativeSeparators(files.tripsPath())));
     }
 
     void importHistoryTableIsCounted()

@@ -1,12 +1,17 @@
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
+#include "support/FaultChild.h"
 #include "support/TestDatabases.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -255,6 +260,176 @@ private Q_SLOTS:
         Probe probe(current.tripsPath());
         QCOMPARE(probe.integrity(), QStringLiteral("ok"));
         QCOMPARE(probe.marker(), QStringLiteral("IMPORTED"));
+    }
+
+    // Another program writing the file: an exclusive lock blocks every reader, so nothing may be
+    // copied or replaced; an immediate lock still lets SQLite read the last committed state.
+    void anotherProgramHoldsTheFile_data()
+    {
+        QTest::addColumn<QString>("operation"); // export, import (source held), import-target (trips.db held)
+        QTest::addColumn<bool>("exclusive");
+        QTest::newRow("export, exclusive lock") << "export" << true;
+        QTest::newRow("export, immediate lock") << "export" << false;
+        QTest::newRow("import, source held exclusively") << "import" << true;
+        QTest::newRow("import, source held immediate") << "import" << false;
+        QTest::newRow("import, trips.db held exclusively") << "import-target" << true;
+    }
+    void anotherProgramHoldsTheFile()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, exclusive);
+        TestDatabases current;
+        TestDatabases incoming;
+        Fixture::insertTrip(current.trips(), QStringLiteral("OLD"), QStringLiteral("01/05/2024"));
+        Fixture::insertTrip(incoming.trips(), QStringLiteral("NEW"), QStringLiteral("01/12/2024"));
+        current.closeConnections();
+        incoming.closeConnections();
+        const QString earlierExport = current.filePath(QStringLiteral("trips_backup.db"));
+        QString error;
+        QVERIFY2(DatabaseFileTransfer::copyDatabaseFile(incoming.tripsPath(), earlierExport, error),
+                 qPrintable(error));
+
+        const bool export_ = operation == QLatin1String("export");
+        const QString held = operation == QLatin1String("import-target") ? current.tripsPath()
+                             : export_                                   ? current.tripsPath()
+                                                                         : incoming.tripsPath();
+        bool ok = false;
+        {
+            LockHolder lock(held, exclusive);
+            QVERIFY(lock.isHolding());
+            ok = export_ ? DatabaseFileTransfer::copyDatabaseFile(current.tripsPath(), earlierExport, error)
+                         : DatabaseFileTransfer::replaceDatabaseFile(incoming.tripsPath(),
+                                                                     current.tripsPath(), error);
+        }
+        if (exclusive) {
+            QVERIFY(!ok);
+            QVERIFY2(error.contains(QLatin1String("database is locked")), qPrintable(error));
+            QCOMPARE(markerOf(earlierExport), QStringLiteral("NEW"));
+            if (!export_)
+                QVERIFY(QDir(current.dir())
+                            .entryList({QStringLiteral("*pre_import_backup*")}, QDir::Files)
+                            .isEmpty());
+        } else {
+            QVERIFY2(ok, qPrintable(error));
+        }
+        // the other program's uncommitted row never reaches a copy
+        const QString copy = export_ ? earlierExport : current.tripsPath();
+        QCOMPARE(Probe(copy).integrity(), QStringLiteral("ok"));
+        QCOMPARE(markerOf(copy), export_ ? (exclusive ? QStringLiteral("NEW") : QStringLiteral("OLD"))
+                                         : (exclusive ? QStringLiteral("OLD") : QStringLiteral("NEW")));
+        QCOMPARE(markerOf(current.tripsPath()),
+                 exclusive || export_ ? QStringLiteral("OLD") : QStringLiteral("NEW"));
+        QVERIFY(QDir(current.dir())
+                    .entryList({QStringLiteral(".*.copy-*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+    }
+
+    void importRefusesAnotherApplicationsDatabase_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("as trips.db")
+            << "trips.db"
+            << "The file is not a trips.db of this program: it has no table trips, "
+               "trip_stops, trip_pay_items, trip_cost_items, settlement_non_trip_items, "
+               "settlement_meta.";
+        QTest::newRow("as locations.db") << "locations.db"
+                                         << "The file is not a locations.db of this program: it has no table "
+                                            "locations.";
+    }
+    void importRefusesAnotherApplicationsDatabase()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, expected);
+        TestDatabases current;
+        current.closeConnections();
+        const QString foreign = current.filePath(QStringLiteral("recipes.db"));
+        {
+            QString error;
+            QSqlDatabase db =
+                DatabaseLocator::openShortLivedConnection(QStringLiteral("foreign"), foreign, error);
+            QVERIFY(Fixture::exec(
+                db, QStringLiteral("CREATE TABLE recipes (id INTEGER PRIMARY KEY, name TEXT)")));
+            DatabaseLocator::removeShortLivedConnection(db, QStringLiteral("foreign"));
+        }
+        const QByteArray before = readAll(current.filePath(target));
+        QString error;
+        QVERIFY(!DatabaseFileTransfer::replaceDatabaseFile(foreign, current.filePath(target), error));
+        QCOMPARE(error, expected + QStringLiteral("\n\n") + foreign);
+        QCOMPARE(readAll(current.filePath(target)), before);
+        QVERIFY(
+            QDir(current.dir()).entryList({QStringLiteral("*pre_import_backup*")}, QDir::Files).isEmpty());
+    }
+
+    // A file SQLite cannot copy is kept byte for byte under the backup name before it is replaced.
+    void importOverADamagedFileKeepsItsBytes()
+    {
+        TestDatabases current;
+        TestDatabases incoming;
+        current.closeConnections();
+        incoming.closeConnections();
+        QByteArray damaged("SQLite format 3", 16);
+        damaged.append(QByteArray(8192, '\x5a'));
+        QVERIFY(Fixture::writeTextFile(current.tripsPath(), damaged));
+        const QDateTime now(QDate(2026, 3, 4), QTime(5, 6, 7));
+        QString error;
+        QVERIFY2(DatabaseFileTransfer::replaceDatabaseFileAt(incoming.tripsPath(), current.tripsPath(), now,
+                                                             error),
+                 qPrintable(error));
+        QCOMPARE(readAll(DatabaseFileTransfer::backupPathFor(current.tripsPath(), now)), damaged);
+        QCOMPARE(Probe(current.tripsPath()).integrity(), QStringLiteral("ok"));
+    }
+
+    // A copy that does not fit leaves the earlier file whole and names the cause.
+    void fullDisk_data()
+    {
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("export over an earlier export") << false;
+        QTest::newRow("import after the safety backup fit") << true;
+    }
+    void fullDisk()
+    {
+        QFETCH(bool, replace);
+        if (::geteuid() != 0)
+            QSKIP("mounting a small tmpfs needs root");
+        TestDatabases big;
+        for (int i = 0; i < 300; ++i)
+            Fixture::insertTrip(big.trips(), QStringLiteral("BIG%1").arg(i), QStringLiteral("01/05/2024"),
+                                {{QStringLiteral("created_at"), QString(2000, QLatin1Char('b'))}});
+        big.closeConnections();
+        QTemporaryDir mountPoint;
+        const QByteArray where = QFile::encodeName(mountPoint.path());
+        if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=512k") != 0)
+            QSKIP("this machine does not allow mounting a tmpfs");
+        struct Unmount
+        {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount{where};
+
+        TestDatabases small;
+        Fixture::insertTrip(small.trips(), QStringLiteral("OLD"), QStringLiteral("01/05/2024"));
+        small.closeConnections();
+        const QString target =
+            mountPoint.filePath(replace ? QStringLiteral("trips.db") : QStringLiteral("trips_backup.db"));
+        QString error;
+        QVERIFY2(DatabaseFileTransfer::copyDatabaseFile(small.tripsPath(), target, error), qPrintable(error));
+        QVERIFY(QFileInfo(big.tripsPath()).size() > 512 * 1024);
+
+        const bool ok = replace ? DatabaseFileTransfer::replaceDatabaseFile(big.tripsPath(), target, error)
+                                : DatabaseFileTransfer::copyDatabaseFile(big.tripsPath(), target, error);
+        QVERIFY(!ok);
+        QVERIFY2(error.endsWith(QLatin1String("database or disk is full")), qPrintable(error));
+        QCOMPARE(markerOf(target), QStringLiteral("OLD"));
+        QCOMPARE(Probe(target).integrity(), QStringLiteral("ok"));
+        QVERIFY(QDir(mountPoint.path())
+                    .entryList({QStringLiteral(".*.copy-*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+        if (replace)
+            QCOMPARE(QDir(mountPoint.path())
+                         .entryList({QStringLiteral("*pre_import_backup*")}, QDir::Files)
+                         .size(),
+                     1);
     }
 
 private:

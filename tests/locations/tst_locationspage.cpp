@@ -104,11 +104,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("formEditable");
         QTest::addColumn<bool>("editEnabled");
         QTest::addColumn<bool>("saveEnabled");
-        QTest::newRow("idle after opening") << "" << "" << false << false << false << false << false;
+        QTest::newRow("ready for a new location after opening")
+            << ""
+            << "" << false << true << true << false << true;
         QTest::newRow("viewing a location") << "view" << "ABC" << false << false << false << true << false;
         QTest::newRow("editing a location") << "edit" << "ABC" << true << false << true << false << true;
         QTest::newRow("new location") << "new" << "" << false << true << true << false << true;
-        QTest::newRow("idle after delete") << "delete" << "" << false << false << false << false << false;
+        QTest::newRow("ready for a new location after delete")
+            << "delete"
+            << "" << false << true << true << false << true;
     }
     void states()
     {
@@ -255,7 +259,8 @@ private Q_SLOTS:
         QCOMPARE(f.page.table()->rowCount(), remaining);
         QVERIFY(f.statuses.contains(QStringLiteral("Deleted location: ") + code));
         QCOMPARE(f.statuses.last(), QStringLiteral("Loaded %1 locations").arg(remaining));
-        QVERIFY(!f.page.isCreatingNew());
+        // the emptied form takes the next location straight away
+        QVERIFY(f.page.isCreatingNew());
     }
 
     void declinedOrEmptyDeleteKeepsEverything()

@@ -115,6 +115,29 @@ private Q_SLOTS:
             QCOMPARE(stored[0][7].toDouble(), storedLon.toDouble());
     }
 
+    void unwritableTableGivesTheDriversReason_data()
+    {
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no locations table") << false << "no such table: locations";
+        QTest::newRow("locations is a view") << true << "cannot modify locations because it is a view";
+    }
+    void unwritableTableGivesTheDriversReason()
+    {
+        QFETCH(bool, rename);
+        QFETCH(QString, reason);
+        TestDatabases files;
+        QSqlDatabase& db = files.locations();
+        QVERIFY(exec(db, QStringLiteral("ALTER TABLE locations RENAME TO old_locations")));
+        if (rename)
+            QVERIFY(exec(db, QStringLiteral("CREATE VIEW locations AS SELECT * FROM old_locations")));
+        QString error;
+        QVERIFY(!upsertLocation(db, "A", "", "", "", "", "", "", "", "", error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(!updateLocation(db, "A", "B", "", "", "", "", "", "", "", "", error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+    }
+
     void upsertReplacesTheExistingCode()
     {
         TestDatabases dbs;

@@ -233,12 +233,15 @@ private Q_SLOTS:
         const QRect second = table->visualItemRect(table->item(1, 1));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, second.center());
         QCOMPARE(page.detailsView()->toPlainText(),
-                 QStringLiteral("Database Activity History Row\n-----------------------------\nID: %1\nCreated: "
-                                "2026-07-02 14:30:05\nAction: fuel_def_only\nDatabase: PDF Import\nDetails: week1.pdf\n"
-                                "\nLegacy PDF Import Details\n-------------------------\nPayweek: 01/05/2024\n"
-                                "Truck: T-100\nPDF: week1.pdf\nMode: fuel_def_only\nSource Hash: 9f86d081\n\n"
-                                "Counts JSON\n-----------\n(blank)\n\nPayload JSON\n------------\n"
-                                "{\"rows\":[{\"trip\":\"1234\"}]}\n")
+                 QStringLiteral(
+                     "Database Activity History Row\n-----------------------------\nID: %1\nCreated: "
+                     "2026-07-02 14:30:05\nAction: fuel_def_only\nDatabase: PDF Import\nDetails: week1.pdf\n"
+                     "\nStatement Import Details\n------------------------\nPayweek: 01/05/2024\n"
+                     "Truck: T-100\nPDF: week1.pdf\nImported: fuel and DEF rows only\nThe statement's "
+                     "contents are on record, so the same statement cannot be imported twice.\n\n"
+                     "Rows Written\n------------\n(blank)\n\nImport Record (for support)\n"
+                     "---------------------------\n"
+                     "{\"rows\":[{\"trip\":\"1234\"}]}\n")
                      .arg(pdf));
         QVERIFY(prompts.prompts().isEmpty());
     }

@@ -6,6 +6,7 @@
 #include "ReportFixtures.h"
 
 #include <QApplication>
+
 #include <QComboBox>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <cmath>
 
 namespace {
 
@@ -191,6 +193,30 @@ private Q_SLOTS:
         QCOMPARE(chart.range.max, 1.0);
         for (const ReportChart::HoverTarget& target : chart.targets)
             QCOMPARE(target.area.center().y(), centreY);
+    }
+
+    void revenueAndMilesEachFollowTheirOwnAxis()
+    {
+        // revenue about three times the miles: on one axis the miles line would sit far below
+        const ReportData report = makeReport({QStringLiteral("Total Miles"), QStringLiteral("Total Revenue")},
+                                             {{1000.0, 2000.0, 1500.0}, {3000.0, 6000.0, 4500.0}}, 3);
+        const ReportChart::Chart chart =
+            ReportChart::paintChart(report, QStringLiteral("revenue_vs_miles"), kSmallViewport);
+        QCOMPARE(chart.targets.size(), 6);
+        for (int i = 0; i < 3; ++i) {
+            const ReportChart::HoverTarget& miles = chart.targets.at(i);
+            const ReportChart::HoverTarget& revenue = chart.targets.at(3 + i);
+            QVERIFY(std::fabs(miles.area.center().y() - revenue.area.center().y()) < 0.5);
+            QVERIFY(chart.plot.contains(miles.area.center()));
+        }
+        // each tooltip speaks its own unit
+        QVERIFY(chart.targets.at(1).text.endsWith(QStringLiteral("Value: 2000")));
+        QVERIFY(chart.targets.at(4).text.endsWith(QStringLiteral("Value: $6000.00")));
+
+        // the same series in another chart kind share one axis
+        const ReportChart::Chart shared =
+            ReportChart::paintChart(report, QStringLiteral("cpms"), kSmallViewport);
+        QVERIFY(shared.targets.at(1).area.center().y() > shared.targets.at(4).area.center().y() + 50);
     }
 
     void lineChartLeavesTheAreaUnderItsPathUnfilled()

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kNoYears = QStringLiteral("No report years found. Open or auto-load trips.db first.");
+const QString kNoYears = kNoYearsWithoutFileText;
 
 QString payweekOf(int year, int week)
 {
@@ -60,6 +60,21 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QCOMPARE(statuses, QStringList{QStringLiteral("No report years found.")});
         QCOMPARE(page->statusLabel()->text(), QStringLiteral("No report years found."));
+    }
+
+    void openFileWithoutTripsAsksForATripNotForTheFile()
+    {
+        TestDatabases fx;
+        WorkingDirectory cwd(fx.dir());
+        fx.closeConnections();
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        // the page reads the session's file the first time it is shown
+        window.navigationList()->setCurrentRow(window.pageStack()->indexOf(window.reportsPage()));
+        QVERIFY(window.reportsPage()->connection()->isOpen());
+        auto* table = window.reportsPage()->findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
+        QCOMPARE(table->item(0, 0)->text(), kNoYearsInOpenFileText);
+        QVERIFY(prompts.prompts().isEmpty());
     }
 
     void startWithTripsDatabaseShowsTheLatestYear()

@@ -1,3 +1,4 @@
+#include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "settlements/EditSettlementPage.h"
 
@@ -479,7 +480,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        const QString noDb = QStringLiteral("Open trips.db first.");
+        const QString noDb = DatabaseLocator::kOpenTripsFirstText;
         const QString noPw = QStringLiteral("Select a settlement / payweek first.");
         QTest::newRow("save item without database") << "closed"
                                                     << "saveItemButton"

@@ -1,3 +1,4 @@
+#include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "settlements/ViewPayweekPage.h"
 
@@ -135,10 +136,7 @@ const char* const kExpectedSummary =
     "  Carryover forward: $0.00\n"
     "  Current-year fund balance used for interest: $1,450.00\n"
     "  Note: APR interest excludes prior-year legacy fund balances and obsolete Tire "
-    "Fund values.\n"
-    "\n"
-    "Repository status: basic payweek aggregation, current-year fund logic, fuel "
-    "analytics, carryover, and interest now live in PayweekRepository.";
+    "Fund values.";
 
 struct PageUnderTest
 {
@@ -213,6 +211,19 @@ private Q_SLOTS:
         QCOMPARE(t.statuses.last(), QStringLiteral("Loaded View Payweek summary for 01/12/2024"));
         QCOMPARE(t.trips()->rowCount(), 2);
         QCOMPARE(t.items()->rowCount(), 4);
+
+        // the block above the summary repeats its key lines, each the same figure
+        const QList<QPair<const char*, const char*>> keyFigures{
+            {"keyTripNet", "$2,800.25"},       {"keyNonTripNet", "-$625.00"},
+            {"keySettlement", "$2,176.70"},    {"keyWeekResult", "$1,876.70"},
+            {"keyEmergencyFund", "$1,150.00"}, {"keyTireFund", "$500.00"},
+            {"keyPerformanceBond", "$300.00"}, {"keyCarryoverIn", "-$300.00"},
+            {"keyCarryoverForward", "$0.00"}};
+        for (const auto& figure : keyFigures)
+            QCOMPARE(t.child<QLabel>(figure.first)->text(), QString::fromLatin1(figure.second));
+        // and a shortfall stands out from a gain
+        QVERIFY(t.child<QLabel>("keyNonTripNet")->palette().color(QPalette::WindowText) !=
+                t.child<QLabel>("keyTripNet")->palette().color(QPalette::WindowText));
     }
 
     void emptyPayweekPrintsEverySection()
@@ -387,7 +398,8 @@ private Q_SLOTS:
         PageUnderTest t(nullptr);
         QCOMPARE(t.child<QLabel>("infoLabel")->text(), QStringLiteral("Open trips.db and choose a payweek."));
         t.child<QPushButton>("refreshButton")->click();
-        QCOMPARE(t.summary()->toPlainText(), QStringLiteral("Open trips.db first."));
+        QCOMPARE(t.summary()->toPlainText(), DatabaseLocator::kOpenTripsFirstText);
+        QCOMPARE(t.child<QLabel>("keyWeekResult")->text(), QString::fromUtf8("\u2014"));
         QCOMPARE(t.shown, QStringList{QString()});
         t.page.showPayweek(QStringLiteral("01/05/2024"));
         QCOMPARE(t.statuses.last(), QStringLiteral("Payweek not found in View Payweek selector: 01/05/2024"));

@@ -1,3 +1,4 @@
+#include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "totals/PayTotalsPage.h"
 
@@ -184,7 +185,9 @@ private Q_SLOTS:
         QCOMPARE(p.statuses, (QStringList{QStringLiteral("Pay Totals opened trips DB: ") + dbs.tripsPath(),
                                           QStringLiteral("Pay Totals refreshed: Year 2025")}));
         QCOMPARE(p.label("coreInfoLabel"),
-                 QStringLiteral("Repository-backed Pay Totals are active.\n\nCurrent scope: Year 2025"));
+                 QStringLiteral(
+                     "Every trip and settlement line of the scope is counted. Click a row to see it week "
+                     "by week.\n\nCurrent scope: Year 2025"));
         QVERIFY(prompts.prompts().isEmpty());
 
         // payweek, back to the year, then the other year
@@ -501,10 +504,10 @@ private Q_SLOTS:
         QCOMPARE(rows(p.table("coreTable")), 19);
         clickCell(p.table("fuelTable"), 1, 0);
         QCOMPARE(prompts.last().title, QStringLiteral("Fuel Breakdown"));
-        QCOMPARE(prompts.last().text, QStringLiteral("Open trips.db first."));
+        QCOMPARE(prompts.last().text, DatabaseLocator::kOpenTripsFirstText);
         clickCell(p.table("coreTable"), 0, 0);
         QCOMPARE(prompts.last().title, QStringLiteral("Pay Totals Breakdown"));
-        QCOMPARE(prompts.last().text, QStringLiteral("Open trips.db first."));
+        QCOMPARE(prompts.last().text, DatabaseLocator::kOpenTripsFirstText);
         QTest::mouseClick(p.child<QPushButton>("refreshButton"), Qt::LeftButton);
         QCOMPARE(rows(p.table("coreTable")), 0);
         QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: none selected"));

@@ -50,11 +50,23 @@ struct TripsPageFixture
     QLabel* label(const char* name) const { return child<QLabel>(name); }
     QTableWidget* table(const char* name) const { return child<QTableWidget>(name); }
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
-    void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
+    // the editors sit on tabs: a driver brings the tab forward before pressing what is on it
+    void reveal(const QWidget* widget) const
+    {
+        const_cast<TripsPage&>(page).showEditorOf(widget);
+        QCoreApplication::processEvents();
+    }
+    void click(const char* name) const
+    {
+        QPushButton* b = button(name);
+        reveal(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
 
     QTableView* tripList() const { return child<QTableView>("tripsTable"); }
     void clickCell(QTableView* t, int row, int column) const
     {
+        reveal(t);
         const QModelIndex index = t->model()->index(row, column);
         t->scrollTo(index);
         const QRect rect = t->visualRect(index);

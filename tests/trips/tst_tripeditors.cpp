@@ -5,6 +5,7 @@
 #include "trips/StopsEditor.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 
 using namespace Fixture;
@@ -254,6 +255,44 @@ private Q_SLOTS:
         QVERIFY(f.page.payItemsEditor()->nameHistory().contains(QStringLiteral("Bonus")));
         QVERIFY(f.page.payItemsEditor()->nameHistory().contains(QStringLiteral("bonus")));
         QCOMPARE(f.page.payItemsEditor()->nameDelegate()->history(), f.page.payItemsEditor()->nameHistory());
+    }
+
+    // thousands of rows and names: every name box shows the one shared list, and a reload of the
+    // history keeps each row's name
+    void thousandsOfItemsShareOneNameList()
+    {
+        TripsPageFixture f;
+        ItemsEditor* editor = f.page.payItemsEditor();
+        QStringList history;
+        for (int i = 0; i < 2000; ++i)
+            history << QStringLiteral("Name %1").arg(i, 4, 10, QLatin1Char('0'));
+        QElapsedTimer timer;
+        timer.start();
+        editor->setNameHistory(history);
+        QList<QPair<QString, double>> items;
+        for (int i = 0; i < 2000; ++i)
+            items.append({i % 2 ? QStringLiteral("name %1").arg(i, 4, 10, QLatin1Char('0'))
+                                : QStringLiteral("Typed %1").arg(i),
+                          1.0});
+        editor->appendItems(items);
+        history.prepend(QStringLiteral("Aaa"));
+        editor->setNameHistory(history);
+        qInfo("2,000 rows over 2,000 names, built and reloaded in %lld ms", timer.elapsed());
+        QTableWidget* table = editor->table();
+        auto* first = qobject_cast<QComboBox*>(table->cellWidget(0, ItemsEditor::NameColumn));
+        auto* second = qobject_cast<QComboBox*>(table->cellWidget(1, ItemsEditor::NameColumn));
+        QVERIFY(first && second);
+        for (int row = 0; row < table->rowCount(); ++row) {
+            auto* combo = qobject_cast<QComboBox*>(table->cellWidget(row, ItemsEditor::NameColumn));
+            QVERIFY(combo);
+            QCOMPARE(combo->model(), first->model());
+        }
+        QCOMPARE(first->count(), 2001);
+        // a typed name stays as typed, a history name in other letter case selects the history item
+        QCOMPARE(editor->rowName(0), QStringLiteral("Typed 0"));
+        QCOMPARE(editor->rowName(1), QStringLiteral("Name 0001"));
+        QCOMPARE(second->currentIndex(), 2);
+        QCOMPARE(editor->nameDelegate()->history(), history);
     }
 
     void amountWithoutNameStoresNothing()
@@ -540,6 +579,43 @@ private Q_SLOTS:
         QFETCH(QString, costName);
         QCOMPARE(FuelEditor::normalizeFuelItemType(given), fuelType);
         QCOMPARE(FuelEditor::costItemNameForFuelType(given), costName);
+    }
+
+    // a list table that became a view cannot be written: the driver's reason is shown, not
+    // "Parameter count mismatch" from a statement that was never prepared
+    void unwritableTableShowsTheRealReason_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("pay items") << "trip_pay_items";
+        QTest::newRow("cost items") << "trip_cost_items";
+        QTest::newRow("fuel rows") << "trip_detail_items";
+    }
+    void unwritableTableShowsTheRealReason()
+    {
+        QFETCH(QString, table);
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        addItem(f.db(), QStringLiteral("trip_pay_items"), trip, QStringLiteral("Pay"), 1.0);
+        addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Cost"), 1.0);
+        addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), 10.0, 0, 5);
+        QVERIFY(f.open());
+        f.load(trip);
+        QVERIFY(exec(f.db(), QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" RENAME TO old_rows")));
+        QVERIFY(exec(f.db(),
+                     QStringLiteral("CREATE VIEW ") + table + QStringLiteral(" AS SELECT * FROM old_rows")));
+        f.dbs.closeConnections();
+        if (table == QLatin1String("trip_pay_items")) {
+            f.click("payItemsSaveButton");
+        } else if (table == QLatin1String("trip_cost_items")) {
+            f.click("costItemsSaveButton");
+        } else {
+            f.click("editFuelButton");
+            f.click("saveFuelButton");
+        }
+        QCOMPARE(f.prompts.last().kind, Kind::Critical);
+        QVERIFY2(f.prompts.last().text.contains(QStringLiteral("because it is a view")),
+                 qPrintable(f.prompts.describe()));
+        QVERIFY(!f.prompts.describe().contains(QStringLiteral("Parameter count mismatch")));
     }
 
     // A trigger makes the third insert of a list fail; every list save must then leave the stored rows as

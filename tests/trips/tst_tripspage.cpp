@@ -1,4 +1,5 @@
 #include "TripsPageFixture.h"
+#include "data/DatabaseLocator.h"
 
 #include "trips/StopsEditor.h"
 #include "common/PayweekDate.h"
@@ -87,7 +88,7 @@ private Q_SLOTS:
         f.click(button.toLatin1().constData());
         QCOMPARE(f.prompts.last().kind, Kind::Warning);
         QCOMPARE(f.prompts.last().title, QStringLiteral("No Database"));
-        QCOMPARE(f.prompts.last().text, QStringLiteral("Open trips.db first."));
+        QCOMPARE(f.prompts.last().text, DatabaseLocator::kOpenTripsFirstText);
     }
 
     void openingListsTripsAndReportsThePath()
@@ -294,6 +295,45 @@ private Q_SLOTS:
         QCOMPARE(f.prompts.last().text, text);
         QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 0);
         QCOMPARE(f.label("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
+    }
+
+    // values that would overflow a figure or do not fit an identifier are refused before anything is written
+    void oversizedValuesWriteNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const QString large = QStringLiteral("Figure Too Large");
+        const QString rest =
+            QStringLiteral("\" is too large to store. Amounts, miles and percentages must stay "
+                           "below 1,000,000,000,000.");
+        QTest::newRow("1e308 as linehaul") << "linehaulEdit"
+                                           << "1e308" << large << "Linehaul \"1e308" + rest;
+        QTest::newRow("negative 1e300 as FUSU") << "fusuEdit"
+                                                << "-1e300" << large << "FUSU \"-1e300" + rest;
+        QTest::newRow("1e13 loaded miles") << "loadedMilesEdit"
+                                           << "1e13" << large << "Loaded Miles \"1e13" + rest;
+        QTest::newRow("41-character trip #")
+            << "tripNumberEdit" << QString(41, QLatin1Char('9')) << "Trip # Too Long"
+            << "Trip # may have at most 40 characters.";
+    }
+    void oversizedValuesWriteNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        TripsPageFixture f;
+        QVERIFY(f.open());
+        f.edit("tripNumberEdit")->setText(QStringLiteral("77"));
+        f.edit("payweekEdit")->setText(QStringLiteral("01/05/2024"));
+        f.edit(qPrintable(field))->setText(typed);
+        f.click("saveTripButton");
+        QCOMPARE(f.prompts.last().kind, Kind::Warning);
+        QCOMPARE(f.prompts.last().title, title);
+        QCOMPARE(f.prompts.last().text, text);
+        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 0);
     }
 
     // the year totals and reports cut the payweek by position: a date in any form a driver writes is
