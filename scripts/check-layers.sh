@@ -3,7 +3,7 @@
 # The folders from the ground floor up; a folder may include itself and the folders below it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-layers=(common data widgets locations statements trips pdfimport settlements totals reports demo app)
+layers=(common data widgets locations statements trips pdfimport settlements totals reports csvimport demo app)
 declare -A rank
 for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
 status=0

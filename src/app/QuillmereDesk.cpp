@@ -7,6 +7,7 @@
 #include "app/StartScreen.h"
 #include "common/AppSettings.h"
 #include "common/WindowPlacement.h"
+#include "csvimport/CsvImportPage.h"
 #include "data/DatabaseBackups.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
@@ -90,7 +91,7 @@ void QuillmereDesk::buildUi()
                             QStringLiteral("Totals"), QStringLiteral("Reports"),
                             QStringLiteral("Database Activity History"), QStringLiteral("Settings"),
                             // appended last so that every other row keeps its place
-                            QStringLiteral("Import Settlement PDF")});
+                            QStringLiteral("Import Settlement PDF"), QStringLiteral("Import CSV")});
 
     m_stack = new QStackedWidget(central);
     m_stack->setObjectName(QStringLiteral("pageStack"));
@@ -105,10 +106,12 @@ void QuillmereDesk::buildUi()
     m_reportsPage = new ReportsPage(m_session, central);
     m_importPdfPage = new ImportPdfPage(central);
     m_importHistoryPage = new ImportHistoryPage(central);
+    m_csvImportPage = new CsvImportPage(central);
     m_settingsPage = new SettingsPage(central);
     m_settingsPage->setDatabaseSession(m_session);
     m_importPdfPage->setDatabaseSession(m_session);
     m_importHistoryPage->setDatabaseSession(m_session);
+    m_csvImportPage->setDatabaseSession(m_session);
 
     const StatusCallback status = [this](const QString& text) { showStatus(text); };
     m_tripsPage->statusCallback = status;
@@ -118,6 +121,7 @@ void QuillmereDesk::buildUi()
     m_payTotalsPage->statusCallback = status;
     m_reportsPage->statusCallback = status;
     m_importHistoryPage->statusCallback = status;
+    m_csvImportPage->statusCallback = status;
     m_tripsPage->openPayweekCallback = [this](const QString& payweek) { openPayweekRequested(payweek); };
     m_viewPayweekPage->openTripCallback = [this](int tripId, const QString& label) {
         openTripRequested(tripId, label);
@@ -131,6 +135,7 @@ void QuillmereDesk::buildUi()
     // imported fuel rows change what the trip pages show
     connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, this,
             [this] { m_session->notifyTripsDataChanged(m_importPdfPage); });
+    connect(m_csvImportPage, &CsvImportPage::importApplied, this, &QuillmereDesk::refreshPagesAfterImport);
 
     m_stack->addWidget(m_startScreen);
     m_stack->addWidget(m_tripsPage);
@@ -142,6 +147,7 @@ void QuillmereDesk::buildUi()
     m_stack->addWidget(m_importHistoryPage);
     m_stack->addWidget(m_settingsPage);
     m_stack->addWidget(m_importPdfPage);
+    m_stack->addWidget(m_csvImportPage);
 
     m_splitter = new QSplitter(Qt::Horizontal, central);
     m_splitter->setObjectName(QStringLiteral("mainSplitter"));
@@ -737,4 +743,12 @@ void QuillmereDesk::closeEvent(QCloseEvent* event)
 {
     saveWindowState();
     QMainWindow::closeEvent(event);
+}
+
+void QuillmereDesk::refreshPagesAfterImport()
+{
+    // the pages on trips.db read it again when they are next shown
+    m_session->notifyTripsDataChanged(m_csvImportPage);
+    m_importHistoryPage->refreshHistory();
+    m_startScreen->refreshStartScreen();
 }

@@ -16,6 +16,7 @@ class PayTotalsPage;
 class ReportsPage;
 class ImportPdfPage;
 class ImportHistoryPage;
+class CsvImportPage;
 class SettingsPage;
 
 // The main window: navigation list, page stack, status bar, Help menu, and the one place where
@@ -59,6 +60,7 @@ public:
     ReportsPage* reportsPage() const { return m_reportsPage; }
     ImportPdfPage* importPdfPage() const { return m_importPdfPage; }
     ImportHistoryPage* importHistoryPage() const { return m_importHistoryPage; }
+    CsvImportPage* csvImportPage() const { return m_csvImportPage; }
     SettingsPage* settingsPage() const { return m_settingsPage; }
 
 protected:
@@ -83,6 +85,8 @@ private:
     void payweekShown(const QString& payweek);
     void uiScaleChanged(int percent);
     void showAboutDialog();
+    // after an import wrote into trips.db, every page that shows its data reads it again
+    void refreshPagesAfterImport();
 
     void sayTripsInUse();
 
@@ -102,5 +106,6 @@ private:
     ReportsPage* m_reportsPage = nullptr;
     ImportPdfPage* m_importPdfPage = nullptr;
     ImportHistoryPage* m_importHistoryPage = nullptr;
+    CsvImportPage* m_csvImportPage = nullptr;
     SettingsPage* m_settingsPage = nullptr;
 };

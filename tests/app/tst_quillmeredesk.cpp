@@ -67,11 +67,12 @@ private Q_SLOTS:
                                    QStringLiteral("Locations"), QStringLiteral("Edit Settlement"),
                                    QStringLiteral("View Payweek"), QStringLiteral("Totals"),
                                    QStringLiteral("Reports"), QStringLiteral("Database Activity History"),
-                                   QStringLiteral("Settings"), QStringLiteral("Import Settlement PDF")};
+                                   QStringLiteral("Settings"), QStringLiteral("Import Settlement PDF"),
+                                   QStringLiteral("Import CSV")};
         QCOMPARE(window.navigationList()->count(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(window.navigationList()->item(i)->text(), expected.at(i));
-        QCOMPARE(window.pageStack()->count(), 10);
+        QCOMPARE(window.pageStack()->count(), 11);
         QCOMPARE(window.pageStack()->widget(9), window.importPdfPage());
         QCOMPARE(window.menuBar()->actions().last()->text(), QStringLiteral("&Help"));
     }
@@ -564,7 +565,7 @@ private Q_SLOTS:
             QCOMPARE(window.statusLabel()->text(), QStringLiteral("Ready"));
             for (int row = 0; row < window.navigationList()->count(); ++row)
                 window.navigationList()->setCurrentRow(row);
-            QCOMPARE(window.pageStack()->currentIndex(), 9);
+            QCOMPARE(window.pageStack()->currentIndex(), window.navigationList()->count() - 1);
         }
         for (const UserPrompts::Prompt& prompt : prompts.prompts())
             QVERIFY2(prompt.kind == UserPrompts::Kind::Critical || prompt.kind == UserPrompts::Kind::Warning,

@@ -18,6 +18,10 @@ private slots:
     void roundTripKeepsAwkwardNames();
     void rawRoleWinsOverShownText();
     void failedWriteKeepsEarlierFile();
+    void otherSeparatorsQuoteTheSameWay_data();
+    void otherSeparatorsQuoteTheSameWay();
+    void detectsTheSeparator_data();
+    void detectsTheSeparator();
 };
 
 using Rows = QList<QStringList>;
@@ -191,6 +195,43 @@ void TestCsv::failedWriteKeepsEarlierFile()
     Rows rows;
     QVERIFY(CsvReader::readFile(path, rows, error));
     QCOMPARE(rows, (Rows{{"old"}}));
+}
+
+void TestCsv::otherSeparatorsQuoteTheSameWay_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("semicolon") << QStringLiteral(";");
+    QTest::newRow("tab") << QStringLiteral("\t");
+}
+
+void TestCsv::otherSeparatorsQuoteTheSameWay()
+{
+    QFETCH(QString, separator);
+    const QChar d = separator.at(0);
+    const QString text = QStringLiteral("a%1\"b%1, \"\"c\"\"\nd\"%1e,f\r\n").arg(d);
+    Rows rows;
+    QString error;
+    QVERIFY2(CsvReader::parse(text, d, rows, error), qPrintable(error));
+    QCOMPARE(rows, (Rows{{"a", QStringLiteral("b%1, \"c\"\nd").arg(d), "e,f"}}));
+}
+
+void TestCsv::detectsTheSeparator_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("comma") << QStringLiteral("a,b,c\n1,2,3\n") << QStringLiteral(",");
+    QTest::newRow("semicolon with decimal commas")
+        << QStringLiteral("a;b;c\n1,5;2,5;3\n4;5,25;6\n") << QStringLiteral(";");
+    QTest::newRow("tab with commas in quotes")
+        << QStringLiteral("a\tb\n\"x, y\"\t2\n") << QStringLiteral("\t");
+    QTest::newRow("one column is comma") << QStringLiteral("name\nx\n") << QStringLiteral(",");
+}
+
+void TestCsv::detectsTheSeparator()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, separator);
+    QCOMPARE(QString(CsvReader::detectDelimiter(text)), separator);
 }
 
 QTEST_GUILESS_MAIN(TestCsv)

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What a column of an imported CSV file holds: the three kinds of file, their fields, the header
+// words that name each field, and the matches a driver chose, remembered per header set.
+namespace CsvImportFields {
+
+enum class Kind { Trips, SettlementLines, FuelPurchases };
+
+enum class Field {
+    Ignore,
+    TripNumber,
+    Payweek,
+    EmptyMiles,
+    LoadedMiles,
+    Linehaul,
+    FuelSurcharge,
+    CarrierPct,
+    PayItem,  // one pay item per column, named after the column
+    CostItem, // one cost item per column, named after the column
+    Stops,    // the program's own stop list (see CsvExport)
+    LineKind, // revenue, expense or apr
+    Name,
+    Amount,
+    Date,
+    Location,
+    Product,
+    Gallons,
+    Discount,
+    Net,
+};
+
+struct ColumnMatch
+{
+    Field field = Field::Ignore;
+    QString itemName; // PayItem and CostItem: the item's name
+    bool operator==(const ColumnMatch& other) const = default;
+};
+
+QList<Kind> kinds();
+QString kindLabel(Kind kind);
+// "trips", "settlement_lines", "fuel_purchases": the stored and remembered form
+QString kindKey(Kind kind);
+
+// The fields a file of this kind may carry, Ignore first.
+QList<Field> fieldsOf(Kind kind);
+QString fieldLabel(Field field);
+QString fieldKey(Field field);
+Field fieldForKey(const QString& key);
+
+// The field a header names for this kind, from the table of common header words ("Trip #", "Load",
+// "Settlement Date", "Qty", ...). "Pay: Detention" and "Cost: Tolls" name items. Ignore when none.
+ColumnMatch matchHeader(Kind kind, const QString& header);
+// The remembered matches of this header set when the driver chose some before, else matchHeader
+// for every column.
+QList<ColumnMatch> matchHeaders(Kind kind, const QStringList& headers, bool* remembered = nullptr);
+
+// The key of a header set: the kind and the headers without case, blanks or order of letters kept.
+QString headerSetKey(Kind kind, const QStringList& headers);
+void rememberMatches(Kind kind, const QStringList& headers, const QList<ColumnMatch>& matches);
+bool rememberedMatches(Kind kind, const QStringList& headers, QList<ColumnMatch>& matches);
+
+// The header text the exporter writes for a match (the words matchHeader reads back).
+QString headerFor(const ColumnMatch& match);
+
+} // namespace CsvImportFields

@@ -1,0 +1,563 @@
+#include "csvimport/CsvImportPage.h"
+
+#include "csvimport/CsvExport.h"
+#include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
+#include "widgets/BackupGuard.h"
+#include "widgets/PageLayout.h"
+#include "widgets/UserPrompts.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace CsvImportRepository;
+using CsvImportFields::ColumnMatch;
+using CsvImportFields::Field;
+using CsvImportFields::Kind;
+
+namespace {
+
+const QString kConnectionName = QStringLiteral("csv_import_connection");
+constexpr int kCheckColumn = 0; // the dry run's verdict; the file's columns follow
+
+// The field chooser's entries: a field, or an item named after the column's header.
+QString itemNameFor(const QString& header)
+{
+    const ColumnMatch match = CsvImportFields::matchHeader(Kind::Trips, header);
+    if (match.field == Field::PayItem || match.field == Field::CostItem)
+        return match.itemName;
+    return header.trimmed();
+}
+
+// Opens the import's own connection for one action and removes it again.
+class ActionConnection
+{
+public:
+    ~ActionConnection() { DatabaseLocator::removeShortLivedConnection(m_db, kConnectionName); }
+    bool open(const QString& path, QString& errorText)
+    {
+        m_db = DatabaseLocator::openShortLivedConnection(kConnectionName, path, errorText);
+        return m_db.isOpen();
+    }
+    QSqlDatabase& db() { return m_db; }
+
+private:
+    QSqlDatabase m_db;
+};
+
+} // namespace
+
+CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
+{
+    // in a scroll area, so that a narrow window scrolls the page instead of squeezing the navigation
+    const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush);
+    page.scroll->setObjectName(QStringLiteral("csvImportScrollArea"));
+    QVBoxLayout* layout = page.layout;
+    layout->addWidget(PageLayout::titleLabel(QStringLiteral("Import CSV"), 4, this));
+    auto* intro = new QLabel(
+        QStringLiteral(
+            "Bring trips, settlement lines or fuel-card purchases from a spreadsheet or a carrier or fuel "
+            "card export (CSV or TSV). Check the field over each column, fix any refused cell in the grid, "
+            "run the dry run, then apply: a backup of the databases is made first and the rows are "
+            "written all together or not at all."),
+        this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto* fileRow = new QHBoxLayout;
+    QPushButton* choose =
+        PageLayout::button(QStringLiteral("Choose File"), QStringLiteral("chooseFileButton"), this, fileRow);
+    fileRow->addWidget(new QLabel(QStringLiteral("File holds:"), this));
+    m_kindCombo = new QComboBox(this);
+    m_kindCombo->setObjectName(QStringLiteral("kindCombo"));
+    for (const Kind kind : CsvImportFields::kinds())
+        m_kindCombo->addItem(CsvImportFields::kindLabel(kind), int(kind));
+    fileRow->addWidget(m_kindCombo);
+    fileRow->addWidget(new QLabel(QStringLiteral("Separator:"), this));
+    m_delimiterCombo = new QComboBox(this);
+    m_delimiterCombo->setObjectName(QStringLiteral("delimiterCombo"));
+    m_delimiterCombo->addItem(QStringLiteral("Comma"), QStringLiteral(","));
+    m_delimiterCombo->addItem(QStringLiteral("Semicolon"), QStringLiteral(";"));
+    m_delimiterCombo->addItem(QStringLiteral("Tab"), QStringLiteral("\t"));
+    fileRow->addWidget(m_delimiterCombo);
+    fileRow->addWidget(new QLabel(QStringLiteral("Text:"), this));
+    m_encodingCombo = new QComboBox(this);
+    m_encodingCombo->setObjectName(QStringLiteral("encodingCombo"));
+    m_encodingCombo->addItem(QStringLiteral("UTF-8"), int(CsvReader::TextEncoding::Utf8));
+    m_encodingCombo->addItem(QStringLiteral("Windows-1252"), int(CsvReader::TextEncoding::Windows1252));
+    fileRow->addWidget(m_encodingCombo);
+    fileRow->addStretch();
+    layout->addLayout(fileRow);
+
+    m_pathLabel = new QLabel(QStringLiteral("No file selected."), this);
+    m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
+    m_pathLabel->setWordWrap(true);
+    layout->addWidget(m_pathLabel);
+    m_matchLabel = new QLabel(this);
+    m_matchLabel->setObjectName(QStringLiteral("matchLabel"));
+    m_matchLabel->setWordWrap(true);
+    layout->addWidget(m_matchLabel);
+
+    m_grid = new QTableWidget(this);
+    m_grid->setObjectName(QStringLiteral("importGrid"));
+    m_grid->setMinimumHeight(220);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_grid, 3);
+
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(new QLabel(QStringLiteral("Rows already stored:"), this));
+    m_duplicatesCombo = new QComboBox(this);
+    m_duplicatesCombo->setObjectName(QStringLiteral("duplicatesCombo"));
+    m_duplicatesCombo->addItem(QStringLiteral("Skip them"), int(DuplicateChoice::Skip));
+    m_duplicatesCombo->addItem(QStringLiteral("Add them again"), int(DuplicateChoice::Add));
+    actions->addWidget(m_duplicatesCombo);
+    m_dryRunButton =
+        PageLayout::button(QStringLiteral("Dry-Run Preview"), QStringLiteral("dryRunButton"), this, actions);
+    m_applyButton =
+        PageLayout::button(QStringLiteral("Apply CSV Import"), QStringLiteral("applyButton"), this, actions);
+    actions->addStretch();
+    actions->addWidget(new QLabel(QStringLiteral("Year:"), this));
+    m_exportYearCombo = new QComboBox(this);
+    m_exportYearCombo->setObjectName(QStringLiteral("exportYearCombo"));
+    actions->addWidget(m_exportYearCombo);
+    QPushButton* exportButton = PageLayout::button(QStringLiteral("Export Year to CSV..."),
+                                                   QStringLiteral("exportYearButton"), this, actions);
+    layout->addLayout(actions);
+
+    m_summaryLabel = new QLabel(this);
+    m_summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
+    m_summaryLabel->setWordWrap(true);
+    layout->addWidget(m_summaryLabel);
+    m_logView = new QPlainTextEdit(this);
+    m_logView->setObjectName(QStringLiteral("logView"));
+    m_logView->setReadOnly(true);
+    m_logView->setMinimumHeight(90);
+    layout->addWidget(m_logView, 1);
+    m_statusLabel = new QLabel(QStringLiteral("Ready"), this);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    layout->addWidget(m_statusLabel);
+
+    connect(choose, &QPushButton::clicked, this, &CsvImportPage::chooseFile);
+    connect(m_dryRunButton, &QPushButton::clicked, this, &CsvImportPage::previewImport);
+    connect(m_applyButton, &QPushButton::clicked, this, &CsvImportPage::applyImport);
+    connect(exportButton, &QPushButton::clicked, this, &CsvImportPage::exportYear);
+    connect(m_kindCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            fillGrid();
+    });
+    for (QComboBox* combo : {m_delimiterCombo, m_encodingCombo})
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] {
+            if (!m_filling)
+                reloadSource();
+        });
+    connect(m_grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) {
+        if (!m_filling)
+            m_dryRun = DryRunResult(); // an edited cell needs a new dry run
+    });
+    m_dryRunButton->setEnabled(false);
+    m_applyButton->setEnabled(false);
+}
+
+void CsvImportPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    reloadExportYears(); // another page may have added a year since
+}
+
+QString CsvImportPage::tripsPath() const
+{
+    if (!m_tripsPath.isEmpty())
+        return m_tripsPath;
+    return m_session ? m_session->tripsPath() : QString();
+}
+
+Kind CsvImportPage::kind() const
+{
+    return Kind(m_kindCombo->currentData().toInt());
+}
+
+void CsvImportPage::setStatus(const QString& text)
+{
+    m_statusLabel->setText(text);
+    if (statusCallback)
+        statusCallback(text);
+}
+
+void CsvImportPage::setLog(const QStringList& lines)
+{
+    m_logView->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void CsvImportPage::chooseFile()
+{
+    const QString start =
+        m_source.path.isEmpty() ? QDir::homePath() : QFileInfo(m_source.path).absolutePath();
+    const QString path =
+        UserPrompts::openFileName(this, QStringLiteral("Choose CSV File"), start,
+                                  QStringLiteral("CSV or TSV files (*.csv *.tsv *.txt);;All files (*)"));
+    if (!path.isEmpty())
+        loadFile(path);
+}
+
+bool CsvImportPage::loadFile(const QString& path)
+{
+    SourceTable table;
+    QString error;
+    if (!readSource(path, table, error)) {
+        UserPrompts::warning(this, QStringLiteral("CSV File Not Read"), error);
+        setStatus(QStringLiteral("Could not read ") + QFileInfo(path).fileName() + QLatin1Char('.'));
+        return false;
+    }
+    m_source = table;
+    {
+        m_filling = true;
+        m_delimiterCombo->setCurrentIndex(m_delimiterCombo->findData(QString(table.delimiter)));
+        m_encodingCombo->setCurrentIndex(m_encodingCombo->findData(int(table.encoding)));
+        // a file named after fuel or settlements is most likely that kind; the driver can change it
+        const QString name = QFileInfo(path).fileName().toLower();
+        if (name.contains(QLatin1String("fuel")))
+            m_kindCombo->setCurrentIndex(m_kindCombo->findData(int(Kind::FuelPurchases)));
+        else if (name.contains(QLatin1String("settlement")) || name.contains(QLatin1String("lines")))
+            m_kindCombo->setCurrentIndex(m_kindCombo->findData(int(Kind::SettlementLines)));
+        else if (name.contains(QLatin1String("trip")))
+            m_kindCombo->setCurrentIndex(m_kindCombo->findData(int(Kind::Trips)));
+        m_filling = false;
+    }
+    m_pathLabel->setText(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    fillGrid();
+    setStatus(
+        QStringLiteral("Read %1 rows from %2.").arg(m_source.rows.size()).arg(QFileInfo(path).fileName()));
+    return true;
+}
+
+void CsvImportPage::reloadSource()
+{
+    if (m_source.path.isEmpty())
+        return;
+    const auto encoding = CsvReader::TextEncoding(m_encodingCombo->currentData().toInt());
+    const QChar delimiter = m_delimiterCombo->currentData().toString().at(0);
+    SourceTable table;
+    QString error;
+    if (!readSource(m_source.path, table, error, &encoding, &delimiter)) {
+        UserPrompts::warning(this, QStringLiteral("CSV File Not Read"), error);
+        return;
+    }
+    m_source = table;
+    fillGrid();
+}
+
+void CsvImportPage::fillGrid()
+{
+    m_filling = true;
+    m_dryRun = DryRunResult();
+    m_grid->clear();
+    const int columns = int(m_source.headers.size());
+    m_grid->setColumnCount(columns + 1);
+    m_grid->setRowCount(int(m_source.rows.size()) + 1);
+    QStringList headers{QStringLiteral("Check")};
+    headers << m_source.headers;
+    m_grid->setHorizontalHeaderLabels(headers);
+    QStringList rowLabels{QStringLiteral("Field")};
+    for (int r = 1; r <= m_source.rows.size(); ++r)
+        rowLabels << QString::number(r);
+    m_grid->setVerticalHeaderLabels(rowLabels);
+
+    bool remembered = false;
+    const QList<ColumnMatch> matches = CsvImportFields::matchHeaders(kind(), m_source.headers, &remembered);
+    const QList<Field> fields = CsvImportFields::fieldsOf(kind());
+    int matched = 0;
+    auto* corner = new QTableWidgetItem(QString());
+    corner->setFlags(Qt::ItemIsEnabled);
+    m_grid->setItem(0, kCheckColumn, corner);
+    for (int c = 0; c < columns; ++c) {
+        auto* combo = new QComboBox(m_grid);
+        combo->setObjectName(QStringLiteral("fieldCombo%1").arg(c));
+        for (const Field field : fields) {
+            QString label = CsvImportFields::fieldLabel(field);
+            if (field == Field::PayItem || field == Field::CostItem)
+                label += QStringLiteral(": ") + itemNameFor(m_source.headers.at(c));
+            combo->addItem(label, int(field));
+        }
+        const ColumnMatch match = matches.value(c);
+        combo->setCurrentIndex(std::max(0, combo->findData(int(match.field))));
+        if (match.field != Field::Ignore)
+            ++matched;
+        m_grid->setCellWidget(0, c + 1, combo);
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, c] { onFieldChosen(c); });
+    }
+    for (int r = 0; r < m_source.rows.size(); ++r) {
+        auto* check = new QTableWidgetItem(QString());
+        check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        m_grid->setItem(r + 1, kCheckColumn, check);
+        const QStringList& cells = m_source.rows.at(r);
+        for (int c = 0; c < columns; ++c)
+            m_grid->setItem(r + 1, c + 1, new QTableWidgetItem(cells.value(c)));
+    }
+    m_grid->resizeColumnsToContents();
+    for (int c = 0; c <= columns; ++c)
+        m_grid->setColumnWidth(c, std::clamp(m_grid->columnWidth(c), 90, 320));
+    m_filling = false;
+
+    if (columns == 0)
+        m_matchLabel->clear();
+    else if (remembered)
+        m_matchLabel->setText(
+            QStringLiteral("Columns matched as you chose them for a file of this shape before."));
+    else if (matched == 0)
+        m_matchLabel->setText(
+            QStringLiteral("No column header was recognised: choose the field of each column in "
+                           "the first grid row."));
+    else
+        m_matchLabel->setText(
+            QStringLiteral("%1 of %2 columns matched by their headers; check them in the first "
+                           "grid row.")
+                .arg(matched)
+                .arg(columns));
+    m_summaryLabel->clear();
+    m_logView->clear();
+    const bool haveRows = !m_source.rows.isEmpty();
+    m_dryRunButton->setEnabled(haveRows);
+    m_applyButton->setEnabled(haveRows);
+}
+
+QList<ColumnMatch> CsvImportPage::columnMatches() const
+{
+    QList<ColumnMatch> matches;
+    for (int c = 0; c < m_source.headers.size(); ++c) {
+        const auto* combo = qobject_cast<const QComboBox*>(m_grid->cellWidget(0, c + 1));
+        const Field field = combo ? Field(combo->currentData().toInt()) : Field::Ignore;
+        const bool item = field == Field::PayItem || field == Field::CostItem;
+        matches << ColumnMatch{field, item ? itemNameFor(m_source.headers.at(c)) : QString()};
+    }
+    return matches;
+}
+
+void CsvImportPage::onFieldChosen(int column)
+{
+    Q_UNUSED(column);
+    if (m_filling)
+        return;
+    // the next file with these headers opens with the same choices
+    CsvImportFields::rememberMatches(kind(), m_source.headers, columnMatches());
+    m_dryRun = DryRunResult();
+    m_matchLabel->setText(
+        QStringLiteral("Your choice of fields is remembered for files with these headers."));
+}
+
+void CsvImportPage::readGridBack()
+{
+    for (int r = 0; r < m_source.rows.size(); ++r)
+        for (int c = 0; c < m_source.headers.size(); ++c)
+            if (const QTableWidgetItem* item = m_grid->item(r + 1, c + 1))
+                m_source.rows[r][c] = item->text();
+}
+
+QList<ImportRow> CsvImportPage::currentRows()
+{
+    readGridBack();
+    return readRows(kind(), m_source.rows, columnMatches());
+}
+
+bool CsvImportPage::runDryRun(QSqlDatabase& db, QList<ImportRow>& rows, QString& errorText)
+{
+    rows = currentRows();
+    if (!dryRun(db, kind(), rows, m_dryRun, errorText))
+        return false;
+    showChecks();
+    return true;
+}
+
+void CsvImportPage::showChecks()
+{
+    m_filling = true;
+    const QColor refused(0xF8, 0xD7, 0xDA), duplicate(0xFF, 0xF3, 0xCD), fresh(0xD4, 0xED, 0xDA);
+    for (int r = 0; r < m_dryRun.checks.size() && r + 1 < m_grid->rowCount(); ++r) {
+        const RowCheck& check = m_dryRun.checks.at(r);
+        QTableWidgetItem* item = m_grid->item(r + 1, kCheckColumn);
+        const QString label = verdictLabel(check.verdict);
+        item->setText(check.reason.isEmpty() ? label : label + QStringLiteral(": ") + check.reason);
+        item->setToolTip(item->text());
+        const QColor color = check.verdict == Verdict::Refused     ? refused
+                             : check.verdict == Verdict::Duplicate ? duplicate
+                                                                   : fresh;
+        item->setBackground(color);
+    }
+    m_grid->resizeColumnToContents(kCheckColumn);
+    m_grid->setColumnWidth(kCheckColumn, std::clamp(m_grid->columnWidth(kCheckColumn), 90, 280));
+    m_filling = false;
+    m_summaryLabel->setText(QStringLiteral("Dry run: %1 new, %2 already stored, %3 refused.")
+                                .arg(m_dryRun.newRows)
+                                .arg(m_dryRun.duplicates)
+                                .arg(m_dryRun.refused));
+}
+
+void CsvImportPage::previewImport()
+{
+    const QString path = tripsPath();
+    if (path.isEmpty()) {
+        UserPrompts::warning(this, QStringLiteral("No Database"),
+                             QStringLiteral("Open or create trips.db first."));
+        return;
+    }
+    ActionConnection connection;
+    QString error;
+    QList<ImportRow> rows;
+    if (!connection.open(path, error) || !runDryRun(connection.db(), rows, error)) {
+        UserPrompts::critical(this, QStringLiteral("CSV Dry Run Failed"), error);
+        setStatus(QStringLiteral("CSV dry run failed."));
+        return;
+    }
+    QStringList lines{QStringLiteral("Dry run: no database rows were written."),
+                      QStringLiteral("Database: ") + QDir::toNativeSeparators(path),
+                      QStringLiteral("File: ") + QDir::toNativeSeparators(m_source.path),
+                      QStringLiteral("Would add: %1").arg(m_dryRun.newRows),
+                      QStringLiteral("Already stored: %1").arg(m_dryRun.duplicates),
+                      QStringLiteral("Refused: %1").arg(m_dryRun.refused)};
+    for (int r = 0; r < m_dryRun.checks.size(); ++r)
+        if (m_dryRun.checks.at(r).verdict != Verdict::New)
+            lines << QStringLiteral("Row %1: %2: %3")
+                         .arg(r + 1)
+                         .arg(verdictLabel(m_dryRun.checks.at(r).verdict), m_dryRun.checks.at(r).reason);
+    setLog(lines);
+    setStatus(m_summaryLabel->text());
+}
+
+void CsvImportPage::applyImport()
+{
+    const QString path = tripsPath();
+    if (path.isEmpty()) {
+        UserPrompts::warning(this, QStringLiteral("No Database"),
+                             QStringLiteral("Open or create trips.db first."));
+        return;
+    }
+    ActionConnection connection;
+    QString error;
+    QList<ImportRow> rows;
+    if (!connection.open(path, error) || !runDryRun(connection.db(), rows, error)) {
+        UserPrompts::critical(this, QStringLiteral("CSV Import Failed"), error);
+        setStatus(QStringLiteral("CSV import failed; nothing was imported."));
+        return;
+    }
+    const auto choice = DuplicateChoice(m_duplicatesCombo->currentData().toInt());
+    const int adding = m_dryRun.newRows + (choice == DuplicateChoice::Add ? m_dryRun.duplicates : 0);
+    if (adding == 0) {
+        UserPrompts::information(
+            this, QStringLiteral("Apply CSV Import"),
+            QStringLiteral("No row would be added: %1 rows are already stored and %2 are "
+                           "refused. Nothing was imported.")
+                .arg(m_dryRun.duplicates)
+                .arg(m_dryRun.refused));
+        return;
+    }
+    QString question = QStringLiteral("Add %1 rows from %2 to trips.db?")
+                           .arg(adding)
+                           .arg(QFileInfo(m_source.path).fileName());
+    if (m_dryRun.duplicates > 0)
+        question +=
+            (choice == DuplicateChoice::Add ? QStringLiteral("\n\n%1 rows already stored are added again.")
+                                            : QStringLiteral("\n\n%1 rows already stored are skipped."))
+                .arg(m_dryRun.duplicates);
+    if (m_dryRun.refused > 0)
+        question +=
+            QStringLiteral("\n\n%1 refused rows are left out; the grid says why.").arg(m_dryRun.refused);
+    question += QStringLiteral("\n\nA backup of the databases is made first.");
+    if (UserPrompts::question(this, QStringLiteral("Apply CSV Import"), question) != QMessageBox::Yes)
+        return;
+
+    // the house backup before any import; a failed one asks whether to go on without it
+    if (!BackupGuard::backupBefore(this, QStringLiteral("the CSV import"), path,
+                                   m_session ? m_session->locationsPath() : QString())) {
+        setStatus(QStringLiteral("CSV import cancelled; nothing was imported."));
+        return;
+    }
+    ApplyOptions options;
+    options.duplicates = choice;
+    options.safetyCopy = false;
+    options.sourcePath = m_source.path;
+    ApplyResult result;
+    if (!apply(connection.db(), kind(), rows, options, result, error)) {
+        UserPrompts::critical(this, QStringLiteral("CSV Import Failed"),
+                              error + QStringLiteral("\n\nNothing was imported; trips.db is as it was."));
+        setStatus(QStringLiteral("CSV import failed; nothing was imported."));
+        return;
+    }
+    QStringList lines{QStringLiteral("CSV import applied. History ID: %1").arg(result.historyId),
+                      QStringLiteral("Added: %1").arg(result.added),
+                      QStringLiteral("Already stored, added again: %1").arg(result.duplicatesAdded),
+                      QStringLiteral("Already stored, skipped: %1").arg(result.duplicatesSkipped),
+                      QStringLiteral("Refused: %1").arg(result.refused)};
+    if (kind() == Kind::FuelPurchases)
+        lines << QStringLiteral("Trips brought up to date: %1").arg(result.tripsUpdated);
+    setLog(lines);
+    m_summaryLabel->setText(lines.first());
+    setStatus(QStringLiteral("CSV import added %1 rows.").arg(result.added));
+    m_dryRun = DryRunResult();
+    reloadExportYears();
+    emit importApplied();
+}
+
+void CsvImportPage::reloadExportYears()
+{
+    const QString kept = m_exportYearCombo->currentText();
+    m_exportYearCombo->clear();
+    const QString path = tripsPath();
+    if (path.isEmpty())
+        return;
+    ActionConnection connection;
+    QString error;
+    if (!connection.open(path, error))
+        return;
+    QSqlQuery query(connection.db());
+    if (query.exec(
+            QStringLiteral("SELECT DISTINCT SUBSTR(TRIM(COALESCE(payweek,'')),7,4) AS y FROM trips WHERE "
+                           "LENGTH(TRIM(COALESCE(payweek,''))) = 10 ORDER BY y DESC")))
+        while (query.next())
+            m_exportYearCombo->addItem(query.value(0).toString());
+    query.finish();
+    if (m_exportYearCombo->findText(kept) >= 0)
+        m_exportYearCombo->setCurrentText(kept);
+}
+
+void CsvImportPage::exportYear()
+{
+    const QString path = tripsPath();
+    const QString year = m_exportYearCombo->currentText();
+    if (path.isEmpty() || year.isEmpty()) {
+        UserPrompts::information(this, QStringLiteral("Export Year to CSV"),
+                                 QStringLiteral("trips.db holds no trips with a year to export."));
+        return;
+    }
+    const QString target = UserPrompts::saveFileName(
+        this, QStringLiteral("Export Year to CSV"),
+        QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("trips_%1.csv").arg(year)),
+        QStringLiteral("CSV files (*.csv)"));
+    if (target.isEmpty())
+        return;
+    ActionConnection connection;
+    QString error;
+    CsvExport::ExportedFiles files;
+    if (!connection.open(path, error) ||
+        !CsvExport::exportYear(connection.db(), year, QFileInfo(target).absolutePath(), files, error)) {
+        UserPrompts::critical(this, QStringLiteral("Export Year Failed"), error);
+        return;
+    }
+    setLog({QStringLiteral("Exported %1:").arg(year),
+            QStringLiteral("%1 trips: ").arg(files.tripRows) + QDir::toNativeSeparators(files.trips),
+            QStringLiteral("%1 fuel purchases: ").arg(files.fuelRows) +
+                QDir::toNativeSeparators(files.fuelPurchases),
+            QStringLiteral("%1 settlement lines: ").arg(files.lineRows) +
+                QDir::toNativeSeparators(files.settlementLines),
+            QStringLiteral("Import them in this order into another trips.db to bring the year over.")});
+    setStatus(QStringLiteral("Exported %1 to three CSV files.").arg(year));
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "csvimport/CsvImportRepository.h"
+#include "widgets/PageCallbacks.h"
+
+#include <QWidget>
+
+class DatabaseSession;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+// Trips, settlement lines or fuel-card purchases from a CSV or TSV file: the file in a grid with a
+// field chooser over each column, a dry run that marks every row new, already stored or refused,
+// and the apply in one transaction after a safety copy.
+class CsvImportPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CsvImportPage(QWidget* parent = nullptr);
+
+    StatusCallback statusCallback;
+
+    // The files the page works on: the session's, unless a trips.db is given.
+    void setDatabaseSession(DatabaseSession* session) { m_session = session; }
+    void setTripsPath(const QString& path) { m_tripsPath = path; }
+    QString tripsPath() const;
+
+    bool loadFile(const QString& path);
+    CsvImportFields::Kind kind() const;
+    QList<CsvImportFields::ColumnMatch> columnMatches() const;
+    const CsvImportRepository::SourceTable& source() const { return m_source; }
+    const CsvImportRepository::DryRunResult& lastDryRun() const { return m_dryRun; }
+
+public Q_SLOTS:
+    void chooseFile();
+    void previewImport();
+    void applyImport();
+    // A year of trips.db as the three files this page reads back.
+    void exportYear();
+    void reloadExportYears();
+
+Q_SIGNALS:
+    // trips.db changed: the main window brings the other pages up to date
+    void importApplied();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void reloadSource();
+    void fillGrid();
+    void readGridBack();
+    void onFieldChosen(int column);
+    QList<CsvImportRepository::ImportRow> currentRows();
+    bool runDryRun(QSqlDatabase& db, QList<CsvImportRepository::ImportRow>& rows, QString& errorText);
+    void showChecks();
+    void setStatus(const QString& text);
+    void setLog(const QStringList& lines);
+
+    DatabaseSession* m_session = nullptr;
+    QString m_tripsPath;
+    CsvImportRepository::SourceTable m_source;
+    CsvImportRepository::DryRunResult m_dryRun;
+    bool m_filling = false;
+
+    QComboBox* m_kindCombo = nullptr;
+    QComboBox* m_delimiterCombo = nullptr;
+    QComboBox* m_encodingCombo = nullptr;
+    QComboBox* m_duplicatesCombo = nullptr;
+    QComboBox* m_exportYearCombo = nullptr;
+    QLabel* m_pathLabel = nullptr;
+    QLabel* m_matchLabel = nullptr;
+    QLabel* m_summaryLabel = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QTableWidget* m_grid = nullptr;
+    QPlainTextEdit* m_logView = nullptr;
+    QPushButton* m_dryRunButton = nullptr;
+    QPushButton* m_applyButton = nullptr;
+};

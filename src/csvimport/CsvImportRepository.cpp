@@ -1,0 +1,932 @@
+#include "csvimport/CsvImportRepository.h"
+
+#include "common/Money.h"
+#include "common/PayweekDate.h"
+#include "data/DatabaseBackups.h"
+#include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
+#include "trips/StoredTripFigures.h"
+#include "trips/TripFigures.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <limits>
+
+namespace CsvImportRepository {
+namespace {
+
+bool fail(const QSqlQuery& query, QString& errorText)
+{
+    errorText = query.lastError().text();
+    return false;
+}
+
+bool prepare(QSqlQuery& query, const QString& sql, QString& errorText)
+{
+    return query.prepare(sql) || fail(query, errorText);
+}
+
+bool run(QSqlQuery& query, const QVariantList& values, QString& errorText)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    return query.exec() || fail(query, errorText);
+}
+
+QString moneyKey(double value)
+{
+    return formatFixed(value, 2);
+}
+
+QString tripKey(const QString& tripNo, const QString& payweek)
+{
+    return tripNo.trimmed() + QLatin1Char('\n') + payweek;
+}
+
+QString lineKey(const QString& payweek, const QString& kind, const QString& name, double amount)
+{
+    return payweek + QLatin1Char('\n') + kind + QLatin1Char('\n') + name.trimmed().toLower() +
+           QLatin1Char('\n') + moneyKey(amount);
+}
+
+QString fuelKey(int tripId, const QString& type, double gallons, double cost)
+{
+    return QString::number(tripId) + QLatin1Char('\n') + type.toLower() + QLatin1Char('\n') +
+           formatFixed(gallons, 3) + QLatin1Char('\n') + moneyKey(cost);
+}
+
+// The first day a trip's stops start and the last day they end, for finding the trip of a purchase.
+struct TripSpan
+{
+    int id = 0;
+    QDate first;
+    QDate last;
+};
+
+bool loadTripSpans(QSqlDatabase& db, QList<TripSpan>& spans, QString& errorText)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT trip_id, appt, COALESCE(has_appointment_window, 0), "
+                                   "COALESCE(appt_latest, '') FROM trip_stops ORDER BY trip_id")))
+        return fail(query, errorText);
+    QHash<int, int> index;
+    while (query.next()) {
+        const int id = query.value(0).toInt();
+        const StopTiming timing = stopTimingFromTexts(QString(), query.value(1).toString(),
+                                                      query.value(2).toInt() != 0, query.value(3).toString());
+        if (!timing.earliest.isValid())
+            continue;
+        auto it = index.find(id);
+        if (it == index.end()) {
+            it = index.insert(id, int(spans.size()));
+            spans.append({id, timing.earliest.date(), timing.latest.date()});
+        }
+        TripSpan& span = spans[*it];
+        span.first = std::min(span.first, timing.earliest.date());
+        span.last = std::max(span.last, std::max(timing.latest.date(), timing.earliest.date()));
+    }
+    return true;
+}
+
+struct StoredState
+{
+    QHash<QString, QList<int>> tripIds; // trimmed trip number: its trips, oldest first
+    QSet<QString> keys;                 // the duplicate keys of what is stored
+    QSet<QString> aprPayweeks;
+    QList<TripSpan> spans;
+};
+
+bool loadStoredState(QSqlDatabase& db, Kind kind, StoredState& state, QString& errorText)
+{
+    QSqlQuery query(db);
+    switch (kind) {
+    case Kind::Trips:
+        if (!query.exec(
+                QStringLiteral("SELECT TRIM(COALESCE(trip_no,'')), TRIM(COALESCE(payweek,'')) FROM trips")))
+            return fail(query, errorText);
+        while (query.next()) {
+            const QString payweek = canonicalPayweek(query.value(1).toString());
+            state.keys.insert(
+                tripKey(query.value(0).toString(), payweek.isEmpty() ? query.value(1).toString() : payweek));
+        }
+        return true;
+    case Kind::SettlementLines:
+        if (!query.exec(
+                QStringLiteral("SELECT TRIM(COALESCE(settlement_date,'')), LOWER(TRIM(COALESCE(kind,''))), "
+                               "COALESCE(name,''), amount FROM settlement_non_trip_items")))
+            return fail(query, errorText);
+        while (query.next())
+            state.keys.insert(lineKey(canonicalPayweek(query.value(0).toString()), query.value(1).toString(),
+                                      query.value(2).toString(), storedNumber(query.value(3))));
+        if (!query.exec(QStringLiteral("SELECT TRIM(COALESCE(settlement_date,'')) FROM settlement_meta")))
+            return fail(query, errorText);
+        while (query.next())
+            state.aprPayweeks.insert(canonicalPayweek(query.value(0).toString()));
+        return true;
+    case Kind::FuelPurchases:
+        break;
+    }
+    if (!query.exec(QStringLiteral("SELECT TRIM(COALESCE(trip_no,'')), id FROM trips ORDER BY id ASC")))
+        return fail(query, errorText);
+    while (query.next())
+        state.tripIds[query.value(0).toString()] << query.value(1).toInt();
+    if (!query.exec(QStringLiteral("SELECT trip_id, item_type, cost, gallons FROM trip_detail_items WHERE "
+                                   "LOWER(TRIM(COALESCE(group_name,''))) = 'fuel'")))
+        return fail(query, errorText);
+    while (query.next())
+        state.keys.insert(fuelKey(query.value(0).toInt(),
+                                  FuelCostItems::normalizeFuelItemType(query.value(1).toString()),
+                                  storedNumber(query.value(3)), storedNumber(query.value(2))));
+    return loadTripSpans(db, state.spans, errorText);
+}
+
+RowCheck checkRow(Kind kind, const ImportRow& row, StoredState& state)
+{
+    RowCheck check; // a duplicate's reason names what it matches
+    auto refuse = [&check](const QString& reason) {
+        check.verdict = Verdict::Refused;
+        check.reason = reason;
+        return check;
+    };
+    if (!row.problem.isEmpty())
+        return refuse(row.problem);
+    QString key;
+    switch (kind) {
+    case Kind::Trips:
+        if (row.tripNo.trimmed().isEmpty())
+            return refuse(QStringLiteral("Trip # is blank."));
+        if (row.payweek.isEmpty())
+            return refuse(QStringLiteral("Payweek is blank."));
+        key = tripKey(row.tripNo, row.payweek);
+        if (state.keys.contains(key)) {
+            check.verdict = Verdict::Duplicate;
+            check.reason = QStringLiteral("trip %1 of payweek %2").arg(row.tripNo.trimmed(), row.payweek);
+        }
+        break;
+    case Kind::SettlementLines:
+        if (row.payweek.isEmpty())
+            return refuse(QStringLiteral("Payweek is blank."));
+        if (row.lineKind == QLatin1String("apr")) {
+            if (state.aprPayweeks.contains(row.payweek)) {
+                check.verdict = Verdict::Duplicate;
+                check.reason = QStringLiteral("the APR of payweek %1").arg(row.payweek);
+            }
+            state.aprPayweeks.insert(row.payweek);
+            return check;
+        }
+        if (row.name.trimmed().isEmpty())
+            return refuse(QStringLiteral("Name is blank."));
+        key = lineKey(row.payweek, row.lineKind, row.name, row.amount);
+        if (state.keys.contains(key)) {
+            check.verdict = Verdict::Duplicate;
+            check.reason = QStringLiteral("%1 %2 of %3 in payweek %4")
+                               .arg(row.name.trimmed(), row.lineKind, formatMoney(row.amount), row.payweek);
+        }
+        break;
+    case Kind::FuelPurchases: {
+        const QString tripNo = row.tripNo.trimmed();
+        const QList<int> numbered = tripNo.isEmpty() ? QList<int>() : state.tripIds.value(tripNo);
+        const QDate date = parsePayweekDate(row.date);
+        const auto coveringOf = [&state, &date](const QList<int>& among) {
+            QList<int> covering;
+            if (date.isValid())
+                for (const TripSpan& span : state.spans)
+                    if (span.first <= date && date <= span.last &&
+                        (among.isEmpty() || among.contains(span.id)))
+                        covering << span.id;
+            return covering;
+        };
+        int id = numbered.size() == 1 ? numbered.first() : 0;
+        if (numbered.size() > 1) {
+            // one number on several trips: the one on the road that day, never a guess
+            const QList<int> covering = coveringOf(numbered);
+            if (covering.size() != 1)
+                return refuse(
+                    QStringLiteral("%1 trips have trip number %2 and the date %3 does not tell which.")
+                        .arg(numbered.size())
+                        .arg(tripNo, row.date));
+            id = covering.first();
+        }
+        if (id == 0) {
+            // a unit number or no number: the trip on the road that day
+            const QList<int> covering = coveringOf({});
+            if (covering.size() > 1)
+                return refuse(QStringLiteral("%1 trips have stops on %2; give the trip number.")
+                                  .arg(covering.size())
+                                  .arg(row.date));
+            if (covering.isEmpty())
+                return refuse(
+                    tripNo.isEmpty()
+                        ? QStringLiteral("No trip has stops on %1; give the trip number.").arg(row.date)
+                        : QStringLiteral("No trip %1, and no trip has stops on %2.").arg(tripNo, row.date));
+            id = covering.first();
+        }
+        check.tripId = id;
+        key = fuelKey(id, row.product, row.gallons, row.cost);
+        if (state.keys.contains(key)) {
+            check.verdict = Verdict::Duplicate;
+            check.reason = QStringLiteral("%1, %2 gal, %3 on trip %4")
+                               .arg(row.product, formatFixed(row.gallons, 3), formatMoney(row.cost),
+                                    tripNo.isEmpty() ? QStringLiteral("ID %1").arg(id) : tripNo);
+        }
+        break;
+    }
+    }
+    // a second row of the same file with the same key matches the first
+    state.keys.insert(key);
+    return check;
+}
+
+bool ensureTables(QSqlDatabase& db, QString& errorText)
+{
+    QStringList statements{DatabaseSchema::importTripDetailItemsStatements().value(0),
+                           DatabaseSchema::importLogTableStatement()};
+    statements << DatabaseSchema::importLogIndexStatements(false);
+    for (const QString& statement : statements) {
+        QSqlQuery query(db);
+        if (!query.exec(statement))
+            return fail(query, errorText);
+    }
+    QString upgradeError;
+    if (!DatabaseSchema::upgradeTripStops(db, upgradeError)) {
+        errorText = upgradeError;
+        return false;
+    }
+    return true;
+}
+
+QByteArray countsJson(const ApplyResult& result)
+{
+    QJsonObject counts;
+    counts.insert(QStringLiteral("added"), result.added);
+    counts.insert(QStringLiteral("duplicates_added"), result.duplicatesAdded);
+    counts.insert(QStringLiteral("duplicates_skipped"), result.duplicatesSkipped);
+    counts.insert(QStringLiteral("refused"), result.refused);
+    counts.insert(QStringLiteral("trips_updated"), result.tripsUpdated);
+    return QJsonDocument(counts).toJson(QJsonDocument::Compact);
+}
+
+// "yyyy-MM-ddTHH:mm:ss" read by hand: the stored form of every stop time, and the exporter's.
+bool readIsoStopTime(const QString& text, QDate& date, QTime& time)
+{
+    if (text.size() != 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-') ||
+        text.at(10) != QLatin1Char('T') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
+        return false;
+    for (const int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (!text.at(i).isDigit())
+            return false;
+    bool ok[6] = {};
+    const int y = QStringView(text).mid(0, 4).toInt(&ok[0]);
+    const int mo = QStringView(text).mid(5, 2).toInt(&ok[1]);
+    const int d = QStringView(text).mid(8, 2).toInt(&ok[2]);
+    const int h = QStringView(text).mid(11, 2).toInt(&ok[3]);
+    const int mi = QStringView(text).mid(14, 2).toInt(&ok[4]);
+    const int se = QStringView(text).mid(17, 2).toInt(&ok[5]);
+    if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4] && ok[5]))
+        return false;
+    date = QDate(y, mo, d);
+    time = QTime(h, mi, se);
+    return date.isValid() && time.isValid();
+}
+
+// Stop times as the instants the Trips page computes with (local time), at one time-zone lookup per
+// day instead of one per stop: a day whose offset is the same at its start and its end has one offset;
+// a day of a clock change goes the slow way.
+class StopInstants
+{
+public:
+    QDateTime instant(const QString& text)
+    {
+        QDate date;
+        QTime time;
+        if (!readIsoStopTime(text, date, time))
+            return parseAppointment(text);
+        auto it = m_offsets.constFind(date.toJulianDay());
+        if (it == m_offsets.constEnd()) {
+            const int start = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+            const int end = QDateTime(date, QTime(23, 59, 59)).offsetFromUtc();
+            it = m_offsets.insert(date.toJulianDay(), start == end ? start : kChanging);
+        }
+        if (*it == kChanging)
+            return QDateTime(date, time);
+        return QDateTime(date, time, Qt::UTC).addSecs(-*it);
+    }
+    StopTiming timing(const StopEntry& stop)
+    {
+        StopTiming result;
+        result.stopType = stop.type;
+        result.hasWindow = stop.hasWindow;
+        result.earliest = stop.appt.isEmpty() ? QDateTime() : instant(stop.appt);
+        const QDateTime latest =
+            stop.hasWindow && !stop.latest.isEmpty() ? instant(stop.latest) : QDateTime();
+        result.latest = stop.hasWindow && latest.isValid() ? latest : result.earliest;
+        return result;
+    }
+
+private:
+    static constexpr int kChanging = std::numeric_limits<int>::min();
+    QHash<qint64, int> m_offsets;
+};
+
+bool writeTrips(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool>& write, QString& errorText)
+{
+    QSqlQuery trip(db), stop(db), pay(db), cost(db);
+    if (!prepare(trip,
+                 QStringLiteral(
+                     "INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, "
+                     "linehaul, fusu, carrier_pct, carrier_make, total_revenue, total_cost, net_revenue, "
+                     "cpm, trip_hours, net_per_hour, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                     "?, ?, ?, ?, ?, datetime('now'))"),
+                 errorText) ||
+        !prepare(
+            stop,
+            QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, stop_order, "
+                           "has_appointment_window, appt_latest) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            errorText) ||
+        !prepare(pay, QStringLiteral("INSERT INTO trip_pay_items (trip_id, name, amount) VALUES (?, ?, ?)"),
+                 errorText) ||
+        !prepare(cost, QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) VALUES (?, ?, ?)"),
+                 errorText))
+        return false;
+    StopInstants instants;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!write.at(i))
+            continue;
+        const ImportRow& row = rows.at(i);
+        // what the Trips page stores on save: a new trip has no fuel rows, so its cost items stay as given
+        const QList<FuelCostItems::CostTotal> costs =
+            FuelCostItems::mirrorFuelIntoCostItems(row.costItems, {}, false);
+        double payTotal = 0.0, costTotal = 0.0;
+        for (const auto& item : row.payItems)
+            payTotal += item.amount;
+        for (const auto& item : costs)
+            costTotal += item.amount;
+        const TripFigures figures = computeTripFigures(row.emptyMiles, row.loadedMiles, row.linehaul,
+                                                       row.fusu, row.carrierPct, payTotal, costTotal);
+        QList<StopTiming> timings;
+        for (const StopEntry& s : row.stops)
+            timings << instants.timing(s);
+        const TripHours hours = computeTripHours(timings, figures.netRevenue, kTripBufferHours);
+        if (!run(trip,
+                 {row.tripNo.trimmed(), row.payweek, row.emptyMiles, row.loadedMiles, figures.totalMiles,
+                  row.linehaul, row.fusu, row.carrierPct, figures.carrierMake, figures.totalRevenue,
+                  figures.totalCost, figures.netRevenue, figures.cpm, hours.hours, hours.netPerHour},
+                 errorText))
+            return false;
+        const QVariant id = trip.lastInsertId();
+        for (int s = 0; s < row.stops.size(); ++s) {
+            const StopEntry& entry = row.stops.at(s);
+            if (!run(stop,
+                     {id, entry.type, entry.code, entry.appt, s, entry.hasWindow ? 1 : 0,
+                      entry.hasWindow ? entry.latest : QString(QLatin1String(""))},
+                     errorText))
+                return false;
+        }
+        for (const auto& item : row.payItems)
+            if (!run(pay, {id, item.name, item.amount}, errorText))
+                return false;
+        for (const auto& item : costs)
+            if (!run(cost, {id, item.name, item.amount}, errorText))
+                return false;
+    }
+    return true;
+}
+
+bool writeLines(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool>& write, QString& errorText)
+{
+    QSqlQuery item(db), removeApr(db), apr(db);
+    if (!prepare(item,
+                 QStringLiteral(
+                     "INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) VALUES "
+                     "(?, ?, ?, ?)"),
+                 errorText) ||
+        !prepare(removeApr,
+                 QStringLiteral("DELETE FROM settlement_meta WHERE TRIM(COALESCE(settlement_date,'')) = ?"),
+                 errorText) ||
+        !prepare(apr, QStringLiteral("INSERT INTO settlement_meta (settlement_date, apr) VALUES (?, ?)"),
+                 errorText))
+        return false;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!write.at(i))
+            continue;
+        const ImportRow& row = rows.at(i);
+        if (row.lineKind == QLatin1String("apr")) {
+            // one APR per payweek: a stored one is replaced
+            if (!run(removeApr, {row.payweek}, errorText) || !run(apr, {row.payweek, row.amount}, errorText))
+                return false;
+        } else if (!run(item, {row.payweek, row.lineKind, row.name.trimmed(), row.amount}, errorText)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeFuel(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool>& write,
+               const QList<RowCheck>& checks, int& tripsUpdated, QString& errorText)
+{
+    QSqlQuery fuel(db);
+    if (!prepare(
+            fuel,
+            QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, "
+                           "gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, datetime('now'))"),
+            errorText))
+        return false;
+    QList<int> touched;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!write.at(i))
+            continue;
+        const ImportRow& row = rows.at(i);
+        const int tripId = checks.at(i).tripId;
+        if (!run(fuel, {tripId, row.product, row.cost, row.discount, row.gallons}, errorText))
+            return false;
+        if (!touched.contains(tripId))
+            touched << tripId;
+    }
+    for (const int tripId : touched)
+        if (!StoredTripFigures::refreshStoredTrip(db, tripId, errorText))
+            return false;
+    tripsUpdated = int(touched.size());
+    return true;
+}
+
+// Digit grouping only in its place: "1,234.50" yes; "1.234,50" (a European amount) and "12,5" never,
+// since dropping their commas would read a different number.
+bool groupingInPlace(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')))
+        return true;
+    static const QRegularExpression digits(QStringLiteral("[0-9][0-9.,]*"));
+    static const QRegularExpression grouped(QStringLiteral("^[0-9]{1,3}(,[0-9]{3})+(\\.[0-9]*)?$"));
+    const QRegularExpressionMatch number = digits.match(text);
+    return number.hasMatch() && grouped.match(number.captured(0)).hasMatch();
+}
+
+} // namespace
+
+bool parseSource(const QString& text, QChar delimiter, SourceTable& table, QString& errorText)
+{
+    errorText.clear();
+    table.headers.clear();
+    table.rows.clear();
+    table.delimiter = delimiter;
+    QList<QStringList> records;
+    if (!CsvReader::parse(text, delimiter, records, errorText))
+        return false;
+    const auto blank = [](const QStringList& record) {
+        return std::all_of(record.cbegin(), record.cend(),
+                           [](const QString& f) { return f.trimmed().isEmpty(); });
+    };
+    qsizetype width = 0;
+    for (const QStringList& record : records) {
+        if (blank(record))
+            continue;
+        if (table.headers.isEmpty()) {
+            for (const QString& header : record)
+                table.headers << header.trimmed();
+            width = table.headers.size();
+            continue;
+        }
+        table.rows << record;
+        width = std::max(width, record.size());
+    }
+    if (table.headers.isEmpty()) {
+        errorText = QStringLiteral("The file holds no header line and no rows.");
+        return false;
+    }
+    for (qsizetype c = table.headers.size(); c < width; ++c)
+        table.headers << QStringLiteral("Column %1").arg(c + 1);
+    for (QStringList& row : table.rows)
+        while (row.size() < width)
+            row << QString();
+    return true;
+}
+
+bool readSource(const QString& path, SourceTable& table, QString& errorText,
+                const CsvReader::TextEncoding* encoding, const QChar* delimiter)
+{
+    errorText.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        errorText =
+            QStringLiteral("Could not read the file:\n") + path + QStringLiteral("\n\n") + file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    QString text;
+    if (encoding) {
+        table.encoding = *encoding;
+        text = CsvReader::decodeText(bytes, *encoding);
+    } else {
+        text = CsvReader::decodeText(bytes, &table.encoding);
+    }
+    table.path = path;
+    return parseSource(text, delimiter ? *delimiter : CsvReader::detectDelimiter(text), table, errorText);
+}
+
+bool readMoney(const QString& text, double& value)
+{
+    value = 0.0;
+    if (text.trimmed().isEmpty())
+        return true;
+    bool ok = false;
+    value = parseTypedNumber(text, &ok, DollarSign | Parentheses);
+    if (!ok || !groupingInPlace(text)) {
+        value = 0.0;
+        return false;
+    }
+    return true;
+}
+
+bool readNumber(const QString& text, double& value)
+{
+    value = 0.0;
+    QString cleaned = text.trimmed();
+    if (cleaned.endsWith(QLatin1Char('%')))
+        cleaned.chop(1);
+    if (cleaned.trimmed().isEmpty())
+        return true;
+    bool ok = false;
+    value = parseTypedNumber(cleaned, &ok, PlainNumber);
+    if (!ok || !groupingInPlace(cleaned)) {
+        value = 0.0;
+        return false;
+    }
+    return true;
+}
+
+bool readDate(const QString& text, QString& canonical)
+{
+    QString trimmed = text.trimmed();
+    canonical = canonicalPayweek(trimmed);
+    if (canonical.isEmpty()) {
+        // a purchase time after the date: "01/05/2024 14:32", "2024-01-05T14:32:00"
+        const qsizetype cut = trimmed.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+        if (cut > 0)
+            canonical = canonicalPayweek(trimmed.left(cut));
+    }
+    return !canonical.isEmpty();
+}
+
+QString fuelProductType(const QString& text)
+{
+    const QString key = text.trimmed().toLower();
+    const auto has = [&key](const char* word) { return key.contains(QLatin1String(word)); };
+    if (key.isEmpty())
+        return QStringLiteral("Truck Fuel"); // a fuel card's line without a product is diesel
+    if (has("def") || has("exhaust"))
+        return QStringLiteral("Def");
+    if (has("reefer") || has("rfr"))
+        return QStringLiteral("Reefer Fuel");
+    if (has("diesel") || has("dsl") || has("ulsd") || has("fuel") || has("tractor") || has("truck"))
+        return QStringLiteral("Truck Fuel");
+    return QString();
+}
+
+bool readStops(const QString& text, QList<StopEntry>& stops, QString& problem)
+{
+    stops.clear();
+    problem.clear();
+    const QStringList parts = text.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (part.trimmed().isEmpty())
+            continue;
+        const QStringList fields = part.split(QLatin1Char('|'));
+        StopEntry entry;
+        entry.type = fields.value(0).trimmed().toLower();
+        entry.code = fields.value(1).trimmed();
+        if (entry.type != QLatin1String("shipper") && entry.type != QLatin1String("receiver")) {
+            problem = QStringLiteral("Stop '%1' is neither shipper nor receiver.").arg(part.trimmed());
+            return false;
+        }
+        for (const auto& [source, target] : {std::pair<QString, QString*>{fields.value(2), &entry.appt},
+                                             std::pair<QString, QString*>{fields.value(3), &entry.latest}}) {
+            const QString trimmed = source.trimmed();
+            if (trimmed.isEmpty())
+                continue;
+            QDate date;
+            QTime time;
+            if (readIsoStopTime(trimmed, date, time)) {
+                *target = trimmed; // already the stored form
+                continue;
+            }
+            const QDateTime when = parseAppointment(trimmed);
+            if (!when.isValid()) {
+                problem = QStringLiteral("Stop time '%1' is no date and time.").arg(source.trimmed());
+                return false;
+            }
+            *target = when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        }
+        entry.hasWindow = !entry.latest.isEmpty();
+        stops << entry;
+    }
+    return true;
+}
+
+QString stopsText(const QList<StopEntry>& stops)
+{
+    QStringList parts;
+    for (const StopEntry& stop : stops)
+        parts << QStringList{stop.type, stop.code, stop.appt, stop.hasWindow ? stop.latest : QString()}.join(
+            QLatin1Char('|'));
+    return parts.join(QLatin1Char(';'));
+}
+
+namespace {
+
+// The apostrophe an exporter puts before text a spreadsheet would run as a formula is not part of it.
+QString withoutFormulaGuard(const QString& text)
+{
+    if (text.size() > 1 && text.at(0) == QLatin1Char('\'') && QStringLiteral("=+-@").contains(text.at(1)))
+        return text.mid(1);
+    return text;
+}
+
+} // namespace
+
+QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList<ColumnMatch>& matches)
+{
+    QList<ImportRow> result;
+    result.reserve(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList& cells = rows.at(r);
+        ImportRow row;
+        row.line = r + 1;
+        QStringList problems;
+        bool haveAmount = false, haveNet = false;
+        double net = 0.0;
+        QString productText;
+        for (int c = 0; c < matches.size() && c < cells.size(); ++c) {
+            const ColumnMatch& match = matches.at(c);
+            const QString& cell = cells.at(c);
+            const QString value = cell.trimmed();
+            const auto money = [&](double& target, const QString& label) {
+                if (!readMoney(value, target))
+                    problems << QStringLiteral("%1 '%2' is no amount.").arg(label, value);
+            };
+            const auto number = [&](double& target, const QString& label) {
+                if (!readNumber(value, target))
+                    problems << QStringLiteral("%1 '%2' is no number.").arg(label, value);
+            };
+            switch (match.field) {
+            case Field::Ignore:
+                break;
+            case Field::TripNumber:
+                row.tripNo = withoutFormulaGuard(value);
+                break;
+            case Field::Payweek:
+                if (!value.isEmpty() && !readDate(value, row.payweek))
+                    problems << QStringLiteral("Payweek '%1' is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd).")
+                                    .arg(value);
+                break;
+            case Field::Date:
+                if (!readDate(value, row.date))
+                    problems << (value.isEmpty()
+                                     ? QStringLiteral("Date is blank.")
+                                     : QStringLiteral(
+                                           "Date '%1' is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd).")
+                                           .arg(value));
+                break;
+            case Field::EmptyMiles:
+                number(row.emptyMiles, QStringLiteral("Empty Miles"));
+                break;
+            case Field::LoadedMiles:
+                number(row.loadedMiles, QStringLiteral("Loaded Miles"));
+                break;
+            case Field::CarrierPct:
+                number(row.carrierPct, QStringLiteral("Carrier %"));
+                break;
+            case Field::Gallons:
+                number(row.gallons, QStringLiteral("Gallons"));
+                break;
+            case Field::Linehaul:
+                money(row.linehaul, QStringLiteral("Linehaul"));
+                break;
+            case Field::FuelSurcharge:
+                money(row.fusu, QStringLiteral("FUSU"));
+                break;
+            case Field::Amount:
+                money(row.amount, QStringLiteral("Amount"));
+                haveAmount = !value.isEmpty();
+                break;
+            case Field::Discount:
+                money(row.discount, QStringLiteral("Discount"));
+                break;
+            case Field::Net:
+                money(net, QStringLiteral("Net"));
+                haveNet = !value.isEmpty();
+                break;
+            case Field::PayItem:
+            case Field::CostItem: {
+                if (value.isEmpty())
+                    break;
+                const QString name = match.itemName.trimmed();
+                double amount = 0.0;
+                if (!readMoney(value, amount)) {
+                    problems << QStringLiteral("%1 '%2' is no amount.").arg(name, value);
+                    break;
+                }
+                if (name.isEmpty()) {
+                    problems << QStringLiteral("An item column has no name.");
+                    break;
+                }
+                if (amount != 0.0)
+                    (match.field == Field::PayItem ? row.payItems : row.costItems).append({name, amount});
+                break;
+            }
+            case Field::Stops: {
+                QString problem;
+                if (!readStops(cell, row.stops, problem))
+                    problems << problem;
+                break;
+            }
+            case Field::LineKind: {
+                const QString kindText = value.toLower();
+                if (kindText == QLatin1String("revenue") || kindText == QLatin1String("income") ||
+                    kindText == QLatin1String("credit"))
+                    row.lineKind = QStringLiteral("revenue");
+                else if (kindText == QLatin1String("expense") || kindText == QLatin1String("deduction") ||
+                         kindText == QLatin1String("debit"))
+                    row.lineKind = QStringLiteral("expense");
+                else if (kindText == QLatin1String("apr"))
+                    row.lineKind = QStringLiteral("apr");
+                else
+                    problems << QStringLiteral("Kind '%1' is not revenue, expense or apr.").arg(value);
+                break;
+            }
+            case Field::Name:
+                row.name = withoutFormulaGuard(value);
+                break;
+            case Field::Location:
+                row.location = value;
+                break;
+            case Field::Product:
+                productText = value;
+                break;
+            }
+        }
+        if (kind == Kind::SettlementLines && row.lineKind.isEmpty() && problems.isEmpty())
+            problems << QStringLiteral("Kind is blank (revenue, expense or apr).");
+        if (kind == Kind::FuelPurchases) {
+            row.product = fuelProductType(productText);
+            if (row.product.isEmpty())
+                problems
+                    << QStringLiteral("Product '%1' is no fuel (diesel, reefer or DEF).").arg(productText);
+            // a card shows its discount as a negative amount as often as a positive one
+            row.discount = std::abs(row.discount);
+            row.cost = haveAmount ? row.amount : (haveNet ? roundCents(net + row.discount) : 0.0);
+            if (!haveAmount && !haveNet && problems.isEmpty())
+                problems << QStringLiteral("Amount is blank.");
+        }
+        row.problem = problems.join(QLatin1Char(' '));
+        result << row;
+    }
+    return result;
+}
+
+bool dryRun(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, DryRunResult& result,
+            QString& errorText)
+{
+    errorText.clear();
+    result = DryRunResult();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    StoredState state;
+    // the program's own tables and columns, as the PDF import's dry run makes sure of them
+    if (!ensureTables(db, errorText))
+        return false;
+    if (!loadStoredState(db, kind, state, errorText))
+        return false;
+    for (const ImportRow& row : rows) {
+        const RowCheck check = checkRow(kind, row, state);
+        result.checks << check;
+        switch (check.verdict) {
+        case Verdict::New:
+            ++result.newRows;
+            break;
+        case Verdict::Duplicate:
+            ++result.duplicates;
+            break;
+        case Verdict::Refused:
+            ++result.refused;
+            break;
+        }
+    }
+    return true;
+}
+
+bool safetyCopy(QSqlDatabase& db, QString& backupPath, QString& errorText)
+{
+    errorText.clear();
+    backupPath.clear();
+    DatabaseBackups::BackupSet made;
+    if (!DatabaseBackups::backupNow(db.databaseName(), QString(), QDateTime::currentDateTime(), errorText,
+                                    &made))
+        return false;
+    backupPath = made.tripsPath;
+    return true;
+}
+
+bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const ApplyOptions& options,
+           ApplyResult& result, QString& errorText)
+{
+    errorText.clear();
+    result = ApplyResult();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    if (!ensureTables(db, errorText))
+        return false;
+    if (options.safetyCopy && !safetyCopy(db, result.backupPath, errorText)) {
+        errorText =
+            QStringLiteral("Could not back up trips.db before the import; nothing was imported.\n\n") +
+            errorText;
+        return false;
+    }
+    if (!db.transaction()) {
+        errorText = db.lastError().text();
+        return false;
+    }
+    const auto rollBack = [&db, &result] {
+        db.rollback();
+        const QString backup = result.backupPath;
+        result = ApplyResult();
+        result.backupPath = backup;
+        return false;
+    };
+    // checked again inside the transaction: what is stored now decides, not what the preview saw
+    DryRunResult checks;
+    if (!dryRun(db, kind, rows, checks, errorText))
+        return rollBack();
+    QList<bool> write;
+    write.reserve(rows.size());
+    for (const RowCheck& check : checks.checks) {
+        const bool duplicate = check.verdict == Verdict::Duplicate;
+        const bool take =
+            check.verdict == Verdict::New || (duplicate && options.duplicates == DuplicateChoice::Add);
+        write << take;
+        if (take)
+            ++result.added;
+        if (duplicate)
+            ++(take ? result.duplicatesAdded : result.duplicatesSkipped);
+        if (check.verdict == Verdict::Refused)
+            ++result.refused;
+    }
+    bool written = false;
+    switch (kind) {
+    case Kind::Trips:
+        written = writeTrips(db, rows, write, errorText);
+        break;
+    case Kind::SettlementLines:
+        written = writeLines(db, rows, write, errorText);
+        break;
+    case Kind::FuelPurchases:
+        written = writeFuel(db, rows, write, checks.checks, result.tripsUpdated, errorText);
+        break;
+    }
+    if (!written)
+        return rollBack();
+    const QString source = QFileInfo(options.sourcePath).absoluteFilePath();
+    QSqlQuery log(db);
+    if (!prepare(
+            log,
+            QStringLiteral("INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, source_hash, "
+                           "created_at, import_mode, counts_json, payload_json) VALUES (?, '', ?, "
+                           "'database_activity', datetime('now'), ?, ?, ?)"),
+            errorText) ||
+        !run(log,
+             {QFileInfo(db.databaseName()).fileName(), source,
+              QString(QStringLiteral("CSV Import - ") + CsvImportFields::kindLabel(kind)),
+              QString::fromUtf8(countsJson(result)), source},
+             errorText))
+        return rollBack();
+    result.historyId = log.lastInsertId().toInt();
+    log.finish();
+    if (!db.commit()) {
+        errorText = db.lastError().text();
+        return rollBack();
+    }
+    return true;
+}
+
+QString verdictLabel(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::New:
+        return QStringLiteral("New");
+    case Verdict::Duplicate:
+        return QStringLiteral("Already stored");
+    case Verdict::Refused:
+        break;
+    }
+    return QStringLiteral("Refused");
+}
+
+} // namespace CsvImportRepository

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "common/CsvReader.h"
+#include "csvimport/CsvImportFields.h"
+#include "trips/FuelCostItems.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+// Trips, settlement lines and fuel-card purchases from a CSV or TSV file into trips.db: the file read
+// into a header and rows, each row's values read by the matched columns, a dry run that sorts the rows
+// into new, already stored and refused, and an apply in one transaction after a safety copy.
+namespace CsvImportRepository {
+
+using CsvImportFields::ColumnMatch;
+using CsvImportFields::Field;
+using CsvImportFields::Kind;
+
+struct SourceTable
+{
+    QString path;
+    CsvReader::TextEncoding encoding = CsvReader::TextEncoding::Utf8;
+    QChar delimiter = QLatin1Char(',');
+    QStringList headers;
+    QList<QStringList> rows; // every row as long as the header
+};
+
+// The first non-blank record is the header; blank records are left out; short rows are filled, long
+// ones keep their extra cells under headers "Column N".
+bool parseSource(const QString& text, QChar delimiter, SourceTable& table, QString& errorText);
+// Reads a file; the encoding and delimiter are detected unless given.
+bool readSource(const QString& path, SourceTable& table, QString& errorText,
+                const CsvReader::TextEncoding* encoding = nullptr, const QChar* delimiter = nullptr);
+
+struct StopEntry
+{
+    QString type; // "shipper" or "receiver"
+    QString code;
+    QString appt; // ISO "yyyy-MM-ddTHH:mm:ss" or empty
+    bool hasWindow = false;
+    QString latest;
+};
+
+struct ImportRow
+{
+    int line = 0;    // 1 for the first row under the header
+    QString problem; // why a value could not be read; empty when every value was read
+    QString tripNo;
+    QString payweek; // canonical MM/dd/yyyy
+    double emptyMiles = 0.0;
+    double loadedMiles = 0.0;
+    double linehaul = 0.0;
+    double fusu = 0.0;
+    double carrierPct = 0.0;
+    QList<FuelCostItems::CostTotal> payItems;
+    QList<FuelCostItems::CostTotal> costItems;
+    QList<StopEntry> stops;
+    QString lineKind; // "revenue", "expense" or "apr"
+    QString name;
+    double amount = 0.0;
+    QString date; // fuel purchase date, canonical MM/dd/yyyy
+    QString location;
+    QString product; // "Truck Fuel", "Reefer Fuel" or "Def"
+    double gallons = 0.0;
+    double cost = 0.0; // before the discount
+    double discount = 0.0;
+};
+
+// Money: "$", digit grouping, "(12.30)" and a leading minus; a blank cell is 0. False when no number.
+bool readMoney(const QString& text, double& value);
+// Miles, gallons, percentages: digit grouping and a trailing "%"; a blank cell is 0.
+bool readNumber(const QString& text, double& value);
+// A date as MM/dd/yyyy, M/d/yy, yyyy-MM-dd (and the other payweek forms), a time after it ignored;
+// canonical is MM/dd/yyyy. False when it is blank or no date.
+bool readDate(const QString& text, QString& canonical);
+// "Diesel", "ULSD", "Reefer", "DEF", ... as the fuel editor's types; empty when it is no fuel.
+QString fuelProductType(const QString& text);
+// The stop list in the exporter's form: stops split by ";", each "type|code|earliest|latest".
+bool readStops(const QString& text, QList<StopEntry>& stops, QString& problem);
+QString stopsText(const QList<StopEntry>& stops);
+
+QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList<ColumnMatch>& matches);
+
+enum class Verdict { New, Duplicate, Refused };
+
+struct RowCheck
+{
+    Verdict verdict = Verdict::New;
+    QString reason; // refused: why; duplicate: what it matches
+    int tripId = 0; // fuel purchases: the trip it goes to
+};
+
+struct DryRunResult
+{
+    QList<RowCheck> checks; // one per row, in order
+    int newRows = 0;
+    int duplicates = 0;
+    int refused = 0;
+};
+
+// Writes nothing. A row matches what is stored, or an earlier row of the file, by: trip number and
+// payweek (trips); payweek, kind, name and amount, or an APR already set for the payweek (settlement
+// lines); trip, product, gallons and amount (fuel purchases). Fuel purchases find their trip by its
+// number, else by the trip whose stops cover the purchase date.
+bool dryRun(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, DryRunResult& result,
+            QString& errorText);
+
+enum class DuplicateChoice { Skip, Add };
+
+struct ApplyOptions
+{
+    DuplicateChoice duplicates = DuplicateChoice::Skip;
+    QString sourcePath;     // shown in the activity row
+    bool safetyCopy = true; // false when the caller backed up already (the page, through BackupGuard)
+};
+
+struct ApplyResult
+{
+    int added = 0; // rows written, duplicates added included
+    int duplicatesAdded = 0;
+    int duplicatesSkipped = 0;
+    int refused = 0;
+    int tripsUpdated = 0; // fuel purchases: trips whose cost items and totals were brought up to date
+    int historyId = 0;
+    QString backupPath;
+};
+
+// A backup set first (DatabaseBackups, unless the caller made one), then the dry run again and every write
+// in one transaction with the activity row: all rows are stored or none. An APR row added over a
+// stored APR replaces it.
+bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const ApplyOptions& options,
+           ApplyResult& result, QString& errorText);
+
+// A backup set of the connection's file in the backups folder beside it; backupPath is the copy.
+bool safetyCopy(QSqlDatabase& db, QString& backupPath, QString& errorText);
+
+QString verdictLabel(Verdict verdict);
+
+} // namespace CsvImportRepository

@@ -1,0 +1,311 @@
+#include "app/QuillmereDesk.h"
+#include "csvimport/CsvImportPage.h"
+#include "widgets/PageConnection.h"
+#include "trips/TripsPage.h"
+
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabases.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace CsvImportRepository;
+
+class TestCsvImportPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void matchedFileIsCheckedRowByRow();
+    void unmatchedFileIsMatchedByHandAndRemembered();
+    void fixingARefusedCellLetsTheRowIn();
+    void applyAsksThenWritesAndTellsTheWindow_data();
+    void applyAsksThenWritesAndTellsTheWindow();
+    void failedApplySaysNothingWasImported();
+    void mainWindowOffersThePageAfterTheOtherImports();
+    void exportedYearComesBackThroughThePage();
+};
+
+namespace {
+
+QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+const QByteArray
+    kTrips("Trip #;Settlement Date;Deadhead;Loaded Miles;Line Haul;FSC;Carrier %;Pay: Detention\n"
+           "1001;01/05/2024;50;500;$1,000.00;$200.00;25;50\n"
+           "1002;1/5/24;40;400;\"$900,00\";$180.00;25;\n"
+           "1003;2024-01-05;30;300;$700.00;$150.00;25;(25.00)\n");
+
+QComboBox* fieldCombo(CsvImportPage& page, int column)
+{
+    return page.findChild<QComboBox*>(QStringLiteral("fieldCombo%1").arg(column));
+}
+
+QString checkText(CsvImportPage& page, int dataRow)
+{
+    const QTableWidgetItem* item =
+        page.findChild<QTableWidget*>(QStringLiteral("importGrid"))->item(dataRow, 0);
+    return item ? item->text() : QString();
+}
+
+// With QUILLMERE_SCREENSHOT_DIR set, the page as a driver sees it is saved there.
+void picture(QWidget& page, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    page.resize(1100, 680);
+    page.show();
+    QCoreApplication::processEvents();
+    page.grab().save(dir + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+void TestCsvImportPage::init()
+{
+    QSettings().clear();
+}
+
+void TestCsvImportPage::matchedFileIsCheckedRowByRow()
+{
+    TestDatabases db;
+    Fixture::insertTrip(db.trips(), QStringLiteral("1001"), QStringLiteral("01/05/2024"));
+    CsvImportPage page;
+    page.setTripsPath(db.tripsPath());
+    QVERIFY(page.loadFile(writeFile(db.dir(), QStringLiteral("carrier trips.csv"), kTrips)));
+    QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("delimiterCombo"))->currentText(),
+             QStringLiteral("Semicolon"));
+    QCOMPARE(page.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
+             QStringLiteral("8 of 8 columns matched by their headers; check them in the first grid row."));
+    QCOMPARE(fieldCombo(page, 1)->currentText(), QStringLiteral("Payweek"));
+    QCOMPARE(fieldCombo(page, 7)->currentText(), QStringLiteral("Pay Item: Detention"));
+
+    ScriptedPrompts prompts;
+    QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("dryRunButton")), Qt::LeftButton);
+    QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+    QCOMPARE(checkText(page, 1), QStringLiteral("Already stored: trip 1001 of payweek 01/05/2024"));
+    QCOMPARE(checkText(page, 2), QStringLiteral("Refused: Linehaul '$900,00' is no amount."));
+    QCOMPARE(checkText(page, 3), QStringLiteral("New"));
+    QCOMPARE(page.findChild<QLabel*>(QStringLiteral("summaryLabel"))->text(),
+             QStringLiteral("Dry run: 1 new, 1 already stored, 1 refused."));
+    QCOMPARE(Fixture::scalar(db.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
+    picture(page, QStringLiteral("csv-import-matched.png"));
+}
+
+void TestCsvImportPage::unmatchedFileIsMatchedByHandAndRemembered()
+{
+    TestDatabases db;
+    const QString path =
+        writeFile(db.dir(), QStringLiteral("export.csv"), "Wk,Ref,Dollars\n01/05/2024,A1,950\n");
+    {
+        CsvImportPage page;
+        page.setTripsPath(db.tripsPath());
+        QVERIFY(page.loadFile(path));
+        QCOMPARE(
+            page.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
+            QStringLiteral("No column header was recognised: choose the field of each column in the first "
+                           "grid row."));
+        picture(page, QStringLiteral("csv-import-unmatched.png"));
+        fieldCombo(page, 0)->setCurrentText(QStringLiteral("Payweek"));
+        fieldCombo(page, 1)->setCurrentText(QStringLiteral("Trip #"));
+        fieldCombo(page, 2)->setCurrentText(QStringLiteral("Linehaul"));
+        ScriptedPrompts prompts;
+        page.previewImport();
+        QCOMPARE(checkText(page, 1), QStringLiteral("New"));
+    }
+    CsvImportPage next;
+    next.setTripsPath(db.tripsPath());
+    QVERIFY(next.loadFile(path));
+    QCOMPARE(next.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
+             QStringLiteral("Columns matched as you chose them for a file of this shape before."));
+    QCOMPARE(fieldCombo(next, 0)->currentText(), QStringLiteral("Payweek"));
+    QCOMPARE(fieldCombo(next, 1)->currentText(), QStringLiteral("Trip #"));
+    QCOMPARE(fieldCombo(next, 2)->currentText(), QStringLiteral("Linehaul"));
+}
+
+void TestCsvImportPage::fixingARefusedCellLetsTheRowIn()
+{
+    TestDatabases db;
+    CsvImportPage page;
+    page.setTripsPath(db.tripsPath());
+    QVERIFY(page.loadFile(writeFile(db.dir(), QStringLiteral("trips.csv"), kTrips)));
+    ScriptedPrompts prompts;
+    page.previewImport();
+    QVERIFY(checkText(page, 2).startsWith(QStringLiteral("Refused")));
+    page.findChild<QTableWidget*>(QStringLiteral("importGrid"))
+        ->item(2, 5)
+        ->setText(QStringLiteral("$900.00"));
+    prompts.answer(QMessageBox::Yes);
+    page.applyImport();
+    QCOMPARE(
+        Fixture::rows(db.trips(),
+                      QStringLiteral("SELECT trip_no, linehaul, total_revenue FROM trips ORDER BY id")),
+        (QList<QVariantList>{{"1001", 1000.0, 1250.0}, {"1002", 900.0, 1080.0}, {"1003", 700.0, 825.0}}));
+}
+
+void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow_data()
+{
+    QTest::addColumn<int>("duplicates");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("skip")
+        << 0
+        << "Add 1 rows from lines.csv to trips.db?\n\n1 rows already stored are skipped.\n\n1 "
+           "refused rows are left out; the grid says why.\n\nA backup of the databases is made first."
+        << 2;
+    QTest::newRow("add")
+        << 1
+        << "Add 2 rows from lines.csv to trips.db?\n\n1 rows already stored are added again.\n\n1 "
+           "refused rows are left out; the grid says why.\n\nA backup of the databases is made first."
+        << 3;
+}
+
+void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow()
+{
+    QFETCH(int, duplicates);
+    QFETCH(QString, question);
+    QFETCH(int, stored);
+    TestDatabases db;
+    Fixture::insertRow(
+        db.trips(), QStringLiteral("settlement_non_trip_items"),
+        {{"settlement_date", "01/05/2024"}, {"kind", "expense"}, {"name", "ELD Fee"}, {"amount", 14.95}});
+    CsvImportPage page;
+    page.setTripsPath(db.tripsPath());
+    QVERIFY(
+        page.loadFile(writeFile(db.dir(), QStringLiteral("lines.csv"),
+                                "Payweek\tKind\tName\tAmount\n01/05/2024\texpense\tELD Fee\t$14.95\n"
+                                "01/05/2024\texpense\tInsurance\t265\n01/05/2024\t\tCash Advance\t100\n")));
+    QCOMPARE(page.kind(), Kind::SettlementLines);
+    page.findChild<QComboBox*>(QStringLiteral("duplicatesCombo"))->setCurrentIndex(duplicates);
+    QSignalSpy applied(&page, &CsvImportPage::importApplied);
+
+    ScriptedPrompts prompts;
+    prompts.answer(QMessageBox::No);
+    QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("applyButton")), Qt::LeftButton);
+    QCOMPARE(prompts.last().title, QStringLiteral("Apply CSV Import"));
+    QCOMPARE(prompts.last().text, question);
+    QCOMPARE(applied.count(), 0);
+    QCOMPARE(
+        Fixture::scalar(db.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items")).toInt(),
+        1);
+
+    prompts.answer(QMessageBox::Yes);
+    QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("applyButton")), Qt::LeftButton);
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(
+        Fixture::scalar(db.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items")).toInt(),
+        stored);
+    QCOMPARE(page.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
+             QStringLiteral("CSV import added %1 rows.").arg(stored - 1));
+}
+
+void TestCsvImportPage::failedApplySaysNothingWasImported()
+{
+    TestDatabases db;
+    QVERIFY(Fixture::exec(db.trips(),
+                          QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON trips WHEN NEW.trip_no = "
+                                         "'1003' BEGIN SELECT RAISE(ABORT, 'disk says no'); END")));
+    CsvImportPage page;
+    page.setTripsPath(db.tripsPath());
+    QVERIFY(page.loadFile(writeFile(db.dir(), QStringLiteral("trips.csv"), kTrips)));
+    ScriptedPrompts prompts;
+    prompts.answer(QMessageBox::Yes);
+    page.applyImport();
+    QCOMPARE(kindName(prompts.last().kind), kindName(UserPrompts::Kind::Critical));
+    QCOMPARE(prompts.last().title, QStringLiteral("CSV Import Failed"));
+    QVERIFY2(prompts.last().text.contains(QStringLiteral("disk says no")), qPrintable(prompts.last().text));
+    QVERIFY(prompts.last().text.endsWith(QStringLiteral("Nothing was imported; trips.db is as it was.")));
+    QCOMPARE(Fixture::scalar(db.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 0);
+}
+
+void TestCsvImportPage::mainWindowOffersThePageAfterTheOtherImports()
+{
+    TestDatabases db;
+    WorkingDirectory here(db.dir());
+    QuillmereDesk window;
+    QListWidget* navigation = window.navigationList();
+    QStringList items;
+    for (int row = 0; row < navigation->count(); ++row)
+        items << navigation->item(row)->text();
+    QCOMPARE(items.indexOf(QStringLiteral("Import CSV")),
+             items.indexOf(QStringLiteral("Import Settlement PDF")) + 1);
+    QCOMPARE(items.mid(0, 9),
+             (QStringList{"Start Screen", "Trips", "Locations", "Edit Settlement", "View Payweek", "Totals",
+                          "Reports", "Database Activity History", "Settings"}));
+    navigation->setCurrentRow(int(items.indexOf(QStringLiteral("Import CSV"))));
+    QCOMPARE(window.pageStack()->currentWidget(), window.csvImportPage());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - Import CSV"));
+
+    // an applied import shows on the Trips page without its Refresh button
+    CsvImportPage* page = window.csvImportPage();
+    QVERIFY(page->loadFile(writeFile(db.dir(), QStringLiteral("trips.csv"), kTrips)));
+    QAbstractItemModel* list = window.tripsPage()->tripsTable()->model();
+    QVERIFY(list);
+    // the Trips page has read the file once before the import
+    navigation->setCurrentRow(window.pageStack()->indexOf(window.tripsPage()));
+    QVERIFY(window.tripsPage()->connection()->isOpen());
+    const int before = list->rowCount();
+    navigation->setCurrentRow(window.pageStack()->indexOf(window.csvImportPage()));
+    ScriptedPrompts prompts;
+    prompts.answer(QMessageBox::Yes);
+    page->applyImport();
+    navigation->setCurrentRow(window.pageStack()->indexOf(window.tripsPage()));
+    QCOMPARE(list->rowCount(), before + 2);
+}
+
+void TestCsvImportPage::exportedYearComesBackThroughThePage()
+{
+    TestDatabases db;
+    Fixture::insertTrip(db.trips(), QStringLiteral("=cmd|' /C calc'!A0"), QStringLiteral("01/05/2024"),
+                        {{"linehaul", 900.0}});
+    Fixture::insertTrip(db.trips(), QStringLiteral("88"), QStringLiteral("12/29/2023"),
+                        {{"linehaul", 500.0}});
+    CsvImportPage page;
+    page.setTripsPath(db.tripsPath());
+    page.show();
+    auto* years = page.findChild<QComboBox*>(QStringLiteral("exportYearCombo"));
+    QCOMPARE(years->count(), 2);
+    years->setCurrentText(QStringLiteral("2024"));
+    const QString target = db.dir() + QStringLiteral("/out/trips_2024.csv");
+    QDir().mkpath(db.dir() + QStringLiteral("/out"));
+    ScriptedPrompts prompts;
+    prompts.answerFile(target);
+    QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("exportYearButton")), Qt::LeftButton);
+    QVERIFY2(QFile::exists(target), qPrintable(prompts.describe()));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    // a trip number that a spreadsheet would run as a formula leaves as text
+    QVERIFY2(written.contains("'=cmd|"), written.constData());
+
+    TestDatabases other;
+    CsvImportPage back;
+    back.setTripsPath(other.tripsPath());
+    QVERIFY(back.loadFile(target));
+    prompts.answer(QMessageBox::Yes);
+    back.applyImport();
+    QCOMPARE(Fixture::rows(other.trips(), QStringLiteral("SELECT trip_no, payweek, linehaul FROM trips")),
+             (QList<QVariantList>{{"=cmd|' /C calc'!A0", "01/05/2024", 900.0}}));
+}
+
+QTEST_MAIN(TestCsvImportPage)
+#include "tst_csvimportpage.moc"

@@ -1,0 +1,535 @@
+#include "csvimport/CsvImportRepository.h"
+
+#include "support/TestDatabases.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTest>
+
+using namespace CsvImportRepository;
+
+class TestCsvImportRepository : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void readsEachDelimiterAndEncoding_data();
+    void readsEachDelimiterAndEncoding();
+    void quotedFieldsKeepSeparatorsQuotesAndLineBreaks();
+    void valueForms_data();
+    void valueForms();
+    void headersMatchedAutomatically_data();
+    void headersMatchedAutomatically();
+    void handMatchIsRememberedForTheSameHeaderSet();
+    void unreadableValueRefusesTheRowWithItsReason();
+    void tripDuplicates_data();
+    void tripDuplicates();
+    void settlementLinesAndAprs();
+    void fuelFindsItsTripByNumberOrByStopDates();
+    void oneTripNumberOnSeveralTripsIsTakenByDate();
+    void failingRowPartWayLeavesTheDatabaseUnchanged();
+    void applyWritesAnActivityRowAndASafetyCopy();
+};
+
+namespace {
+
+QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QList<ImportRow> rowsOf(Kind kind, const QString& csv)
+{
+    SourceTable table;
+    QString error;
+    if (!parseSource(csv, CsvReader::detectDelimiter(csv), table, error))
+        qWarning("%s", qPrintable(error));
+    return readRows(kind, table.rows, CsvImportFields::matchHeaders(kind, table.headers));
+}
+
+int count(QSqlDatabase& db, const QString& sql)
+{
+    return Fixture::scalar(db, sql).toInt();
+}
+
+} // namespace
+
+void TestCsvImportRepository::init()
+{
+    QSettings().clear(); // no remembered header set carries over from another test
+}
+
+void TestCsvImportRepository::readsEachDelimiterAndEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("name");
+
+    const QByteArray bom("\xEF\xBB\xBF");
+    const int utf8 = int(CsvReader::TextEncoding::Utf8);
+    const int cp1252 = int(CsvReader::TextEncoding::Windows1252);
+    QTest::newRow("comma, UTF-8")
+        << QByteArray("Payweek,Kind,Name,Amount\r\n01/05/2024,expense,Caf\xC3\xA9 \xE2\x80\x93 ELD,14.95\r\n")
+        << "," << utf8 << QStringLiteral("Café – ELD");
+    QTest::newRow("semicolon, UTF-8 with BOM")
+        << QByteArray(bom +
+                      "Payweek;Kind;Name;Amount\n01/05/2024;expense;Caf\xC3\xA9 \xE2\x80\x93 ELD;14,95\n")
+        << ";" << utf8 << QStringLiteral("Café – ELD");
+    QTest::newRow("tab, Windows-1252")
+        << QByteArray("Payweek\tKind\tName\tAmount\n01/05/2024\texpense\tCaf\xE9 \x96 ELD\t14.95\n") << "\t"
+        << cp1252 << QStringLiteral("Café – ELD");
+    QTest::newRow("comma, Windows-1252 curly quotes")
+        << QByteArray("Payweek,Kind,Name,Amount\n01/05/2024,expense,\x93Lumper\x94 \x80,14.95\n") << ","
+        << cp1252 << QStringLiteral("“Lumper” €");
+}
+
+void TestCsvImportRepository::readsEachDelimiterAndEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, delimiter);
+    QFETCH(int, encoding);
+    QFETCH(QString, name);
+    TestDatabases files(false);
+    SourceTable table;
+    QString error;
+    QVERIFY2(readSource(writeFile(files.dir(), QStringLiteral("lines.csv"), bytes), table, error),
+             qPrintable(error));
+    QCOMPARE(QString(table.delimiter), delimiter);
+    QCOMPARE(int(table.encoding), encoding);
+    QCOMPARE(table.headers, (QStringList{"Payweek", "Kind", "Name", "Amount"}));
+    QCOMPARE(table.rows.size(), 1);
+    QCOMPARE(table.rows.first().at(2), name);
+}
+
+void TestCsvImportRepository::quotedFieldsKeepSeparatorsQuotesAndLineBreaks()
+{
+    const QString csv =
+        QStringLiteral("Payweek;Kind;Name;Amount\n"
+                       "01/05/2024;expense;\"Tolls; I-80, \"\"Ohio\"\"\nand PA\";\"1.234,50\"\n"
+                       "01/05/2024;revenue;Detention;\"$1,050.00\"\n");
+    SourceTable table;
+    QString error;
+    QVERIFY2(parseSource(csv, CsvReader::detectDelimiter(csv), table, error), qPrintable(error));
+    QCOMPARE(table.delimiter, QLatin1Char(';'));
+    QCOMPARE(table.rows.size(), 2);
+    QCOMPARE(table.rows.at(0).at(2), QStringLiteral("Tolls; I-80, \"Ohio\"\nand PA"));
+    const QList<ImportRow> rows =
+        readRows(Kind::SettlementLines, table.rows,
+                 CsvImportFields::matchHeaders(Kind::SettlementLines, table.headers));
+    // "1.234,50" is a European number: not read, and said so, rather than taken as 1.2345
+    QVERIFY(rows.at(0).problem.contains(QStringLiteral("is no amount")));
+    QVERIFY(rows.at(1).problem.isEmpty());
+    QCOMPARE(rows.at(1).amount, 1050.0);
+}
+
+void TestCsvImportRepository::valueForms_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("money plain") << "money"
+                                 << "1234.5" << true << "1234.50";
+    QTest::newRow("money dollar and grouping") << "money"
+                                               << "$1,234.50" << true << "1234.50";
+    QTest::newRow("money parentheses") << "money"
+                                       << "(12.30)" << true << "-12.30";
+    QTest::newRow("money parentheses with dollar") << "money"
+                                                   << "($1,000.00)" << true << "-1000.00";
+    QTest::newRow("money leading minus before dollar") << "money"
+                                                       << "-$12.30" << true << "-12.30";
+    QTest::newRow("money minus after dollar") << "money"
+                                              << "$-12.30" << true << "-12.30";
+    QTest::newRow("money blank is zero") << "money"
+                                         << "  " << true << "0.00";
+    QTest::newRow("money words") << "money"
+                                 << "twelve" << false << "";
+    QTest::newRow("money two points") << "money"
+                                      << "1.2.3" << false << "";
+    QTest::newRow("money nan") << "money"
+                               << "nan" << false << "";
+    QTest::newRow("money European grouping") << "money"
+                                             << "1.234,50" << false << "";
+    QTest::newRow("money decimal comma") << "money"
+                                         << "12,5" << false << "";
+    QTest::newRow("money grouped millions") << "money"
+                                            << "$1,234,567.8" << true << "1234567.80";
+    QTest::newRow("number grouping") << "number"
+                                     << "1,450" << true << "1450.00";
+    QTest::newRow("number percent") << "number"
+                                    << "25%" << true << "25.00";
+    QTest::newRow("number dollar is no mileage") << "number"
+                                                 << "$450" << false << "";
+    QTest::newRow("date MM/dd/yyyy") << "date"
+                                     << "01/05/2024" << true << "01/05/2024";
+    QTest::newRow("date M/d/yy") << "date"
+                                 << "1/5/24" << true << "01/05/2024";
+    QTest::newRow("date yyyy-MM-dd") << "date"
+                                     << "2024-01-05" << true << "01/05/2024";
+    QTest::newRow("date with a time") << "date"
+                                      << "1/5/2024 14:32" << true << "01/05/2024";
+    QTest::newRow("date ISO with a time") << "date"
+                                          << "2024-01-05T14:32:00" << true << "01/05/2024";
+    QTest::newRow("date day first") << "date"
+                                    << "25/05/2024" << false << "";
+    QTest::newRow("date blank") << "date"
+                                << "" << false << "";
+    QTest::newRow("product diesel") << "product"
+                                    << "ULSD Diesel #2" << true << "Truck Fuel";
+    QTest::newRow("product blank") << "product"
+                                   << "" << true << "Truck Fuel";
+    QTest::newRow("product reefer") << "product"
+                                    << "RFR reefer" << true << "Reefer Fuel";
+    QTest::newRow("product def") << "product"
+                                 << "DEF Bulk" << true << "Def";
+    QTest::newRow("product oil") << "product"
+                                 << "Motor Oil" << false << "";
+}
+
+void TestCsvImportRepository::valueForms()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, text);
+    QFETCH(bool, readable);
+    QFETCH(QString, expected);
+    bool ok = false;
+    QString result;
+    double value = 0.0;
+    if (form == QLatin1String("money")) {
+        ok = readMoney(text, value);
+        result = QString::number(value, 'f', 2);
+    } else if (form == QLatin1String("number")) {
+        ok = readNumber(text, value);
+        result = QString::number(value, 'f', 2);
+    } else if (form == QLatin1String("date")) {
+        ok = readDate(text, result);
+    } else {
+        result = fuelProductType(text);
+        ok = !result.isEmpty();
+    }
+    QCOMPARE(ok, readable);
+    if (readable)
+        QCOMPARE(result, expected);
+}
+
+void TestCsvImportRepository::headersMatchedAutomatically_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("headers");
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::newRow("a carrier's trip sheet")
+        << int(Kind::Trips)
+        << QStringList{"Load #",         "Settlement Date", "Deadhead",       "Loaded Miles", "Line Haul",
+                       "Fuel Surcharge", "Carrier %",       "Pay: Detention", "Cost - Tolls", "Driver Notes"}
+        << QStringList{"trip_no", "payweek",     "empty_miles", "loaded_miles", "linehaul",
+                       "fusu",    "carrier_pct", "pay_item",    "cost_item",    "ignore"};
+    QTest::newRow("a fuel card export")
+        << int(Kind::FuelPurchases)
+        << QStringList{"Transaction Date", "Truck Stop", "Unit #", "Product", "Qty",
+                       "Gross Amount",     "Discount",   "Net"}
+        << QStringList{"date", "location", "trip_no", "product", "gallons", "amount", "discount", "net"};
+    QTest::newRow("settlement lines, second Amount column left out")
+        << int(Kind::SettlementLines) << QStringList{"Payweek", "Type", "Description", "Amount", "amount"}
+        << QStringList{"payweek", "kind", "name", "amount", "ignore"};
+}
+
+void TestCsvImportRepository::headersMatchedAutomatically()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, headers);
+    QFETCH(QStringList, fields);
+    bool remembered = true;
+    const QList<ColumnMatch> matches = CsvImportFields::matchHeaders(Kind(kind), headers, &remembered);
+    QVERIFY(!remembered);
+    QStringList keys;
+    for (const ColumnMatch& match : matches)
+        keys << CsvImportFields::fieldKey(match.field);
+    QCOMPARE(keys, fields);
+    if (Kind(kind) == Kind::Trips) {
+        QCOMPARE(matches.at(7).itemName, QStringLiteral("Detention"));
+        QCOMPARE(matches.at(8).itemName, QStringLiteral("Tolls"));
+    }
+}
+
+void TestCsvImportRepository::handMatchIsRememberedForTheSameHeaderSet()
+{
+    const QStringList headers{"Wk", "Ref", "Dollars"};
+    const QList<ColumnMatch> automatic = CsvImportFields::matchHeaders(Kind::Trips, headers);
+    QCOMPARE(automatic, (QList<ColumnMatch>(3)));
+    const QList<ColumnMatch> chosen{
+        {Field::Payweek, QString()}, {Field::TripNumber, QString()}, {Field::Linehaul, QString()}};
+    CsvImportFields::rememberMatches(Kind::Trips, headers, chosen);
+
+    bool remembered = false;
+    // the same headers in other letter case and spacing are the same shape
+    QCOMPARE(CsvImportFields::matchHeaders(Kind::Trips, {" wk", "REF", "dollars "}, &remembered), chosen);
+    QVERIFY(remembered);
+    // another kind, or another set of headers, is not
+    CsvImportFields::matchHeaders(Kind::SettlementLines, headers, &remembered);
+    QVERIFY(!remembered);
+    CsvImportFields::matchHeaders(Kind::Trips, {"Wk", "Ref", "Dollars", "Extra"}, &remembered);
+    QVERIFY(!remembered);
+}
+
+void TestCsvImportRepository::unreadableValueRefusesTheRowWithItsReason()
+{
+    TestDatabases db;
+    QList<ImportRow> rows = rowsOf(Kind::Trips, QStringLiteral("Trip #,Payweek,Loaded Miles,Linehaul\n"
+                                                               "T1,13/45/2024,500,$1000\n"
+                                                               "T2,01/05/2024,five hundred,$1000\n"
+                                                               ",01/05/2024,500,$1000\n"
+                                                               "T4,01/05/2024,500,\"$1,000.00\"\n"));
+    DryRunResult result;
+    QString error;
+    QVERIFY2(dryRun(db.trips(), Kind::Trips, rows, result, error), qPrintable(error));
+    QCOMPARE(result.refused, 3);
+    QCOMPARE(result.newRows, 1);
+    QCOMPARE(result.checks.at(0).reason,
+             QStringLiteral("Payweek '13/45/2024' is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd)."));
+    QCOMPARE(result.checks.at(1).reason, QStringLiteral("Loaded Miles 'five hundred' is no number."));
+    QCOMPARE(result.checks.at(2).reason, QStringLiteral("Trip # is blank."));
+
+    ApplyOptions options;
+    options.safetyCopy = false;
+    ApplyResult applied;
+    QVERIFY2(apply(db.trips(), Kind::Trips, rows, options, applied, error), qPrintable(error));
+    QCOMPARE(applied.added, 1);
+    QCOMPARE(applied.refused, 3);
+    QCOMPARE(Fixture::scalar(db.trips(), QStringLiteral("SELECT trip_no || ' ' || linehaul FROM trips"))
+                 .toString(),
+             QStringLiteral("T4 1000.0"));
+}
+
+void TestCsvImportRepository::tripDuplicates_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<int>("storedTrips");
+    QTest::newRow("skipped") << int(DuplicateChoice::Skip) << 1 << 2;
+    QTest::newRow("added") << int(DuplicateChoice::Add) << 3 << 4;
+}
+
+void TestCsvImportRepository::tripDuplicates()
+{
+    QFETCH(int, choice);
+    QFETCH(int, added);
+    QFETCH(int, storedTrips);
+    TestDatabases db;
+    Fixture::insertTrip(db.trips(), QStringLiteral("1001"), QStringLiteral("01/05/2024"));
+    // the stored trip written 1/5/24, and a second copy in the same file, both match
+    const QList<ImportRow> rows = rowsOf(Kind::Trips, QStringLiteral("Trip #,Payweek,Linehaul\n"
+                                                                     "1001,1/5/24,900\n"
+                                                                     "1001,01/12/2024,900\n"
+                                                                     "1001,01/12/2024,900\n"));
+    DryRunResult preview;
+    QString error;
+    QVERIFY2(dryRun(db.trips(), Kind::Trips, rows, preview, error), qPrintable(error));
+    QCOMPARE(preview.newRows, 1);
+    QCOMPARE(preview.duplicates, 2);
+    QCOMPARE(preview.checks.at(0).reason, QStringLiteral("trip 1001 of payweek 01/05/2024"));
+
+    ApplyOptions options;
+    options.duplicates = DuplicateChoice(choice);
+    options.safetyCopy = false;
+    ApplyResult result;
+    QVERIFY2(apply(db.trips(), Kind::Trips, rows, options, result, error), qPrintable(error));
+    QCOMPARE(result.added, added);
+    QCOMPARE(count(db.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")), storedTrips);
+}
+
+void TestCsvImportRepository::settlementLinesAndAprs()
+{
+    TestDatabases db;
+    Fixture::insertRow(
+        db.trips(), QStringLiteral("settlement_non_trip_items"),
+        {{"settlement_date", "01/05/2024"}, {"kind", "expense"}, {"name", "Insurance"}, {"amount", 265.0}});
+    Fixture::insertRow(db.trips(), QStringLiteral("settlement_meta"),
+                       {{"settlement_date", "01/05/2024"}, {"apr", 4.0}});
+    const QList<ImportRow> rows =
+        rowsOf(Kind::SettlementLines, QStringLiteral("Settlement Date,Kind,Name,Amount\n"
+                                                     "2024-01-05,Expense,insurance,$265.00\n"
+                                                     "2024-01-05,revenue,Fuel Rebate,(5.00)\n"
+                                                     "2024-01-05,apr,APR,5.25\n"
+                                                     "2024-01-12,apr,APR,5.5\n"
+                                                     "2024-01-12,bonus,Safety,50\n"));
+    ApplyOptions options;
+    options.safetyCopy = false;
+    options.duplicates = DuplicateChoice::Add;
+    ApplyResult result;
+    QString error;
+    QVERIFY2(apply(db.trips(), Kind::SettlementLines, rows, options, result, error), qPrintable(error));
+    QCOMPARE(result.duplicatesAdded, 2); // the insurance line and the APR of 01/05
+    QCOMPARE(result.refused, 1);         // "bonus" is no kind
+    QCOMPARE(count(db.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items")), 3);
+    QCOMPARE(Fixture::scalar(db.trips(),
+                             QStringLiteral("SELECT amount FROM settlement_non_trip_items WHERE name = "
+                                            "'Fuel Rebate'"))
+                 .toDouble(),
+             -5.0);
+    // one APR per payweek: the added one replaced the stored one
+    QCOMPARE(Fixture::rows(db.trips(),
+                           QStringLiteral("SELECT settlement_date, apr FROM settlement_meta ORDER BY 1")),
+             (QList<QVariantList>{{"01/05/2024", 5.25}, {"01/12/2024", 5.5}}));
+}
+
+void TestCsvImportRepository::fuelFindsItsTripByNumberOrByStopDates()
+{
+    TestDatabases db;
+    QSqlDatabase& trips = db.trips();
+    const qint64 a = Fixture::insertTrip(trips, QStringLiteral("500"), QStringLiteral("01/05/2024"),
+                                         {{"loaded_miles", 1000.0}, {"linehaul", 2000.0}});
+    const qint64 b = Fixture::insertTrip(trips, QStringLiteral("600"), QStringLiteral("01/12/2024"));
+    for (const auto& [trip, type, appt] :
+         {std::tuple{a, "shipper", "2024-01-02T08:00:00"}, std::tuple{a, "receiver", "2024-01-03T10:00:00"},
+          std::tuple{b, "shipper", "2024-01-09T08:00:00"}, std::tuple{b, "receiver", "2024-01-11T10:00:00"}})
+        Fixture::insertRow(trips, QStringLiteral("trip_stops"),
+                           {{"trip_id", trip}, {"stop_type", type}, {"appt", appt}, {"stop_order", 0}});
+    Fixture::insertRow(trips, QStringLiteral("trip_cost_items"),
+                       {{"trip_id", a}, {"name", "Tolls"}, {"amount", 20.0}});
+    Fixture::insertRow(trips, QStringLiteral("trip_cost_items"),
+                       {{"trip_id", a}, {"name", "Truck Fuel"}, {"amount", 999.0}});
+    Fixture::exec(
+        trips,
+        QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, "
+                       "gallons, created_at) VALUES (?, 'fuel', 'Truck Fuel', 400, 20, 100, '')"),
+        {a});
+
+    const QList<ImportRow> rows =
+        rowsOf(Kind::FuelPurchases, QStringLiteral("Date,Unit #,Product,Qty,Amount,Discount\n"
+                                                   "01/02/2024,500,Diesel,100,400.00,20\n"
+                                                   "01/03/2024,500,DEF,10,$40.00,0\n"
+                                                   "1/10/24,T77,ULSD,120,\"$480.00\",(24.00)\n"
+                                                   "01/20/2024,,Diesel,50,200,0\n"));
+    DryRunResult preview;
+    QString error;
+    QVERIFY2(dryRun(trips, Kind::FuelPurchases, rows, preview, error), qPrintable(error));
+    QCOMPARE(preview.checks.at(0).verdict, Verdict::Duplicate);
+    QCOMPARE(preview.checks.at(1).tripId, int(a));
+    QCOMPARE(preview.checks.at(2).tripId, int(b)); // no trip T77: the trip on the road on 01/10
+    QCOMPARE(preview.checks.at(3).verdict, Verdict::Refused);
+    QCOMPARE(preview.checks.at(3).reason,
+             QStringLiteral("No trip has stops on 01/20/2024; give the trip number."));
+
+    ApplyOptions options;
+    options.safetyCopy = false;
+    ApplyResult result;
+    QVERIFY2(apply(trips, Kind::FuelPurchases, rows, options, result, error), qPrintable(error));
+    QCOMPARE(result.added, 2);
+    QCOMPARE(result.tripsUpdated, 2);
+    // as a save would leave it: the fuel categories follow the fuel rows, the tolls stay, totals follow
+    QCOMPARE(Fixture::rows(
+                 trips,
+                 QStringLiteral("SELECT name, amount FROM trip_cost_items WHERE trip_id = ? ORDER BY id"),
+                 {a}),
+             (QList<QVariantList>{{"Tolls", 20.0}, {"DEF", 40.0}, {"Truck Fuel", 380.0}}));
+    QCOMPARE(
+        Fixture::rows(trips,
+                      QStringLiteral("SELECT total_revenue, total_cost, net_revenue, cpm, trip_hours FROM "
+                                     "trips WHERE id = ?"),
+                      {a}),
+        (QList<QVariantList>{{2000.0, 440.0, 1560.0, 156.0, 29.0}}));
+    QCOMPARE(Fixture::rows(trips,
+                           QStringLiteral("SELECT name, amount FROM trip_cost_items WHERE trip_id = ?"), {b}),
+             (QList<QVariantList>{{"Truck Fuel", 456.0}}));
+    QCOMPARE(
+        Fixture::scalar(trips, QStringLiteral("SELECT total_cost FROM trips WHERE id = ?"), {b}).toDouble(),
+        456.0);
+}
+
+void TestCsvImportRepository::oneTripNumberOnSeveralTripsIsTakenByDate()
+{
+    TestDatabases db;
+    QSqlDatabase& trips = db.trips();
+    const qint64 first = Fixture::insertTrip(trips, QStringLiteral("700"), QStringLiteral("02/09/2024"));
+    const qint64 second = Fixture::insertTrip(trips, QStringLiteral("700"), QStringLiteral("03/08/2024"));
+    for (const auto& [trip, appt] :
+         {std::pair{first, "2024-02-01T08:00:00"}, std::pair{second, "2024-03-01T08:00:00"}})
+        Fixture::insertRow(trips, QStringLiteral("trip_stops"),
+                           {{"trip_id", trip}, {"stop_type", "shipper"}, {"appt", appt}, {"stop_order", 0}});
+    const QList<ImportRow> rows = rowsOf(Kind::FuelPurchases, QStringLiteral("Date,Trip #,Gallons,Amount\n"
+                                                                             "03/01/2024,700,100,400\n"
+                                                                             "04/01/2024,700,100,400\n"));
+    DryRunResult preview;
+    QString error;
+    QVERIFY2(dryRun(trips, Kind::FuelPurchases, rows, preview, error), qPrintable(error));
+    QCOMPARE(preview.checks.at(0).tripId, int(second));
+    QCOMPARE(preview.checks.at(1).verdict, Verdict::Refused);
+    QCOMPARE(preview.checks.at(1).reason,
+             QStringLiteral("2 trips have trip number 700 and the date 04/01/2024 does not tell which."));
+}
+
+void TestCsvImportRepository::failingRowPartWayLeavesTheDatabaseUnchanged()
+{
+    TestDatabases db;
+    QSqlDatabase& trips = db.trips();
+    Fixture::insertTrip(trips, QStringLiteral("1"), QStringLiteral("01/05/2024"));
+    QVERIFY(Fixture::exec(trips,
+                          QStringLiteral("CREATE TRIGGER no_boom BEFORE INSERT ON trip_pay_items WHEN "
+                                         "NEW.amount = 13 BEGIN SELECT RAISE(ABORT, 'boom refused'); END")));
+    const QList<ImportRow> rows = rowsOf(Kind::Trips, QStringLiteral("Trip #,Payweek,Linehaul,Pay: Stop Pay\n"
+                                                                     "2,01/05/2024,900,35\n"
+                                                                     "3,01/05/2024,900,35\n"
+                                                                     "4,01/05/2024,900,13\n"
+                                                                     "5,01/05/2024,900,35\n"));
+    const auto snapshot = [&trips] {
+        return Fixture::rows(
+            trips, QStringLiteral("SELECT (SELECT COUNT(*) FROM trips), (SELECT COUNT(*) FROM "
+                                  "trip_pay_items), (SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                  "'settlement_import_log')"));
+    };
+    const QList<QVariantList> before = snapshot();
+    ApplyOptions options;
+    ApplyResult result;
+    QString error;
+    QVERIFY(!apply(trips, Kind::Trips, rows, options, result, error));
+    QVERIFY2(error.contains(QStringLiteral("boom refused")), qPrintable(error));
+    QCOMPARE(result.added, 0);
+    QVERIFY(!trips.rollback()); // no transaction is left open
+    const QList<QVariantList> after = snapshot();
+    QCOMPARE(after.first().at(0), before.first().at(0));
+    QCOMPARE(after.first().at(1), before.first().at(1));
+    QCOMPARE(count(trips, QStringLiteral("SELECT COUNT(*) FROM settlement_import_log")), 0);
+    // the safety copy made before the attempt holds the file as it was
+    QVERIFY(QFileInfo::exists(result.backupPath));
+}
+
+void TestCsvImportRepository::applyWritesAnActivityRowAndASafetyCopy()
+{
+    TestDatabases db;
+    Fixture::insertTrip(db.trips(), QStringLiteral("77"), QStringLiteral("01/05/2024"));
+    const QList<ImportRow> rows =
+        rowsOf(Kind::Trips, QStringLiteral("Trip #,Payweek\n77,01/05/2024\n78,01/05/2024\n"));
+    ApplyOptions options;
+    options.sourcePath = db.filePath(QStringLiteral("my trips.csv"));
+    ApplyResult result;
+    QString error;
+    QVERIFY2(apply(db.trips(), Kind::Trips, rows, options, result, error), qPrintable(error));
+    QCOMPARE(
+        Fixture::rows(db.trips(), QStringLiteral("SELECT id, truck_number, payweek, pdf_name, source_hash, "
+                                                 "import_mode, counts_json FROM settlement_import_log")),
+        (QList<QVariantList>{{result.historyId, "trips.db", "", options.sourcePath, "database_activity",
+                              "CSV Import - Trips",
+                              "{\"added\":1,\"duplicates_added\":0,\"duplicates_skipped\":1,\"refused\":0,"
+                              "\"trips_updated\":0}"}}));
+    // the backup set of the file as it was before the import
+    QCOMPARE(QFileInfo(result.backupPath).absoluteDir().absolutePath().section(QLatin1Char('/'), 0, -2),
+             db.dir() + QStringLiteral("/backups"));
+    QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("backup_check"));
+    copy.setDatabaseName(result.backupPath);
+    QVERIFY(copy.open());
+    QCOMPARE(count(copy, QStringLiteral("SELECT COUNT(*) FROM trips")), 1);
+    copy.close();
+    copy = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("backup_check"));
+}
+
+QTEST_MAIN(TestCsvImportRepository)
+#include "tst_csvimportrepository.moc"
