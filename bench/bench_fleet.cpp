@@ -9,6 +9,8 @@
 #include "app/QuillmereDesk.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/DatabaseSession.h"
+#include "widgets/PageConnection.h"
 #include "reports/ReportsPage.h"
 #include "settlements/EditSettlementPage.h"
 #include "settlements/ViewPayweekPage.h"
@@ -132,7 +134,7 @@ void BM_ScaleStartWindowShown(benchmark::State& state)
     const QString previous = QDir::currentPath();
     QDir::setCurrent(folder);
     {
-        QuillmereDesk warm; // the first start also gives an older file its indexes
+        QuillmereDesk warm; // a first start warms the file cache; the pages give the file its indexes
     }
     timeBeside(
         state, QStringLiteral("start until the window is shown"),
@@ -192,7 +194,8 @@ void BM_ScaleOpenTripFromViewPayweek(benchmark::State& state)
 void BM_ScaleTripsListRefresh(benchmark::State& state)
 {
     const int size = int(state.range(0));
-    TripsPage page;
+    DatabaseSession session;
+    TripsPage page(&session);
     page.openTripsDatabase(tripsFile(size));
     PlainConnection plain(size);
     timeBeside(
@@ -212,7 +215,8 @@ void BM_ScaleTripsListRefresh(benchmark::State& state)
 void BM_ScaleViewPayweekNewest(benchmark::State& state)
 {
     const int size = int(state.range(0));
-    ViewPayweekPage page;
+    DatabaseSession session;
+    ViewPayweekPage page(&session);
     page.openTripsDatabase(tripsFile(size));
     page.findChild<QComboBox*>(QStringLiteral("payweekSelector"))->setCurrentIndex(0);
     PlainConnection plain(size);
@@ -259,7 +263,8 @@ void BM_ScaleViewPayweekNewest(benchmark::State& state)
 void BM_ScalePayTotalsYear(benchmark::State& state)
 {
     const int size = int(state.range(0));
-    PayTotalsPage page;
+    DatabaseSession session;
+    PayTotalsPage page(&session);
     page.openTripsDatabase(tripsFile(size));
     const QString year = page.findChild<QComboBox*>(QStringLiteral("yearCombo"))
                              ? page.findChild<QComboBox*>(QStringLiteral("yearCombo"))->currentText()
@@ -293,7 +298,8 @@ void BM_ScalePayTotalsYear(benchmark::State& state)
 void BM_ScaleEditSettlementRefresh(benchmark::State& state)
 {
     const int size = int(state.range(0));
-    EditSettlementPage page;
+    DatabaseSession session;
+    EditSettlementPage page(&session);
     page.openTripsDatabase(tripsFile(size));
     PlainConnection plain(size);
     const QString payweek = newestPayweek(plain.db());
@@ -322,14 +328,12 @@ void BM_ScaleEditSettlementRefresh(benchmark::State& state)
 void BM_ScaleReportsRefresh(benchmark::State& state)
 {
     const int size = int(state.range(0));
-    // the reports borrow the Trips page's connection
-    const QString tripsConnection = QStringLiteral("trips_connection");
-    QSqlDatabase borrowed;
-    QString error;
-    DatabaseLocator::openNamedConnection(borrowed, tripsConnection, tripsFile(size), error);
-    DatabaseSchema::ensureReadIndexes(borrowed, error);
+    // the page reads over its own connection on the session's file
+    DatabaseSession session;
+    session.setTripsPath(tripsFile(size));
     {
-        ReportsPage page;
+        ReportsPage page(&session);
+        page.connection()->ensureOpen();
         PlainConnection plain(size);
         const QString year = newestPayweek(plain.db()).mid(6, 4);
         timeBeside(
@@ -344,7 +348,6 @@ void BM_ScaleReportsRefresh(benchmark::State& state)
                     {year});
             });
     }
-    DatabaseLocator::closeNamedConnection(borrowed, tripsConnection);
 }
 
 // The same refresh when the chart must be painted anew: the kind switches between its first two each time

@@ -5,14 +5,20 @@
 #include "BenchTable.h"
 
 #include "app/QuillmereDesk.h"
-#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
+#include "trips/TripsPage.h"
+#include "widgets/UserPrompts.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
+#include <QMainWindow>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStackedWidget>
 #include <QStringList>
+#include <QTableWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -32,27 +38,7 @@ void dropSizeHintWarnings(QtMsgType type, const QMessageLogContext& context, con
         g_defaultMessageHandler(type, context, message);
 }
 
-// The page connections a normal start opens, with the file each one must be on.
-QString pageConnectionNotOpen(const QString& folder)
-{
-    const QString trips = QDir(folder).absoluteFilePath(QStringLiteral("trips.db"));
-    const QString locations = QDir(folder).absoluteFilePath(QStringLiteral("locations.db"));
-    const QList<QPair<QString, QString>> expected{
-        {QStringLiteral("trips_connection"), trips},
-        {QStringLiteral("trips_page_locations_connection"), locations},
-        {QStringLiteral("locations_connection"), locations},
-        {QStringLiteral("settlement_trips_connection"), trips},
-        {QStringLiteral("view_payweek_trips_connection"), trips},
-        {QStringLiteral("pay_totals_trips_connection"), trips}};
-    for (const auto& [name, path] : expected) {
-        const QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (!db.isOpen() || QDir::cleanPath(db.databaseName()) != QDir::cleanPath(path))
-            return name;
-    }
-    return QString();
-}
-
-// From construction until the window is shown with every page's databases open.
+// From construction until the window is shown on the start screen: the pages load when first shown.
 void BM_WindowStart(benchmark::State& state)
 {
     const QString folder = BenchDatabases::folderFor(int(state.range(0)));
@@ -61,10 +47,10 @@ void BM_WindowStart(benchmark::State& state)
     {
         // a start that misses a file would time less work than the user waits for
         QuillmereDesk window;
-        const QString missing = pageConnectionNotOpen(folder);
-        if (!missing.isEmpty()) {
+        const QString trips = QDir::cleanPath(QDir(folder).absoluteFilePath(QStringLiteral("trips.db")));
+        if (window.session()->tripsPath() != trips) {
             QDir::setCurrent(previous);
-            state.SkipWithError(qPrintable(QStringLiteral("not open after start: ") + missing));
+            state.SkipWithError("trips.db not found at start");
             return;
         }
     }
@@ -81,6 +67,44 @@ void BM_WindowStart(benchmark::State& state)
     QDir::setCurrent(previous);
 }
 BENCHMARK(BM_WindowStart)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The reference for the start: an empty main window of the same size, shown.
+void BM_EmptyWindowShown(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto window = std::make_unique<QMainWindow>();
+        window->resize(600, 400);
+        window->show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window->isVisible());
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_EmptyWindowShown)->Unit(benchmark::kMillisecond);
+
+// The first visit of the Trips page after the start: what the old start did for every page at once.
+void BM_TripsPageFirstShown(benchmark::State& state)
+{
+    const QString folder = BenchDatabases::folderFor(int(state.range(0)));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<QuillmereDesk>();
+        window->show();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        window->navigationList()->setCurrentRow(window->pageStack()->indexOf(window->tripsPage()));
+        benchmark::DoNotOptimize(window->tripsPage()->tripsTable()->model()->rowCount());
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    QDir::setCurrent(previous);
+}
+BENCHMARK(BM_TripsPageFirstShown)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
 
 // The reference: one plain aggregate scan over trips.
 void BM_TripsAggregateScan(benchmark::State& state)

@@ -4,8 +4,10 @@
 #include "BenchDatabases.h"
 
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
 #include "reports/ReportsPage.h"
 #include "reports/ReportsRepository.h"
+#include "widgets/PageConnection.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -18,18 +20,21 @@ const QStringList kKinds{QStringLiteral("cpms"), QStringLiteral("rev_cost_net"),
                          QStringLiteral("revenue_vs_miles")};
 const QString kTripsConnection = QStringLiteral("trips_connection");
 
-// the Trips page's connection, which the reports borrow
+QString tripsFile(int years)
+{
+    return QDir(BenchDatabases::folderFor(years)).filePath(QStringLiteral("trips.db"));
+}
+
 class TripsConnection
 {
 public:
     explicit TripsConnection(int years)
     {
         QString error;
-        DatabaseLocator::openNamedConnection(
-            m_db, kTripsConnection,
-            QDir(BenchDatabases::folderFor(years)).filePath(QStringLiteral("trips.db")), error);
+        DatabaseLocator::openNamedConnection(m_db, kTripsConnection, tripsFile(years), error);
     }
     ~TripsConnection() { DatabaseLocator::closeNamedConnection(m_db, kTripsConnection); }
+    QSqlDatabase& db() { return m_db; }
 
 private:
     QSqlDatabase m_db;
@@ -39,10 +44,10 @@ void BM_ReportsWeeklyReport(benchmark::State& state)
 {
     TripsConnection connection(int(state.range(1)));
     const QString kind = kKinds.at(int(state.range(0)));
-    const QStringList years = ReportsRepository::listReportYears();
+    const QStringList years = ReportsRepository::listReportYears(connection.db());
     const QString year = years.isEmpty() ? QString() : years.last(); // the year the page shows first
     for (auto _ : state) {
-        const ReportData report = ReportsRepository::weeklyReport(year, kind);
+        const ReportData report = ReportsRepository::weeklyReport(connection.db(), year, kind);
         benchmark::DoNotOptimize(report.payweeks.size());
     }
     state.SetLabel(kind.toStdString());
@@ -54,9 +59,11 @@ BENCHMARK(BM_ReportsWeeklyReport)
 
 void BM_ReportsPageRefresh(benchmark::State& state)
 {
-    TripsConnection connection(int(state.range(1)));
     const QString kind = kKinds.at(int(state.range(0)));
-    ReportsPage page;
+    DatabaseSession session;
+    session.setTripsPath(tripsFile(int(state.range(1))));
+    ReportsPage page(&session);
+    page.connection()->ensureOpen();
     auto* kinds = page.findChild<QComboBox*>(QStringLiteral("reportKindCombo"));
     kinds->setCurrentIndex(kinds->findData(kind));
     for (auto _ : state) {

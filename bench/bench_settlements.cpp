@@ -6,7 +6,9 @@
 #include "settlements/EditSettlementPage.h"
 #include "settlements/ViewPayweekPage.h"
 
+#include "data/DatabaseSession.h"
 #include <QComboBox>
+
 #include <QDir>
 
 #include <benchmark/benchmark.h>
@@ -18,7 +20,8 @@ namespace {
 void BM_ViewPayweekLastOfYear(benchmark::State& state)
 {
     const QString folder = BenchDatabases::folderFor(int(state.range(0)));
-    ViewPayweekPage page;
+    DatabaseSession session;
+    ViewPayweekPage page(&session);
     page.openTripsDatabase(QDir(folder).filePath(QStringLiteral("trips.db")));
     auto* selector = page.findChild<QComboBox*>(QStringLiteral("payweekSelector"));
     selector->setCurrentIndex(0);
@@ -33,7 +36,8 @@ BENCHMARK(BM_ViewPayweekLastOfYear)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kM
 void BM_EditSettlementRefresh(benchmark::State& state)
 {
     const QString folder = BenchDatabases::folderFor(int(state.range(0)));
-    EditSettlementPage page;
+    DatabaseSession session;
+    EditSettlementPage page(&session);
     page.openTripsDatabase(QDir(folder).filePath(QStringLiteral("trips.db")));
     for (auto _ : state) {
         page.reloadPayweeks();

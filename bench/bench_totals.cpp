@@ -6,6 +6,8 @@
 #include "totals/PayTotalsPage.h"
 #include "totals/PayTotalsRepository.h"
 
+#include "data/DatabaseSession.h"
+
 #include <QDir>
 
 #include <benchmark/benchmark.h>
@@ -22,7 +24,8 @@ QString tripsFile(int years)
 // The page on the latest year, recomputing its three groups.
 void BM_PayTotalsRefreshYear(benchmark::State& state)
 {
-    PayTotalsPage page;
+    DatabaseSession session;
+    PayTotalsPage page(&session);
     page.openTripsDatabase(tripsFile(int(state.range(0))));
     for (auto _ : state)
         page.refreshTotals();

@@ -4,6 +4,7 @@
 
 #include "BenchDatabases.h"
 
+#include "data/DatabaseSession.h"
 #include "trips/TripListModel.h"
 #include "trips/TripsPage.h"
 
@@ -76,7 +77,8 @@ size_t residentBytes()
 void BM_TripListRefresh(benchmark::State& state)
 {
     const QString path = tripsFile(int(state.range(0)), int(state.range(1)));
-    TripsPage page;
+    DatabaseSession session;
+    TripsPage page(&session);
     page.resize(1200, 900);
     page.show();
     if (!page.openTripsDatabase(path)) {

@@ -9,9 +9,9 @@
 #include "common/WindowPlacement.h"
 #include "csvimport/CsvImportPage.h"
 #include "data/DatabaseBackups.h"
-#include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/DatabaseSession.h"
 #include "locations/LocationsPage.h"
 #include "pdfimport/ImportHistoryPage.h"
 #include "pdfimport/ImportPdfPage.h"
@@ -24,6 +24,7 @@
 #include "widgets/BackupGuard.h"
 #include "widgets/TableExport.h"
 #include "widgets/UserPrompts.h"
+#include "widgets/PageConnection.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -43,25 +44,16 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
-
-// A file the start screen offers to restore is not opened by the pages at start: one notice there,
-// not a box per page. The driver can still open it on a page (it opens read-only when damaged).
-bool usableAtStart(const QString& fileName)
-{
-    const QString path = DatabaseLocator::findDatabaseFile(fileName);
-    return !path.isEmpty() &&
-           DatabaseFileTransfer::checkDatabaseFile(path, fileName == DatabaseLocator::kTripsFileName) ==
-               DatabaseFileTransfer::FileHealth::Good;
-}
 
 const QString kWindowTitle = QStringLiteral("Quillmere Trip Organizer");
 const QString kTitlePrefix = QStringLiteral("Quillmere Trip Organizer - ");
 } // namespace
 
-QuillmereDesk::QuillmereDesk(QWidget* parent) : QMainWindow(parent)
+QuillmereDesk::QuillmereDesk(QWidget* parent) : QMainWindow(parent), m_session(new DatabaseSession(this))
 {
     resize(600, 400);
     menuBar();
@@ -104,18 +96,22 @@ void QuillmereDesk::buildUi()
     m_stack = new QStackedWidget(central);
     m_stack->setObjectName(QStringLiteral("pageStack"));
 
-    m_startScreen = new StartScreen(central);
-    m_tripsPage = new TripsPage(central);
+    m_startScreen = new StartScreen(m_session, central);
+    m_tripsPage = new TripsPage(m_session, central);
     m_tripsPage->applyUiScale(AppSettings::loadUiScalePercent());
-    m_locationsPage = new LocationsPage(central);
-    m_editSettlementPage = new EditSettlementPage(central);
-    m_viewPayweekPage = new ViewPayweekPage(central);
-    m_payTotalsPage = new PayTotalsPage(central);
-    m_reportsPage = new ReportsPage(central);
+    m_locationsPage = new LocationsPage(m_session, central);
+    m_editSettlementPage = new EditSettlementPage(m_session, central);
+    m_viewPayweekPage = new ViewPayweekPage(m_session, central);
+    m_payTotalsPage = new PayTotalsPage(m_session, central);
+    m_reportsPage = new ReportsPage(m_session, central);
     m_importPdfPage = new ImportPdfPage(central);
     m_importHistoryPage = new ImportHistoryPage(central);
     m_csvImportPage = new CsvImportPage(central);
     m_settingsPage = new SettingsPage(central);
+    m_settingsPage->setDatabaseSession(m_session);
+    m_importPdfPage->setDatabaseSession(m_session);
+    m_importHistoryPage->setDatabaseSession(m_session);
+    m_csvImportPage->setDatabaseSession(m_session);
 
     const StatusCallback status = [this](const QString& text) { showStatus(text); };
     m_tripsPage->statusCallback = status;
@@ -133,9 +129,12 @@ void QuillmereDesk::buildUi()
     m_viewPayweekPage->payweekShownCallback = [this](const QString& payweek) { payweekShown(payweek); };
 
     connect(m_settingsPage, &SettingsPage::uiScaleChanged, this, &QuillmereDesk::uiScaleChanged);
-    connect(m_startScreen, &StartScreen::databaseRestored, this, &QuillmereDesk::openDatabasesAtStart);
+    connect(m_startScreen, &StartScreen::databaseRestored, this, &QuillmereDesk::reopenDatabases);
     connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, m_importHistoryPage,
             &ImportHistoryPage::refreshHistory);
+    // imported fuel rows change what the trip pages show
+    connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, this,
+            [this] { m_session->notifyTripsDataChanged(m_importPdfPage); });
     connect(m_csvImportPage, &CsvImportPage::importApplied, this, &QuillmereDesk::refreshPagesAfterImport);
 
     m_stack->addWidget(m_startScreen);
@@ -240,31 +239,23 @@ void QuillmereDesk::applyUiScale(int percent)
 
 void QuillmereDesk::openDatabasesAtStart()
 {
-    const bool tripsUsable = usableAtStart(DatabaseLocator::kTripsFileName);
-    const bool locationsUsable = usableAtStart(DatabaseLocator::kLocationsFileName);
-    if (tripsUsable)
-        m_tripsPage->autoOpenDatabases();
-    else if (locationsUsable)
-        m_tripsPage->stopsEditor()->openStopCodeDatabase();
-
-    const QString locations = DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName);
-    if (!locations.isEmpty() && locationsUsable)
-        m_locationsPage->openLocationsDatabase(locations);
-
-    const QString trips = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
-    if (!trips.isEmpty() && tripsUsable) {
-        m_editSettlementPage->openTripsDatabase(trips);
-        m_viewPayweekPage->openTripsDatabase(trips);
-        m_payTotalsPage->openTripsDatabase(trips);
-    }
-
-    m_reportsPage->refresh();
-    const QString refreshed = QStringLiteral("Reports refreshed.");
-    m_reportsPage->statusLabel()->setText(refreshed);
-    if (m_reportsPage->statusCallback)
-        m_reportsPage->statusCallback(refreshed);
-
+    // only the files are found here: each page opens and loads them the first time it is shown
+    m_session->locateFiles();
     m_startScreen->refreshStartScreen();
+    if (m_startScreen->tripsInUse()) {
+        showStatus(QStringLiteral("trips.db is in use by another program."));
+        // said once, after the window is up; the pages try again whenever they are shown
+        QTimer::singleShot(0, this, &QuillmereDesk::sayTripsInUse);
+    }
+}
+
+void QuillmereDesk::sayTripsInUse()
+{
+    UserPrompts::warning(
+        this, QStringLiteral("Database In Use"),
+        QStringLiteral("trips.db is in use by another program:\n") + m_session->tripsPath() +
+            QStringLiteral("\n\nThe pages load its data when it is free; open a page again to "
+                           "retry."));
 }
 
 void QuillmereDesk::onNavigationRowChanged(int row)
@@ -272,6 +263,11 @@ void QuillmereDesk::onNavigationRowChanged(int row)
     if (row < 0 || row >= m_stack->count())
         return;
     m_stack->setCurrentIndex(row);
+    // a page loads the first time it is shown, and again after the session reported changed data
+    auto* connection =
+        m_stack->widget(row)->findChild<PageConnection*>(QString(), Qt::FindDirectChildrenOnly);
+    if (connection)
+        connection->refreshIfStale();
     const QString text = m_navigation->item(row)->text();
     if (text == QLatin1String("Start Screen")) {
         m_startScreen->refreshStartScreen();
@@ -284,6 +280,9 @@ void QuillmereDesk::onNavigationRowChanged(int row)
     if (text == QLatin1String("Database Activity History"))
         m_importHistoryPage->refreshHistory();
     showStatus(QStringLiteral("Current Page: ") + text);
+    if (connection && connection->waitingForFile())
+        showStatus(QStringLiteral("Current Page: ") + text + QStringLiteral(" - ") +
+                   PageConnection::inUseText());
 }
 
 void QuillmereDesk::updateViewPayweekTitle(const QString& payweek)
@@ -378,20 +377,11 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
                                  QStringLiteral("trips.db and locations.db were both found; nothing was created."));
         return true;
     }
-    // only the pages of a new file open it; the others keep their connection and any unsaved edits
-    const QString trips = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
-    if (madeTrips && !trips.isEmpty()) {
-        m_tripsPage->autoOpenDatabases();
-        m_editSettlementPage->openTripsDatabase(trips);
-        m_viewPayweekPage->openTripsDatabase(trips);
-        m_payTotalsPage->openTripsDatabase(trips);
-        m_reportsPage->refresh();
-    }
-    const QString locations = DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName);
-    if (madeLocations && !locations.isEmpty()) {
-        m_tripsPage->stopsEditor()->openStopCodeDatabase();
-        m_locationsPage->openLocationsDatabase(locations);
-    }
+    // only a new file moves the pages; the others keep their connection and any unsaved edits
+    if (madeTrips)
+        m_session->setTripsPath(DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName));
+    if (madeLocations)
+        m_session->setLocationsPath(DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName));
     m_startScreen->refreshStartScreen();
     // say where they went: a file made where the driver does not look is as good as lost
     showStatus(QStringLiteral("Created empty %1 in %2")
@@ -757,13 +747,8 @@ void QuillmereDesk::closeEvent(QCloseEvent* event)
 
 void QuillmereDesk::refreshPagesAfterImport()
 {
-    m_tripsPage->reloadPayweekFilter();
-    m_tripsPage->refreshTrips();
-    m_editSettlementPage->reloadPayweeks();
-    m_viewPayweekPage->reloadPayweeks();
-    m_payTotalsPage->reloadPayweeks();
-    m_payTotalsPage->refreshTotals();
-    m_reportsPage->refresh();
+    // the pages on trips.db read it again when they are next shown
+    m_session->notifyTripsDataChanged(m_csvImportPage);
     m_importHistoryPage->refreshHistory();
     m_startScreen->refreshStartScreen();
 }

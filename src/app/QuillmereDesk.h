@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+class DatabaseSession;
 class QLabel;
 class QListWidget;
 class QSplitter;
@@ -35,6 +36,7 @@ public:
     // again. Returns false after showing why a file could not be made.
     bool createMissingDatabases(const QString& folder);
 
+    DatabaseSession* session() const { return m_session; }
     // File menu and shortcut targets
     void exportCurrentTable();
     void printCurrentPage();
@@ -86,6 +88,9 @@ private:
     // after an import wrote into trips.db, every page that shows its data reads it again
     void refreshPagesAfterImport();
 
+    void sayTripsInUse();
+
+    DatabaseSession* m_session = nullptr;
     QListWidget* m_navigation = nullptr;
     bool m_navigationSized = false;
     QStackedWidget* m_stack = nullptr;

@@ -6,6 +6,7 @@
 #include "widgets/UserPrompts.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
 #include "pdfimport/ImportHistoryRepository.h"
 
 #include <QComboBox>
@@ -227,8 +228,7 @@ void SettingsPage::exportDatabase(const TransferTexts& texts)
     const QString target = UserPrompts::saveFileName(this, texts.exportCaption, texts.proposedFile, kDatabaseFilter);
     if (target.trimmed().isEmpty() || !confirmOverwrite(target))
         return;
-    const QString source = texts.trips ? DatabaseLocator::currentTripsDatabasePath()
-                                       : DatabaseLocator::currentLocationsDatabasePath();
+    const QString source = sessionPath(texts.trips);
     if (source.trimmed().isEmpty()) {
         UserPrompts::critical(this, texts.exportFailed, texts.sourceMissing);
         return;
@@ -239,7 +239,8 @@ void SettingsPage::exportDatabase(const TransferTexts& texts)
         return;
     }
     QString logError;  // a failed log row after a good export is not worth a message
-    ImportHistoryRepository::logActivity(QStringLiteral("Export"), texts.fileName, target, logError);
+    ImportHistoryRepository::logActivity(QStringLiteral("Export"), texts.fileName, target, logError,
+                                         sessionPath(true));
     UserPrompts::information(this, texts.exportedTitle, texts.exportedText + target);
 }
 
@@ -264,7 +265,9 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
     if (UserPrompts::warning(this, texts.confirmTitle, confirmText, QMessageBox::Yes | QMessageBox::No,
                              QMessageBox::No) != QMessageBox::Yes)
         return;
-    const QString target = DatabaseLocator::findOrDefaultDatabaseFile(texts.fileName);
+    QString target = sessionPath(texts.trips);
+    if (target.isEmpty())
+        target = DatabaseLocator::findOrDefaultDatabaseFile(texts.fileName);
     if (target.trimmed().isEmpty()) {
         UserPrompts::critical(this, texts.importFailed, texts.noTarget);
         return;
@@ -275,13 +278,29 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
         return;
     DatabaseLocator::closeAllSqliteConnections();
     QString error;
-    if (!DatabaseFileTransfer::replaceDatabaseFile(source, target, error)) {
+    const bool replaced = DatabaseFileTransfer::replaceDatabaseFile(source, target, error);
+    // every connection was closed for the copy: the pages reopen their files, the replaced one or the old
+    // one after a failure, and reload when they are next shown
+    if (m_session) {
+        m_session->setTripsPath(texts.trips && replaced ? target : m_session->tripsPath());
+        m_session->setLocationsPath(!texts.trips && replaced ? target : m_session->locationsPath());
+    }
+    if (!replaced) {
         UserPrompts::critical(this, texts.importFailed, error);
         return;
     }
     QString logError;
-    ImportHistoryRepository::logActivity(QStringLiteral("Import"), texts.fileName, source, logError);
+    ImportHistoryRepository::logActivity(QStringLiteral("Import"), texts.fileName, source, logError,
+                                         sessionPath(true));
     UserPrompts::information(this, texts.importedTitle, texts.importedText);
+}
+
+QString SettingsPage::sessionPath(bool trips) const
+{
+    if (!m_session)
+        return DatabaseLocator::findDatabaseFile(trips ? DatabaseLocator::kTripsFileName
+                                                       : DatabaseLocator::kLocationsFileName);
+    return trips ? m_session->tripsPath() : m_session->locationsPath();
 }
 
 void SettingsPage::exportTripsDatabase()

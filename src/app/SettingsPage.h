@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class DatabaseSession;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -16,6 +17,9 @@ class SettingsPage : public QWidget
     Q_OBJECT
 public:
     explicit SettingsPage(QWidget* parent = nullptr);
+
+    // The files export reads and import replaces; without a session the files near the application.
+    void setDatabaseSession(DatabaseSession* session) { m_session = session; }
 
     int selectedScale() const;
     void updatePreview(int percent);
@@ -37,6 +41,9 @@ private:
     void exportDatabase(const TransferTexts& texts);
     void importDatabase(const TransferTexts& texts);
 
+    QString sessionPath(bool trips) const;
+
+    DatabaseSession* m_session = nullptr;
     QComboBox* m_presetCombo = nullptr;
     QSpinBox* m_customSpin = nullptr;
     QLabel* m_currentScaleLabel = nullptr;

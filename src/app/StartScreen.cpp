@@ -3,6 +3,8 @@
 #include "data/DatabaseBackups.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
+#include "data/SqlHelpers.h"
 #include "pdfimport/ImportHistoryRepository.h"
 #include "widgets/PageLayout.h"
 #include "widgets/UserPrompts.h"
@@ -22,6 +24,8 @@
 
 namespace {
 
+using SqlHelpers::tableExists;
+
 // A value read from the file may be a megabyte long; the summary shows its start only, so that no
 // label asks for a window wider than the screen.
 constexpr int kShownValueLength = 60;
@@ -33,34 +37,12 @@ QString shownValue(const QString& value)
     return value.left(kShownValueLength) + QChar(0x2026);
 }
 
-bool tableExists(QSqlDatabase& db, const QString& table)
-{
-    QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?")))
-        return false;
-    query.addBindValue(table);
-    return query.exec() && query.next();
-}
-
 // The summary only informs: a file another program holds locked mid-write shows "Not available" after a
 // short wait instead of holding the window for the driver's full busy time-out on every query.
 void waitBrieflyForLocks(QSqlDatabase& db)
 {
     QSqlQuery query(db);
     query.exec(QStringLiteral("PRAGMA busy_timeout = 500"));
-}
-
-// Runs work on a short-lived connection to the trips database in use; the name is always removed.
-template <typename Work>
-void withTripsConnection(const QString& connectionName, Work work)
-{
-    QString error;
-    QSqlDatabase db = DatabaseLocator::openCurrentTripsConnection(connectionName, error);
-    if (db.isOpen()) {
-        waitBrieflyForLocks(db);
-        work(db);
-    }
-    DatabaseLocator::closeNamedConnection(db, connectionName);
 }
 
 // The health of a file is read again only when the file changed: a quick_check on every visit of the
@@ -95,7 +77,23 @@ DatabaseFileTransfer::FileHealth cachedHealth(const QString& path, bool trips, Q
 
 } // namespace
 
-StartScreen::StartScreen(QWidget* parent) : QWidget(parent)
+// Runs work on a short-lived connection to the session's trips database; the name is always removed.
+template <typename Work> void StartScreen::withTripsConnection(const QString& connectionName, Work work) const
+{
+    const QString path = m_session ? m_session->tripsPath() : QString();
+    if (path.isEmpty())
+        return;
+    QString error;
+    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path, error);
+    if (db.isOpen()) {
+        waitBrieflyForLocks(db);
+        work(db);
+    }
+    DatabaseLocator::removeShortLivedConnection(db, connectionName);
+}
+
+
+StartScreen::StartScreen(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
 {
     // a small window scrolls the page instead of squeezing its rows on top of each other
     QVBoxLayout* layout = PageLayout::scrollPage(this, 18, 14, PageLayout::Frame::Flush).layout;
@@ -180,20 +178,22 @@ StartScreen::StartScreen(QWidget* parent) : QWidget(parent)
 
 void StartScreen::refreshStartScreen()
 {
-    const QString path = DatabaseLocator::currentTripsDatabasePath();
+    const QString path = m_session ? m_session->tripsPath() : QString();
     m_database->setText(path.isEmpty() ? QStringLiteral("No database open") : QFileInfo(path).fileName());
 
-    const int trips = countTableRows(QStringLiteral("trips"));
+    // a file another program holds is not read at all: each query would wait for the lock in turn
+    m_tripsInUse = m_session && m_session->tripsHeldByOtherProgram();
+    const int trips = m_tripsInUse ? -1 : countTableRows(QStringLiteral("trips"));
     m_trips->setText(trips < 0 ? QStringLiteral("Not available") : QString::number(trips));
 
     const int locations = countLocations();
     m_locations->setText(locations < 0 ? QStringLiteral("0") : QString::number(locations));
 
-    const QString payweek = latestPayweek().trimmed();
+    const QString payweek = m_tripsInUse ? QString() : latestPayweek().trimmed();
     m_payweek->setText(payweek.isEmpty() ? QStringLiteral("None") : shownValue(payweek));
-    m_backup->setText(DatabaseBackups::lastBackupText(path, DatabaseLocator::currentLocationsDatabasePath()));
+    m_backup->setText(DatabaseBackups::lastBackupText(path, m_session ? m_session->locationsPath() : QString()));
 
-    const QStringList lines = recentActivityLines();
+    const QStringList lines = m_tripsInUse ? QStringList() : recentActivityLines();
     if (lines.isEmpty()) {
         m_activity->setText(QStringLiteral("No recent activity available."));
     } else {
@@ -203,21 +203,25 @@ void StartScreen::refreshStartScreen()
         m_activity->setText(shown.join(QLatin1Char('\n')));
     }
 
-    const FirstStartTexts texts = firstStartTexts(path, trips);
+    // a file held by another program is not counted: its trips are not known to be none
+    const FirstStartTexts texts = firstStartTexts(path, m_tripsInUse ? 1 : trips);
     m_welcome->setText(texts.welcome);
     m_guide->setText(texts.guide);
 
     QStringList missing;
     if (path.isEmpty())
         missing << DatabaseLocator::kTripsFileName;
-    if (DatabaseLocator::currentLocationsDatabasePath().isEmpty())
+    if (!m_session || m_session->locationsPath().isEmpty())
         missing << DatabaseLocator::kLocationsFileName;
-    m_missingHint->setText(missing.isEmpty()
-                               ? QString()
-                               : missing.join(QStringLiteral(" and ")) +
-                                     QStringLiteral(" could not be found near the application. Choose File > "
-                                                    "Create Missing Databases to start with empty ones."));
-    m_missingHint->setVisible(!missing.isEmpty());
+    QString hint = missing.isEmpty()
+                       ? QString()
+                       : missing.join(QStringLiteral(" and ")) +
+                             QStringLiteral(" could not be found near the application. Choose File > "
+                                            "Create Missing Databases to start with empty ones.");
+    if (m_tripsInUse)
+        hint = QStringLiteral("trips.db is in use by another program; its figures appear when it is free.");
+    m_missingHint->setText(hint);
+    m_missingHint->setVisible(!hint.isEmpty());
 
     // the way back after a failure: said once here, not as a box per page
     m_recoveries = recoveriesNeeded();
@@ -246,13 +250,13 @@ void StartScreen::refreshStartScreen()
     m_restoreButton->setVisible(anyCopy);
 }
 
-QList<StartScreen::Recovery> StartScreen::recoveriesNeeded()
+QList<StartScreen::Recovery> StartScreen::recoveriesNeeded() const
 {
     QList<Recovery> result;
     for (const QString& fileName : {DatabaseLocator::kTripsFileName, DatabaseLocator::kLocationsFileName}) {
         const bool trips = fileName == DatabaseLocator::kTripsFileName;
-        const QString target = trips ? DatabaseLocator::currentTripsDatabasePath()
-                                     : DatabaseLocator::currentLocationsDatabasePath();
+        const QString target =
+            !m_session ? QString() : trips ? m_session->tripsPath() : m_session->locationsPath();
         QString path = target.isEmpty() ? DatabaseLocator::findOrDefaultDatabaseFile(fileName) : target;
         if (target.isEmpty()) {
             // a missing file is looked for where it would be found: the first folder with a copy of it
@@ -368,7 +372,7 @@ QString StartScreen::sanitizeTableName(const QString& text)
     return result;
 }
 
-int StartScreen::countTableRows(const QString& table)
+int StartScreen::countTableRows(const QString& table) const
 {
     const QString name = sanitizeTableName(table);
     if (name.isEmpty())
@@ -384,10 +388,10 @@ int StartScreen::countTableRows(const QString& table)
     return count;
 }
 
-int StartScreen::countLocations()
+int StartScreen::countLocations() const
 {
     const QString connectionName = QStringLiteral("dashboard_locations_count");
-    const QString path = DatabaseLocator::currentLocationsDatabasePath();
+    const QString path = m_session ? m_session->locationsPath() : QString();
     if (path.isEmpty())
         return -1;
     int count = -1;
@@ -404,7 +408,7 @@ int StartScreen::countLocations()
     return count;
 }
 
-QString StartScreen::latestPayweek()
+QString StartScreen::latestPayweek() const
 {
     QString payweek;
     withTripsConnection(QStringLiteral("dashboard_current_payweek"), [&](QSqlDatabase& db) {
@@ -420,7 +424,7 @@ QString StartScreen::latestPayweek()
     return payweek;
 }
 
-QStringList StartScreen::recentActivityLines()
+QStringList StartScreen::recentActivityLines() const
 {
     QStringList lines;
     withTripsConnection(QStringLiteral("dashboard_recent_activity"), [&](QSqlDatabase& db) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class DatabaseSession;
 class QLabel;
 class QPushButton;
 
@@ -14,14 +15,14 @@ class StartScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit StartScreen(QWidget* parent = nullptr);
+    explicit StartScreen(DatabaseSession* session, QWidget* parent = nullptr);
 
     void refreshStartScreen();
 
-    static int countTableRows(const QString& table);
-    static int countLocations();
-    static QString latestPayweek();
-    static QStringList recentActivityLines();
+    int countTableRows(const QString& table) const;
+    int countLocations() const;
+    QString latestPayweek() const;
+    QStringList recentActivityLines() const;
     static QString sanitizeTableName(const QString& text);
 
     // A trips.db or locations.db that is missing, empty of the program's tables or damaged, and the
@@ -33,7 +34,8 @@ public:
         QString problem;  // "is damaged (...)"
         QString copy;     // the newest good copy; empty when there is none
     };
-    static QList<Recovery> recoveriesNeeded();
+    // the session's files (a missing one where it would be found)
+    QList<Recovery> recoveriesNeeded() const;
     // Restores every file of the offer through the safe import path, after asking.
     void restoreNewestCopies();
     // what the page says above the summary, true to the state: no trips file, an empty one, or data
@@ -52,17 +54,23 @@ public:
     QLabel* payweekValue() const { return m_payweek; }
     QLabel* backupValue() const { return m_backup; }
     QLabel* activityValue() const { return m_activity; }
-    // shown only while a database file is missing; points to the way of creating it
+    // shown only while a database file is missing (points to the way of creating it) or held by another program
     QLabel* missingFilesHint() const { return m_missingHint; }
+    // the last refresh found trips.db held by another program
+    bool tripsInUse() const { return m_tripsInUse; }
     // shown while a file needs its way back: what is wrong and which copy would restore it
     QLabel* recoveryHint() const { return m_recoveryHint; }
     QPushButton* restoreButton() const { return m_restoreButton; }
 
 Q_SIGNALS:
-    // a file was restored: the pages open it again
+    // a file was restored: the session opens its files again and the pages reload
     void databaseRestored();
 
 private:
+    template <typename Work> void withTripsConnection(const QString& connectionName, Work work) const;
+
+    DatabaseSession* m_session = nullptr;
+    bool m_tripsInUse = false;
     QLabel* m_welcome = nullptr;
     QLabel* m_guide = nullptr;
     QLabel* m_database = nullptr;

@@ -2,6 +2,7 @@
 
 #include "csvimport/CsvExport.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
 #include "widgets/BackupGuard.h"
 #include "widgets/PageLayout.h"
 #include "widgets/UserPrompts.h"
@@ -176,8 +177,9 @@ void CsvImportPage::showEvent(QShowEvent* event)
 
 QString CsvImportPage::tripsPath() const
 {
-    return m_tripsPath.isEmpty() ? DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName)
-                                 : m_tripsPath;
+    if (!m_tripsPath.isEmpty())
+        return m_tripsPath;
+    return m_session ? m_session->tripsPath() : QString();
 }
 
 Kind CsvImportPage::kind() const
@@ -475,7 +477,7 @@ void CsvImportPage::applyImport()
 
     // the house backup before any import; a failed one asks whether to go on without it
     if (!BackupGuard::backupBefore(this, QStringLiteral("the CSV import"), path,
-                                   DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName))) {
+                                   m_session ? m_session->locationsPath() : QString())) {
         setStatus(QStringLiteral("CSV import cancelled; nothing was imported."));
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class DatabaseSession;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -22,7 +23,8 @@ public:
 
     StatusCallback statusCallback;
 
-    // The file the page works on; without one given, trips.db near the application.
+    // The files the page works on: the session's, unless a trips.db is given.
+    void setDatabaseSession(DatabaseSession* session) { m_session = session; }
     void setTripsPath(const QString& path) { m_tripsPath = path; }
     QString tripsPath() const;
 
@@ -58,6 +60,7 @@ private:
     void setStatus(const QString& text);
     void setLog(const QStringList& lines);
 
+    DatabaseSession* m_session = nullptr;
     QString m_tripsPath;
     CsvImportRepository::SourceTable m_source;
     CsvImportRepository::DryRunResult m_dryRun;

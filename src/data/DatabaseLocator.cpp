@@ -20,23 +20,6 @@ bool isOpenSqlite(const QSqlDatabase& db)
     return isOpenConnection(db) && db.driverName().compare(kDriver, Qt::CaseInsensitive) == 0;
 }
 
-QString currentPathOfFile(const QString& fileName)
-{
-    const QStringList names = QSqlDatabase::connectionNames();
-    for (const QString& name : names) {
-        const QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (!isOpenSqlite(db))
-            continue;
-        const QString path = db.databaseName().trimmed();
-        if (path.isEmpty())
-            continue;
-        const QFileInfo info(path);
-        if (info.fileName().compare(fileName, Qt::CaseInsensitive) == 0)
-            return info.absoluteFilePath();
-    }
-    return findDatabaseFile(fileName);
-}
-
 QString applicationDirectory()
 {
     return QCoreApplication::applicationDirPath();
@@ -231,37 +214,6 @@ void closeAllSqliteConnections()
         if (isOpenSqlite(db))
             db.close();
     }
-}
-
-QString currentTripsDatabasePath()
-{
-    return currentPathOfFile(kTripsFileName);
-}
-
-QString currentLocationsDatabasePath()
-{
-    return currentPathOfFile(kLocationsFileName);
-}
-
-QSqlDatabase openCurrentTripsConnection(const QString& connectionName, QString& errorText)
-{
-    errorText.clear();
-    const QString path = currentTripsDatabasePath();
-    if (path.trimmed().isEmpty()) {
-        errorText = QStringLiteral("trips.db is not open or could not be found.");
-        return QSqlDatabase();
-    }
-    if (QSqlDatabase::contains(connectionName))
-        QSqlDatabase::removeDatabase(connectionName);
-    setAsideForeignJournal(path);
-    QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connectionName);
-    db.setDatabaseName(path);
-    if (!damageOf(path).isEmpty())
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (db.open())
-        return db;
-    errorText = db.lastError().text();
-    return QSqlDatabase();
 }
 
 QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path, QString& errorText)

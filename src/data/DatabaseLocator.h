@@ -41,10 +41,6 @@ QString damageOf(const QString& path);
 QString setAsideJournalOf(const QString& path);
 void closeAllSqliteConnections();
 
-QString currentTripsDatabasePath();
-QString currentLocationsDatabasePath();
-QSqlDatabase openCurrentTripsConnection(const QString& connectionName, QString& errorText);
-
 // Short-lived connections: open a file under an operation's own name, and drop it again.
 QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path, QString& errorText);
 // The same with QSQLITE connect options ("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000").

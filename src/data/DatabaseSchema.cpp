@@ -1,6 +1,8 @@
 #include "data/DatabaseSchema.h"
 
 #include "data/DatabaseLocator.h"
+#include "data/SqlHelpers.h"
+#include "data/TransactionScope.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -312,26 +314,17 @@ bool execAll(QSqlDatabase& db, const QStringList& statements, QString& errorText
     errorText.clear();
     if (!DatabaseLocator::requireOpen(db, errorText, QStringLiteral("Database is not open.")))
         return false;
-    if (!db.transaction()) {
-        errorText = db.lastError().text();
+    TransactionScope transaction(db);
+    if (!transaction.isActive()) {
+        errorText = transaction.errorText();
         return false;
     }
-    QSqlQuery query(db);
     for (const QString& statement : statements) {
-        if (!query.exec(statement)) {
-            errorText = query.lastError().text();
-            query.finish();
-            db.rollback();
-            return false;
-        }
+        QSqlQuery query(db);
+        if (!query.exec(statement))
+            return SqlHelpers::fail(query, errorText);
     }
-    query.finish();
-    if (!db.commit()) {
-        errorText = db.lastError().text();
-        db.rollback();
-        return false;
-    }
-    return true;
+    return transaction.commit(errorText);
 }
 
 bool createTripsSchema(QSqlDatabase& db, QString& errorText)

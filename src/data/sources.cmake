@@ -3,6 +3,9 @@ list(APPEND QM_CORE_SOURCES
     data/DatabaseLocator.h data/DatabaseLocator.cpp
     data/DatabaseSchema.h data/DatabaseSchema.cpp
     data/DatabaseFileTransfer.h data/DatabaseFileTransfer.cpp
+    data/SqlHelpers.h data/SqlHelpers.cpp
+    data/TransactionScope.h data/TransactionScope.cpp
+    data/DatabaseSession.h data/DatabaseSession.cpp
     data/DatabaseBackups.h data/DatabaseBackups.cpp
 )
 list(APPEND QM_UI_SOURCES

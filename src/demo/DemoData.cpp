@@ -1,5 +1,7 @@
 #include "demo/DemoData.h"
 
+#include "data/TransactionScope.h"
+
 #include "trips/TripFigures.h"
 
 #include <QDate>
@@ -367,21 +369,15 @@ bool fillTrips(QSqlDatabase& db, const Options& options, Counts& counts, QString
         return false;
     }
     errorText.clear();
-    if (!db.transaction()) {
-        errorText = db.lastError().text();
+    TransactionScope transaction(db);
+    if (!transaction.isActive()) {
+        errorText = transaction.errorText();
         return false;
     }
     if (!fillTripsInTransaction(db, options, counts, errorText) ||
-        (options.copies > 1 && !copyDriver(db, options.copies, counts, errorText))) {
-        db.rollback();
+        (options.copies > 1 && !copyDriver(db, options.copies, counts, errorText)))
         return false;
-    }
-    if (!db.commit()) {
-        errorText = db.lastError().text();
-        db.rollback();
-        return false;
-    }
-    return true;
+    return transaction.commit(errorText);
 }
 
 bool fillLocations(QSqlDatabase& db, Counts& counts, QString& errorText)

@@ -1,10 +1,11 @@
 #include "locations/LocationsPage.h"
 
+#include "data/DatabaseLocator.h"
+#include "locations/LocationsRepository.h"
+#include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
-#include "data/DatabaseLocator.h"
-#include "locations/LocationsRepository.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -47,8 +48,17 @@ QString cellValue(const QTableWidgetItem* item)
 }
 } // namespace
 
-LocationsPage::LocationsPage(QWidget* parent) : QWidget(parent)
+LocationsPage::LocationsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent)
 {
+    m_connection = new PageConnection(session, PageConnection::File::Locations, kConnectionName, this);
+    m_connection->reload = [this] {
+        const QString code = m_currentCode;
+        refreshTable();
+        selectCode(code);
+    };
+    m_connection->opened = [this](const QString& path) {
+        status(QStringLiteral("Opened locations DB: ") + path);
+    };
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush);
     QWidget* content = page.content;
     QVBoxLayout* layout = page.layout;
@@ -138,11 +148,7 @@ LocationsPage::LocationsPage(QWidget* parent) : QWidget(parent)
     updateButtons();
 }
 
-LocationsPage::~LocationsPage()
-{
-    if (m_db.isValid() && m_db.isOpen())
-        m_db.close();
-}
+LocationsPage::~LocationsPage() = default;
 
 void LocationsPage::status(const QString& text)
 {
@@ -152,7 +158,7 @@ void LocationsPage::status(const QString& text)
 
 bool LocationsPage::databaseOpen()
 {
-    if (m_db.isValid() && m_db.isOpen())
+    if (m_connection->isOpen())
         return true;
     UserPrompts::warning(this, QStringLiteral("No Database"), QStringLiteral("Open locations.db first."));
     return false;
@@ -160,24 +166,12 @@ bool LocationsPage::databaseOpen()
 
 bool LocationsPage::openLocationsDatabase(const QString& path)
 {
-    QString error;
-    if (!DatabaseLocator::openNamedConnection(m_db, kConnectionName, path, error)) {
-        // keep no half-open connection behind
-        if (m_db.isValid() && m_db.isOpen())
-            m_db.close();
-        UserPrompts::critical(this, QStringLiteral("Database Error"), error);
-        return false;
-    }
-    refreshTable();
-    status(QStringLiteral("Opened locations DB: ") + path);
-    return true;
+    return m_connection->openFile(path);
 }
 
 void LocationsPage::browseForDatabase()
 {
-    const QString path = PageLayout::chooseDatabaseFile(this, QStringLiteral("Open locations.db"));
-    if (!path.isEmpty())
-        openLocationsDatabase(path);
+    m_connection->chooseFile(QStringLiteral("Open locations.db"));
 }
 
 void LocationsPage::refreshTable()
@@ -186,7 +180,7 @@ void LocationsPage::refreshTable()
         return;
     QList<LocationRow> rows;
     QString error;
-    if (!LocationsRepository::listLocations(m_db, rows, error)) {
+    if (!LocationsRepository::listLocations(m_connection->db(), rows, error)) {
         UserPrompts::critical(this, QStringLiteral("Query Error"), error);
         return;
     }
@@ -312,12 +306,14 @@ void LocationsPage::saveLocation()
     }
     QString error;
     const bool ok =
-        isNew ? LocationsRepository::upsertLocation(m_db, code, m_name->text(), m_street->text(), m_city->text(),
-                                                    m_state->text(), m_zip->text(), m_lat->text(), m_lon->text(),
-                                                    m_notes->toPlainText(), error)
-              : LocationsRepository::updateLocation(m_db, m_currentCode, code, m_name->text(), m_street->text(),
-                                                    m_city->text(), m_state->text(), m_zip->text(), m_lat->text(),
-                                                    m_lon->text(), m_notes->toPlainText(), error);
+        isNew
+            ? LocationsRepository::upsertLocation(m_connection->db(), code, m_name->text(), m_street->text(),
+                                                  m_city->text(), m_state->text(), m_zip->text(),
+                                                  m_lat->text(), m_lon->text(), m_notes->toPlainText(), error)
+            : LocationsRepository::updateLocation(m_connection->db(), m_currentCode, code, m_name->text(),
+                                                  m_street->text(), m_city->text(), m_state->text(),
+                                                  m_zip->text(), m_lat->text(), m_lon->text(),
+                                                  m_notes->toPlainText(), error);
     if (!ok) {
         UserPrompts::critical(this, QStringLiteral("Save Error"), error);
         return;
@@ -327,9 +323,11 @@ void LocationsPage::saveLocation()
     m_creatingNew = false;
     setFormEditable(false);
     updateButtons();
-    status((isNew ? QStringLiteral("Saved location: ") : QStringLiteral("Updated location: ")) + code);
     refreshTable();
     selectCode(code);
+    m_connection->notifyDataChanged();
+    // the save's own sentence is the last status the driver reads
+    status((isNew ? QStringLiteral("Saved location: ") : QStringLiteral("Updated location: ")) + code);
 }
 
 void LocationsPage::selectCode(const QString& code)
@@ -373,10 +371,10 @@ void LocationsPage::deleteLocation()
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     QString error;
-    if (!m_db.isOpen()) {
+    if (!m_connection->db().isOpen()) {
         error = QStringLiteral("Locations database is not open.");
     } else {
-        QSqlQuery query(m_db);
+        QSqlQuery query(m_connection->db());
         if (!query.prepare(QStringLiteral("DELETE FROM locations WHERE code = ?"))) {
             error = query.lastError().text();
         } else {
@@ -389,6 +387,7 @@ void LocationsPage::deleteLocation()
         UserPrompts::critical(this, QStringLiteral("Delete Error"), error);
         return;
     }
+    m_connection->notifyDataChanged();
     status(QStringLiteral("Deleted location: ") + code);
     newLocation();
     refreshTable();

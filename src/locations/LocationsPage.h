@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QWidget>
 
+class DatabaseSession;
+class PageConnection;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -16,10 +18,11 @@ class LocationsPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LocationsPage(QWidget* parent = nullptr);
+    explicit LocationsPage(DatabaseSession* session, QWidget* parent = nullptr);
     ~LocationsPage() override;
 
     bool openLocationsDatabase(const QString& path);
+    PageConnection* connection() const { return m_connection; }
     void browseForDatabase();
     void refreshTable();
     void loadRow(int row);
@@ -42,7 +45,7 @@ private:
     void status(const QString& text);
     bool databaseOpen();
 
-    QSqlDatabase m_db;
+    PageConnection* m_connection = nullptr;
     QString m_currentCode;
     bool m_editing = false;
     bool m_creatingNew = false;

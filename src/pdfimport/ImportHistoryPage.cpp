@@ -1,5 +1,7 @@
 #include "pdfimport/ImportHistoryPage.h"
 
+#include "data/DatabaseSession.h"
+
 #include "widgets/PageLayout.h"
 #include "widgets/UserPrompts.h"
 
@@ -140,7 +142,7 @@ QString ImportHistoryPage::detailsText(const ImportHistoryEntry& entry)
 void ImportHistoryPage::refreshHistory()
 {
     QString error;
-    m_entries = ImportHistoryRepository::loadHistory(error);
+    m_entries = ImportHistoryRepository::loadHistory(error, tripsPath());
     if (!error.isEmpty()) {
         UserPrompts::warning(this, QStringLiteral("Import History"), error);
         setStatus(QStringLiteral("Could not load import history: ") + error);
@@ -203,11 +205,16 @@ void ImportHistoryPage::deleteSelectedHistoryRow()
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     QString error;
-    if (ImportHistoryRepository::deleteHistoryRow(entry.id, error)) {
+    if (ImportHistoryRepository::deleteHistoryRow(entry.id, error, tripsPath())) {
         setStatus(QStringLiteral("Deleted activity history row ID %1.").arg(entry.id));
         refreshHistory();
     } else {
         UserPrompts::critical(this, QStringLiteral("Delete Failed"), error);
         setStatus(QStringLiteral("Delete failed: ") + error);
     }
+}
+
+QString ImportHistoryPage::tripsPath() const
+{
+    return m_session ? m_session->tripsPath() : QString();
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QWidget>
 
+class DatabaseSession;
 class QLabel;
 class QPlainTextEdit;
 class QTableWidget;
@@ -17,6 +18,9 @@ class ImportHistoryPage : public QWidget
     Q_OBJECT
 public:
     explicit ImportHistoryPage(QWidget* parent = nullptr);
+
+    // The trips.db to work on; without a session the file near the application.
+    void setDatabaseSession(DatabaseSession* session) { m_session = session; }
 
     static QString detailsText(const ImportHistoryEntry& entry);
 
@@ -33,6 +37,8 @@ public Q_SLOTS:
     void showSelectedHistoryDetails();
 
 private:
+    QString tripsPath() const;
+    DatabaseSession* m_session = nullptr;
     int selectedRow() const;
     void setStatus(const QString& text);
 

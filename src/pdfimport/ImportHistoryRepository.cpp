@@ -10,9 +10,10 @@
 namespace ImportHistoryRepository {
 namespace {
 
-bool openTrips(QSqlDatabase& db, const QString& connectionName, QString& error)
+bool openTrips(QSqlDatabase& db, const QString& connectionName, QString& error, const QString& tripsPath)
 {
-    const QString path = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
+    const QString path =
+        tripsPath.isEmpty() ? DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName) : tripsPath;
     if (path.isEmpty()) {
         error = QStringLiteral("trips.db was not found near the application.");
         return false;
@@ -50,12 +51,12 @@ ImportHistoryEntry entryFrom(const QSqlQuery& query)
 
 } // namespace
 
-bool ensureHistoryTable(QString& error)
+bool ensureHistoryTable(QString& error, const QString& tripsPath)
 {
     error.clear();
     const QString name = QStringLiteral("import_history_ensure_connection");
     QSqlDatabase db;
-    bool ok = openTrips(db, name, error);
+    bool ok = openTrips(db, name, error, tripsPath);
     if (ok) {
         QSqlQuery query(db);
         ok = query.exec(DatabaseSchema::importLogTableStatement());
@@ -71,15 +72,15 @@ bool ensureHistoryTable(QString& error)
     return ok;
 }
 
-QList<ImportHistoryEntry> loadHistory(QString& error)
+QList<ImportHistoryEntry> loadHistory(QString& error, const QString& tripsPath)
 {
     error.clear();
     QList<ImportHistoryEntry> entries;
-    if (!ensureHistoryTable(error))
+    if (!ensureHistoryTable(error, tripsPath))
         return entries;
     const QString name = QStringLiteral("import_history_load_connection");
     QSqlDatabase db;
-    if (openTrips(db, name, error)) {
+    if (openTrips(db, name, error, tripsPath)) {
         QSqlQuery query(db);
         if (query.exec(QStringLiteral("SELECT id, created_at, payweek, truck_number, pdf_name, import_mode, "
                                       "counts_json, payload_json, source_hash FROM settlement_import_log "
@@ -94,14 +95,15 @@ QList<ImportHistoryEntry> loadHistory(QString& error)
     return entries;
 }
 
-bool logActivity(const QString& action, const QString& databaseName, const QString& filePath, QString& error)
+bool logActivity(const QString& action, const QString& databaseName, const QString& filePath, QString& error,
+                 const QString& tripsPath)
 {
     error.clear();
-    if (!ensureHistoryTable(error))
+    if (!ensureHistoryTable(error, tripsPath))
         return false;
     const QString name = QStringLiteral("database_activity_log_connection");
     QSqlDatabase db;
-    bool ok = openTrips(db, name, error);
+    bool ok = openTrips(db, name, error, tripsPath);
     if (ok) {
         QSqlQuery query(db);
         ok = query.prepare(QStringLiteral(
@@ -120,18 +122,18 @@ bool logActivity(const QString& action, const QString& databaseName, const QStri
     return ok;
 }
 
-bool deleteHistoryRow(int id, QString& error)
+bool deleteHistoryRow(int id, QString& error, const QString& tripsPath)
 {
     error.clear();
     if (id < 1) {
         error = QStringLiteral("Invalid import history row id.");
         return false;
     }
-    if (!ensureHistoryTable(error))
+    if (!ensureHistoryTable(error, tripsPath))
         return false;
     const QString name = QStringLiteral("import_history_delete_connection");
     QSqlDatabase db;
-    bool ok = openTrips(db, name, error);
+    bool ok = openTrips(db, name, error, tripsPath);
     if (ok) {
         QSqlQuery query(db);
         ok = query.prepare(QStringLiteral("DELETE FROM settlement_import_log WHERE id = ?"));

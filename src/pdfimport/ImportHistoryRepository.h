@@ -27,9 +27,11 @@ namespace ImportHistoryRepository {
 
 inline const QString kActivityHash = QStringLiteral("database_activity");
 
-bool ensureHistoryTable(QString& error);
-QList<ImportHistoryEntry> loadHistory(QString& error);
-bool logActivity(const QString& action, const QString& databaseName, const QString& filePath, QString& error);
-bool deleteHistoryRow(int id, QString& error);
+// tripsPath: the file to work on; empty means the trips.db found near the application.
+bool ensureHistoryTable(QString& error, const QString& tripsPath = QString());
+QList<ImportHistoryEntry> loadHistory(QString& error, const QString& tripsPath = QString());
+bool logActivity(const QString& action, const QString& databaseName, const QString& filePath, QString& error,
+                 const QString& tripsPath = QString());
+bool deleteHistoryRow(int id, QString& error, const QString& tripsPath = QString());
 
 } // namespace ImportHistoryRepository

@@ -1,5 +1,7 @@
 #include "pdfimport/ImportPdfPage.h"
 
+#include "data/DatabaseSession.h"
+
 #include "widgets/PageLayout.h"
 #include "widgets/BackupGuard.h"
 #include "widgets/UserPrompts.h"
@@ -466,7 +468,7 @@ void ImportPdfPage::appendLog(const QStringList& heading, const QStringList& lin
 void ImportPdfPage::previewImport()
 {
     setStatus(QStringLiteral("Running dry-run import preview..."));
-    const ImportResult result = ImportRepository::dryRun(m_review);
+    const ImportResult result = ImportRepository::dryRun(m_review, tripsPath());
     appendLog({QStringLiteral("IMPORT DRY-RUN PREVIEW"), QStringLiteral("----------------------")}, result.lines);
     if (result.ok) {
         UserPrompts::information(this, QStringLiteral("Dry-Run Preview"),
@@ -482,7 +484,7 @@ void ImportPdfPage::previewImport()
 void ImportPdfPage::applyImport()
 {
     setStatus(QStringLiteral("Running final dry-run before import..."));
-    const ImportResult preview = ImportRepository::dryRun(m_review);
+    const ImportResult preview = ImportRepository::dryRun(m_review, tripsPath());
     if (!preview.ok) {
         appendLog({QStringLiteral("FINAL IMPORT PREVIEW BLOCKED"), QStringLiteral("----------------------------")},
                   preview.lines);
@@ -512,7 +514,7 @@ void ImportPdfPage::applyImport()
         return;
     }
     setStatus(QStringLiteral("Applying Fuel/DEF import..."));
-    const ImportResult result = ImportRepository::apply(m_review);
+    const ImportResult result = ImportRepository::apply(m_review, tripsPath());
     if (!result.lines.isEmpty())
         appendLog({QStringLiteral("IMPORT APPLY RESULT"), QStringLiteral("-------------------")}, result.lines);
     if (result.ok) {
@@ -525,4 +527,9 @@ void ImportPdfPage::applyImport()
                              reportText(result, QStringLiteral("Import Blocked / Failed")));
         setStatus(QStringLiteral("Import was blocked or failed. See pipeline log."));
     }
+}
+
+QString ImportPdfPage::tripsPath() const
+{
+    return m_session ? m_session->tripsPath() : QString();
 }

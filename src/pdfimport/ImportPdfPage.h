@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class DatabaseSession;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -24,6 +25,8 @@ class ImportPdfPage : public QWidget
 public:
     explicit ImportPdfPage(QWidget* parent = nullptr);
 
+    // The trips.db to work on; without a session the file near the application.
+    void setDatabaseSession(DatabaseSession* session) { m_session = session; }
     // review grid cells of a row to check carry the reason in this role (and in their tooltip)
     static constexpr int kSuspectReasonRole = Qt::UserRole + 8;  // beside the table roles
 
@@ -48,6 +51,8 @@ Q_SIGNALS:
     void importAppliedSuccessfully();
 
 private:
+    QString tripsPath() const;
+    DatabaseSession* m_session = nullptr;
     void setStatus(const QString& text);
     void updateSummary();
     void updatePagesTable();

@@ -3,6 +3,7 @@
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "common/PayweekDate.h"
+#include "data/TransactionScope.h"
 #include "trips/StoredTripFigures.h"
 
 #include <QCryptographicHash>
@@ -254,7 +255,7 @@ struct Prepared
 
 // The checks that the preview and the import both make before anything is written; prefix names the caller.
 Prepared checkBeforeWrite(const SettlementParseResult& parsed, const QString& prefix,
-                          OperationConnection& connection)
+                          OperationConnection& connection, const QString& tripsPath)
 {
     Prepared prepared;
     if (parsed.payweek.trimmed().isEmpty()) {
@@ -271,7 +272,8 @@ Prepared checkBeforeWrite(const SettlementParseResult& parsed, const QString& pr
         prepared.blockedText = prefix + QStringLiteral("no enabled review rows.");
         return prepared;
     }
-    prepared.path = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
+    prepared.path =
+        tripsPath.isEmpty() ? DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName) : tripsPath;
     if (prepared.path.isEmpty()) {
         prepared.blockedText = prefix + QStringLiteral("trips.db was not found near the application.");
         return prepared;
@@ -296,11 +298,12 @@ Prepared checkBeforeWrite(const SettlementParseResult& parsed, const QString& pr
 
 } // namespace
 
-ImportResult dryRun(const SettlementParseResult& parsed)
+ImportResult dryRun(const SettlementParseResult& parsed, const QString& tripsPath)
 {
     ImportResult result;
     OperationConnection connection(kPreviewConnection);
-    const Prepared prepared = checkBeforeWrite(parsed, QStringLiteral("Dry-run blocked: "), connection);
+    const Prepared prepared =
+        checkBeforeWrite(parsed, QStringLiteral("Dry-run blocked: "), connection, tripsPath);
     if (!prepared.blockedText.isEmpty())
         return blocked(result, prepared.blockedText);
     QSqlDatabase& db = connection.db();
@@ -359,11 +362,12 @@ ImportResult dryRun(const SettlementParseResult& parsed)
     return result;
 }
 
-ImportResult apply(const SettlementParseResult& parsed)
+ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath)
 {
     ImportResult result;
     OperationConnection connection(kApplyConnection);
-    const Prepared prepared = checkBeforeWrite(parsed, QStringLiteral("Import blocked: "), connection);
+    const Prepared prepared =
+        checkBeforeWrite(parsed, QStringLiteral("Import blocked: "), connection, tripsPath);
     if (!prepared.blockedText.isEmpty())
         return blocked(result, prepared.blockedText);
     QSqlDatabase& db = connection.db();
@@ -371,11 +375,13 @@ ImportResult apply(const SettlementParseResult& parsed)
     const QString& signature = prepared.signature;
     const QString payweek = canonicalPayweek(parsed.payweek);
 
-    if (!db.transaction())
-        return blocked(result,
-                       QStringLiteral("Import blocked: could not start database transaction: ") + db.lastError().text());
+    // every fuel row and the log row are one change: a failure anywhere leaves the file as it was
+    TransactionScope transaction(db);
+    if (!transaction.isActive())
+        return blocked(result, QStringLiteral("Import blocked: could not start database transaction: ") +
+                                   transaction.errorText());
     const auto fail = [&](const QString& message) {
-        db.rollback();
+        transaction.rollback();
         return blocked(result, message);
     };
 
@@ -450,8 +456,8 @@ ImportResult apply(const SettlementParseResult& parsed)
             return fail(QStringLiteral("Import failed writing import log: ") + log.lastError().text());
         result.historyId = log.lastInsertId().toInt();
     }
-    if (!db.commit()) {
-        const QString commitError = db.lastError().text();
+    QString commitError;
+    if (!transaction.commit(commitError)) {
         result.historyId = 0;
         return fail(QStringLiteral("Import failed committing transaction: ") + commitError);
     }

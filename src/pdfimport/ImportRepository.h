@@ -28,8 +28,9 @@ QString rowLine(const ReviewRow& row);
 QString reviewSignature(const SettlementParseResult& result);
 QString sourceHash(const SettlementParseResult& result);
 
-ImportResult dryRun(const SettlementParseResult& result);
-ImportResult apply(const SettlementParseResult& result);
+// tripsPath: the file to import into; empty means the trips.db found near the application.
+ImportResult dryRun(const SettlementParseResult& result, const QString& tripsPath = QString());
+ImportResult apply(const SettlementParseResult& result, const QString& tripsPath = QString());
 
 bool ensureImportTables(QSqlDatabase& db, QString& errorText);
 int tripIdForTripNumber(QSqlDatabase& db, const QString& tripNo);

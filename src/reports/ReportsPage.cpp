@@ -1,5 +1,7 @@
 #include "reports/ReportsPage.h"
 
+#include "widgets/PageConnection.h"
+
 #include "widgets/PageLayout.h"
 
 #include <QComboBox>
@@ -48,8 +50,12 @@ QTableWidgetItem* tableItem(const QString& text, Qt::Alignment alignment)
 
 } // namespace
 
-ReportsPage::ReportsPage(QWidget* parent) : QWidget(parent)
+const QString ReportsPage::kConnectionName = QStringLiteral("reports_trips_connection");
+
+ReportsPage::ReportsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent)
 {
+    m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
+    m_connection->reload = [this] { reloadYears(); };
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Flush);
     page.scroll->setObjectName(QStringLiteral("reportsScrollArea"));
     QWidget* container = page.content;
@@ -158,7 +164,7 @@ void ReportsPage::refresh()
 void ReportsPage::reloadYears()
 {
     const QString remembered = m_yearSelector->currentText();
-    const QStringList years = ReportsRepository::listReportYears();
+    const QStringList years = ReportsRepository::listReportYears(m_connection->db());
 
     const bool blocked = m_yearSelector->blockSignals(true);
     m_yearSelector->clear();
@@ -185,12 +191,13 @@ void ReportsPage::refreshReport()
         m_hoverTargets.clear();
         clearHover();
         // an open file without dated trips needs trips, not opening
-        const bool open = ReportsRepository::findReportConnection().isOpen();
+        const bool open = m_connection->isOpen();
         showTableMessage(open ? kNoYearsInOpenFileText : kNoYearsWithoutFileText);
         setStatus(QStringLiteral("No report years found."));
         return;
     }
-    m_currentReport = ReportsRepository::weeklyReport(m_yearSelector->currentText(), currentKind());
+    m_currentReport =
+        ReportsRepository::weeklyReport(m_connection->db(), m_yearSelector->currentText(), currentKind());
     renderChart(m_currentReport);
     fillReportTable(m_currentReport);
     setStatus(QStringLiteral("Report refreshed: %1 | %2 week(s)")

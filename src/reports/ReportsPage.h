@@ -13,6 +13,8 @@
 #include <QSize>
 #include <QWidget>
 
+class DatabaseSession;
+class PageConnection;
 class QComboBox;
 class QGraphicsScene;
 class QGraphicsView;
@@ -22,7 +24,7 @@ class QTableWidget;
 class QTimer;
 
 // The Reports page: a year and a report kind, the weekly chart with hover tooltips and the weekly
-// table. It has no connection of its own; the data comes over the Trips page's connection.
+// table, on its own connection to the session's trips.db.
 inline const QString kNoYearsWithoutFileText =
     QStringLiteral("No report years found. ") + DatabaseLocator::kOpenTripsFirstText;
 inline const QString kNoYearsInOpenFileText =
@@ -33,10 +35,13 @@ class ReportsPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ReportsPage(QWidget* parent = nullptr);
+    static const QString kConnectionName;
+
+    explicit ReportsPage(DatabaseSession* session, QWidget* parent = nullptr);
     ~ReportsPage() override;
 
     QLabel* statusLabel() const { return m_statusLabel; }
+    PageConnection* connection() const { return m_connection; }
 
     StatusCallback statusCallback;
 
@@ -68,6 +73,7 @@ private Q_SLOTS:
 
 private:
     QString currentKind() const;
+    PageConnection* m_connection = nullptr;
     void setStatus(const QString& text);
     void clearHover();
     void showTableMessage(const QString& text);

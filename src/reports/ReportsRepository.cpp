@@ -45,34 +45,9 @@ const QString kNetRevenue = QStringLiteral("Net Revenue");
 
 } // namespace
 
-QStringList preferredConnectionNames()
-{
-    return {QStringLiteral("trips_connection"), QStringLiteral("trips"), QStringLiteral("trips_db"),
-            QStringLiteral("QuillmereTrips"), QStringLiteral("qt_sql_default_connection")};
-}
-
-QSqlDatabase findReportConnection()
-{
-    const QStringList registered = QSqlDatabase::connectionNames();
-    for (const QString& name : preferredConnectionNames()) {
-        if (!registered.contains(name))
-            continue;
-        const QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (isUsable(db))
-            return db;
-    }
-    for (const QString& name : registered) {
-        const QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (isUsable(db))
-            return db;
-    }
-    return QSqlDatabase();
-}
-
-QStringList listReportYears()
+QStringList listReportYears(QSqlDatabase& db)
 {
     QStringList years;
-    QSqlDatabase db = findReportConnection();
     if (!isUsable(db))
         return years;
     QSqlQuery query(db);
@@ -89,10 +64,9 @@ QStringList listReportYears()
     return years;
 }
 
-ReportData weeklyReport(const QString& year, const QString& kind)
+ReportData weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind)
 {
     ReportData report;
-    QSqlDatabase db = findReportConnection();
     const QString wantedYear = year.trimmed();
     if (!isUsable(db) || wantedYear.isEmpty())
         return report;

@@ -20,16 +20,11 @@ struct ReportData
     bool isMiles = false;
 };
 
-// Weekly report data read from the trips table over a connection borrowed from another page
-// (normally the Trips page's). It only reads, never closes the connection, and treats every
-// failure as "no data".
+// Weekly report data read from the trips table over the caller's connection. It only reads and treats
+// every failure as "no data".
 namespace ReportsRepository {
 
-// the connection names tried first, in this order, before any other open connection
-QStringList preferredConnectionNames();
-
-QSqlDatabase findReportConnection();
-QStringList listReportYears();
-ReportData weeklyReport(const QString& year, const QString& kind);
+QStringList listReportYears(QSqlDatabase& db);
+ReportData weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind);
 
 } // namespace ReportsRepository

@@ -1,13 +1,14 @@
 #include "settlements/EditSettlementPage.h"
 
+#include "common/Money.h"
+#include "common/PayweekDate.h"
+#include "data/DatabaseLocator.h"
+#include "settlements/SettlementRepository.h"
+#include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
-#include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
-#include "settlements/SettlementRepository.h"
-#include "common/Money.h"
-#include "common/PayweekDate.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -51,8 +52,17 @@ QString cellText(const QTableWidget* table, int row, int column)
 
 } // namespace
 
-EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
+EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent) : QWidget(parent)
 {
+    m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
+    // the opening text comes before the statuses of the first load
+    m_connection->prepare = [this](const QString& path) {
+        reportStatus(QStringLiteral("Opened settlement/trips DB: ") + path);
+    };
+    m_connection->reload = [this] {
+        reloadPayweeks();
+        refreshItems();
+    };
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Framed);
     QWidget* inner = page.content;
     QVBoxLayout* layout = page.layout;
@@ -144,7 +154,8 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
     layout->addLayout(editorButtons);
     layout->addStretch();
 
-    connect(openButton, &QPushButton::clicked, this, [this] { chooseDatabaseFile(); });
+    connect(openButton, &QPushButton::clicked, this,
+            [this] { m_connection->chooseFile(QStringLiteral("Open trips.db")); });
     connect(refreshButton, &QPushButton::clicked, this, [this] {
         reloadPayweeks();
         refreshItems();
@@ -171,10 +182,7 @@ EditSettlementPage::EditSettlementPage(QWidget* parent) : QWidget(parent)
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteSelectedItem(); });
 }
 
-EditSettlementPage::~EditSettlementPage()
-{
-    DatabaseLocator::closeNamedConnection(m_db, kConnectionName);
-}
+EditSettlementPage::~EditSettlementPage() = default;
 
 void EditSettlementPage::reportStatus(const QString& text)
 {
@@ -184,19 +192,12 @@ void EditSettlementPage::reportStatus(const QString& text)
 
 bool EditSettlementPage::hasConnection() const
 {
-    return m_db.isValid() && m_db.isOpen();
+    return m_connection->isOpen();
 }
 
 QString EditSettlementPage::selectedPayweek() const
 {
     return m_payweekSelector->currentText().trimmed();
-}
-
-void EditSettlementPage::chooseDatabaseFile()
-{
-    const QString path = PageLayout::chooseDatabaseFile(this, QStringLiteral("Open trips.db"));
-    if (!path.isEmpty())
-        openTripsDatabase(path);
 }
 
 void EditSettlementPage::showSelectedPayweek()
@@ -261,17 +262,7 @@ QString EditSettlementPage::payweekToStore(const QString& payweek)
 
 bool EditSettlementPage::openTripsDatabase(const QString& path)
 {
-    QString error;
-    if (!DatabaseLocator::openNamedConnection(m_db, kConnectionName, path, error)) {
-        UserPrompts::critical(this, QStringLiteral("Database Error"), error);
-        return false;
-    }
-    // an older file gains the indexes its readers use; one that cannot take them is only read slower
-    DatabaseSchema::ensureReadIndexes(m_db, error);
-    reportStatus(QStringLiteral("Opened settlement/trips DB: ") + path);
-    reloadPayweeks();
-    refreshItems();
-    return true;
+    return m_connection->openFile(path);
 }
 
 void EditSettlementPage::reloadPayweeks()
@@ -281,7 +272,7 @@ void EditSettlementPage::reloadPayweeks()
     const QString remembered = selectedPayweek();
     QStringList payweeks;
     QString error;
-    if (!SettlementRepository::listSettlementPayweeks(m_db, payweeks, error)) {
+    if (!SettlementRepository::listSettlementPayweeks(m_connection->db(), payweeks, error)) {
         UserPrompts::critical(this, QStringLiteral("Settlement Payweek Error"), error);
         return;
     }
@@ -342,7 +333,7 @@ void EditSettlementPage::loadApr()
         payweek = canonical;
     double apr = 0.0;
     QString error;
-    if (SettlementRepository::loadSettlementApr(m_db, payweek, apr, error))
+    if (SettlementRepository::loadSettlementApr(m_connection->db(), payweek, apr, error))
         m_aprBox->setValue(apr);
     else
         reportStatus(QStringLiteral("Could not load APR for payweek: ") + error);
@@ -367,7 +358,7 @@ void EditSettlementPage::reloadItemNames()
     if (hasConnection() && year > 0) {
         QStringList names;
         QString error;
-        if (SettlementRepository::listSettlementItemNames(m_db, year, names, error)) {
+        if (SettlementRepository::listSettlementItemNames(m_connection->db(), year, names, error)) {
             m_nameBox->addItems(names);
             if (!remembered.isEmpty())
                 restoreName(remembered);
@@ -413,7 +404,8 @@ void EditSettlementPage::refreshItems()
     double revenueTotal = 0.0;
     double expenseTotal = 0.0;
     QString error;
-    if (!SettlementRepository::listSettlementItems(m_db, payweek, rows, revenueTotal, expenseTotal, error)) {
+    if (!SettlementRepository::listSettlementItems(m_connection->db(), payweek, rows, revenueTotal,
+                                                   expenseTotal, error)) {
         m_emptyListLabel->hide();
         UserPrompts::critical(this, QStringLiteral("Settlement Query Error"), error);
         return;
@@ -536,9 +528,10 @@ void EditSettlementPage::saveApr()
         return;
     const double apr = m_aprBox->value();
     QString error;
-    if (SettlementRepository::saveSettlementApr(m_db, payweek, apr, error))
+    if (SettlementRepository::saveSettlementApr(m_connection->db(), payweek, apr, error)) {
+        m_connection->notifyDataChanged();
         reportStatus(QStringLiteral("Saved APR %1% for %2").arg(formatFixed(apr, 2), payweek));
-    else
+    } else
         UserPrompts::critical(this, QStringLiteral("Save APR Failed"), error);
 }
 
@@ -570,16 +563,14 @@ void EditSettlementPage::saveItem()
     }
     QString error;
     const bool ok =
-        id > 0 ? SettlementRepository::updateSettlementItem(m_db, id, kind, name, amount, error)
-               : SettlementRepository::insertSettlementItem(m_db, payweek, kind, name, amount, error);
+        id > 0 ? SettlementRepository::updateSettlementItem(m_connection->db(), id, kind, name, amount, error)
+               : SettlementRepository::insertSettlementItem(m_connection->db(), payweek, kind, name, amount,
+                                                            error);
     if (!ok) {
         UserPrompts::critical(this, QStringLiteral("Save Settlement Item Failed"), error);
         return;
     }
     m_lastSavedKind = kind;
-    reportStatus(
-        (id > 0 ? QStringLiteral("Updated settlement item: ") : QStringLiteral("Added settlement item: ")) +
-        name);
     reloadItemNames();
     if (id > 0) {
         m_selectedIdLabel->setText(QString::number(id));
@@ -597,6 +588,11 @@ void EditSettlementPage::saveItem()
         refreshItems();
         clearEditor();
     }
+    m_connection->notifyDataChanged();
+    // the save's own sentence is the last status the driver reads, not the list reload's
+    reportStatus(
+        (id > 0 ? QStringLiteral("Updated settlement item: ") : QStringLiteral("Added settlement item: ")) +
+        name);
 }
 
 void EditSettlementPage::deleteSelectedItem()
@@ -616,11 +612,12 @@ void EditSettlementPage::deleteSelectedItem()
     if (UserPrompts::question(this, QStringLiteral("Confirm Delete"), text) != QMessageBox::Yes)
         return;
     QString error;
-    if (!SettlementRepository::deleteSettlementItem(m_db, id, error)) {
+    if (!SettlementRepository::deleteSettlementItem(m_connection->db(), id, error)) {
         UserPrompts::critical(this, QStringLiteral("Delete Settlement Item Failed"), error);
         return;
     }
-    reportStatus(QStringLiteral("Deleted settlement item: ") + name);
     refreshItems();
     clearEditor();
+    m_connection->notifyDataChanged();
+    reportStatus(QStringLiteral("Deleted settlement item: ") + name);
 }

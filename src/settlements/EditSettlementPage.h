@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QWidget>
 
+class DatabaseSession;
+class PageConnection;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -18,10 +20,11 @@ class EditSettlementPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit EditSettlementPage(QWidget* parent = nullptr);
+    explicit EditSettlementPage(DatabaseSession* session, QWidget* parent = nullptr);
     ~EditSettlementPage() override;
 
     bool openTripsDatabase(const QString& path);
+    PageConnection* connection() const { return m_connection; }
     void reloadPayweeks();
     void refreshItems();
     bool loadItemIntoEditor(int row);
@@ -39,7 +42,6 @@ public:
     StatusCallback statusCallback;
 
 private:
-    void chooseDatabaseFile();
     void reportStatus(const QString& text);
     bool hasConnection() const;
     // warn and refuse when there is no connection, or (requirePayweek) no payweek chosen
@@ -52,7 +54,7 @@ private:
     // the canonical date of a payweek about to be stored; empty, after a warning, when it is no date
     QString payweekToStore(const QString& payweek);
 
-    QSqlDatabase m_db;
+    PageConnection* m_connection = nullptr;
     QComboBox* m_payweekSelector = nullptr;
     QDoubleSpinBox* m_aprBox = nullptr;
     QLabel* m_summaryLabel = nullptr;

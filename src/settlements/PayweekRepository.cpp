@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
+#include "data/SqlHelpers.h"
 #include "data/DatabaseSchema.h"
 #include "settlements/PayweekOrder.h"
 #include "settlements/SettlementCategories.h"
@@ -32,11 +33,7 @@ double round4(double value)
     return roundTo(value, 4);
 }
 
-bool fail(const QSqlQuery& query, QString& errorText)
-{
-    errorText = query.lastError().text();
-    return false;
-}
+using SqlHelpers::fail;
 
 // the year key of a settlement item, as its index holds it
 QString yearKeyFilter()

@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
+#include "data/SqlHelpers.h"
 #include "data/DatabaseSchema.h"
 #include "settlements/PayweekOrder.h"
 
@@ -17,12 +18,7 @@ const QString kKindInvalid = QStringLiteral("Kind must be revenue or expense.");
 const QString kNameBlank = QStringLiteral("Name cannot be blank.");
 const QString kPayweekRequired = QStringLiteral("Settlement / payweek is required.");
 
-// a statement the driver refuses to prepare or run reports the driver's own reason
-bool fail(const QSqlQuery& query, QString& errorText)
-{
-    errorText = query.lastError().text();
-    return false;
-}
+using SqlHelpers::fail;
 
 // the kind (already lower case) before the name, as both writers check them
 bool checkKindAndName(const QString& kind, const QString& name, QString& errorText)

@@ -1,12 +1,13 @@
 #include "settlements/ViewPayweekPage.h"
 
+#include "common/Money.h"
+#include "common/PayweekDate.h"
+#include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
+#include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
-#include "data/DatabaseLocator.h"
-#include "data/DatabaseSchema.h"
-#include "common/Money.h"
-#include "common/PayweekDate.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -49,7 +50,6 @@ QString money(double value)
     return formatSignedMoney(value);
 }
 
-
 QString line(const QString& label, const QString& value)
 {
     return label + value + QLatin1Char('\n');
@@ -73,8 +73,17 @@ QString fundSection(const QString& heading, const QStringList& rules, const QStr
 
 } // namespace
 
-ViewPayweekPage::ViewPayweekPage(QWidget* parent) : QWidget(parent)
+ViewPayweekPage::ViewPayweekPage(DatabaseSession* session, QWidget* parent) : QWidget(parent)
 {
+    m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
+    m_connection->prepare = [this](const QString& path) {
+        m_infoLabel->setText(QStringLiteral("Opened: ") + path);
+        reportStatus(QStringLiteral("Opened View Payweek DB: ") + path);
+    };
+    m_connection->reload = [this] {
+        reloadPayweeks();
+        loadSelectedPayweek();
+    };
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Framed);
     QWidget* inner = page.content;
     QVBoxLayout* layout = page.layout;
@@ -165,7 +174,8 @@ ViewPayweekPage::ViewPayweekPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_itemsTable);
     layout->addStretch();
 
-    connect(openButton, &QPushButton::clicked, this, [this] { chooseDatabaseFile(); });
+    connect(openButton, &QPushButton::clicked, this,
+            [this] { m_connection->chooseFile(QStringLiteral("Open trips.db")); });
     connect(refreshButton, &QPushButton::clicked, this, [this] {
         reloadPayweeks();
         loadSelectedPayweek();
@@ -175,10 +185,7 @@ ViewPayweekPage::ViewPayweekPage(QWidget* parent) : QWidget(parent)
             [this](int row, int column) { onTripCellClicked(row, column); });
 }
 
-ViewPayweekPage::~ViewPayweekPage()
-{
-    DatabaseLocator::closeNamedConnection(m_db, kConnectionName);
-}
+ViewPayweekPage::~ViewPayweekPage() = default;
 
 void ViewPayweekPage::reportStatus(const QString& text)
 {
@@ -188,7 +195,7 @@ void ViewPayweekPage::reportStatus(const QString& text)
 
 bool ViewPayweekPage::hasConnection() const
 {
-    return m_db.isValid() && m_db.isOpen();
+    return m_connection->isOpen();
 }
 
 QString ViewPayweekPage::currentPayweekText() const
@@ -201,27 +208,9 @@ double ViewPayweekPage::parseDisplayNumber(const QString& text, bool* ok)
     return parseShownNumber(text, ok);
 }
 
-void ViewPayweekPage::chooseDatabaseFile()
-{
-    const QString path = PageLayout::chooseDatabaseFile(this, QStringLiteral("Open trips.db"));
-    if (!path.isEmpty())
-        openTripsDatabase(path);
-}
-
 bool ViewPayweekPage::openTripsDatabase(const QString& path)
 {
-    QString error;
-    if (!DatabaseLocator::openNamedConnection(m_db, kConnectionName, path, error)) {
-        UserPrompts::critical(this, QStringLiteral("Database Error"), error);
-        return false;
-    }
-    // an older file gains the indexes its readers use; one that cannot take them is only read slower
-    DatabaseSchema::ensureReadIndexes(m_db, error);
-    reportStatus(QStringLiteral("Opened View Payweek DB: ") + path);
-    m_infoLabel->setText(QStringLiteral("Opened: ") + path);
-    reloadPayweeks();
-    loadSelectedPayweek();
-    return true;
+    return m_connection->openFile(path);
 }
 
 void ViewPayweekPage::reloadPayweeks()
@@ -231,7 +220,7 @@ void ViewPayweekPage::reloadPayweeks()
     const QString remembered = m_payweekSelector->currentText().trimmed();
     QStringList payweeks;
     QString error;
-    if (!PayweekRepository::listPayweeksNewestFirst(m_db, payweeks, error)) {
+    if (!PayweekRepository::listPayweeksNewestFirst(m_connection->db(), payweeks, error)) {
         UserPrompts::critical(this, QStringLiteral("Payweek Load Error"), error);
         return;
     }
@@ -310,24 +299,26 @@ void ViewPayweekPage::loadSelectedPayweek()
     QString error;
     QString failedTitle;
     YearFundLines yearLines;
-    if (!PayweekRepository::loadPayweekTrips(m_db, payweek, tripRows, figures.trips, error))
+    if (!PayweekRepository::loadPayweekTrips(m_connection->db(), payweek, tripRows, figures.trips, error))
         failedTitle = QStringLiteral("Trip Query Error");
-    else if (!PayweekRepository::loadPayweekItems(m_db, payweek, itemRows, figures.items, error))
+    else if (!PayweekRepository::loadPayweekItems(m_connection->db(), payweek, itemRows, figures.items,
+                                                  error))
         failedTitle = QStringLiteral("Settlement Query Error");
     // the funds' balances and the carry-over take in the same lines of the year, so they are read once;
     // the Emergency Fund's statements fail first
-    else if (!PayweekRepository::loadYearFundLines(m_db, PayweekRepository::settlementYearOf(payweek),
-                                                   yearLines, error) ||
-             !PayweekRepository::loadPayweekFunds(m_db, payweek, yearLines, figures.emergencyFund,
-                                                  figures.tireFund, figures.performanceBond, error))
+    else if (!PayweekRepository::loadYearFundLines(
+                 m_connection->db(), PayweekRepository::settlementYearOf(payweek), yearLines, error) ||
+             !PayweekRepository::loadPayweekFunds(m_connection->db(), payweek, yearLines,
+                                                  figures.emergencyFund, figures.tireFund,
+                                                  figures.performanceBond, error))
         failedTitle = QStringLiteral("E-Fund Query Error");
-    else if (!PayweekRepository::loadPayweekFuel(m_db, payweek, figures.fuel, error))
+    else if (!PayweekRepository::loadPayweekFuel(m_connection->db(), payweek, figures.fuel, error))
         failedTitle = QStringLiteral("Fuel Analytics Query Error");
     if (failedTitle.isEmpty()) {
         figures.basics = PayweekRepository::computePayweekBasics(figures.trips, figures.items);
-        if (!PayweekRepository::computeCarryoverInterest(m_db, payweek, yearLines, figures.basics,
-                                                         figures.emergencyFund, figures.performanceBond,
-                                                         figures.carryover, error))
+        if (!PayweekRepository::computeCarryoverInterest(m_connection->db(), payweek, yearLines,
+                                                         figures.basics, figures.emergencyFund,
+                                                         figures.performanceBond, figures.carryover, error))
             failedTitle = QStringLiteral("Carryover / Interest Query Error");
     }
     if (!failedTitle.isEmpty()) {

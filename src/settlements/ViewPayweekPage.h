@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QWidget>
 
+class DatabaseSession;
+class PageConnection;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -31,10 +33,11 @@ class ViewPayweekPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ViewPayweekPage(QWidget* parent = nullptr);
+    explicit ViewPayweekPage(DatabaseSession* session, QWidget* parent = nullptr);
     ~ViewPayweekPage() override;
 
     bool openTripsDatabase(const QString& path);
+    PageConnection* connection() const { return m_connection; }
     void showPayweek(const QString& payweek);
     void reloadPayweeks();
     void loadSelectedPayweek();
@@ -54,14 +57,13 @@ public:
     PayweekShownCallback payweekShownCallback;
 
 private:
-    void chooseDatabaseFile();
     void reportStatus(const QString& text);
     bool hasConnection() const;
     void clearTables();
     void onTripCellClicked(int row, int column);
     void showKeyFigures(const PayweekSummaryFigures* figures); // null: no week shown
 
-    QSqlDatabase m_db;
+    PageConnection* m_connection = nullptr;
     QComboBox* m_payweekSelector = nullptr;
     QLabel* m_infoLabel = nullptr;
     QGroupBox* m_keyFigures = nullptr;

@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
+#include "data/SqlHelpers.h"
 #include "data/DatabaseSchema.h"
 
 #include <QHash>
@@ -30,17 +31,6 @@ FuelAnalytics scoped(QSqlDatabase& db, const QString& value, const QString& filt
 }
 
 } // namespace
-
-bool tableExists(QSqlDatabase& db, const QString& table)
-{
-    if (!DatabaseLocator::isOpenConnection(db))
-        return false;
-    QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name=?")))
-        return false;
-    query.addBindValue(table);
-    return query.exec() && query.next();
-}
 
 QString fuelItemType(const QString& storedType)
 {
@@ -108,11 +98,8 @@ FuelAnalytics fuelAnalytics(QSqlDatabase& db, const QString& filterSql, const QV
         filterSql + QStringLiteral(" ORDER BY t.payweek ASC, t.trip_no ASC, tdi.id ASC");
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return result;
-    for (const QVariant& value : bindValues)
-        query.addBindValue(value);
-    if (!query.exec())
+    QString error; // a failed statement reads as no rows
+    if (!SqlHelpers::execBound(query, sql, bindValues, error))
         return result;
 
     const QSqlRecord record = query.record();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/SqlHelpers.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -53,7 +55,6 @@ FuelAnalytics fuelAnalytics(QSqlDatabase& db, const QString& filterSql, const QV
 void addFuelRow(FuelTypeTotals& block, const FuelDetailRow& row);
 void finishFuelBlock(FuelTypeTotals& block);
 
-// "SELECT name FROM sqlite_master ..." check; false on a closed connection or a failed statement.
-bool tableExists(QSqlDatabase& db, const QString& table);
+using SqlHelpers::tableExists;
 
 } // namespace PayTotalsRepository

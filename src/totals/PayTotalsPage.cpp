@@ -1,6 +1,7 @@
 #include "totals/PayTotalsPage.h"
 
 #include "common/AppSettings.h"
+#include "common/Money.h"
 #include "widgets/TableExport.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
@@ -9,7 +10,7 @@
 #include "data/DatabaseSchema.h"
 #include "totals/BreakdownDialog.h"
 #include "totals/SharedLineChartWidget.h"
-#include "common/Money.h"
+#include "widgets/PageConnection.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -113,8 +114,18 @@ typename RecordTableModel<Record>::Column numberColumn(const QString& header,
 
 } // namespace
 
-PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
+PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent)
 {
+    m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
+    m_connection->prepare = [this](const QString& path) {
+        m_databaseLabel->setText(QStringLiteral("Database: ") + path);
+        setStatus(QStringLiteral("Pay Totals opened trips DB: ") + path);
+    };
+    m_connection->reload = [this] {
+        reloadYears();
+        reloadPayweeks();
+        refreshTotals();
+    };
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Flush);
     page.scroll->setObjectName(QStringLiteral("payTotalsScrollArea"));
     QWidget* container = page.content;
@@ -258,8 +269,14 @@ PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
 
     fitTableHeights();
 
-    connect(openButton, &QPushButton::clicked, this, [this] { chooseDatabaseFile(); });
-    connect(refreshButton, &QPushButton::clicked, this, [this] { refreshTotals(); });
+    connect(openButton, &QPushButton::clicked, this,
+            [this] { m_connection->chooseFile(QStringLiteral("Open trips.db")); });
+    connect(refreshButton, &QPushButton::clicked, this, [this] {
+        // a year or payweek saved since the last refresh appears in the lists
+        reloadYears();
+        reloadPayweeks();
+        refreshTotals();
+    });
     connect(m_coreTable, &QTableView::clicked, this,
             [this](const QModelIndex& index) { openCoreBreakdown(index.row()); });
     connect(m_nonTripTable, &QTableView::clicked, this,
@@ -278,14 +295,11 @@ PayTotalsPage::PayTotalsPage(QWidget* parent) : QWidget(parent)
     connect(m_payweekCombo, &QComboBox::currentTextChanged, this, [this] { refreshTotals(); });
 }
 
-PayTotalsPage::~PayTotalsPage()
-{
-    DatabaseLocator::closeNamedConnection(m_db, kConnectionName);
-}
+PayTotalsPage::~PayTotalsPage() = default;
 
 bool PayTotalsPage::isOpen() const
 {
-    return m_db.isValid() && m_db.isOpen();
+    return m_connection->isOpen();
 }
 
 void PayTotalsPage::setStatus(const QString& text)
@@ -302,52 +316,39 @@ void PayTotalsPage::runDialog(QDialog& dialog)
         dialog.exec();
 }
 
-void PayTotalsPage::chooseDatabaseFile()
-{
-    const QString path = PageLayout::chooseDatabaseFile(this, QStringLiteral("Open trips.db"));
-    if (!path.isEmpty())
-        openTripsDatabase(path);
-}
-
 bool PayTotalsPage::openTripsDatabase(const QString& path)
 {
-    QString errorText;
-    if (!DatabaseLocator::openNamedConnection(m_db, kConnectionName, path, errorText)) {
-        UserPrompts::critical(this, QStringLiteral("Database Error"), errorText);
-        return false;
-    }
-    // an older file gains the indexes its readers use; one that cannot take them is only read slower
-    DatabaseSchema::ensureReadIndexes(m_db, errorText);
-    m_databaseLabel->setText(QStringLiteral("Database: ") + path);
-    setStatus(QStringLiteral("Pay Totals opened trips DB: ") + path);
+    return m_connection->openFile(path);
+}
 
-    {
-        // refilled in silence: the reload and refresh below run once, not per item
-        const QSignalBlocker yearBlocker(m_yearCombo);
-        const QSignalBlocker payweekBlocker(m_payweekCombo);
-        m_yearCombo->clear();
-        m_payweekCombo->clear();
-        for (const QString& year : listYears(m_db))
-            m_yearCombo->addItem(year);
-        if (m_yearCombo->count() > 0)
-            m_yearCombo->setCurrentIndex(m_yearCombo->count() - 1);
-    }
-    reloadPayweeks();
-    refreshTotals();
-    return true;
+void PayTotalsPage::reloadYears()
+{
+    // refilled in silence: the reload and refresh that follow run once, not per item
+    const QSignalBlocker yearBlocker(m_yearCombo);
+    const QString remembered = m_yearCombo->currentText();
+    m_yearCombo->clear();
+    if (!isOpen())
+        return;
+    for (const QString& year : listYears(m_connection->db()))
+        m_yearCombo->addItem(year);
+    const int index = remembered.isEmpty() ? -1 : m_yearCombo->findText(remembered, Qt::MatchExactly);
+    m_yearCombo->setCurrentIndex(index >= 0 ? index : m_yearCombo->count() - 1);
 }
 
 void PayTotalsPage::reloadPayweeks()
 {
     const QSignalBlocker blocker(m_payweekCombo);
+    // the same payweek stays chosen when the year still lists it
+    const QVariant remembered = m_payweekCombo->currentData();
     m_payweekCombo->clear();
     const QString year = m_yearCombo->currentText().trimmed();
     if (!isOpen() || year.isEmpty())
         return;
     m_payweekCombo->addItem(kAllPayweeks, QString());
-    for (const QString& payweek : listYearPayweeks(m_db, year))
+    for (const QString& payweek : listYearPayweeks(m_connection->db(), year))
         m_payweekCombo->addItem(payweek, payweek);
-    m_payweekCombo->setCurrentIndex(0);
+    const int index = remembered.isValid() ? m_payweekCombo->findData(remembered) : 0;
+    m_payweekCombo->setCurrentIndex(index >= 0 ? index : 0);
 }
 
 QString PayTotalsPage::selectedPayweek() const
@@ -389,7 +390,7 @@ void PayTotalsPage::refreshTotals()
     const QString scope = scopeText();
     m_scopeLabel->setText(QStringLiteral("Scope: ") + scope);
     // the core table and the non-trip group show the same non-trip figures: read them once
-    m_nonTripTotals = payweek.isEmpty() ? yearNonTripTotals(m_db, year) : payweekNonTripTotals(m_db, payweek);
+    m_nonTripTotals = payweek.isEmpty() ? yearNonTripTotals(m_connection->db(), year) : payweekNonTripTotals(m_connection->db(), payweek);
     showCoreTotals(year, payweek, scope);
     showNonTripTotals(scope);
     showFuelAnalytics(year, payweek, scope);
@@ -399,7 +400,7 @@ void PayTotalsPage::refreshTotals()
 void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, const QString& scope)
 {
     const bool byPayweek = !payweek.isEmpty();
-    const PayTotals totals = byPayweek ? payweekTotals(m_db, payweek) : yearTotals(m_db, year);
+    const PayTotals totals = byPayweek ? payweekTotals(m_connection->db(), payweek) : yearTotals(m_connection->db(), year);
     const NonTripTotals& nonTrip = m_nonTripTotals;
     m_coreInfoLabel->setText(
         QStringLiteral(
@@ -469,7 +470,8 @@ void PayTotalsPage::showNonTripTotals(const QString& scope)
 
 void PayTotalsPage::showFuelAnalytics(const QString& year, const QString& payweek, const QString& scope)
 {
-    m_fuelAnalytics = payweek.isEmpty() ? yearFuelAnalytics(m_db, year) : payweekFuelAnalytics(m_db, payweek);
+    m_fuelAnalytics = payweek.isEmpty() ? yearFuelAnalytics(m_connection->db(), year)
+                                        : payweekFuelAnalytics(m_connection->db(), payweek);
     const FuelAnalytics& f = m_fuelAnalytics;
     m_fuelInfoLabel->setText(QStringLiteral("Fuel analytics for ") + scope +
                              QStringLiteral("\n\nNet fuel / DEF cost: ") + formatMoney(f.allFuel.netCost) +
@@ -519,7 +521,7 @@ void PayTotalsPage::openWeeklyBreakdown(const QString& key, const QString& label
         return;
     }
     // always the whole year, even when one payweek is the scope
-    const QList<ChartPoint> series = weeklySeries(m_db, year, key);
+    const QList<ChartPoint> series = weeklySeries(m_connection->db(), year, key);
     if (series.isEmpty()) {
         UserPrompts::information(this, boxTitle, emptyPrefix + label + QStringLiteral("."));
         return;

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class DatabaseSession;
+class PageConnection;
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -21,12 +23,14 @@ class PayTotalsPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit PayTotalsPage(QWidget* parent = nullptr);
+    explicit PayTotalsPage(DatabaseSession* session, QWidget* parent = nullptr);
     ~PayTotalsPage() override;
 
     bool openTripsDatabase(const QString& path);
+    PageConnection* connection() const { return m_connection; }
     void applyUiScale(int percent);
     void refreshTotals();
+    void reloadYears();
     void reloadPayweeks();
     QString selectedPayweek() const;
 
@@ -36,7 +40,6 @@ public:
     std::function<void(QDialog& dialog)> dialogRunner;
 
 private:
-    void chooseDatabaseFile();
     void setStatus(const QString& text);
     QString scopeText() const;
     void showCoreTotals(const QString& year, const QString& payweek, const QString& scope);
@@ -52,7 +55,7 @@ private:
     void fitTableHeights();
     bool isOpen() const;
 
-    QSqlDatabase m_db;
+    PageConnection* m_connection = nullptr;
     QComboBox* m_yearCombo = nullptr;
     QComboBox* m_payweekCombo = nullptr;
     QLabel* m_titleLabel = nullptr;

@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
+#include "data/SqlHelpers.h"
 #include "data/DatabaseSchema.h"
 #include "settlements/SettlementCategories.h"
 
@@ -422,11 +423,8 @@ NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QV
         filterSql + QStringLiteral(" ORDER BY settlement_date ASC, kind ASC, name ASC, id ASC");
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return totals;
-    for (const QVariant& value : bindValues)
-        query.addBindValue(value);
-    if (!query.exec())
+    QString error; // a failed statement reads as no rows
+    if (!SqlHelpers::execBound(query, sql, bindValues, error))
         return totals;
 
     const QSqlRecord record = query.record();

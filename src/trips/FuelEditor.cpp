@@ -1,5 +1,8 @@
 #include "trips/FuelEditor.h"
 
+#include "data/TransactionScope.h"
+#include "trips/TripWrites.h"
+
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
@@ -330,18 +333,19 @@ void FuelEditor::loadFuelRows(int tripId)
     refreshFuelSummary();
 }
 
-bool FuelEditor::saveFuelRows(int tripId)
+bool FuelEditor::prepareFuelTable()
 {
-    if (!m_context.tripsOpen() || tripId <= 0)
-        return false;
-    QSqlDatabase& db = *m_context.tripsDb;
     QString error;
-    if (!DatabaseSchema::ensureTripDetailItems(db, error)) {
-        UserPrompts::critical(this, QStringLiteral("Trip Detail Setup Error"), error);
-        return false;
-    }
+    if (DatabaseSchema::ensureTripDetailItems(*m_context.tripsDb, error))
+        return true;
+    UserPrompts::critical(this, QStringLiteral("Trip Detail Setup Error"), error);
+    return false;
+}
+
+bool FuelEditor::collectFuelRows(QList<FuelRow>& counted)
+{
+    counted.clear();
     const QList<FuelRow> rows = fuelRows();
-    QList<FuelRow> counted;
     for (const FuelRow& row : rows) {
         const bool counts = !row.itemType.trimmed().isEmpty() || row.cost != 0.0 || row.discount != 0.0 ||
                             row.gallons != 0.0;
@@ -360,45 +364,39 @@ bool FuelEditor::saveFuelRows(int tripId)
         }
         counted << row;
     }
+    return true;
+}
+
+bool FuelEditor::saveFuelRows(int tripId)
+{
+    if (!m_context.tripsOpen() || tripId <= 0)
+        return false;
+    if (!prepareFuelTable())
+        return false;
+    QList<FuelRow> counted;
+    if (!collectFuelRows(counted))
+        return false;
+    QSqlDatabase& db = *m_context.tripsDb;
     const QString title = QStringLiteral("Save Fuel Details Failed");
     // a failed insert must not leave the trip's stored fuel rows half replaced
-    if (!db.transaction()) {
-        UserPrompts::critical(this, title, db.lastError().text());
+    TransactionScope transaction(db);
+    if (!transaction.isActive()) {
+        UserPrompts::critical(this, title, transaction.errorText());
         return false;
     }
-    auto fail = [&](const QString& text) {
-        db.rollback();
-        UserPrompts::critical(this, title, text);
+    QString error;
+    if (!TripWrites::replaceFuelRows(db, tripId, counted, error) || !transaction.commit(error)) {
+        transaction.rollback();
+        UserPrompts::critical(this, title, error);
         return false;
-    };
-    {
-        QSqlQuery remove(db);
-        if (!remove.prepare(QStringLiteral("DELETE FROM trip_detail_items WHERE trip_id = ? AND "
-                                           "LOWER(COALESCE(group_name,'')) = 'fuel'")))
-            return fail(remove.lastError().text());
-        remove.addBindValue(tripId);
-        if (!remove.exec())
-            return fail(remove.lastError().text());
     }
-    QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, "
-                                       "discount, gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, "
-                                       "datetime('now'))")))
-        return fail(insert.lastError().text());
-    for (const FuelRow& row : counted) {
-        insert.bindValue(0, tripId);
-        insert.bindValue(1, row.itemType);
-        insert.bindValue(2, row.cost);
-        insert.bindValue(3, row.discount);
-        insert.bindValue(4, row.gallons);
-        if (!insert.exec())
-            return fail(insert.lastError().text());
-    }
-    insert.finish();
-    if (!db.commit())
-        return fail(db.lastError().text());
-    m_hadStoredFuelRows = FuelCostItems::hasFuelAmounts(counted);
+    fuelRowsStored(counted);
     return true;
+}
+
+void FuelEditor::fuelRowsStored(const QList<FuelRow>& rows)
+{
+    m_hadStoredFuelRows = FuelCostItems::hasFuelAmounts(rows);
 }
 
 void FuelEditor::syncFuelIntoCostItems()
@@ -428,13 +426,32 @@ void FuelEditor::saveFuelRowsClicked()
     for (int row = 0; row < m_table->rowCount(); ++row)
         updateRowPricePerGallon(row);
     syncFuelIntoCostItems();
-    // each list reports its own failure; the fuel rows are saved even when the cost items were refused
-    const bool costsSaved = m_costItems && m_costItems->saveItems(tripId);
-    const bool fuelSaved = saveFuelRows(tripId);
+    if (!m_context.tripsOpen() || !m_costItems || !prepareFuelTable())
+        return;
+    QList<TripWrites::ItemRow> costs;
+    QList<FuelRow> rows;
+    if (!m_costItems->collectItems(costs) || !collectFuelRows(rows))
+        return;
+    // the fuel rows and the cost items that mirror them are stored together or not at all
+    QSqlDatabase& db = *m_context.tripsDb;
+    const QString title = QStringLiteral("Save Fuel Details Failed");
+    TransactionScope transaction(db);
+    QString error = transaction.errorText();
+    const bool saved = transaction.isActive() &&
+                       TripWrites::replaceItems(db, m_costItems->texts().sqlTable, tripId, costs, error) &&
+                       TripWrites::replaceFuelRows(db, tripId, rows, error) && transaction.commit(error);
+    if (!saved) {
+        transaction.rollback();
+        UserPrompts::critical(this, title, error);
+        return;
+    }
+    m_costItems->itemsSaved();
+    fuelRowsStored(rows);
     refreshFuelSummary();
     setFuelEditing(false);
-    if (costsSaved && fuelSaved)
-        m_context.report(QStringLiteral("Saved fuel/detail rows."));
+    m_context.report(QStringLiteral("Saved fuel/detail rows."));
+    if (m_context.dataChanged)
+        m_context.dataChanged();
 }
 
 void FuelEditor::applyColumnWidths()

@@ -30,6 +30,12 @@ public:
     void loadFuelRows(int tripId);
     // Checks every row, then replaces the stored fuel rows, all or nothing.
     bool saveFuelRows(int tripId);
+    // After the rows were stored: whether the trip now has fuel rows that its cost items follow.
+    void fuelRowsStored(const QList<FuelRow>& rows);
+    // The rows that count, as they are stored; false after a warning about a row without a valid type.
+    bool collectFuelRows(QList<FuelRow>& rows);
+    // Makes sure trip_detail_items exists; false after its critical message.
+    bool prepareFuelTable();
     void syncFuelIntoCostItems();
     void updateRowPricePerGallon(int row);
     void refreshFuelSummary();

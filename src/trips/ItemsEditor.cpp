@@ -1,5 +1,7 @@
 #include "trips/ItemsEditor.h"
 
+#include "data/TransactionScope.h"
+
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
@@ -276,34 +278,9 @@ void ItemsEditor::loadItems(int tripId)
     refreshItemsSummary();
 }
 
-bool ItemsEditor::saveItems(int tripId)
+bool ItemsEditor::collectItems(QList<TripWrites::ItemRow>& items)
 {
-    if (!m_context.tripsOpen() || tripId <= 0)
-        return false;
-    QSqlDatabase& db = *m_context.tripsDb;
-    // a row that fails must not leave the trip's items half replaced
-    if (!db.transaction()) {
-        UserPrompts::critical(this, m_texts.saveFailedTitle, db.lastError().text());
-        return false;
-    }
-    auto fail = [&](const QString& error) {
-        db.rollback();
-        UserPrompts::critical(this, m_texts.saveFailedTitle, error);
-        return false;
-    };
-    {
-        QSqlQuery remove(db);
-        if (!remove.prepare(QStringLiteral("DELETE FROM ") + m_texts.sqlTable +
-                            QStringLiteral(" WHERE trip_id = ?")))
-            return fail(remove.lastError().text());
-        remove.addBindValue(tripId);
-        if (!remove.exec())
-            return fail(remove.lastError().text());
-    }
-    QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO ") + m_texts.sqlTable +
-                        QStringLiteral(" (trip_id, name, amount) VALUES (?, ?, ?)")))
-        return fail(insert.lastError().text());
+    items.clear();
     for (int row = 0; row < m_table->rowCount(); ++row) {
         const QString name = rowName(row);
         bool ok = false;
@@ -311,7 +288,6 @@ bool ItemsEditor::saveItems(int tripId)
         if (!ok)
             amount = 0.0;
         if (name.size() > kMaxItemNameLength) {
-            db.rollback();
             UserPrompts::warning(
                 this, QStringLiteral("Name Too Long"),
                 QStringLiteral("An item name may have at most %1 characters.").arg(kMaxItemNameLength));
@@ -320,24 +296,44 @@ bool ItemsEditor::saveItems(int tripId)
         if (name.isEmpty()) {
             if (amount == 0.0)
                 continue;
-            db.rollback();
             UserPrompts::warning(this, m_texts.missingNameTitle, m_texts.missingNameText);
             return false;
         }
-        insert.bindValue(0, tripId);
-        insert.bindValue(1, name);
-        insert.bindValue(2, amount);
-        if (!insert.exec())
-            return fail(insert.lastError().text());
+        items << TripWrites::ItemRow{name, amount};
     }
-    insert.finish();
-    if (!db.commit())
-        return fail(db.lastError().text());
+    return true;
+}
+
+void ItemsEditor::itemsSaved()
+{
     if (m_context.reloadItemNameHistories)
         m_context.reloadItemNameHistories();
     else
         reloadNameHistory();
     refreshItemsSummary();
+}
+
+bool ItemsEditor::saveItems(int tripId)
+{
+    if (!m_context.tripsOpen() || tripId <= 0)
+        return false;
+    QList<TripWrites::ItemRow> items;
+    if (!collectItems(items))
+        return false;
+    QSqlDatabase& db = *m_context.tripsDb;
+    // a row that fails must not leave the trip's items half replaced
+    TransactionScope transaction(db);
+    if (!transaction.isActive()) {
+        UserPrompts::critical(this, m_texts.saveFailedTitle, transaction.errorText());
+        return false;
+    }
+    QString error;
+    if (!TripWrites::replaceItems(db, m_texts.sqlTable, tripId, items, error) || !transaction.commit(error)) {
+        transaction.rollback();
+        UserPrompts::critical(this, m_texts.saveFailedTitle, error);
+        return false;
+    }
+    itemsSaved();
     return true;
 }
 
@@ -355,6 +351,8 @@ void ItemsEditor::saveItemsClicked()
         m_context.refreshTrips();
     m_context.report(m_texts.savedStatus);
     refreshItemsSummary();
+    if (m_context.dataChanged)
+        m_context.dataChanged();
 }
 
 bool ItemsEditor::reloadNameHistory()

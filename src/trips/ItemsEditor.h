@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trips/TripEditorContext.h"
+#include "trips/TripWrites.h"
 
 #include "trips/EditableHistoryComboDelegate.h"
 
@@ -48,6 +49,10 @@ public:
     void loadItems(int tripId);
     // Replaces the trip's stored items with the table rows, all or nothing.
     bool saveItems(int tripId);
+    // The rows as they are stored; false after the warning about an amount without a name.
+    bool collectItems(QList<TripWrites::ItemRow>& items);
+    // After the rows were stored: the name history and the summary line follow.
+    void itemsSaved();
     double itemsTotal() const;
     void refreshItemsSummary();
     void clearItems();

@@ -1,11 +1,13 @@
 #include "trips/StopsEditor.h"
 
+#include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
+#include "data/DatabaseSession.h"
+#include "data/TransactionScope.h"
+#include "locations/LocationsRepository.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
-#include "data/DatabaseLocator.h"
-#include "data/DatabaseSchema.h"
-#include "locations/LocationsRepository.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,12 +35,6 @@ QString shownAppointment(const QString& stored)
 {
     const QDateTime parsed = parseAppointment(stored);
     return parsed.isValid() ? parsed.toString(QStringLiteral("MM/dd/yyyy HH:mm")) : stored.trimmed();
-}
-
-// empty text is stored as '', never as NULL
-QString storedText(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
 }
 
 void sortCodes(QStringList& codes)
@@ -99,12 +95,13 @@ StopsEditor::~StopsEditor()
 
 void StopsEditor::openStopCodeDatabase()
 {
-    if (m_locationsDb.isValid() && m_locationsDb.isOpen()) {
+    const QString path = m_context.session ? m_context.session->locationsPath() : QString();
+    if (m_locationsDb.isValid() && m_locationsDb.isOpen() && m_locationsDb.databaseName() == path) {
         reloadLocationCodes();
         return;
     }
-    const QString path = DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName);
     if (path.isEmpty()) {
+        DatabaseLocator::closeNamedConnection(m_locationsDb, kConnectionName);
         m_locationCodes.clear();
         return;
     }
@@ -359,39 +356,16 @@ void StopsEditor::saveStopsClicked()
         return;
     }
     // a refused or failed save keeps its own message; no success is reported for it
-    if (saveStops(tripId))
-        m_context.report(QStringLiteral("Saved stops for current trip."));
+    if (!saveStops(tripId))
+        return;
+    m_context.report(QStringLiteral("Saved stops for current trip."));
+    if (m_context.dataChanged)
+        m_context.dataChanged();
 }
 
-bool StopsEditor::saveStops(int tripId)
+bool StopsEditor::collectStops(QList<TripWrites::StopRow>& stops)
 {
-    if (!m_context.tripsOpen() || tripId <= 0)
-        return false;
-    if (!prepareStopsTable())
-        return false;
-    QSqlDatabase& db = *m_context.tripsDb;
-    const QString title = QStringLiteral("Save Stops Failed");
-    // a row that fails must not leave the trip's stops half replaced
-    if (!db.transaction()) {
-        UserPrompts::critical(this, title, db.lastError().text());
-        return false;
-    }
-    auto fail = [&](const QString& error) {
-        db.rollback();
-        if (!error.isEmpty())
-            UserPrompts::critical(this, title, error);
-        return false;
-    };
-    {
-        QSqlQuery remove(db);
-        remove.prepare(QStringLiteral("DELETE FROM trip_stops WHERE trip_id = ?"));
-        remove.addBindValue(tripId);
-        if (!remove.exec())
-            return fail(remove.lastError().text());
-    }
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, stop_order, "
-                                  "has_appointment_window, appt_latest) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    stops.clear();
     for (int row = 0; row < m_table->rowCount(); ++row) {
         QString type = QStringLiteral("shipper");
         if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, TypeColumn)))
@@ -411,44 +385,62 @@ bool StopsEditor::saveStops(int tripId)
 
         if (code.isEmpty() && earliest.isEmpty() && latest.isEmpty())
             continue;
-        if (!code.isEmpty() && !ensureLocationCode(code))
-            return fail(QString());
 
-        QString earliestIso;
+        TripWrites::StopRow stop;
+        stop.stopType = type;
+        stop.locationCode = code;
+        stop.order = order;
+        stop.window = window;
         if (!earliest.isEmpty()) {
             const QDateTime parsed = parseAppointment(earliest);
             if (!parsed.isValid()) {
-                db.rollback();
                 UserPrompts::warning(this, QStringLiteral("Invalid Appointment"),
                                      QStringLiteral("Earliest") + kAppointmentHelpTail);
                 return false;
             }
-            earliestIso = parsed.toString(kIsoFormat);
+            stop.earliestIso = parsed.toString(kIsoFormat);
         }
-        QString latestIso;
         if (window && !latest.isEmpty()) {
             const QDateTime parsed = parseAppointment(latest);
             if (!parsed.isValid()) {
-                db.rollback();
                 UserPrompts::warning(this, QStringLiteral("Invalid Appointment"),
                                      QStringLiteral("Latest") + kAppointmentHelpTail);
                 return false;
             }
-            latestIso = parsed.toString(kIsoFormat);
+            stop.latestIso = parsed.toString(kIsoFormat);
         }
-        insert.bindValue(0, tripId);
-        insert.bindValue(1, storedText(type));
-        insert.bindValue(2, storedText(code));
-        insert.bindValue(3, storedText(earliestIso));
-        insert.bindValue(4, order);
-        insert.bindValue(5, window ? 1 : 0);
-        insert.bindValue(6, storedText(latestIso));
-        if (!insert.exec())
-            return fail(insert.lastError().text());
+        stops << stop;
     }
-    insert.finish();
-    if (!db.commit())
-        return fail(db.lastError().text());
+    // only once every row is valid: a refused save adds no bare code to locations.db
+    for (const TripWrites::StopRow& stop : stops)
+        if (!stop.locationCode.isEmpty() && !ensureLocationCode(stop.locationCode))
+            return false;
+    return true;
+}
+
+bool StopsEditor::saveStops(int tripId)
+{
+    if (!m_context.tripsOpen() || tripId <= 0)
+        return false;
+    if (!prepareStopsTable())
+        return false;
+    QList<TripWrites::StopRow> stops;
+    if (!collectStops(stops))
+        return false;
+    QSqlDatabase& db = *m_context.tripsDb;
+    const QString title = QStringLiteral("Save Stops Failed");
+    // a row that fails must not leave the trip's stops half replaced
+    TransactionScope transaction(db);
+    QString error;
+    if (!transaction.isActive()) {
+        UserPrompts::critical(this, title, transaction.errorText());
+        return false;
+    }
+    if (!TripWrites::replaceStops(db, tripId, stops, error) || !transaction.commit(error)) {
+        transaction.rollback();
+        UserPrompts::critical(this, title, error);
+        return false;
+    }
     refreshStopsSummary();
     return true;
 }

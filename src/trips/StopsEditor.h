@@ -2,6 +2,7 @@
 
 #include "trips/TripEditorContext.h"
 #include "trips/TripFigures.h"
+#include "trips/TripWrites.h"
 
 #include <QGroupBox>
 #include <QSqlDatabase>
@@ -29,6 +30,10 @@ public:
     void loadStops(int tripId);
     // Replaces the trip's stored stops with the table rows, all or nothing.
     bool saveStops(int tripId);
+    // The table's rows as they are stored; false after a warning about a row that cannot be stored.
+    bool collectStops(QList<TripWrites::StopRow>& stops);
+    // Makes sure trip_stops has the window columns; false after its critical message.
+    bool prepareStopsTable();
     QList<StopTiming> stopTimingsFromTable() const;
     void refreshStopsSummary();
     void clearStops();
@@ -51,7 +56,6 @@ private:
     int rowOfCellWidget(const QWidget* widget, int column) const;
     bool windowChecked(int row) const;
     QString cellText(int row, int column) const;
-    bool prepareStopsTable();
 
     TripEditorContext m_context;
     QSqlDatabase m_locationsDb;

@@ -2,15 +2,20 @@
 
 #include "common/AppSettings.h"
 #include "common/PayweekDate.h"
-#include "widgets/PageLayout.h"
-#include "widgets/TableScaling.h"
-#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/DatabaseSession.h"
+#include "data/SqlHelpers.h"
+#include "data/TransactionScope.h"
 #include "trips/FuelEditor.h"
 #include "trips/ItemsEditor.h"
 #include "trips/StopsEditor.h"
+#include "trips/TripWrites.h"
 #include "trips/TripsRepository.h"
+#include "widgets/PageConnection.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 #include "trips/TripListModel.h"
 
 #include <QComboBox>
@@ -57,9 +62,25 @@ const QStringList& TripsPage::tripListHeaders()
     return TripListModel::headers();
 }
 
-TripsPage::TripsPage(QWidget* parent) : QWidget(parent)
+TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("tripsPage"));
+    m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
+    m_connection->prepare = [this](const QString& path) { prepareOpenedFile(path); };
+    m_connection->reload = [this] { reloadAll(); };
+    m_connection->opened = [this](const QString& path) {
+        report(QStringLiteral("Opened trips DB: ") + path);
+    };
+    m_connection->status = [this](const QString& text) { report(text); };
+    if (session) {
+        // the stop codes follow the Locations page's file and its saves
+        connect(session, &DatabaseSession::locationsFileOpened, this, [this] {
+            if (m_connection->isOpen())
+                m_stops->openStopCodeDatabase();
+        });
+        connect(session, &DatabaseSession::locationsDataChanged, this,
+                [this] { m_stops->reloadLocationCodes(); });
+    }
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 8, 6, PageLayout::Frame::Flush);
     page.scroll->setObjectName(QStringLiteral("tripsScrollArea"));
     QWidget* content = page.content;
@@ -370,15 +391,19 @@ void TripsPage::showEditorOf(const QWidget* widget)
     }
 }
 
-TripsPage::~TripsPage()
+TripsPage::~TripsPage() = default;
+
+QSqlDatabase& TripsPage::tripsDatabase()
 {
-    DatabaseLocator::closeNamedConnection(m_tripsDb, kConnectionName);
+    return m_connection->db();
 }
 
 TripEditorContext TripsPage::editorContext()
 {
     TripEditorContext context;
-    context.tripsDb = &m_tripsDb;
+    context.tripsDb = &m_connection->db();
+    context.session = m_session;
+    context.dataChanged = [this] { m_connection->notifyDataChanged(); };
     context.currentTripId = [this] { return currentTripId(); };
     context.currentTripNumber = [this] { return m_tripNumber->text().trimmed(); };
     context.status = [this](const QString& text) { report(text); };
@@ -395,7 +420,7 @@ void TripsPage::report(const QString& text) const
 
 bool TripsPage::tripsOpen() const
 {
-    return m_tripsDb.isValid() && m_tripsDb.isOpen();
+    return m_connection->isOpen();
 }
 
 int TripsPage::currentTripId() const
@@ -411,44 +436,56 @@ void TripsPage::setLoadedTrip(int tripId)
 
 void TripsPage::autoOpenDatabases()
 {
+    if (m_session && !m_session->hasTrips())
+        m_session->locateFiles();
     m_stops->openStopCodeDatabase();
-    const QString path = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
-    if (!path.isEmpty())
-        openTripsDatabase(path);
+    m_connection->ensureOpen();
 }
 
 void TripsPage::openTripsFileChosen()
 {
-    const QString path = PageLayout::chooseDatabaseFile(this, QStringLiteral("Open trips.db"));
-    if (!path.isEmpty())
-        openTripsDatabase(path);
+    m_connection->chooseFile(QStringLiteral("Open trips.db"));
 }
 
 bool TripsPage::openTripsDatabase(const QString& path)
 {
-    QString error;
-    if (!DatabaseLocator::openNamedConnection(m_tripsDb, kConnectionName, path, error)) {
-        UserPrompts::critical(this, QStringLiteral("Database Error"), error);
-        return false;
-    }
+    return m_connection->openFile(path);
+}
+
+void TripsPage::prepareOpenedFile(const QString& path)
+{
     // the loaded id belongs to the previous file: saving it here would overwrite whichever trip has that id
     const QString openedFile = QFileInfo(path).canonicalFilePath();
     if (currentTripId() > 0 && openedFile != m_tripsFile)
         setLoadedTrip(0);
     m_tripsFile = openedFile;
     m_stops->openStopCodeDatabase();
-    if (!DatabaseSchema::ensureTripDetailItems(m_tripsDb, error))
+    QString error;
+    if (!DatabaseSchema::ensureTripDetailItems(m_connection->db(), error))
         UserPrompts::critical(this, QStringLiteral("Trip Detail Setup Error"), error);
-    if (!DatabaseSchema::upgradeTripStops(m_tripsDb, error))
+    if (!DatabaseSchema::upgradeTripStops(m_connection->db(), error))
         UserPrompts::critical(this, QStringLiteral("Trip Stop Setup Error"), error);
-    // the indexes the list, the reports (on this connection) and the pages read through; a file that
-    // cannot take them is only read slower
-    DatabaseSchema::ensureReadIndexes(m_tripsDb, error);
+}
+
+void TripsPage::reloadAll()
+{
+    m_stops->openStopCodeDatabase();
     reloadItemNameHistories();
     reloadPayweekFilter();
     refreshTrips();
-    report(QStringLiteral("Opened trips DB: ") + path);
-    return true;
+    // the form keeps the trip being edited; the list shows it selected again where it is still listed
+    selectListedTrip(currentTripId());
+}
+
+void TripsPage::selectListedTrip(int tripId)
+{
+    if (tripId <= 0)
+        return;
+    const int row = viewRowOfTrip(tripId);
+    if (row < 0)
+        return;
+    const QSignalBlocker blocker(m_tripsTable->selectionModel());
+    m_tripsTable->selectRow(row);
 }
 
 void TripsPage::reloadItemNameHistories()
@@ -466,7 +503,7 @@ void TripsPage::reloadPayweekFilter()
     if (tripsOpen()) {
         QStringList payweeks;
         QString error;
-        if (TripsRepository::listPayweeks(m_tripsDb, payweeks, error))
+        if (TripsRepository::listPayweeks(m_connection->db(), payweeks, error))
             m_payweekFilter->addItems(payweeks);
         else
             UserPrompts::critical(this, QStringLiteral("Payweek Query Error"), error);
@@ -492,7 +529,7 @@ void TripsPage::refreshTrips()
     {
         // refilling is not a selection by the user: it must not load a trip into the form
         const QSignalBlocker blocker(m_tripsTable->selectionModel());
-        if (!m_tripModel->load(m_tripsDb, m_payweekFilter->currentText().trimmed(), error)) {
+        if (!m_tripModel->load(m_connection->db(), m_payweekFilter->currentText().trimmed(), error)) {
             UserPrompts::critical(this, QStringLiteral("Query Error"), error);
             return;
         }
@@ -722,49 +759,57 @@ void TripsPage::saveTrip()
     m_tripHours->setText(formatHoursText(hours));
     m_netPerHour->setText(formatNetPerHourText(hours));
 
-    const QVariantList values{tripNumber,         payweek,          emptyMiles,           loadedMiles,
-                              figures.totalMiles, linehaul,         fusu,                 carrierPct,
-                              figures.carrierMake, figures.totalRevenue, figures.totalCost, figures.netRevenue,
-                              figures.cpm,        hours.hours,      hours.netPerHour};
-    QSqlQuery query(m_tripsDb);
-    if (id > 0) {
-        query.prepare(QStringLiteral(
-            "UPDATE trips SET trip_no = ?, payweek = ?, empty_miles = ?, loaded_miles = ?, total_miles = ?, "
-            "linehaul = ?, fusu = ?, carrier_pct = ?, carrier_make = ?, total_revenue = ?, total_cost = ?, "
-            "net_revenue = ?, cpm = ?, trip_hours = ?, net_per_hour = ? WHERE id = ?"));
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        query.addBindValue(id);
-        if (!query.exec()) {
-            UserPrompts::critical(this, QStringLiteral("Update Trip Failed"), query.lastError().text());
+    // every list is checked before anything is written, so a refused row leaves the file untouched
+    if (!m_stops->prepareStopsTable() || !m_fuel->prepareFuelTable())
+        return;
+    QList<TripWrites::StopRow> stops;
+    QList<TripWrites::ItemRow> payItems;
+    QList<TripWrites::ItemRow> costItems;
+    QList<FuelRow> fuelRows;
+    if (!m_stops->collectStops(stops) || !m_payItems->collectItems(payItems) ||
+        !m_costItems->collectItems(costItems) || !m_fuel->collectFuelRows(fuelRows))
+        return;
+
+    const QVariantList values = TripWrites::tripRowValues(tripNumber, payweek, emptyMiles, loadedMiles,
+                                                          linehaul, fusu, carrierPct, figures, hours);
+    const bool inserting = id <= 0;
+    const QString failureTitle =
+        inserting ? QStringLiteral("Insert Trip Failed") : QStringLiteral("Update Trip Failed");
+    QSqlDatabase& db = m_connection->db();
+    QString error;
+    {
+        // the trip row and its four lists are one change: any failure leaves all of them as they were
+        TransactionScope transaction(db);
+        error = transaction.errorText();
+        bool saved = transaction.isActive();
+        if (saved)
+            saved = inserting ? TripWrites::insertTrip(db, values, id, error)
+                              : TripWrites::updateTrip(db, id, values, error);
+        saved = saved && TripWrites::replaceStops(db, id, stops, error) &&
+                TripWrites::replaceItems(db, m_payItems->texts().sqlTable, id, payItems, error) &&
+                TripWrites::replaceItems(db, m_costItems->texts().sqlTable, id, costItems, error) &&
+                TripWrites::replaceFuelRows(db, id, fuelRows, error) && transaction.commit(error);
+        if (!saved) {
+            transaction.rollback();
+            UserPrompts::critical(this, failureTitle, error);
             return;
         }
-        report(QStringLiteral("Updated trip: ") + tripNumber);
-    } else {
-        query.prepare(QStringLiteral(
-            "INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, fusu, "
-            "carrier_pct, carrier_make, total_revenue, total_cost, net_revenue, cpm, trip_hours, net_per_hour, "
-            "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, datetime('now'))"));
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        if (!query.exec()) {
-            UserPrompts::critical(this, QStringLiteral("Insert Trip Failed"), query.lastError().text());
-            return;
-        }
-        id = query.lastInsertId().toInt();
-        setLoadedTrip(id);
-        report(QStringLiteral("Inserted new trip: ") + tripNumber);
     }
-    query.finish();
+    if (inserting)
+        setLoadedTrip(id);
 
-    m_stops->saveStops(id);
-    m_payItems->saveItems(id);
-    m_costItems->saveItems(id);
-    m_fuel->saveFuelRows(id);
-
+    m_stops->refreshStopsSummary();
+    m_payItems->itemsSaved();
+    m_costItems->itemsSaved();
+    m_fuel->fuelRowsStored(fuelRows);
+    m_fuel->refreshFuelSummary();
     m_tripHours->setText(formatHoursText(hours));
     m_netPerHour->setText(formatNetPerHourText(hours));
     refreshAfterWrite(id);
+    m_connection->notifyDataChanged();
+    // the save's own sentence is the last status the driver reads
+    report((inserting ? QStringLiteral("Inserted new trip: ") : QStringLiteral("Updated trip: ")) +
+           tripNumber);
 }
 
 void TripsPage::deleteTrip()
@@ -795,8 +840,9 @@ void TripsPage::deleteTrip()
         return;
 
     const QString title = QStringLiteral("Delete Trip Failed");
-    if (!m_tripsDb.transaction()) {
-        UserPrompts::critical(this, title, m_tripsDb.lastError().text());
+    TransactionScope transaction(m_connection->db());
+    if (!transaction.isActive()) {
+        UserPrompts::critical(this, title, transaction.errorText());
         return;
     }
     static const QList<QPair<QString, QString>> steps{
@@ -808,27 +854,19 @@ void TripsPage::deleteTrip()
         {QStringLiteral("DELETE FROM trip_detail_items WHERE trip_id = ? AND LOWER(COALESCE(group_name,'')) = 'fuel'"),
          QStringLiteral("Could not delete fuel/detail rows")},
         {QStringLiteral("DELETE FROM trips WHERE id = ?"), QStringLiteral("Could not delete trip")}};
+    QString error;
     for (const auto& step : steps) {
-        QSqlQuery query(m_tripsDb);
-        bool ok = query.prepare(step.first);
-        if (ok) {
-            query.addBindValue(id);
-            ok = query.exec();
-        }
-        if (!ok) {
-            const QString driverText = query.lastError().text();
-            query.finish();
-            m_tripsDb.rollback();
-            UserPrompts::critical(this, title, step.second + QStringLiteral(":\n") + driverText);
+        if (!SqlHelpers::execBound(m_connection->db(), step.first, {id}, error)) {
+            transaction.rollback();
+            UserPrompts::critical(this, title, step.second + QStringLiteral(":\n") + error);
             return;
         }
     }
-    if (!m_tripsDb.commit()) {
-        const QString driverText = m_tripsDb.lastError().text();
-        m_tripsDb.rollback();
-        UserPrompts::critical(this, title, driverText);
+    if (!transaction.commit(error)) {
+        UserPrompts::critical(this, title, error);
         return;
     }
+    m_connection->notifyDataChanged();
     newTrip();
     refreshAfterWrite(id);
     report(QStringLiteral("Deleted ") + label + QStringLiteral("."));
@@ -880,7 +918,7 @@ void TripsPage::updateListRow(int tripId)
     TripListRow row;
     bool found = false;
     QString error;
-    if (!TripsRepository::readTrip(m_tripsDb, tripId, row, found, error)) {
+    if (!TripsRepository::readTrip(m_connection->db(), tripId, row, found, error)) {
         UserPrompts::critical(this, QStringLiteral("Query Error"), error);
         return;
     }
@@ -912,7 +950,7 @@ void TripsPage::openTripById(int tripId)
     TripListRow trip;
     bool found = false;
     QString error;
-    if (!TripsRepository::readTrip(m_tripsDb, tripId, trip, found, error)) {
+    if (!TripsRepository::readTrip(m_connection->db(), tripId, trip, found, error)) {
         UserPrompts::critical(this, QStringLiteral("Query Error"), error);
         return;
     }

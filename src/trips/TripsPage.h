@@ -7,7 +7,9 @@
 #include <QSqlDatabase>
 #include <QWidget>
 
+class DatabaseSession;
 class FuelEditor;
+class PageConnection;
 class ItemsEditor;
 class QComboBox;
 class QLabel;
@@ -35,7 +37,7 @@ public:
     static const QStringList& tripListHeaders();
     static constexpr int kSearchDelayMs = 150;
 
-    explicit TripsPage(QWidget* parent = nullptr);
+    explicit TripsPage(DatabaseSession* session, QWidget* parent = nullptr);
     ~TripsPage() override;
 
     void autoOpenDatabases();
@@ -51,7 +53,8 @@ public:
     void deleteTrip();
     int currentTripId() const;
 
-    QSqlDatabase& tripsDatabase() { return m_tripsDb; }
+    QSqlDatabase& tripsDatabase();
+    PageConnection* connection() const { return m_connection; }
     QTableView* tripsTable() const { return m_tripsTable; }
     TripListModel* tripListModel() const { return m_tripModel; }
     TripListProxyModel* tripListProxy() const { return m_tripProxy; }
@@ -97,8 +100,13 @@ private:
     int viewRowOfTrip(int tripId) const;
     int sourceRow(int viewRow) const;
     TripEditorContext editorContext();
+    void prepareOpenedFile(const QString& path);
+    void reloadAll();
+    void selectListedTrip(int tripId);
+    bool writeTrip(int& id, const QVariantList& values, QString& errorText, QString& failureTitle);
 
-    QSqlDatabase m_tripsDb;
+    DatabaseSession* m_session = nullptr;
+    PageConnection* m_connection = nullptr;
     QString m_tripsFile;  // canonical path of the last file opened, the one a loaded trip id belongs to
     int m_uiPercent = 100;
 

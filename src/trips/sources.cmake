@@ -3,6 +3,7 @@ list(APPEND QM_CORE_SOURCES
     trips/TripFigures.h trips/TripFigures.cpp
     trips/FuelCostItems.h trips/FuelCostItems.cpp
     trips/TripsRepository.h trips/TripsRepository.cpp
+    trips/TripWrites.h trips/TripWrites.cpp
     trips/StoredTripFigures.h trips/StoredTripFigures.cpp
     trips/TripListModel.h trips/TripListModel.cpp
 )

@@ -311,8 +311,9 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         QuillmereDesk window;
         window.resize(1100, 800);
-        window.viewPayweekPage()->showPayweek(QStringLiteral("01/05/2024"));
+        // a page loads when it is first shown
         window.navigationList()->setCurrentRow(4);
+        window.viewPayweekPage()->showPayweek(QStringLiteral("01/05/2024"));
 
         const QString pdf = QDir(files.dir()).filePath(QStringLiteral("week.pdf"));
         prompts.answerFile(pdf);
@@ -394,7 +395,8 @@ private Q_SLOTS:
         const QStringList safety =
             QDir(files.dir()).entryList({QStringLiteral("trips.db.pre_import_backup_*")});
         QCOMPARE(safety.size(), 1);
-        // the pages came back on the restored file
+        // the pages come back on the restored file when shown
+        window.navigationList()->setCurrentRow(1);
         QCOMPARE(window.tripsPage()->findChild<QTableView*>(QStringLiteral("tripsTable"))->model()->rowCount(), 3);
         files.closeConnections();
     }

@@ -1,31 +1,48 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
-#include "common/AppSettings.h"
+#include "app/SettingsPage.h"
 #include "app/StartScreen.h"
+#include "common/AppSettings.h"
+#include "data/DatabaseSession.h"
 #include "demo/DemoData.h"
 #include "locations/LocationsPage.h"
 #include "pdfimport/ImportHistoryPage.h"
 #include "pdfimport/ImportPdfPage.h"
 #include "reports/ReportsPage.h"
+#include "settlements/EditSettlementPage.h"
 #include "settlements/ViewPayweekPage.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabases.h"
 #include "totals/PayTotalsPage.h"
 #include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
-#include "support/ScriptedPrompts.h"
-#include "support/TestDatabases.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+
+namespace {
+
+// as a click on the page's navigation item
+void visit(QuillmereDesk& window, QWidget* page)
+{
+    window.navigationList()->setCurrentRow(window.pageStack()->indexOf(page));
+}
+
+} // namespace
 
 class TestQuillmereDesk : public QObject
 {
@@ -41,10 +58,9 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         QuillmereDesk window;
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer"));
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Reports refreshed."));
-        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Reports refreshed."));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Ready"));
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Ready"));
         QCOMPARE(window.pageStack()->currentIndex(), 0);
-        QCOMPARE(window.reportsPage()->statusLabel()->text(), QStringLiteral("Reports refreshed."));
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
 
         const QStringList expected{QStringLiteral("Start Screen"), QStringLiteral("Trips"),
@@ -61,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(window.menuBar()->actions().last()->text(), QStringLiteral("&Help"));
     }
 
-    void startOpensEveryPageDatabase()
+    void startLoadsEachPageWhenFirstShown()
     {
         TestDatabases files;
         DemoData::Counts counts;
@@ -73,25 +89,200 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         QuillmereDesk window;
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Reports refreshed."));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Ready"));
+        QCOMPARE(window.session()->tripsPath(), files.tripsPath());
+        QCOMPARE(window.session()->locationsPath(), files.locationsPath());
+        // the start screen needs none of the pages: they open nothing before they are shown
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QString::number(counts.trips));
+        QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), 0);
+        QVERIFY(!QSqlDatabase::database(QStringLiteral("trips_connection"), false).isOpen());
 
-        const QList<QPair<QString, QString>> connections{
-            {QStringLiteral("trips_connection"), files.tripsPath()},
-            {QStringLiteral("trips_page_locations_connection"), files.locationsPath()},
-            {QStringLiteral("locations_connection"), files.locationsPath()},
-            {QStringLiteral("settlement_trips_connection"), files.tripsPath()},
-            {QStringLiteral("view_payweek_trips_connection"), files.tripsPath()},
-            {QStringLiteral("pay_totals_trips_connection"), files.tripsPath()}};
-        for (const auto& [name, path] : connections) {
-            const QSqlDatabase db = QSqlDatabase::database(name, false);
-            QVERIFY2(db.isOpen(), qPrintable(name));
-            QCOMPARE(db.databaseName(), path);
+        const QList<QPair<QWidget*, QList<QPair<QString, QString>>>> pages{
+            {window.tripsPage(),
+             {{QStringLiteral("trips_connection"), files.tripsPath()},
+              {QStringLiteral("trips_page_locations_connection"), files.locationsPath()}}},
+            {window.locationsPage(), {{QStringLiteral("locations_connection"), files.locationsPath()}}},
+            {window.editSettlementPage(),
+             {{QStringLiteral("settlement_trips_connection"), files.tripsPath()}}},
+            {window.viewPayweekPage(),
+             {{QStringLiteral("view_payweek_trips_connection"), files.tripsPath()}}},
+            {window.payTotalsPage(), {{QStringLiteral("pay_totals_trips_connection"), files.tripsPath()}}},
+            {window.reportsPage(), {{QStringLiteral("reports_trips_connection"), files.tripsPath()}}}};
+        for (const auto& [page, connections] : pages) {
+            visit(window, page);
+            for (const auto& [name, path] : connections) {
+                const QSqlDatabase db = QSqlDatabase::database(name, false);
+                QVERIFY2(db.isOpen(), qPrintable(name));
+                QCOMPARE(db.databaseName(), path);
+            }
         }
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         // the pages show what they opened
         QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), counts.trips);
         QCOMPARE(window.locationsPage()->table()->rowCount(), counts.locations);
-        QCOMPARE(window.startScreen()->tripsValue()->text(), QString::number(counts.trips));
-        QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
+    }
+
+    void pagesBringThemselvesUpToDateWhenShown()
+    {
+        TestDatabases files;
+        Fixture::insertTrip(files.trips(), QStringLiteral("T1"), QStringLiteral("01/05/2024"));
+        Fixture::insertTrip(files.trips(), QStringLiteral("T2"), QStringLiteral("01/12/2024"));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        auto combo = [](QWidget* page, const char* name) {
+            return page->findChild<QComboBox*>(QString::fromLatin1(name));
+        };
+        visit(window, window.viewPayweekPage());
+        window.viewPayweekPage()->showPayweek(QStringLiteral("01/05/2024"));
+        auto* payweekTrips = window.viewPayweekPage()->findChild<QTableWidget*>(QStringLiteral("tripsTable"));
+        QCOMPARE(payweekTrips->rowCount(), 1);
+        visit(window, window.payTotalsPage());
+        QCOMPARE(combo(window.payTotalsPage(), "yearCombo")->currentText(), QStringLiteral("2024"));
+        visit(window, window.editSettlementPage());
+        QComboBox* settlementWeeks = combo(window.editSettlementPage(), "payweekSelector");
+        settlementWeeks->setCurrentIndex(settlementWeeks->findText(QStringLiteral("01/05/2024")));
+        visit(window, window.reportsPage());
+        QCOMPARE(combo(window.reportsPage(), "reportYearCombo")->currentText(), QStringLiteral("2024"));
+
+        // two trips saved on the Trips page, one of them in a year no page has seen yet
+        visit(window, window.tripsPage());
+        for (const auto& [number, payweek] : {std::pair{"T3", "01/05/2024"}, std::pair{"T4", "01/09/2026"}}) {
+            QTest::mouseClick(window.tripsPage()->findChild<QPushButton*>(QStringLiteral("newTripButton")),
+                              Qt::LeftButton);
+            window.tripsPage()->findChild<QLineEdit*>(QStringLiteral("tripNumberEdit"))->setText(number);
+            window.tripsPage()->findChild<QLineEdit*>(QStringLiteral("payweekEdit"))->setText(payweek);
+            QTest::mouseClick(window.tripsPage()->findChild<QPushButton*>(QStringLiteral("saveTripButton")),
+                              Qt::LeftButton);
+        }
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+
+        // each page shows the new figures the next time it is shown, on the choice it had
+        visit(window, window.viewPayweekPage());
+        QCOMPARE(window.viewPayweekPage()->currentPayweekText(), QStringLiteral("01/05/2024"));
+        QCOMPARE(payweekTrips->rowCount(), 2);
+        visit(window, window.payTotalsPage());
+        QComboBox* years = combo(window.payTotalsPage(), "yearCombo");
+        QCOMPARE(years->currentText(), QStringLiteral("2024"));
+        QVERIFY(years->findText(QStringLiteral("2026")) >= 0);
+        visit(window, window.editSettlementPage());
+        QCOMPARE(settlementWeeks->currentText(), QStringLiteral("01/05/2024"));
+        QVERIFY(settlementWeeks->findText(QStringLiteral("01/09/2026")) >= 0);
+        visit(window, window.reportsPage());
+        QComboBox* reportYears = combo(window.reportsPage(), "reportYearCombo");
+        QCOMPARE(reportYears->currentText(), QStringLiteral("2024"));
+        QVERIFY(reportYears->findText(QStringLiteral("2026")) >= 0);
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+    }
+
+    void aFileOpenedOnOnePageIsTheFileOfEveryPage()
+    {
+        TestDatabases nearby;
+        Fixture::insertTrip(nearby.trips(), QStringLiteral("NEAR"), QStringLiteral("01/05/2024"));
+        nearby.closeConnections();
+        TestDatabases other;
+        Fixture::insertTrip(other.trips(), QStringLiteral("FAR1"), QStringLiteral("02/02/2024"));
+        Fixture::insertTrip(other.trips(), QStringLiteral("FAR2"), QStringLiteral("02/09/2024"));
+        other.closeConnections();
+        WorkingDirectory cwd(nearby.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        visit(window, window.viewPayweekPage());
+        QCOMPARE(window.viewPayweekPage()->currentPayweekText(), QStringLiteral("01/05/2024"));
+
+        visit(window, window.payTotalsPage());
+        prompts.answerFile(other.tripsPath());
+        QTest::mouseClick(window.payTotalsPage()->findChild<QPushButton*>(QStringLiteral("openTripsButton")),
+                          Qt::LeftButton);
+        QCOMPARE(window.session()->tripsPath(), other.tripsPath());
+        for (QWidget* page :
+             {static_cast<QWidget*>(window.viewPayweekPage()), static_cast<QWidget*>(window.tripsPage()),
+              static_cast<QWidget*>(window.reportsPage())})
+            visit(window, page);
+        for (const char* name : {"trips_connection", "view_payweek_trips_connection",
+                                 "pay_totals_trips_connection", "reports_trips_connection"})
+            QCOMPARE(QSqlDatabase::database(QLatin1String(name), false).databaseName(), other.tripsPath());
+        QCOMPARE(window.viewPayweekPage()->currentPayweekText(), QStringLiteral("02/09/2024"));
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), 2);
+        visit(window, window.startScreen());
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("2"));
+        QCOMPARE(prompts.prompts().size(), 1); // the file chooser
+    }
+
+    void aDatabaseImportReachesThePagesWhenShown()
+    {
+        TestDatabases files;
+        Fixture::insertTrip(files.trips(), QStringLiteral("OLD"), QStringLiteral("01/05/2024"));
+        files.closeConnections();
+        TestDatabases incoming;
+        for (const char* number : {"NEW1", "NEW2", "NEW3"})
+            Fixture::insertTrip(incoming.trips(), QLatin1String(number), QStringLiteral("01/12/2024"));
+        incoming.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        visit(window, window.tripsPage());
+        visit(window, window.viewPayweekPage());
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), 1);
+
+        visit(window, window.settingsPage());
+        prompts.answerFile(incoming.tripsPath()).answer(QMessageBox::Yes);
+        QTest::mouseClick(window.settingsPage()->findChild<QPushButton*>(QStringLiteral("importTripsButton")),
+                          Qt::LeftButton);
+        QCOMPARE(prompts.last().title, QStringLiteral("Trips Database Imported"));
+        // the copy closed every connection; each page reopens the file and shows the new rows
+        visit(window, window.tripsPage());
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), 3);
+        visit(window, window.viewPayweekPage());
+        QCOMPARE(window.viewPayweekPage()->currentPayweekText(), QStringLiteral("01/12/2024"));
+        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty() &&
+                     prompts.promptsOfKind(UserPrompts::Kind::Warning).size() ==
+                         1, // the import's confirmation
+                 qPrintable(prompts.describe()));
+    }
+
+    void aTripsFileHeldByAnotherProgramDoesNotHoldTheStart()
+    {
+        TestDatabases files;
+        Fixture::insertTrip(files.trips(), QStringLiteral("T1"), QStringLiteral("01/05/2024"));
+        // another program in the middle of writing holds the file exclusively
+        QVERIFY(Fixture::exec(files.trips(), QStringLiteral("BEGIN EXCLUSIVE")));
+        Fixture::insertTrip(files.trips(), QStringLiteral("T2"), QStringLiteral("01/12/2024"));
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QElapsedTimer clock;
+        clock.start();
+        QuillmereDesk window;
+        window.show();
+        // generous for a loaded machine; a start that waits for the lock page by page takes most of a minute
+        QVERIFY2(clock.elapsed() < 5000,
+                 qPrintable(QStringLiteral("window shown after %1 ms").arg(clock.elapsed())));
+        // the start screen does not wait query by query on the lock: it says why its figures are missing
+        QVERIFY(!window.startScreen()->missingFilesHint()->isHidden());
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("Not available"));
+        QTRY_COMPARE(prompts.prompts().size(), 1);
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Warning);
+        QCOMPARE(prompts.last().title, QStringLiteral("Database In Use"));
+        QVERIFY(prompts.last().text.contains(files.tripsPath()));
+
+        // shown while the file is held: no box per page, the page says why it is empty and tries again later
+        for (QWidget* page :
+             {static_cast<QWidget*>(window.tripsPage()), static_cast<QWidget*>(window.payTotalsPage())})
+            visit(window, page);
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), 0);
+        QCOMPARE(
+            window.statusLabel()->text(),
+            QStringLiteral("Current Page: Totals - trips.db is in use by another program; this page loads "
+                           "when it is free."));
+        QCOMPARE(prompts.prompts().size(), 1);
+
+        QVERIFY(Fixture::exec(files.trips(), QStringLiteral("COMMIT")));
+        visit(window, window.startScreen());
+        visit(window, window.tripsPage());
+        QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), 2);
+        QCOMPARE(prompts.prompts().size(), 1);
     }
 
     void returningToStartScreenAndHistoryReloadsThem()
@@ -282,6 +473,7 @@ private Q_SLOTS:
         QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
         QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
         QVERIFY(window.startScreen()->missingFilesHint()->isHidden());
+        visit(window, window.locationsPage());
         QCOMPARE(window.locationsPage()->table()->columnCount(), 9);
         QVERIFY(QSqlDatabase::database(QStringLiteral("locations_connection"), false).isOpen());
 
@@ -328,6 +520,7 @@ private Q_SLOTS:
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
         QuillmereDesk window;
+        visit(window, window.tripsPage());
         QVERIFY(!QSqlDatabase::database(StopsEditor::kConnectionName, false).isOpen());
         const QByteArray tripsBefore = [&] {
             QFile file(files.tripsPath());
@@ -342,6 +535,7 @@ private Q_SLOTS:
                  QStringLiteral("Created empty locations.db in ") + QDir::cleanPath(files.dir()));
         for (const QString& text : std::as_const(tripsStatus))
             QVERIFY2(!text.startsWith(QStringLiteral("Opened trips DB: ")), qPrintable(text));
+        visit(window, window.locationsPage());
         QVERIFY(QSqlDatabase::database(QStringLiteral("locations_connection"), false).isOpen());
         QVERIFY(QSqlDatabase::database(StopsEditor::kConnectionName, false).isOpen());
         QFile file(files.tripsPath());
@@ -368,7 +562,7 @@ private Q_SLOTS:
         ScriptedPrompts prompts;  // pages may explain the failure in OK boxes
         {
             QuillmereDesk window;
-            QCOMPARE(window.statusLabel()->text(), QStringLiteral("Reports refreshed."));
+            QCOMPARE(window.statusLabel()->text(), QStringLiteral("Ready"));
             for (int row = 0; row < window.navigationList()->count(); ++row)
                 window.navigationList()->setCurrentRow(row);
             QCOMPARE(window.pageStack()->currentIndex(), window.navigationList()->count() - 1);

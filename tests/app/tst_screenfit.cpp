@@ -5,6 +5,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 #include "trips/StopsEditor.h"
+#include "data/DatabaseSession.h"
 #include "trips/TripsPage.h"
 #include "widgets/TableScaling.h"
 
@@ -129,7 +130,8 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         QList<int> moved;
         {
-            TripsPage page;
+            DatabaseSession pageSession;
+            TripsPage page{&pageSession};
             page.resize(1200, 900);
             page.show();
             QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -141,7 +143,8 @@ private Q_SLOTS:
             moved = splitter->sizes();
             QVERIFY2(moved.first() < before.first(), "the divider did not move");
         }
-        TripsPage again;
+        DatabaseSession againSession;
+        TripsPage again{&againSession};
         again.resize(1200, 900);
         again.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again));

@@ -1,5 +1,6 @@
 #include "app/StartScreen.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
 #include "support/TestDatabases.h"
 
 #include <QDir>
@@ -17,7 +18,9 @@ private Q_SLOTS:
     {
         TestDatabases empty(false);
         WorkingDirectory cwd(empty.dir());
-        StartScreen screen;
+        DatabaseSession screenSession;
+        screenSession.locateFiles();
+        StartScreen screen{&screenSession};
         QCOMPARE(screen.databaseValue()->text(), QStringLiteral("No database open"));
         QCOMPARE(screen.tripsValue()->text(), QStringLiteral("Not available"));
         QCOMPARE(screen.locationsValue()->text(), QStringLiteral("0"));
@@ -40,7 +43,9 @@ private Q_SLOTS:
         Fixture::insertTrip(files.trips(), QStringLiteral("  "), QStringLiteral("  "));
         files.closeConnections();
         WorkingDirectory cwd(files.dir());
-        StartScreen screen;
+        DatabaseSession screenSession;
+        screenSession.locateFiles();
+        StartScreen screen{&screenSession};
         QCOMPARE(screen.databaseValue()->text(), QStringLiteral("trips.db"));
         QCOMPARE(screen.tripsValue()->text(), QStringLiteral("3"));
         QCOMPARE(screen.locationsValue()->text(), QStringLiteral("3"));
@@ -84,7 +89,9 @@ private Q_SLOTS:
             Fixture::insertTrip(files.trips(), QStringLiteral("T1"), QStringLiteral("01/05/2024"));
         files.closeConnections();
         WorkingDirectory cwd(files.dir());
-        StartScreen screen;
+        DatabaseSession screenSession;
+        screenSession.locateFiles();
+        StartScreen screen{&screenSession};
         QCOMPARE(screen.welcomeLabel()->text(), welcome);
         // the path may carry invisible break points; the words around it are what the driver reads
         const QString guide = screen.guideLabel()->text().remove(QChar(0x200B));
@@ -104,8 +111,12 @@ private Q_SLOTS:
         Fixture::insertTrip(files.trips(), QStringLiteral("9001"), QStringLiteral("01/05/2024"));
         files.closeConnections();
         WorkingDirectory cwd(files.dir());
-        QCOMPARE(StartScreen::recentActivityLines(),
-                 (QStringList{QStringLiteral("Import history contains 2 records"), QStringLiteral("Latest trip: 9001")}));
+        DatabaseSession session;
+        session.locateFiles();
+        const StartScreen screen(&session);
+        QCOMPARE(screen.recentActivityLines(),
+                 (QStringList{QStringLiteral("Import history contains 2 records"),
+                              QStringLiteral("Latest trip: 9001")}));
     }
 
     void tripsDatabaseWithoutTripsTable()
@@ -113,12 +124,14 @@ private Q_SLOTS:
         TestDatabases files(false);
         QVERIFY(Fixture::writeTextFile(files.tripsPath(), QByteArray()));
         WorkingDirectory cwd(files.dir());
-        StartScreen screen;
+        DatabaseSession screenSession;
+        screenSession.locateFiles();
+        StartScreen screen{&screenSession};
         QCOMPARE(screen.databaseValue()->text(), QStringLiteral("trips.db"));
         QCOMPARE(screen.tripsValue()->text(), QStringLiteral("Not available"));
         QCOMPARE(screen.payweekValue()->text(), QStringLiteral("None"));
         QCOMPARE(screen.activityValue()->text(), QStringLiteral("No recent activity available."));
-        QCOMPARE(StartScreen::countTableRows(QStringLiteral("trips")), -1);
+        QCOMPARE(screen.countTableRows(QStringLiteral("trips")), -1);
     }
 
     void describesTheTripsFileOpenedElsewhere()
@@ -131,19 +144,17 @@ private Q_SLOTS:
         Fixture::insertTrip(other.trips(), QStringLiteral("FAR2"), QStringLiteral("02/09/2024"));
         other.closeConnections();
         WorkingDirectory cwd(nearby.dir());
-        StartScreen screen;
+        DatabaseSession screenSession;
+        screenSession.locateFiles();
+        StartScreen screen{&screenSession};
         QCOMPARE(screen.tripsValue()->text(), QStringLiteral("1"));
 
-        // as the Trips page does after its file dialog
-        QSqlDatabase page;
-        QString error;
-        QVERIFY(DatabaseLocator::openNamedConnection(page, QStringLiteral("trips_connection"), other.tripsPath(),
-                                                     error));
+        // as a page's file dialog does
+        screenSession.setTripsPath(other.tripsPath());
         screen.refreshStartScreen();
         QCOMPARE(screen.tripsValue()->text(), QStringLiteral("2"));
         QCOMPARE(screen.payweekValue()->text(), QStringLiteral("02/09/2024"));
         QCOMPARE(screen.activityValue()->text(), QStringLiteral("\u2022 Latest trip: FAR2"));
-        DatabaseLocator::closeNamedConnection(page, QStringLiteral("trips_connection"));
     }
 
     void tripsFileLockedByAnotherWriter()
@@ -156,7 +167,9 @@ private Q_SLOTS:
         WorkingDirectory cwd(files.dir());
         QElapsedTimer clock;
         clock.start();
-        StartScreen screen;
+        DatabaseSession screenSession;
+        screenSession.locateFiles();
+        StartScreen screen{&screenSession};
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("window held for %1 ms").arg(clock.elapsed())));
         QCOMPARE(screen.tripsValue()->text(), QStringLiteral("Not available"));
         QCOMPARE(screen.payweekValue()->text(), QStringLiteral("None"));
@@ -189,9 +202,12 @@ private Q_SLOTS:
         TestDatabases files;
         files.closeConnections();
         WorkingDirectory cwd(files.dir());
-        QCOMPARE(StartScreen::countTableRows(QStringLiteral("no_such_table")), -1);
-        QCOMPARE(StartScreen::countTableRows(QStringLiteral("';")), -1);
-        QCOMPARE(StartScreen::countTableRows(QStringLiteral("trip_stops")), 0);
+        DatabaseSession session;
+        session.locateFiles();
+        const StartScreen screen(&session);
+        QCOMPARE(screen.countTableRows(QStringLiteral("no_such_table")), -1);
+        QCOMPARE(screen.countTableRows(QStringLiteral("';")), -1);
+        QCOMPARE(screen.countTableRows(QStringLiteral("trip_stops")), 0);
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     }
 };

@@ -8,11 +8,12 @@
 #include "reports/ReportsRepository.h"
 #include "settlements/EditSettlementPage.h"
 #include "settlements/ViewPayweekPage.h"
+#include "support/ScriptedPrompts.h"
+#include "widgets/PageConnection.h"
+#include "support/TestDatabases.h"
 #include "totals/PayTotalsPage.h"
 #include "trips/ItemsEditor.h"
 #include "trips/TripsPage.h"
-#include "support/ScriptedPrompts.h"
-#include "support/TestDatabases.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -102,6 +103,10 @@ private Q_SLOTS:
         QuillmereDesk window;
         window.resize(1400, 950);
         window.show();
+        // every page has shown the empty file once: what follows must reach them without a Refresh
+        for (int row = 3; row <= 6; ++row)
+            window.navigationList()->setCurrentRow(row);
+        QCOMPARE(child<QComboBox>(window.payTotalsPage(), "yearCombo")->count(), 0);
 
         // Trips: a new trip with one pay item and one cost item
         window.navigationList()->setCurrentRow(1);
@@ -117,8 +122,9 @@ private Q_SLOTS:
         addItem(trips, "payItems", QStringLiteral("Detention"), QStringLiteral("50.00"));
         addItem(trips, "costItems", QStringLiteral("Tolls"), QStringLiteral("300.00"));
         click(trips, "saveTripButton");
-        // the insert reports first; the reloaded list has the last word
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Loaded 1 trips"));
+        // the save's own sentence is the last word, not the reloaded list's
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Inserted new trip: 9001"));
         QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(), qPrintable(prompts.describe()));
         const QList<QVariantList> stored = Fixture::rows(
             files.trips(), QStringLiteral("SELECT total_miles, carrier_make, total_revenue, total_cost, net_revenue, "
@@ -129,11 +135,10 @@ private Q_SLOTS:
         // Edit Settlement: an Emergency Fund addition for the same payweek
         window.navigationList()->setCurrentRow(3);
         EditSettlementPage* settlement = window.editSettlementPage();
-        click(settlement, "refreshButton");
         QComboBox* selector = child<QComboBox>(settlement, "payweekSelector");
         QVERIFY(selector);
         const int index = selector->findText(QStringLiteral("01/10/2025"));
-        QVERIFY2(index >= 0, "the trip's payweek is offered after a refresh");
+        QVERIFY2(index >= 0, "the trip's payweek is offered when the page is shown again");
         selector->setCurrentIndex(index);
         click(settlement, "newItemButton");
         child<QComboBox>(settlement, "kindBox")->setCurrentText(QStringLiteral("expense"));
@@ -150,7 +155,6 @@ private Q_SLOTS:
         // View Payweek: the trip and the fund line, and the trip link back to the Trips page
         window.navigationList()->setCurrentRow(4);
         ViewPayweekPage* payweek = window.viewPayweekPage();
-        click(payweek, "refreshButton");
         payweek->showPayweek(QStringLiteral("01/10/2025"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - View Payweek - 01/10/2025"));
         const QString summary = summaryOf(payweek);
@@ -162,8 +166,7 @@ private Q_SLOTS:
         // Totals: the year's figures include the trip and the settlement line
         window.navigationList()->setCurrentRow(5);
         PayTotalsPage* totals = window.payTotalsPage();
-        // its year list is read when the file is opened, so a first trip of a new year needs a reopen
-        QVERIFY(totals->openTripsDatabase(files.tripsPath()));
+        // the first trip of a new year appears in the year list without a reopen
         QComboBox* year = child<QComboBox>(totals, "yearCombo");
         QCOMPARE(year->currentText(), QStringLiteral("2025"));
         QTableView* core = child<QTableView>(totals, "coreTable");
@@ -171,9 +174,8 @@ private Q_SLOTS:
         QCOMPARE(cellOf(core, QStringLiteral("Trip Revenue")), QStringLiteral("$1250.00"));
         QCOMPARE(cellOf(core, QStringLiteral("Emergency Fund Net Impact")), QStringLiteral("$-50.00"));
 
-        // Reports: the new year appears through the Trips page's connection
+        // Reports: the new year appears when the page is shown again
         window.navigationList()->setCurrentRow(6);
-        window.reportsPage()->refresh();
         QComboBox* reportYear = child<QComboBox>(window.reportsPage(), "reportYearCombo");
         QCOMPARE(reportYear->currentText(), QStringLiteral("2025"));
         QVERIFY2(window.reportsPage()->statusLabel()->text().contains(QStringLiteral("1 week(s)")),
@@ -198,9 +200,8 @@ private Q_SLOTS:
                                          "t.trip_no = '9002'")),
             (QList<QVariantList>{{QStringLiteral("12/18/2026"), 35.0, QStringLiteral("Truck Wash"), 35.0}}));
 
-        // Totals for 2026: the year list is read when the file is opened, so the page reopens it
+        // Totals for 2026: shown again, the page has read its year list anew
         window.navigationList()->setCurrentRow(5);
-        QVERIFY(totals->openTripsDatabase(files.tripsPath()));
         QCOMPARE(year->findText(QStringLiteral("2025")), 0);
         year->setCurrentIndex(year->findText(QStringLiteral("2026")));
         QCOMPARE(year->currentText(), QStringLiteral("2026"));
@@ -210,15 +211,15 @@ private Q_SLOTS:
         QComboBox* totalsPayweek = child<QComboBox>(totals, "payweekCombo");
         QVERIFY(totalsPayweek->findText(QStringLiteral("12/18/2026")) > 0);
 
-        // Reports for 2026: its Refresh Report button keeps the year list, so the page reloads its years
+        // Reports for 2026: shown again, the page has read its years anew
         window.navigationList()->setCurrentRow(6);
-        window.reportsPage()->refresh();
         QVERIFY(reportYear->findText(QStringLiteral("2026")) >= 0);
         reportYear->setCurrentIndex(reportYear->findText(QStringLiteral("2026")));
         QVERIFY2(window.reportsPage()->statusLabel()->text().contains(QStringLiteral("1 week(s)")),
                  qPrintable(window.reportsPage()->statusLabel()->text()));
         const ReportData report =
-            ReportsRepository::weeklyReport(QStringLiteral("2026"), QStringLiteral("rev_cost_net"));
+            ReportsRepository::weeklyReport(window.reportsPage()->connection()->db(), QStringLiteral("2026"),
+                                            QStringLiteral("rev_cost_net"));
         QCOMPARE(report.payweeks, QStringList{QStringLiteral("12/18/2026")});
         QCOMPARE(report.series.value(QStringLiteral("Total Cost")), QList<double>{35});
         QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(),

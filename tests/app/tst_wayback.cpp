@@ -7,6 +7,7 @@
 #include "common/AppSettings.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 #include "trips/TripsPage.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
 #include <QPushButton>
 #include <QAbstractItemView>
 #include <QTest>
@@ -118,6 +121,15 @@ private Q_SLOTS:
         QVERIFY(screen->recoveryHint()->text().contains(newest));
         QVERIFY(!screen->restoreButton()->isHidden());
 
+        // the driver looked at the Trips page first: it holds the broken file (a damaged one read-only)
+        window.navigationList()->setCurrentRow(window.pageStack()->indexOf(window.tripsPage()));
+        QCOMPARE(fault == QLatin1String("damaged"), !DatabaseLocator::damageOf(files.tripsPath()).isEmpty());
+        window.navigationList()->setCurrentRow(window.pageStack()->indexOf(screen));
+        // an empty file got the program's tables from the page; a damaged one stays as it was
+        const QByteArray atRestore = readAll(files.tripsPath());
+        if (fault == QLatin1String("damaged"))
+            QCOMPARE(atRestore, broken);
+
         prompts.answer(QMessageBox::Yes);
         QTest::mouseClick(screen->restoreButton(), Qt::LeftButton);
         QCOMPARE(prompts.promptsOfKind(UserPrompts::Kind::Question).size(), 1);
@@ -125,11 +137,14 @@ private Q_SLOTS:
         QCOMPARE(firstTrip(files.tripsPath()), QStringLiteral("GOOD"));
         QVERIFY(screen->recoveryHint()->isHidden());
         QVERIFY(screen->restoreButton()->isHidden());
+        // the session opens the restored file again: the Trips page reads it when it is shown, writable
+        window.navigationList()->setCurrentRow(window.pageStack()->indexOf(window.tripsPage()));
         QCOMPARE(window.tripsPage()->findChild<QAbstractItemView*>(QStringLiteral("tripsTable"))->model()->rowCount(), 1);
+        QVERIFY(DatabaseLocator::damageOf(files.tripsPath()).isEmpty());
         // what was there before is kept as a safety backup, a damaged file byte for byte
         const QStringList backups =
             QDir(files.dir()).entryList({QStringLiteral("trips.db.pre_import_backup_*")}, QDir::Files);
-        QCOMPARE(int(backups.size()), backupsBefore + (broken.isEmpty() ? 0 : 1));
+        QCOMPARE(int(backups.size()), backupsBefore + (atRestore.isEmpty() ? 0 : 1));
         if (fault == QLatin1String("damaged")) {
             bool kept = false;
             for (const QString& name : backups)
@@ -159,7 +174,8 @@ private Q_SLOTS:
         const QByteArray before = readAll(files.tripsPath());
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
-        TripsPage page;
+        DatabaseSession pageSession;
+        TripsPage page{&pageSession};
         page.openTripsDatabase(files.tripsPath());
         QVERIFY(!DatabaseLocator::damageOf(files.tripsPath()).isEmpty());
         page.findChild<QLineEdit*>(QStringLiteral("tripNumberEdit"))->setText(QStringLiteral("NEW"));

@@ -1,5 +1,6 @@
 #include "app/QuillmereDesk.h"
 #include "csvimport/CsvImportPage.h"
+#include "widgets/PageConnection.h"
 #include "trips/TripsPage.h"
 
 #include "support/ScriptedPrompts.h"
@@ -259,10 +260,15 @@ void TestCsvImportPage::mainWindowOffersThePageAfterTheOtherImports()
     QVERIFY(page->loadFile(writeFile(db.dir(), QStringLiteral("trips.csv"), kTrips)));
     QAbstractItemModel* list = window.tripsPage()->tripsTable()->model();
     QVERIFY(list);
+    // the Trips page has read the file once before the import
+    navigation->setCurrentRow(window.pageStack()->indexOf(window.tripsPage()));
+    QVERIFY(window.tripsPage()->connection()->isOpen());
     const int before = list->rowCount();
+    navigation->setCurrentRow(window.pageStack()->indexOf(window.csvImportPage()));
     ScriptedPrompts prompts;
     prompts.answer(QMessageBox::Yes);
     page->applyImport();
+    navigation->setCurrentRow(window.pageStack()->indexOf(window.tripsPage()));
     QCOMPARE(list->rowCount(), before + 2);
 }
 

@@ -2,10 +2,12 @@
 #include "csvimport/CsvImportRepository.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/DatabaseSession.h"
 #include "demo/DemoData.h"
 #include "reports/ReportsPage.h"
 #include "settlements/ViewPayweekPage.h"
 #include "totals/PayTotalsPage.h"
+#include "widgets/PageConnection.h"
 
 #include "support/TestDatabases.h"
 
@@ -46,7 +48,8 @@ QString tableText(const QAbstractItemView* view)
 // Every payweek's summary text on View Payweek.
 QStringList viewPayweekTexts(const QString& tripsPath)
 {
-    ViewPayweekPage page;
+    DatabaseSession session;
+    ViewPayweekPage page{&session};
     page.openTripsDatabase(tripsPath);
     auto* selector = page.findChild<QComboBox*>(QStringLiteral("payweekSelector"));
     auto* summary = page.findChild<QTextEdit*>(QStringLiteral("summaryText"));
@@ -60,7 +63,8 @@ QStringList viewPayweekTexts(const QString& tripsPath)
 
 QString totalsText(const QString& tripsPath, const QString& year)
 {
-    PayTotalsPage page;
+    DatabaseSession session;
+    PayTotalsPage page{&session};
     page.openTripsDatabase(tripsPath);
     auto* years = page.findChild<QComboBox*>(QStringLiteral("yearCombo"));
     if (!years)
@@ -74,18 +78,16 @@ QString totalsText(const QString& tripsPath, const QString& year)
     return text;
 }
 
-// The Reports page reads the Trips page's connection; here it is opened on the file itself.
+// The Reports page on its own connection to the file.
 QString reportsText(const QString& tripsPath, const QString& year)
 {
-    const QString name = QStringLiteral("trips_connection");
-    QSqlDatabase db;
-    QString error;
-    if (!DatabaseLocator::openNamedConnection(db, name, tripsPath, error))
-        return error;
     QString text;
     {
-        ReportsPage page;
-        page.refresh();
+        DatabaseSession session;
+        session.setTripsPath(tripsPath);
+        ReportsPage page{&session};
+        if (!page.connection()->ensureOpen())
+            return QStringLiteral("trips.db could not be opened");
         auto* years = page.findChild<QComboBox*>(QStringLiteral("reportYearCombo"));
         auto* kinds = page.findChild<QComboBox*>(QStringLiteral("reportKindCombo"));
         years->setCurrentIndex(years->findText(year));
@@ -97,7 +99,6 @@ QString reportsText(const QString& tripsPath, const QString& year)
                     QLatin1Char('\n');
         }
     }
-    DatabaseLocator::closeNamedConnection(db, name);
     return text;
 }
 

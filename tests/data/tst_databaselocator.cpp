@@ -155,38 +155,6 @@ private Q_SLOTS:
         DatabaseLocator::closeNamedConnection(a, QStringLiteral("c_a"));
         DatabaseLocator::closeNamedConnection(b, QStringLiteral("c_b"));
     }
-
-    void currentPathPrefersAnOpenFileIgnoringCase()
-    {
-        TestDatabases nearby;
-        WorkingDirectory cwd(nearby.dir());
-        QCOMPARE(DatabaseLocator::currentTripsDatabasePath(), nearby.tripsPath());
-
-        TestDatabases other(false);
-        const QString otherPath = other.filePath(QStringLiteral("Trips.DB"));
-        QVERIFY(QFile::copy(nearby.tripsPath(), otherPath));
-        QSqlDatabase db;
-        QString error;
-        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("trips_connection"), otherPath, error));
-        QCOMPARE(DatabaseLocator::currentTripsDatabasePath(), otherPath);
-        QCOMPARE(DatabaseLocator::currentLocationsDatabasePath(), nearby.locationsPath());
-
-        QSqlDatabase borrowed = DatabaseLocator::openCurrentTripsConnection(QStringLiteral("short_conn"), error);
-        QVERIFY2(borrowed.isOpen(), qPrintable(error));
-        QCOMPARE(borrowed.databaseName(), otherPath);
-        DatabaseLocator::closeNamedConnection(borrowed, QStringLiteral("short_conn"));
-        DatabaseLocator::closeNamedConnection(db, QStringLiteral("trips_connection"));
-    }
-
-    void openCurrentTripsWithoutAnyFile()
-    {
-        TestDatabases empty(false);
-        WorkingDirectory cwd(empty.dir());
-        QString error;
-        const QSqlDatabase db = DatabaseLocator::openCurrentTripsConnection(QStringLiteral("none_conn"), error);
-        QVERIFY(!db.isValid());
-        QCOMPARE(error, QStringLiteral("trips.db is not open or could not be found."));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestDatabaseLocator)

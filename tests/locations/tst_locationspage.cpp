@@ -1,3 +1,4 @@
+#include "data/DatabaseSession.h"
 #include "locations/LocationsPage.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
@@ -66,7 +67,8 @@ struct PageFixture
 
     TestDatabases files;
     ScriptedPrompts prompts;
-    LocationsPage page;
+    DatabaseSession pageSession;
+    LocationsPage page{&pageSession};
     QStringList statuses;
     qint64 abcId = 0;
     bool opened = false;
@@ -323,7 +325,8 @@ private Q_SLOTS:
     {
         TestDatabases files;
         ScriptedPrompts prompts;
-        LocationsPage page;
+        DatabaseSession pageSession;
+        LocationsPage page{&pageSession};
         page.refreshTable();
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Warning);
         QCOMPARE(prompts.last().title, QStringLiteral("No Database"));

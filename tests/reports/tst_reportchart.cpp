@@ -1,5 +1,7 @@
+#include "data/DatabaseSession.h"
 #include "reports/ReportChart.h"
 #include "reports/ReportsPage.h"
+#include "widgets/PageConnection.h"
 
 #include "ReportFixtures.h"
 
@@ -243,8 +245,10 @@ private Q_SLOTS:
     {
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("02/07/2025"), 100, 300);
-        BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
+        ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
         QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("reportYearCombo"))->currentText(),
                  QStringLiteral("2025"));
         QVERIFY(!page.hoverTargets().isEmpty());
@@ -277,8 +281,10 @@ private Q_SLOTS:
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000);
         addReportTrip(fx.trips(), QStringLiteral("B"), QStringLiteral("01/10/2025"), 100, 300);
-        BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
+        ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
         auto* table = page.findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
         QCOMPARE(table->columnCount(), 4);
         QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Total Revenue CPM \u24D8"));
@@ -308,7 +314,8 @@ private Q_SLOTS:
 
     void plainAverageRow()
     {
-        ReportsPage page;
+        DatabaseSession pageSession;
+        ReportsPage page{&pageSession};
         auto* kinds = page.findChild<QComboBox*>(QStringLiteral("reportKindCombo"));
         kinds->setCurrentIndex(kinds->findData(QStringLiteral("miles")));
         ReportData report = makeReport({QStringLiteral("Loaded Miles"), QStringLiteral("Total Miles")},
@@ -333,8 +340,10 @@ private Q_SLOTS:
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000);
         addReportTrip(fx.trips(), QStringLiteral("B"), QStringLiteral("01/10/2025"), 100, 300);
         addReportTrip(fx.trips(), QStringLiteral("C"), QStringLiteral("01/17/2025"), 400, 600);
-        BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
+        ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
         page.resize(1000, 900);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -395,8 +404,10 @@ private Q_SLOTS:
     {
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000);
-        BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
+        ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
         page.resize(1000, 900);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));

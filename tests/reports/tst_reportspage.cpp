@@ -1,4 +1,6 @@
+#include "data/DatabaseSession.h"
 #include "reports/ReportsPage.h"
+#include "widgets/PageConnection.h"
 
 #include "common/AppSettings.h"
 #include "app/QuillmereDesk.h"
@@ -11,7 +13,9 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -41,7 +45,8 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         QuillmereDesk window;
         ReportsPage* page = window.reportsPage();
-        QCOMPARE(page->statusLabel()->text(), QStringLiteral("Reports refreshed."));
+        // nothing is read before the page is shown
+        QCOMPARE(page->statusLabel()->text(), QStringLiteral("No report years found."));
         QCOMPARE(page->findChild<QComboBox*>(QStringLiteral("reportYearCombo"))->count(), 0);
         auto* table = page->findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
         QCOMPARE(table->rowCount(), 1);
@@ -65,8 +70,12 @@ private Q_SLOTS:
         fx.closeConnections();
         ScriptedPrompts prompts;
         QuillmereDesk window;
+        // the page reads the session's file the first time it is shown
+        window.navigationList()->setCurrentRow(window.pageStack()->indexOf(window.reportsPage()));
+        QVERIFY(window.reportsPage()->connection()->isOpen());
         auto* table = window.reportsPage()->findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
         QCOMPARE(table->item(0, 0)->text(), kNoYearsInOpenFileText);
+        QVERIFY(prompts.prompts().isEmpty());
     }
 
     void startWithTripsDatabaseShowsTheLatestYear()
@@ -80,8 +89,8 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         QuillmereDesk window;
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
-        // the Reports page is built before the Trips page opens its file; only the start-up refresh sees it
-        QCOMPARE(ReportsRepository::findReportConnection().connectionName(), QStringLiteral("trips_connection"));
+        // the page loads the session's file the first time it is shown
+        window.navigationList()->setCurrentRow(window.pageStack()->indexOf(window.reportsPage()));
 
         ReportsPage* page = window.reportsPage();
         auto* years = page->findChild<QComboBox*>(QStringLiteral("reportYearCombo"));
@@ -94,8 +103,8 @@ private Q_SLOTS:
         QCOMPARE(table->rowCount(), 3);
         QCOMPARE(table->item(2, 0)->text(), QStringLiteral("Weighted Avg"));
         QCOMPARE(table->item(2, 2)->text(), QStringLiteral("$2.17"));
-        QCOMPARE(page->statusLabel()->text(), QStringLiteral("Reports refreshed."));
-        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Reports refreshed."));
+        QCOMPARE(page->statusLabel()->text(), QStringLiteral("Report refreshed: Compare CPMs | 2 week(s)"));
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Current Page: Reports"));
     }
 
     void yearSelectionAcrossRefresh_data()
@@ -127,8 +136,10 @@ private Q_SLOTS:
         TestDatabases fx;
         for (const QString& year : before)
             addReportTrip(fx.trips(), QStringLiteral("T") + year, payweekOf(year.toInt(), 0), 100, 200);
-        BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
+        ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
         auto* years = page.findChild<QComboBox*>(QStringLiteral("reportYearCombo"));
         QCOMPARE(years->count(), before.size());
         if (!select.isEmpty())
@@ -177,8 +188,10 @@ private Q_SLOTS:
                           {{QStringLiteral("loaded_miles"), 350.0},
                            {QStringLiteral("total_cost"), 300.0},
                            {QStringLiteral("net_revenue"), 600.0}});
-        BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
+        ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
         auto* kinds = page.findChild<QComboBox*>(QStringLiteral("reportKindCombo"));
         QCOMPARE(kinds->currentData().toString(), QStringLiteral("cpms"));
         if (kind == QLatin1String("cpms"))
@@ -205,8 +218,10 @@ private Q_SLOTS:
         addReportTrip(fx.trips(), QStringLiteral("A"), payweekOf(2024, 0), 100, 200);
         addReportTrip(fx.trips(), QStringLiteral("B"), payweekOf(2025, 0), 100, 200);
         addReportTrip(fx.trips(), QStringLiteral("C"), payweekOf(2025, 1), 100, 200);
-        BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
+        ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
         QCOMPARE(page.currentReport().payweeks.size(), 2);
         page.findChild<QComboBox*>(QStringLiteral("reportYearCombo"))->setCurrentText(QStringLiteral("2024"));
         QCOMPARE(page.currentReport().payweeks, QStringList{payweekOf(2024, 0)});
@@ -255,10 +270,12 @@ private Q_SLOTS:
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), payweekOf(2025, 0), 100, 200);
         fx.closeConnections();
-        BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
+        ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
         QVERIFY(!page.hoverTargets().isEmpty());
-        borrowed.close();
+        page.connection()->db().close();
         page.refresh();
         QVERIFY(page.findChild<QComboBox*>(QStringLiteral("reportYearCombo"))->currentText().isEmpty());
         QVERIFY(page.chartScene()->items().isEmpty());

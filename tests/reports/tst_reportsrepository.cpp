@@ -4,8 +4,6 @@
 
 #include <QTest>
 
-#include <memory>
-
 namespace {
 const QString kTripsConnection = QStringLiteral("trips_connection");
 }
@@ -15,51 +13,19 @@ class TestReportsRepository : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void borrowsConnectionsInOrderOfNames()
+    void closedConnectionGivesNoData()
     {
-        // each file holds one trip of its own year, so the year list tells which file was read
-        const QStringList names = ReportsRepository::preferredConnectionNames() << QStringLiteral("zz_other");
-        QList<std::shared_ptr<TestDatabases>> files;
-        QList<std::shared_ptr<BorrowedConnection>> connections;
-        for (int i = 0; i < names.size(); ++i) {
-            auto fx = std::make_shared<TestDatabases>();
-            Fixture::insertTrip(fx->trips(), QStringLiteral("T%1").arg(i),
-                                QStringLiteral("01/05/%1").arg(2020 + i));
-            fx->closeConnections();
-            files << fx;
-        }
-        // registered in reverse so the registry's own order cannot explain the result
-        for (int i = int(names.size()) - 1; i >= 0; --i)
-            connections.prepend(std::make_shared<BorrowedConnection>(names.at(i), files.at(i)->tripsPath()));
-
-        for (int i = 0; i < names.size(); ++i) {
-            QCOMPARE(ReportsRepository::findReportConnection().connectionName(), names.at(i));
-            QCOMPARE(ReportsRepository::listReportYears(), QStringList{QString::number(2020 + i)});
-            // a closed connection stays registered and must be passed over
-            connections.at(i)->close();
-        }
-        QVERIFY(!ReportsRepository::findReportConnection().isValid());
-        QVERIFY(ReportsRepository::listReportYears().isEmpty());
+        TestDatabases fx;
+        Fixture::insertTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("03/07/2025"));
+        BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
+        QCOMPARE(ReportsRepository::listReportYears(borrowed.db()), QStringList{QStringLiteral("2025")});
+        borrowed.close();
+        QVERIFY(ReportsRepository::listReportYears(borrowed.db()).isEmpty());
         const ReportData report =
-            ReportsRepository::weeklyReport(QStringLiteral("2020"), QStringLiteral("cpms"));
+            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), QStringLiteral("cpms"));
         QCOMPARE(report.title, QStringLiteral("Reports"));
         QVERIFY(report.payweeks.isEmpty());
         QVERIFY(report.series.isEmpty());
-    }
-
-    void tripsConnectionPreferredOverTrips()
-    {
-        TestDatabases mine;
-        TestDatabases other;
-        Fixture::insertTrip(mine.trips(), QStringLiteral("A"), QStringLiteral("03/07/2025"));
-        Fixture::insertTrip(other.trips(), QStringLiteral("B"), QStringLiteral("03/08/2024"));
-        mine.closeConnections();
-        other.closeConnections();
-        BorrowedConnection trips(QStringLiteral("trips"), other.tripsPath());
-        BorrowedConnection tripsPage(kTripsConnection, mine.tripsPath());
-        QCOMPARE(ReportsRepository::listReportYears(), QStringList{QStringLiteral("2025")});
-        QCOMPARE(ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("miles")).payweeks,
-                 QStringList{QStringLiteral("03/07/2025")});
     }
 
     void yearsAreTheLastFourCharacters()
@@ -71,10 +37,10 @@ private Q_SLOTS:
               QStringLiteral(""), QStringLiteral("   "), QStringLiteral("12/28/2024")})
             Fixture::insertTrip(db, QStringLiteral("T"), payweek);
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
-        QCOMPARE(ReportsRepository::listReportYears(),
+        QCOMPARE(ReportsRepository::listReportYears(borrowed.db()),
                  (QStringList{QStringLiteral("2024"), QStringLiteral("2025")}));
         const ReportData report =
-            ReportsRepository::weeklyReport(QStringLiteral(" 2025 "), QStringLiteral("miles"));
+            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral(" 2025 "), QStringLiteral("miles"));
         QCOMPARE(report.payweeks, (QStringList{QStringLiteral("01/03/2025"), QStringLiteral("1/10/2025")}));
         for (const QList<double>& values : report.series)
             QCOMPARE(values.size(), report.payweeks.size());
@@ -104,7 +70,7 @@ private Q_SLOTS:
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
 
         const ReportData cpm =
-            ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("cpms"));
+            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), QStringLiteral("cpms"));
         QCOMPARE(cpm.payweeks.size(), 3);
         const QList<double> total = cpm.series.value(QStringLiteral("Total Revenue CPM"));
         QCOMPARE(total, (QList<double>{2.375, 2.0, 0.0}));
@@ -118,13 +84,13 @@ private Q_SLOTS:
             QCOMPARE(cpm.weightedDenominators.value(name), 1250.0);
 
         const ReportData miles =
-            ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("miles"));
+            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), QStringLiteral("miles"));
         QCOMPARE(miles.series.value(QStringLiteral("Total Miles")), (QList<double>{800.0, 450.0, 0.0}));
         QCOMPARE(miles.series.value(QStringLiteral("Loaded Miles")), (QList<double>{0.0, 400.0, 0.0}));
         QVERIFY(miles.weightedNumerators.isEmpty());
 
         const ReportData money =
-            ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("other"));
+            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), QStringLiteral("other"));
         // the stored net is reported as it is, not recomputed from revenue and cost
         QCOMPARE(money.series.value(QStringLiteral("Net Revenue")), (QList<double>{700.0, 450.0, 100.0}));
         QCOMPARE(money.series.value(QStringLiteral("Total Revenue")), (QList<double>{1900.0, 900.0, 250.0}));
@@ -166,7 +132,8 @@ private Q_SLOTS:
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("02/07/2025"), 100, 300);
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
-        const ReportData report = ReportsRepository::weeklyReport(QStringLiteral("2025"), kind);
+        const ReportData report =
+            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), kind);
         QCOMPARE(report.title, title);
         QCOMPARE(report.series.keys(), series);
         QCOMPARE(report.isCurrency, currency);
@@ -190,7 +157,8 @@ private Q_SLOTS:
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("02/07/2025"), 100, 300);
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
-        const ReportData report = ReportsRepository::weeklyReport(year, QStringLiteral("cpms"));
+        const ReportData report =
+            ReportsRepository::weeklyReport(borrowed.db(), year, QStringLiteral("cpms"));
         QCOMPARE(report.title, title);
         QVERIFY(report.payweeks.isEmpty());
         for (const QList<double>& values : report.series)
@@ -202,9 +170,9 @@ private Q_SLOTS:
         // the only open connection is a locations file: the queries fail and the report is empty
         TestDatabases fx;
         BorrowedConnection locations(QStringLiteral("locations_connection"), fx.locationsPath());
-        QVERIFY(ReportsRepository::listReportYears().isEmpty());
+        QVERIFY(ReportsRepository::listReportYears(locations.db()).isEmpty());
         const ReportData report =
-            ReportsRepository::weeklyReport(QStringLiteral("2025"), QStringLiteral("miles"));
+            ReportsRepository::weeklyReport(locations.db(), QStringLiteral("2025"), QStringLiteral("miles"));
         QCOMPARE(report.title, QStringLiteral("Reports"));
         QVERIFY(report.series.isEmpty());
         QVERIFY(locations.db().isOpen());

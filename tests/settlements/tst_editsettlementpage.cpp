@@ -1,4 +1,5 @@
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
 #include "settlements/EditSettlementPage.h"
 
 #include "SettlementFixtures.h"
@@ -61,7 +62,8 @@ struct PageUnderTest
         amount()->setText(amountText);
     }
 
-    EditSettlementPage page;
+    DatabaseSession pageSession;
+    EditSettlementPage page{&pageSession};
     QStringList statuses;
 };
 
@@ -175,7 +177,8 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0), (QVariantList{QStringLiteral("01/05/2024"), QStringLiteral("expense"),
                                            QStringLiteral("Tolls"), stored}));
-        QVERIFY(t.statuses.contains(QStringLiteral("Added settlement item: Tolls")));
+        // the save's own sentence is the last status, not the reloaded list's
+        QCOMPARE(t.statuses.last(), QStringLiteral("Added settlement item: Tolls"));
         // the payweek stays, the row shows, and the editor is ready for the next item
         QCOMPARE(t.payweeks()->currentText(), QStringLiteral("01/05/2024"));
         QCOMPARE(t.table()->rowCount(), 1);
@@ -217,7 +220,8 @@ private Q_SLOTS:
                                  {bonus})
                      .toDouble(),
                  5.0);
-        QVERIFY(t.statuses.contains(QStringLiteral("Updated settlement item: Tolls")));
+        // the save's own sentence is the last status, not the reloaded list's
+        QCOMPARE(t.statuses.last(), QStringLiteral("Updated settlement item: Tolls"));
         QCOMPARE(t.selectedId()->text(), QString::number(tolls));
         QCOMPARE(t.amount()->text(), QStringLiteral("1300.25"));
         QCOMPARE(t.table()->currentRow(), t.rowOfName(QStringLiteral("Tolls")));
@@ -444,7 +448,8 @@ private Q_SLOTS:
             Fixture::scalar(dbs.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items"))
                 .toInt(),
             0);
-        QVERIFY(t.statuses.contains(QStringLiteral("Deleted settlement item: Tolls")));
+        // the save's own sentence is the last status, not the reloaded list's
+        QCOMPARE(t.statuses.last(), QStringLiteral("Deleted settlement item: Tolls"));
         QCOMPARE(t.table()->rowCount(), 0);
         QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
         QCOMPARE(prompts.prompts().size(), 2);

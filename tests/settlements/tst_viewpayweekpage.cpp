@@ -1,4 +1,5 @@
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
 #include "settlements/ViewPayweekPage.h"
 
 #include "app/QuillmereDesk.h"
@@ -11,6 +12,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -159,7 +161,8 @@ struct PageUnderTest
     QTableWidget* items() { return child<QTableWidget>("itemsTable"); }
     void selectPayweek(const QString& text) { payweeks()->setCurrentIndex(payweeks()->findText(text)); }
 
-    ViewPayweekPage page;
+    DatabaseSession pageSession;
+    ViewPayweekPage page{&pageSession};
     QStringList statuses;
     QStringList shown;
     QList<QPair<int, QString>> opened;
@@ -444,6 +447,8 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         QuillmereDesk window;
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        // a page loads the first time it is shown
+        window.navigationList()->setCurrentRow(window.pageStack()->indexOf(window.editSettlementPage()));
         auto* editSelector =
             window.editSettlementPage()->findChild<QComboBox*>(QStringLiteral("payweekSelector"));
         QCOMPARE(editSelector->currentText(), QStringLiteral("01/12/2024"));

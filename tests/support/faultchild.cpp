@@ -2,6 +2,7 @@
 // trip save, so that the test can kill it at any moment or let it block the file.
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
 #include "support/ScriptedPrompts.h"
 #include "trips/ItemsEditor.h"
 #include "trips/TripsPage.h"
@@ -64,7 +65,8 @@ int saveTrip(const QString& folder, int items)
 {
     QDir::setCurrent(folder);
     ScriptedPrompts prompts;
-    TripsPage page;
+    DatabaseSession pageSession;
+    TripsPage page{&pageSession};
     page.autoOpenDatabases();
     if (!page.tripsDatabase().isOpen())
         return 2;

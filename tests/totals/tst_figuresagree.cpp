@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(ef.added, 40.0);
         QCOMPARE(ef.balanceThrough, 0.0);
 
-        const ReportData report = ReportsRepository::weeklyReport(year, QStringLiteral("rev_cost_net"));
+        const ReportData report = ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"));
         QCOMPARE(report.payweeks, (QStringList{"01/03/2025", "1/10/2025"}));
         QCOMPARE(report.series.value(QStringLiteral("Total Revenue")), (QList<double>{150, 30}));
         QCOMPARE(report.series.value(QStringLiteral("Total Cost")), (QList<double>{15, 3}));
@@ -308,10 +308,10 @@ private slots:
             -20.0);
         QCOMPARE(PayTotalsRepository::payweekNonTripTotals(db, week).settlementRevenue, 30.0);
         QCOMPARE(PayTotalsRepository::payweekFuelAnalytics(db, week).allFuel.netCost, 90.0);
-        const ReportData report = ReportsRepository::weeklyReport(year, QStringLiteral("rev_cost_net"));
+        const ReportData report = ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"));
         QCOMPARE(report.series.value(QStringLiteral("Total Revenue")), QList<double>{100});
         QCOMPARE(report.series.value(QStringLiteral("Net Revenue")), QList<double>{90});
-        const ReportData miles = ReportsRepository::weeklyReport(year, QStringLiteral("cpms"));
+        const ReportData miles = ReportsRepository::weeklyReport(db, year, QStringLiteral("cpms"));
         QCOMPARE(miles.series.value(QStringLiteral("Total Revenue CPM")), QList<double>{0.5});
     }
 
@@ -362,7 +362,8 @@ private slots:
         CHECK_NEAR(totals.netRevenue,
                    half(half(sum.revenue + sum.itemRevenue) - half(sum.itemExpense + sum.cost)));
 
-        const ReportData report = ReportsRepository::weeklyReport(yearText, QStringLiteral("rev_cost_net"));
+        const ReportData report =
+            ReportsRepository::weeklyReport(db, yearText, QStringLiteral("rev_cost_net"));
         QCOMPARE(report.payweeks, payweeks);
         const QList<ChartPoint> revenueSeries =
             PayTotalsRepository::weeklySeries(db, yearText, QStringLiteral("total_revenue"));

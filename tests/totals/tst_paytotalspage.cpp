@@ -1,4 +1,5 @@
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
 #include "totals/PayTotalsPage.h"
 
 #include "common/AppSettings.h"
@@ -142,7 +143,8 @@ public:
     QTableView* table(const char* name) { return child<QTableView>(name); }
     QString label(const char* name) { return child<QLabel>(name)->text(); }
 
-    PayTotalsPage page;
+    DatabaseSession pageSession;
+    PayTotalsPage page{&pageSession};
     QStringList statuses;
     QList<SeenDialog> dialogs;
 };
@@ -201,6 +203,29 @@ private Q_SLOTS:
         QCOMPARE(payweeks->count(), 2);
         QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: Year 2024"));
         QCOMPARE(cell(p.table("coreTable"), 0, 1), QStringLiteral("1"));
+    }
+
+    void refreshReadsTheYearListAgain()
+    {
+        TestDatabases dbs;
+        fillTwoYears(dbs.trips());
+        ScriptedPrompts prompts;
+        Page p;
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+        auto* years = p.child<QComboBox>("yearCombo");
+        auto* payweeks = p.child<QComboBox>("payweekCombo");
+        payweeks->setCurrentIndex(payweeks->findText(QStringLiteral("01/10/2025")));
+
+        // a first trip of a new year, written since the page was opened
+        addTrip(dbs.trips(), QStringLiteral("N1"), QStringLiteral("01/08/2026"), 100, 0, 0);
+        QTest::mouseClick(p.child<QPushButton>("refreshButton"), Qt::LeftButton);
+        QCOMPARE(years->count(), 3);
+        QCOMPARE(years->itemText(2), QStringLiteral("2026"));
+        // the driver's choice stays where it still exists
+        QCOMPARE(years->currentText(), QStringLiteral("2025"));
+        QCOMPARE(payweeks->currentText(), QStringLiteral("01/10/2025"));
+        QCOMPARE(p.label("scopeLabel"), QStringLiteral("Scope: Payweek 01/10/2025"));
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
     }
 
     void showsTheThreeGroups()

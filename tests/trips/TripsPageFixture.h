@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DatabaseSession.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 #include "trips/TripListModel.h"
@@ -21,7 +22,8 @@ struct TripsPageFixture
     WorkingDirectory cwd{dbs.dir()};
     ScriptedPrompts prompts;
     QStringList statuses;
-    TripsPage page;
+    DatabaseSession pageSession;
+    TripsPage page{&pageSession};
 
     TripsPageFixture()
     {

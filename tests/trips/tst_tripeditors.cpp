@@ -521,7 +521,7 @@ private Q_SLOTS:
                      total);
     }
 
-    void fuelRowsAreSavedWhenTheCostItemsAreRefused()
+    void fuelRowsAreRefusedWithTheirCostItems()
     {
         TripsPageFixture f;
         const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
@@ -538,8 +538,9 @@ private Q_SLOTS:
         QCOMPARE(storedItems(f.db(), QStringLiteral("trip_cost_items"), trip).size(), 1);
         const QList<QVariantList> fuel = storedFuel(f.db(), trip);
         QCOMPARE(fuel.size(), 1);
-        QCOMPARE(fuel[0][1].toDouble(), 120.0);
-        QVERIFY(!f.page.fuelEditor()->fuelEditing());
+        // the fuel rows and the cost items that mirror them are stored together or not at all
+        QCOMPARE(fuel[0][1].toDouble(), 90.0);
+        QVERIFY(f.page.fuelEditor()->fuelEditing());
         QVERIFY(!f.statuses.contains(QStringLiteral("Saved fuel/detail rows.")));
     }
 

@@ -1,6 +1,7 @@
 #include "TripsPageFixture.h"
 #include "data/DatabaseLocator.h"
 
+#include "trips/StopsEditor.h"
 #include "common/PayweekDate.h"
 
 #include <QFile>
@@ -49,6 +50,16 @@ qint64 tripWithChildren(QSqlDatabase& db, const QString& number)
                {QStringLiteral("item_type"), QStringLiteral("Truck Fuel")}, {QStringLiteral("cost"), 100.0},
                {QStringLiteral("discount"), 0.0}, {QStringLiteral("gallons"), 25.0}});
     return id;
+}
+
+// every row the trip save may touch, in storage order
+QList<QList<QVariantList>> storedTrips(QSqlDatabase& db)
+{
+    QList<QList<QVariantList>> tables;
+    for (const char* table :
+         {"trips", "trip_stops", "trip_pay_items", "trip_cost_items", "trip_detail_items"})
+        tables << rows(db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
+    return tables;
 }
 
 const QStringList kChildTables{QStringLiteral("trip_stops"), QStringLiteral("trip_pay_items"),
@@ -172,6 +183,89 @@ private Q_SLOTS:
         QVERIFY(f.statuses.contains(QStringLiteral("Updated trip: 5150")));
         QCOMPARE(f.listRows(), 1);
         QCOMPARE(f.child<QComboBox>("payweekFilterCombo")->count(), 2);
+    }
+
+    void aFailingListLeavesTheWholeTripAsItWas_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("newTrip");
+        QTest::addColumn<bool>("asView"); // the list's table is a view: its statements do not even prepare
+        for (const char* table : {"trip_stops", "trip_pay_items", "trip_cost_items", "trip_detail_items"}) {
+            QTest::addRow("update, %s refuses", table) << QString::fromLatin1(table) << false << false;
+            QTest::addRow("insert, %s refuses", table) << QString::fromLatin1(table) << true << false;
+        }
+        QTest::addRow("update, trip_pay_items is a view") << "trip_pay_items" << false << true;
+        QTest::addRow("insert, trip_detail_items is a view") << "trip_detail_items" << true << true;
+    }
+    void aFailingListLeavesTheWholeTripAsItWas()
+    {
+        QFETCH(QString, table);
+        QFETCH(bool, newTrip);
+        QFETCH(bool, asView);
+        TripsPageFixture f;
+        const qint64 trip = tripWithChildren(f.db(), QStringLiteral("500"));
+        QVERIFY(f.open());
+        if (newTrip) {
+            f.click("newTripButton");
+            f.edit("tripNumberEdit")->setText(QStringLiteral("501"));
+            f.edit("payweekEdit")->setText(QStringLiteral("01/12/2024"));
+            f.click("addStopButton");
+            f.setCell("stopsTable", 0, StopsEditor::EarliestColumn, QStringLiteral("04/18/2026 08:00"));
+            for (const char* prefix : {"payItems", "costItems"}) {
+                f.click(QByteArray(QByteArray(prefix) + "AddButton").constData());
+                const QByteArray tableName = QByteArray(prefix) + "Table";
+                f.setComboText(tableName.constData(), 0, 0, QStringLiteral("Extra"));
+                f.setCell(tableName.constData(), 0, 1, QStringLiteral("12"));
+            }
+            f.click("editFuelButton");
+            f.click("addFuelRowButton");
+        } else {
+            f.load(trip);
+            f.edit("tripNumberEdit")->setText(QStringLiteral("500-changed"));
+            f.edit("linehaulEdit")->setText(QStringLiteral("999"));
+        }
+        const QList<QList<QVariantList>> before = storedTrips(f.db());
+        if (asView) {
+            QVERIFY(exec(f.db(), QStringLiteral("ALTER TABLE %1 RENAME TO stored_rows").arg(table)));
+            QVERIFY(exec(f.db(), QStringLiteral("CREATE VIEW %1 AS SELECT * FROM stored_rows").arg(table)));
+        } else {
+            QVERIFY(exec(f.db(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT "
+                                                "RAISE(ABORT,'injected'); END")
+                                     .arg(table)));
+        }
+        f.statuses.clear();
+        f.click("saveTripButton");
+
+        const QList<UserPrompts::Prompt> critical = f.prompts.promptsOfKind(Kind::Critical);
+        QCOMPARE(critical.size(), 1);
+        QCOMPARE(critical.first().title,
+                 newTrip ? QStringLiteral("Insert Trip Failed") : QStringLiteral("Update Trip Failed"));
+        // the driver's reason, never Qt's "Parameter count mismatch"
+        QVERIFY2(critical.first().text.contains(asView ? QStringLiteral("view") : QStringLiteral("injected")),
+                 qPrintable(critical.first().text));
+        QCOMPARE(f.prompts.prompts().size(), 1);
+        if (asView) {
+            QVERIFY(exec(f.db(), QStringLiteral("DROP VIEW %1").arg(table)));
+            QVERIFY(exec(f.db(), QStringLiteral("ALTER TABLE stored_rows RENAME TO %1").arg(table)));
+        } else {
+            QVERIFY(exec(f.db(), QStringLiteral("DROP TRIGGER refuse")));
+        }
+        QCOMPARE(storedTrips(f.db()), before);
+        for (const QString& text : std::as_const(f.statuses))
+            QVERIFY2(!text.startsWith(QStringLiteral("Updated trip")) &&
+                         !text.startsWith(QStringLiteral("Inserted new trip")) && !text.startsWith("Saved"),
+                     qPrintable(text));
+        QCOMPARE(f.label("loadedTripIdLabel")->text(),
+                 newTrip ? QStringLiteral("(new trip)") : QString::number(trip));
+
+        // the form still holds the edits: once the file accepts them, one click stores everything
+        f.click("saveTripButton");
+        QCOMPARE(f.prompts.prompts().size(), 1);
+        QCOMPARE(f.statuses.last(), newTrip ? QStringLiteral("Inserted new trip: 501")
+                                            : QStringLiteral("Updated trip: 500-changed"));
+        const qint64 saved = f.label("loadedTripIdLabel")->text().toLongLong();
+        for (const char* child : {"trip_stops", "trip_pay_items", "trip_cost_items", "trip_detail_items"})
+            QVERIFY2(count(f.db(), QLatin1String(child), saved) >= 1, child);
     }
 
     void missingTripNumberOrPayweekWritesNothing_data()
@@ -684,7 +778,8 @@ private Q_SLOTS:
         QCOMPARE(f.listCell(f.listRowOf(edited), 6), QStringLiteral("$50.00"));
         QCOMPARE(f.listCell(f.listRowOf(edited), 9), QStringLiteral("$50.00"));
         QCOMPARE(f.listCell(f.listRowOf(kept), 1), QStringLiteral("KEEP"));
-        QCOMPARE(f.statuses.last(), QStringLiteral("Loaded 2 trips"));
+        // the save's own sentence is the last status
+        QCOMPARE(f.statuses.last(), QStringLiteral("Updated trip: EDITED"));
 
         // a new trip joins the list, sorted where it belongs
         f.click("newTripButton");

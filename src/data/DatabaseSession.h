@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+// Which trips.db and locations.db the program works on, for every page at once. Pages open their own named
+// connections through it and learn from its signals that a file was opened or its data changed.
+class DatabaseSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DatabaseSession(QObject* parent = nullptr);
+
+    QString tripsPath() const { return m_tripsPath; }
+    QString locationsPath() const { return m_locationsPath; }
+    bool hasTrips() const { return !m_tripsPath.isEmpty(); }
+    bool hasLocations() const { return !m_locationsPath.isEmpty(); }
+
+    // Adopts the files found near the application (working folder first); a missing file leaves its path
+    // empty.
+    void locateFiles();
+    // The file every page works on from now; an empty path means none. Emits the file's opened signal.
+    void setTripsPath(const QString& path);
+    void setLocationsPath(const QString& path);
+
+    // Opens db under connectionName on the session's file (DatabaseLocator's page connection pattern).
+    bool openTrips(QSqlDatabase& db, const QString& connectionName, QString& errorText) const;
+    bool openLocations(QSqlDatabase& db, const QString& connectionName, QString& errorText) const;
+    static void closeConnection(QSqlDatabase& db, const QString& connectionName);
+
+    // True when another program holds a lock on trips.db that keeps even readers out. Waits at most waitMs.
+    bool tripsHeldByOtherProgram(int waitMs = 150) const;
+
+    // Tells every page that data of the file changed; source (the page that wrote) is already up to date.
+    void notifyTripsDataChanged(const QObject* source = nullptr);
+    void notifyLocationsDataChanged(const QObject* source = nullptr);
+
+signals:
+    void tripsFileOpened(const QString& path);
+    void locationsFileOpened(const QString& path);
+    void tripsDataChanged(const QObject* source);
+    void locationsDataChanged(const QObject* source);
+
+private:
+    QString m_tripsPath;
+    QString m_locationsPath;
+};

@@ -1,0 +1,43 @@
+#include "data/SqlHelpers.h"
+
+#include <QSqlError>
+
+namespace SqlHelpers {
+
+bool fail(const QSqlQuery& query, QString& errorText)
+{
+    errorText = query.lastError().text();
+    return false;
+}
+
+bool tableExists(QSqlDatabase& db, const QString& table)
+{
+    if (!db.isValid() || !db.isOpen())
+        return false;
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?")))
+        return false;
+    query.addBindValue(table);
+    return query.exec() && query.next();
+}
+
+bool execBound(QSqlQuery& query, const QString& sql, const QVariantList& values, QString& errorText)
+{
+    if (!query.prepare(sql))
+        return fail(query, errorText);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return fail(query, errorText);
+    return true;
+}
+
+bool execBound(QSqlDatabase& db, const QString& sql, const QVariantList& values, QString& errorText)
+{
+    QSqlQuery query(db);
+    const bool ok = execBound(query, sql, values, errorText);
+    query.finish();
+    return ok;
+}
+
+} // namespace SqlHelpers

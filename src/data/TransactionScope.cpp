@@ -1,0 +1,42 @@
+#include "data/TransactionScope.h"
+
+#include <QSqlError>
+
+TransactionScope::TransactionScope(QSqlDatabase& db) : m_db(db)
+{
+    if (!m_db.isValid() || !m_db.isOpen()) {
+        m_beginError = QStringLiteral("Trips database is not open.");
+        return;
+    }
+    m_active = m_db.transaction();
+    if (!m_active)
+        m_beginError = m_db.lastError().text();
+}
+
+TransactionScope::~TransactionScope()
+{
+    rollback();
+}
+
+bool TransactionScope::commit(QString& errorText)
+{
+    if (!m_active) {
+        errorText = m_beginError.isEmpty() ? QStringLiteral("No transaction is active.") : m_beginError;
+        return false;
+    }
+    if (m_db.commit()) {
+        m_active = false;
+        return true;
+    }
+    errorText = m_db.lastError().text();
+    rollback();
+    return false;
+}
+
+void TransactionScope::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_db.rollback();
+}

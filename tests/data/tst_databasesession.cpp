@@ -1,0 +1,138 @@
+#include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
+#include "data/SqlHelpers.h"
+#include "data/TransactionScope.h"
+#include "support/TestDatabases.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+
+class TestDatabaseSession : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void locatesTheFilesNearTheApplication()
+    {
+        TestDatabases files;
+        WorkingDirectory cwd(files.dir());
+        DatabaseSession session;
+        QSignalSpy trips(&session, &DatabaseSession::tripsFileOpened);
+        QSignalSpy locations(&session, &DatabaseSession::locationsFileOpened);
+        session.locateFiles();
+        QCOMPARE(session.tripsPath(), files.tripsPath());
+        QCOMPARE(session.locationsPath(), files.locationsPath());
+        QCOMPARE(trips.size(), 1);
+        QCOMPARE(trips.at(0).at(0).toString(), files.tripsPath());
+        QCOMPARE(locations.size(), 1);
+
+        // a page's connection is opened on the session's file under the page's own name
+        QSqlDatabase db;
+        QString error;
+        QVERIFY2(session.openTrips(db, QStringLiteral("trips_connection"), error), qPrintable(error));
+        QCOMPARE(db.databaseName(), files.tripsPath());
+        DatabaseSession::closeConnection(db, QStringLiteral("trips_connection"));
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("trips_connection")));
+    }
+
+    void noFilesLeavesThePathsEmpty()
+    {
+        TestDatabases empty(false);
+        WorkingDirectory cwd(empty.dir());
+        DatabaseSession session;
+        session.locateFiles();
+        QVERIFY(!session.hasTrips());
+        QVERIFY(!session.hasLocations());
+        QSqlDatabase db;
+        QString error;
+        QVERIFY(!session.openTrips(db, QStringLiteral("trips_connection"), error));
+        QCOMPARE(error, QStringLiteral("Database path is blank."));
+        QVERIFY(!session.tripsHeldByOtherProgram());
+    }
+
+    void dataChangesNameTheirSource()
+    {
+        DatabaseSession session;
+        QSignalSpy changed(&session, &DatabaseSession::tripsDataChanged);
+        session.notifyTripsDataChanged(this);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.at(0).at(0).value<const QObject*>(), this);
+    }
+
+    void anExclusiveWriterIsSeenQuickly()
+    {
+        TestDatabases files;
+        DatabaseSession session;
+        session.setTripsPath(files.tripsPath());
+        QVERIFY(!session.tripsHeldByOtherProgram());
+        QVERIFY(Fixture::exec(files.trips(), QStringLiteral("BEGIN EXCLUSIVE")));
+        Fixture::insertTrip(files.trips(), QStringLiteral("T1"), QStringLiteral("01/05/2024"));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(session.tripsHeldByOtherProgram());
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(Fixture::exec(files.trips(), QStringLiteral("COMMIT")));
+        QVERIFY(!session.tripsHeldByOtherProgram());
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("session_lock_probe_connection")));
+    }
+
+    void transactionScopeRollsBackUnlessCommitted()
+    {
+        TestDatabases files;
+        QSqlDatabase& db = files.trips();
+        {
+            TransactionScope transaction(db);
+            QVERIFY(transaction.isActive());
+            Fixture::insertTrip(db, QStringLiteral("GONE"), QStringLiteral("01/05/2024"));
+            // an early return: the destructor undoes the insert
+        }
+        QCOMPARE(Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 0);
+        {
+            TransactionScope transaction(db);
+            Fixture::insertTrip(db, QStringLiteral("KEPT"), QStringLiteral("01/05/2024"));
+            QString error;
+            QVERIFY2(transaction.commit(error), qPrintable(error));
+            QVERIFY(!transaction.isActive());
+        }
+        QCOMPARE(Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
+
+        QSqlDatabase closed;
+        TransactionScope none(closed);
+        QVERIFY(!none.isActive());
+        QCOMPARE(none.errorText(), QStringLiteral("Trips database is not open."));
+    }
+
+    void execBoundReportsTheDriversReason_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing table") << "INSERT INTO no_such_table (a) VALUES (?)"
+                                       << "no such table";
+        QTest::newRow("missing column") << "INSERT INTO trips (no_such_column) VALUES (?)"
+                                        << "no column named";
+    }
+    void execBoundReportsTheDriversReason()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, reason);
+        TestDatabases files;
+        QString error;
+        QVERIFY(!SqlHelpers::execBound(files.trips(), sql, {1}, error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("Parameter count mismatch")), qPrintable(error));
+    }
+
+    void tableExistsOnlyForTables()
+    {
+        TestDatabases files;
+        QVERIFY(SqlHelpers::tableExists(files.trips(), QStringLiteral("trips")));
+        QVERIFY(!SqlHelpers::tableExists(files.trips(), QStringLiteral("no_such_table")));
+        QSqlDatabase closed;
+        QVERIFY(!SqlHelpers::tableExists(closed, QStringLiteral("trips")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseSession)
+#include "tst_databasesession.moc"
