@@ -355,13 +355,11 @@ void BM_ScaleReportsRefresh(benchmark::State& state)
 void BM_ScaleReportsRedraw(benchmark::State& state)
 {
     const int size = int(state.range(0));
-    const QString tripsConnection = QStringLiteral("trips_connection");
-    QSqlDatabase borrowed;
-    QString error;
-    DatabaseLocator::openNamedConnection(borrowed, tripsConnection, tripsFile(size), error);
-    DatabaseSchema::ensureReadIndexes(borrowed, error);
+    DatabaseSession session;
+    session.setTripsPath(tripsFile(size));
     {
-        ReportsPage page;
+        ReportsPage page(&session);
+        page.connection()->ensureOpen();
         auto* kinds = page.findChild<QComboBox*>(QStringLiteral("reportKindCombo"));
         PlainConnection plain(size);
         const QString year = newestPayweek(plain.db()).mid(6, 4);
@@ -379,7 +377,6 @@ void BM_ScaleReportsRedraw(benchmark::State& state)
                     {year});
             });
     }
-    DatabaseLocator::closeNamedConnection(borrowed, tripsConnection);
 }
 
 BENCHMARK(BM_ScaleStartWindowShown)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -232,8 +232,10 @@ private Q_SLOTS:
     {
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), payweekOf(2025, 0), 100, 200);
-        BorrowedConnection borrowed(QStringLiteral("trips_connection"), fx.tripsPath());
-        ReportsPage page;
+        DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
+        ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
         const auto pixmap = [&page]() -> QImage {
             for (QGraphicsItem* item : page.chartScene()->items())
                 if (auto* shown = dynamic_cast<QGraphicsPixmapItem*>(item))
