@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -162,6 +163,14 @@ void BM_ScaleOpenTripFromViewPayweek(benchmark::State& state)
     QDir::setCurrent(folder);
     QuillmereDesk window;
     window.show();
+    // a page loads when it is first shown: go there as the driver does
+    auto* navigation = window.findChild<QListWidget*>(QStringLiteral("navigationList"));
+    const QList<QListWidgetItem*> found =
+        navigation ? navigation->findItems(QStringLiteral("View Payweek"), Qt::MatchExactly)
+                   : QList<QListWidgetItem*>();
+    if (!found.isEmpty())
+        navigation->setCurrentItem(found.first());
+    QApplication::processEvents();
     ViewPayweekPage* page = window.viewPayweekPage();
     page->findChild<QComboBox*>(QStringLiteral("payweekSelector"))->setCurrentIndex(0);
     auto* trips = page->findChild<QTableWidget*>(QStringLiteral("tripsTable"));
