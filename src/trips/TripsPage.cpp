@@ -115,7 +115,7 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent
     m_search = PageLayout::lineEdit(QStringLiteral("tripSearchEdit"), content);
     m_search->setPlaceholderText(QStringLiteral("Trip #, payweek or any figure"));
     m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(200);
+    m_search->setMinimumWidth(120);
     buttons->addWidget(m_search);
     buttons->addStretch(1);
     layout->addLayout(buttons, 0);
