@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -162,6 +163,14 @@ void BM_ScaleOpenTripFromViewPayweek(benchmark::State& state)
     QDir::setCurrent(folder);
     QuillmereDesk window;
     window.show();
+    // a page loads when it is first shown: go there as the driver does
+    auto* navigation = window.findChild<QListWidget*>(QStringLiteral("navigationList"));
+    const QList<QListWidgetItem*> found =
+        navigation ? navigation->findItems(QStringLiteral("View Payweek"), Qt::MatchExactly)
+                   : QList<QListWidgetItem*>();
+    if (!found.isEmpty())
+        navigation->setCurrentItem(found.first());
+    QApplication::processEvents();
     ViewPayweekPage* page = window.viewPayweekPage();
     page->findChild<QComboBox*>(QStringLiteral("payweekSelector"))->setCurrentIndex(0);
     auto* trips = page->findChild<QTableWidget*>(QStringLiteral("tripsTable"));
@@ -350,6 +359,35 @@ void BM_ScaleReportsRefresh(benchmark::State& state)
     }
 }
 
+// The same refresh when the chart must be painted anew: the kind switches between its first two each time
+// (a refresh that finds the same figures keeps the painted chart).
+void BM_ScaleReportsRedraw(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    DatabaseSession session;
+    session.setTripsPath(tripsFile(size));
+    {
+        ReportsPage page(&session);
+        page.connection()->ensureOpen();
+        auto* kinds = page.findChild<QComboBox*>(QStringLiteral("reportKindCombo"));
+        PlainConnection plain(size);
+        const QString year = newestPayweek(plain.db()).mid(6, 4);
+        int turn = 0;
+        timeBeside(
+            state, QStringLiteral("Reports refresh, chart painted anew"),
+            [kinds, &turn] { kinds->setCurrentIndex(++turn % 2); },
+            [&plain, year] {
+                readAll(
+                    plain.db(),
+                    QStringLiteral("SELECT payweek, linehaul, fusu, total_revenue, total_cost, net_revenue, "
+                                   "loaded_miles, empty_miles, total_miles FROM trips WHERE ") +
+                        DatabaseSchema::payweekTailYearSql(QStringLiteral("payweek")) +
+                        QStringLiteral(" = ?"),
+                    {year});
+            });
+    }
+}
+
 BENCHMARK(BM_ScaleStartWindowShown)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleOpenTripFromViewPayweek)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleTripsListRefresh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -357,5 +395,6 @@ BENCHMARK(BM_ScaleViewPayweekNewest)->DenseRange(0, 2)->Unit(benchmark::kMillise
 BENCHMARK(BM_ScalePayTotalsYear)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleEditSettlementRefresh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleReportsRefresh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleReportsRedraw)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace

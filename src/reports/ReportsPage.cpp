@@ -10,6 +10,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +28,13 @@
 #include <limits>
 
 namespace {
+
+bool sameReport(const ReportData& a, const ReportData& b)
+{
+    return a.title == b.title && a.payweeks == b.payweeks && a.series == b.series &&
+           a.weightedNumerators == b.weightedNumerators && a.weightedDenominators == b.weightedDenominators &&
+           a.isCurrency == b.isCurrency && a.isMiles == b.isMiles;
+}
 
 constexpr int kTooltipRefreshMs = 1200;
 constexpr int kTooltipShowMs = 3000;
@@ -178,6 +186,7 @@ void ReportsPage::refreshReport()
     const QString year = m_yearSelector->currentText().trimmed();
     if (year.isEmpty()) {
         m_scene->clear();
+        m_chartPainted = false;
         // the targets of the chart just removed must not keep showing its tooltips
         m_hoverTargets.clear();
         clearHover();
@@ -210,22 +219,33 @@ void ReportsPage::setStatus(const QString& text)
 
 void ReportsPage::renderChart(const ReportData& report)
 {
-    m_scene->clear();
-    m_hoverTargets.clear();
     clearHover();
     m_chartView->resetTransform();
-
     const QWidget* viewport = m_chartView->viewport();
     const QSize viewportSize = viewport ? viewport->size() : ReportChart::kFallbackViewport;
-    const ReportChart::Chart chart = ReportChart::paintChart(report, currentKind(), viewportSize);
-    for (const ReportChart::HoverTarget& target : chart.targets)
-        addHoverTarget(target.area, target.text);
+    const QString kind = currentKind();
+    const QFont font = QGuiApplication::font(); // the chart's texts follow the UI scale
+    // painting is most of a refresh on a small file; the same figures in the same view paint the same
+    if (!m_chartPainted || !sameReport(report, m_paintedReport) || kind != m_paintedKind ||
+        viewportSize != m_paintedViewport || font != m_paintedFont) {
+        m_scene->clear();
+        m_hoverTargets.clear();
+        m_chartPainted = false;
+        const ReportChart::Chart chart = ReportChart::paintChart(report, kind, viewportSize);
+        for (const ReportChart::HoverTarget& target : chart.targets)
+            addHoverTarget(target.area, target.text);
 
-    m_scene->addPixmap(QPixmap::fromImage(chart.image));
-    const QRectF sceneRect(0, 0, chart.image.width(), chart.image.height());
-    m_scene->setSceneRect(sceneRect);
-    m_chartView->setSceneRect(sceneRect);
-    if (!chart.hasData)
+        m_scene->addPixmap(QPixmap::fromImage(chart.image));
+        const QRectF sceneRect(0, 0, chart.image.width(), chart.image.height());
+        m_scene->setSceneRect(sceneRect);
+        m_chartView->setSceneRect(sceneRect);
+        m_chartPainted = true;
+        m_paintedReport = report;
+        m_paintedKind = kind;
+        m_paintedViewport = viewportSize;
+        m_paintedFont = font;
+    }
+    if (report.payweeks.isEmpty() || report.series.isEmpty())
         return;
     m_chartView->horizontalScrollBar()->setValue(0);
     m_chartView->verticalScrollBar()->setValue(0);

@@ -6,9 +6,11 @@
 #include "reports/ReportChart.h"
 #include "reports/ReportsRepository.h"
 
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QRectF>
+#include <QSize>
 #include <QWidget>
 
 class DatabaseSession;
@@ -86,6 +88,12 @@ private:
     QTimer* m_tooltipTimer = nullptr;
 
     ReportData m_currentReport;
+    // what the scene shows now, so a refresh that finds the same figures keeps the painted chart
+    bool m_chartPainted = false;
+    ReportData m_paintedReport;
+    QString m_paintedKind;
+    QSize m_paintedViewport;
+    QFont m_paintedFont;
     QList<ReportChart::HoverTarget> m_hoverTargets;
     QString m_hoverText;
     QRectF m_hoverArea;

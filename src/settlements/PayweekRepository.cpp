@@ -8,9 +8,13 @@
 #include "settlements/SettlementCategories.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <algorithm>
+#include <array>
 
 namespace PayweekRepository {
 namespace {
@@ -113,10 +117,60 @@ struct FundRule
     FundPredicate isAddition;
     FundPredicate isWithdrawal;
     FundActivity* fund;
+    double YearFundLine::*line;
 };
 
-// The activity and balance of each given fund, the payweek's and the year's lines read once for all.
-bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& rules, QString& errorText)
+bool runWithKeys(QSqlQuery& query, const QString& sql, const QStringList& keys)
+{
+    if (!query.prepare(sql))
+        return false;
+    for (const QString& key : keys)
+        query.addBindValue(key);
+    return query.exec();
+}
+
+// Each text's date as the balance statement reads it by position; texts that give no date are left out.
+bool positionalDates(QSqlDatabase& db, const QStringList& texts, QHash<QString, QString>& dates,
+                     QString& errorText)
+{
+    dates.clear();
+    constexpr qsizetype kChunk = 500; // well under the driver's limit of bound values
+    for (qsizetype start = 0; start < texts.size(); start += kChunk) {
+        const QStringList chunk = texts.mid(start, kChunk);
+        QString values;
+        for (qsizetype i = 0; i < chunk.size(); ++i)
+            values += i == 0 ? QStringLiteral("(?)") : QStringLiteral(",(?)");
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!runWithKeys(
+                query,
+                QStringLiteral("SELECT column1, date(substr(column1,7,4) || '-' || substr(column1,1,2) "
+                               "|| '-' || substr(column1,4,2)) FROM (VALUES ") +
+                    values + QStringLiteral(")"),
+                chunk))
+            return fail(query, errorText);
+        while (query.next()) {
+            if (!query.value(1).isNull())
+                dates.insert(query.value(0).toString(), query.value(1).toString());
+        }
+    }
+    return true;
+}
+
+double signedBy(int sign, double amount)
+{
+    return sign > 0 ? amount : (sign < 0 ? -amount : 0.0);
+}
+
+int fundSign(const QString& kind, const QString& name, FundPredicate isAddition, FundPredicate isWithdrawal)
+{
+    return isAddition(kind, name) ? 1 : (isWithdrawal(kind, name) ? -1 : 0);
+}
+
+// The activity and balance of each given fund, the payweek's and the year's lines read once for all;
+// lines of the payweek's year already read are used instead of reading them again.
+bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& rules,
+               const YearFundLines* yearLines, QString& errorText)
 {
     errorText.clear();
     for (const FundRule& rule : rules)
@@ -144,21 +198,44 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
     for (const FundRule& rule : rules)
         rule.fund->netChange = round2(rule.fund->added - rule.fund->withdrawn);
 
-    // Dates are read by character position on both sides, so only MM/dd/yyyy items ever count. Such an
-    // item has the year in characters 7 to 10, so the indexed year key selects the same rows as the
-    // year compared as a number; an unreadable selected payweek (year 0) sums every year.
+    if (year > 0) {
+        // Dates are read by character position on both sides, so only MM/dd/yyyy lines ever count, and
+        // those have the year in characters 7 to 10: the year's lines are all the balance can take in.
+        YearFundLines own;
+        const YearFundLines* lines = yearLines && yearLines->year == year ? yearLines : nullptr;
+        if (!lines) {
+            if (!loadYearFundLines(db, year, own, errorText))
+                return false;
+            lines = &own;
+        }
+        QHash<QString, QString> through;
+        if (!positionalDates(db, {key}, through, errorText))
+            return false;
+        const QString last = through.value(key);
+        QList<double> sums(rules.size(), 0.0);
+        if (!last.isEmpty()) {
+            for (const YearFundLine& line : lines->lines) {
+                if (line.dateKey.isEmpty() || line.dateKey > last)
+                    continue;
+                for (qsizetype i = 0; i < rules.size(); ++i)
+                    sums[i] += line.*(rules.at(i).line);
+            }
+        }
+        for (qsizetype i = 0; i < rules.size(); ++i)
+            rules.at(i).fund->balanceThrough = sums.at(i);
+        return true;
+    }
+
+    // an unreadable selected payweek (year 0) sums every year
     QSqlQuery balance(db);
     const QString dateFilter = QStringLiteral(
         "date(substr(TRIM(settlement_date),7,4) || '-' || substr(TRIM(settlement_date),1,2) || '-' || "
         "substr(TRIM(settlement_date),4,2)) <= date(substr(?,7,4) || '-' || substr(?,1,2) || '-' || "
         "substr(?,4,2))");
-    const QString yearFilter = year > 0 ? yearKeyFilter() + QStringLiteral(" AND ")
-                                        : QStringLiteral("TRIM(COALESCE(settlement_date,'')) <> '' AND ");
-    if (!balance.prepare(QStringLiteral("SELECT kind, name, amount FROM settlement_non_trip_items WHERE ") +
-                         yearFilter + dateFilter + fundNameFilter()))
+    if (!balance.prepare(QStringLiteral("SELECT kind, name, amount FROM settlement_non_trip_items WHERE "
+                                        "TRIM(COALESCE(settlement_date,'')) <> '' AND ") +
+                         dateFilter + fundNameFilter()))
         return fail(balance, errorText);
-    if (year > 0)
-        balance.addBindValue(yearKeyText(year));
     balance.addBindValue(key);
     balance.addBindValue(key);
     balance.addBindValue(key);
@@ -178,47 +255,9 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
 }
 
 bool loadFund(QSqlDatabase& db, const QString& payweek, FundPredicate isAddition, FundPredicate isWithdrawal,
-              FundActivity& fund, QString& errorText)
+              double YearFundLine::*line, FundActivity& fund, QString& errorText)
 {
-    return loadFunds(db, payweek, {{isAddition, isWithdrawal, &fund}}, errorText);
-}
-
-// A fund item of the settlement year with its date as SQL reads it by position (empty when it is no date).
-struct YearFundRow
-{
-    QString dateKey;
-    double emergency = 0.0; // signed: + addition, - withdrawal, 0 neither
-    double bond = 0.0;
-};
-
-// The same rows, in the same order, as the balance statement of a fund load, read once for the whole year.
-bool loadYearFundRows(QSqlDatabase& db, int year, QList<YearFundRow>& rows)
-{
-    rows.clear();
-    QSqlQuery query(db);
-    if (!query.prepare(
-            QStringLiteral("SELECT kind, name, amount, date(substr(TRIM(settlement_date),7,4) || '-' "
-                           "|| substr(TRIM(settlement_date),1,2) || '-' || "
-                           "substr(TRIM(settlement_date),4,2)) FROM settlement_non_trip_items WHERE ") +
-            yearKeyFilter() + fundNameFilter()))
-        return false;
-    query.addBindValue(yearKeyText(year));
-    if (!query.exec())
-        return false;
-    while (query.next()) {
-        const QString kind = query.value(0).toString().trimmed().toLower();
-        const QString name = query.value(1).toString().trimmed().toLower();
-        const double amount = storedNumber(query.value(2));
-        YearFundRow row;
-        row.dateKey = query.value(3).isNull() ? QString() : query.value(3).toString();
-        row.emergency = signedFundAmount(kind, name, amount, &SettlementCategories::isEmergencyFundAddition,
-                                         &SettlementCategories::isEmergencyFundWithdrawal);
-        row.bond = signedFundAmount(kind, name, amount, &SettlementCategories::isPerformanceBondAddition,
-                                    &SettlementCategories::isPerformanceBondWithdrawal);
-        if (row.emergency != 0.0 || row.bond != 0.0)
-            rows.append(row);
-    }
-    return true;
+    return loadFunds(db, payweek, {{isAddition, isWithdrawal, &fund, line}}, nullptr, errorText);
 }
 
 // What the carry-over needs of one earlier payweek, as the one-by-one loads would give it.
@@ -233,18 +272,51 @@ struct EarlierWeek
     QString through; // the payweek's date as the balance statement reads it
 };
 
-bool runWithKeys(QSqlQuery& query, const QString& sql, const QStringList& keys)
-{
-    if (!query.prepare(sql))
-        return false;
-    for (const QString& key : keys)
-        query.addBindValue(key);
-    return query.exec();
-}
-
 // The trips, items, fund activity, APR and positional date of every given payweek in five statements.
 // Each sums its rows in the order the payweek's own statement does, so every figure is the same double.
-bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, QHash<QString, EarlierWeek>& weeks)
+// A key whose year characters SQLite reads as the year's: its lines are all in the year's read.
+bool inYearRead(const QString& key, int year)
+{
+    for (const QChar c : key)
+        if (c.isSurrogate())
+            return false; // SQLite counts characters, not UTF-16 units
+    return key.mid(6, 4) == yearKeyText(year);
+}
+
+// The BINARY collation's order: UTF-16 units order as UTF-8 bytes do unless a surrogate is involved.
+bool utf8Less(const QString& a, const QString& b)
+{
+    const QString both = a + b;
+    for (const QChar c : both)
+        if (c.isSurrogate())
+            return a.toUtf8() < b.toUtf8();
+    return a < b;
+}
+
+// The payweek's item totals from the year's lines, summed in the order of kind, then id.
+PayweekItemTotals itemTotalsFromYear(const YearFundLines& lines, const QString& key)
+{
+    QList<YearItemLine> rows = lines.weekItems.value(key);
+    std::stable_sort(rows.begin(), rows.end(), [](const YearItemLine& a, const YearItemLine& b) {
+        if (a.kindClass != b.kindClass)
+            return a.kindClass < b.kindClass;
+        if (a.kind != b.kind)
+            return utf8Less(a.kind, b.kind);
+        return a.id < b.id;
+    });
+    PayweekItemTotals totals;
+    for (const YearItemLine& row : std::as_const(rows)) {
+        if (row.revenue)
+            totals.revenueTotal += row.amount;
+        else
+            totals.expenseTotal += row.amount;
+    }
+    totals.itemCount = lines.weekItemCounts.value(key);
+    return totals;
+}
+
+bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundLines& lines,
+                      QHash<QString, EarlierWeek>& weeks)
 {
     weeks.clear();
     if (keys.isEmpty())
@@ -253,40 +325,70 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, QHash<QString, 
     const QString tripKey = DatabaseSchema::payweekKeySql(QStringLiteral("payweek"));
     const QString itemKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
 
+    // The payweeks whose year characters are the year's are read with the year, along its index; the
+    // others (1/5/2025, 2025-01-05) by their keys. Each payweek's rows come from one read, in id order.
+    QSet<QString> yearKeys;
+    QStringList otherKeys;
+    for (const QString& key : keys) {
+        if (inYearRead(key, lines.year))
+            yearKeys.insert(key);
+        else
+            otherKeys << key;
+    }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!runWithKeys(
-            query,
-            QStringLiteral("SELECT ") + tripKey +
-                QStringLiteral(", total_miles, total_revenue, total_cost, net_revenue FROM trips WHERE ") +
-                tripKey + in + QStringLiteral(" ORDER BY id ASC"),
-            keys))
-        return false;
-    while (query.next()) {
-        PayweekTripTotals& trips = weeks[query.value(0).toString()].trips;
-        trips.totalMiles += amountValue(query.value(1));
-        trips.tripRevenue += amountValue(query.value(2));
-        trips.tripCost += amountValue(query.value(3));
-        trips.tripNet += amountValue(query.value(4));
-        ++trips.tripCount;
+    const QString tripColumns =
+        QStringLiteral("SELECT ") + tripKey +
+        QStringLiteral(", total_miles, total_revenue, total_cost, net_revenue FROM trips WHERE ");
+    for (const bool byYear : {true, false}) {
+        if (byYear ? yearKeys.isEmpty() : otherKeys.isEmpty())
+            continue;
+        const bool ran =
+            byYear ? runWithKeys(query,
+                                 tripColumns + DatabaseSchema::payweekYearSql(QStringLiteral("payweek")) +
+                                     QStringLiteral(" = ? ORDER BY id ASC"),
+                                 {yearKeyText(lines.year)})
+                   : runWithKeys(query,
+                                 tripColumns + tripKey + QStringLiteral(" IN (") +
+                                     placeholders(otherKeys.size()) + QStringLiteral(") ORDER BY id ASC"),
+                                 otherKeys);
+        if (!ran)
+            return false;
+        while (query.next()) {
+            const QString key = query.value(0).toString();
+            if (byYear && !yearKeys.contains(key))
+                continue; // a later payweek of the year
+            PayweekTripTotals& trips = weeks[key].trips;
+            trips.totalMiles += amountValue(query.value(1));
+            trips.tripRevenue += amountValue(query.value(2));
+            trips.tripCost += amountValue(query.value(3));
+            trips.tripNet += amountValue(query.value(4));
+            ++trips.tripCount;
+        }
     }
 
-    if (!runWithKeys(query,
-                     QStringLiteral("SELECT ") + itemKey +
-                         QStringLiteral(", kind, amount FROM settlement_non_trip_items WHERE ") + itemKey +
-                         in + QStringLiteral(" ORDER BY kind ASC, id ASC"),
-                     keys))
-        return false;
-    while (query.next()) {
-        PayweekItemTotals& items = weeks[query.value(0).toString()].items;
-        addItemAmount(items, query.value(1).toString(), amountValue(query.value(2)));
+    // the items of the year's payweeks come from the year's read; other forms are read here
+    for (const QString& key : std::as_const(yearKeys))
+        weeks[key].items = itemTotalsFromYear(lines, key);
+    if (!otherKeys.isEmpty()) {
+        if (!runWithKeys(query,
+                         QStringLiteral("SELECT ") + itemKey +
+                             QStringLiteral(", kind, amount FROM settlement_non_trip_items WHERE ") +
+                             itemKey + QStringLiteral(" IN (") + placeholders(otherKeys.size()) +
+                             QStringLiteral(") ORDER BY kind ASC, id ASC"),
+                         otherKeys))
+            return false;
+        while (query.next()) {
+            PayweekItemTotals& items = weeks[query.value(0).toString()].items;
+            addItemAmount(items, query.value(1).toString(), amountValue(query.value(2)));
+        }
     }
 
     if (!runWithKeys(query,
                      QStringLiteral("SELECT ") + itemKey +
                          QStringLiteral(" AS date_key, kind, name, SUM(CAST(amount AS REAL)) FROM "
                                         "settlement_non_trip_items WHERE ") +
-                         itemKey + in + QStringLiteral(" GROUP BY date_key, kind, name"),
+                         itemKey + in + fundNameFilter() + QStringLiteral(" GROUP BY date_key, kind, name"),
                      keys))
         return false;
     while (query.next()) {
@@ -511,19 +613,20 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
 bool loadEmergencyFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText)
 {
     return loadFund(db, payweek, &SettlementCategories::isEmergencyFundAddition,
-                    &SettlementCategories::isEmergencyFundWithdrawal, fund, errorText);
+                    &SettlementCategories::isEmergencyFundWithdrawal, &YearFundLine::emergency, fund,
+                    errorText);
 }
 
 bool loadTireFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText)
 {
     return loadFund(db, payweek, &SettlementCategories::isTireFundAddition,
-                    &SettlementCategories::isTireFundWithdrawal, fund, errorText);
+                    &SettlementCategories::isTireFundWithdrawal, &YearFundLine::tire, fund, errorText);
 }
 
 bool loadPerformanceBond(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText)
 {
     return loadFund(db, payweek, &SettlementCategories::isPerformanceBondAddition,
-                    &SettlementCategories::isPerformanceBondWithdrawal, fund, errorText);
+                    &SettlementCategories::isPerformanceBondWithdrawal, &YearFundLine::bond, fund, errorText);
 }
 
 QString classifyPayweekFuelType(const QString& itemType)
@@ -549,17 +652,145 @@ bool isDefFuelType(const QString& itemType)
     return t.contains(QLatin1String("def")) || t.contains(QLatin1String("diesel exhaust fluid"));
 }
 
-bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, FundActivity& emergencyFund, FundActivity& tireFund,
-                      FundActivity& performanceBond, QString& errorText)
+namespace {
+
+bool loadAllFunds(QSqlDatabase& db, const QString& payweek, const YearFundLines* lines,
+                  FundActivity& emergencyFund, FundActivity& tireFund, FundActivity& performanceBond,
+                  QString& errorText)
 {
-    return loadFunds(db, payweek,
-                     {{&SettlementCategories::isEmergencyFundAddition, &SettlementCategories::isEmergencyFundWithdrawal,
-                       &emergencyFund},
-                      {&SettlementCategories::isTireFundAddition, &SettlementCategories::isTireFundWithdrawal,
-                       &tireFund},
-                      {&SettlementCategories::isPerformanceBondAddition,
-                       &SettlementCategories::isPerformanceBondWithdrawal, &performanceBond}},
-                     errorText);
+    return loadFunds(
+        db, payweek,
+        {{&SettlementCategories::isEmergencyFundAddition, &SettlementCategories::isEmergencyFundWithdrawal,
+          &emergencyFund, &YearFundLine::emergency},
+         {&SettlementCategories::isTireFundAddition, &SettlementCategories::isTireFundWithdrawal, &tireFund,
+          &YearFundLine::tire},
+         {&SettlementCategories::isPerformanceBondAddition,
+          &SettlementCategories::isPerformanceBondWithdrawal, &performanceBond, &YearFundLine::bond}},
+        lines, errorText);
+}
+
+} // namespace
+
+bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, FundActivity& emergencyFund,
+                      FundActivity& tireFund, FundActivity& performanceBond, QString& errorText)
+{
+    return loadAllFunds(db, payweek, nullptr, emergencyFund, tireFund, performanceBond, errorText);
+}
+
+bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, const YearFundLines& lines,
+                      FundActivity& emergencyFund, FundActivity& tireFund, FundActivity& performanceBond,
+                      QString& errorText)
+{
+    return loadAllFunds(db, payweek, &lines, emergencyFund, tireFund, performanceBond, errorText);
+}
+
+bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString& errorText)
+{
+    errorText.clear();
+    lines = YearFundLines();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    if (year <= 0)
+        return true;
+    // rowid order is the order of the balance statement, with or without the year index
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT ") +
+                       DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date")) +
+                       QStringLiteral(", kind, name, amount, id FROM settlement_non_trip_items WHERE ") +
+                       yearKeyFilter() + QStringLiteral(" ORDER BY rowid")))
+        return fail(query, errorText);
+    query.addBindValue(yearKeyText(year));
+    if (!query.exec())
+        return fail(query, errorText);
+    // A year has a handful of distinct kinds and names: each is classified once, not once per line.
+    struct Rule
+    {
+        int kind = 0; // 1 revenue, -1 expense, 0 other
+        std::array<int, 3> signs{};
+    };
+    QHash<QString, Rule> rules;
+    QString lastKind;
+    QString lastName;
+    bool haveRule = false;
+    Rule rule;
+    QString lastWeek;
+    QList<YearItemLine>* weekItems = nullptr;
+    int* weekCount = nullptr;
+    QStringList dateTexts;
+    QStringList distinctDates;
+    QSet<QString> seenDates;
+    while (query.next()) {
+        const QString week = query.value(0).toString();
+        const QVariant storedKind = query.value(1);
+        const QString rawKind = storedKind.toString();
+        const QString rawName = query.value(2).toString();
+        const double amount = amountValue(query.value(3));
+        if (!weekItems || week != lastWeek) {
+            lastWeek = week;
+            weekItems = &lines.weekItems[week];
+            weekCount = &lines.weekItemCounts[week];
+        }
+        ++*weekCount;
+        if (!haveRule || rawKind != lastKind || rawName != lastName) {
+            haveRule = true;
+            lastKind = rawKind;
+            lastName = rawName;
+            const QString kindName = rawKind + QChar(0) + rawName;
+            auto found = rules.constFind(kindName);
+            if (found == rules.constEnd()) {
+                const QString kind = rawKind.trimmed().toLower();
+                const QString name = rawName.trimmed().toLower();
+                Rule made;
+                made.kind =
+                    kind == QLatin1String("revenue") ? 1 : (kind == QLatin1String("expense") ? -1 : 0);
+                made.signs = {fundSign(kind, name, &SettlementCategories::isEmergencyFundAddition,
+                                       &SettlementCategories::isEmergencyFundWithdrawal),
+                              fundSign(kind, name, &SettlementCategories::isTireFundAddition,
+                                       &SettlementCategories::isTireFundWithdrawal),
+                              fundSign(kind, name, &SettlementCategories::isPerformanceBondAddition,
+                                       &SettlementCategories::isPerformanceBondWithdrawal)};
+                found = rules.insert(kindName, made);
+            }
+            rule = found.value();
+        }
+        if (rule.kind != 0) {
+            YearItemLine item;
+            // the driver gives a text as a string and a blob as bytes; numbers and NULL are never kinds
+            // that sum, so their class only needs to sort them first
+            item.kindClass = storedKind.isNull()                            ? 0
+                             : storedKind.typeId() == QMetaType::QString    ? 2
+                             : storedKind.typeId() == QMetaType::QByteArray ? 3
+                                                                            : 1;
+            item.kind = rawKind;
+            item.id = query.value(4).toLongLong();
+            item.revenue = rule.kind > 0;
+            item.amount = amount;
+            weekItems->append(item);
+        }
+        if (rule.signs[0] == 0 && rule.signs[1] == 0 && rule.signs[2] == 0)
+            continue; // adds nothing to any balance
+        YearFundLine line;
+        line.emergency = signedBy(rule.signs[0], amount);
+        line.tire = signedBy(rule.signs[1], amount);
+        line.bond = signedBy(rule.signs[2], amount);
+        lines.lines.append(line);
+        dateTexts.append(week);
+        if (!seenDates.contains(week)) {
+            seenDates.insert(week);
+            distinctDates.append(week);
+        }
+    }
+    query.finish();
+    QHash<QString, QString> dates;
+    if (!positionalDates(db, distinctDates, dates, errorText)) {
+        lines = YearFundLines();
+        return false;
+    }
+    for (qsizetype i = 0; i < lines.lines.size(); ++i)
+        lines.lines[i].dateKey = dates.value(dateTexts.at(i));
+    lines.year = year;
+    return true;
 }
 
 bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummary& fuel, QString& errorText)
@@ -657,13 +888,22 @@ double previousCarryoverOneByOne(QSqlDatabase& db, const QStringList& earlierOld
 
 double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst, int settlementYear)
 {
+    YearFundLines lines;
+    QString ignored;
+    if (settlementYear <= 0 || !loadYearFundLines(db, settlementYear, lines, ignored))
+        return previousCarryoverOneByOne(db, earlierOldestFirst);
+    return previousCarryoverGrouped(db, earlierOldestFirst, lines);
+}
+
+double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst,
+                                const YearFundLines& lines)
+{
     QStringList keys;
     for (const QString& payweek : earlierOldestFirst)
         keys << payweek.trimmed();
-    QList<YearFundRow> rows;
     QHash<QString, EarlierWeek> weeks;
-    if (settlementYear <= 0 || keys.contains(QString()) || !DatabaseLocator::isOpenConnection(db) ||
-        !loadYearFundRows(db, settlementYear, rows) || !loadEarlierWeeks(db, keys, weeks))
+    if (lines.year <= 0 || keys.contains(QString()) || !DatabaseLocator::isOpenConnection(db) ||
+        !loadEarlierWeeks(db, keys, lines, weeks))
         return previousCarryoverOneByOne(db, earlierOldestFirst);
     double carry = 0.0;
     for (const QString& key : std::as_const(keys)) {
@@ -674,10 +914,10 @@ double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOlde
         bond.netChange = round2(bond.added - bond.withdrawn);
         // the balance sums in the statement's row order, so the figures match the one-by-one loads exactly
         if (!week.through.isEmpty()) {
-            for (const YearFundRow& row : std::as_const(rows)) {
-                if (!row.dateKey.isEmpty() && row.dateKey <= week.through) {
-                    emergency.balanceThrough += row.emergency;
-                    bond.balanceThrough += row.bond;
+            for (const YearFundLine& line : lines.lines) {
+                if (!line.dateKey.isEmpty() && line.dateKey <= week.through) {
+                    emergency.balanceThrough += line.emergency;
+                    bond.balanceThrough += line.bond;
                 }
             }
         }
@@ -689,9 +929,11 @@ double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOlde
     return carry;
 }
 
-bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const PayweekBasics& basics,
-                              const FundActivity& emergencyFund, const FundActivity& performanceBond,
-                              CarryoverInterest& result, QString& errorText)
+namespace {
+
+bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundLines* lines,
+                       const PayweekBasics& basics, const FundActivity& emergencyFund,
+                       const FundActivity& performanceBond, CarryoverInterest& result, QString& errorText)
 {
     errorText.clear();
     result = CarryoverInterest();
@@ -716,7 +958,9 @@ bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const Pa
 
     const qsizetype position = kept.indexOf(key);
     const QStringList earlier = kept.mid(0, position);
-    if (result.settlementYear > 0)
+    if (result.settlementYear > 0 && lines && lines->year == result.settlementYear)
+        result.previousCarryover = previousCarryoverGrouped(db, earlier, *lines);
+    else if (result.settlementYear > 0)
         result.previousCarryover = previousCarryoverGrouped(db, earlier, result.settlementYear);
     else
         result.previousCarryover = previousCarryoverOneByOne(db, earlier);
@@ -731,6 +975,23 @@ bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const Pa
     result.adjustedNet = result.previousCarryover + result.totalAfterInterest;
     result.carryoverForward = result.adjustedNet < 0 ? result.adjustedNet : 0.0;
     return true;
+}
+
+} // namespace
+
+bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const PayweekBasics& basics,
+                              const FundActivity& emergencyFund, const FundActivity& performanceBond,
+                              CarryoverInterest& result, QString& errorText)
+{
+    return carryoverInterest(db, payweek, nullptr, basics, emergencyFund, performanceBond, result, errorText);
+}
+
+bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundLines& lines,
+                              const PayweekBasics& basics, const FundActivity& emergencyFund,
+                              const FundActivity& performanceBond, CarryoverInterest& result,
+                              QString& errorText)
+{
+    return carryoverInterest(db, payweek, &lines, basics, emergencyFund, performanceBond, result, errorText);
 }
 
 } // namespace PayweekRepository

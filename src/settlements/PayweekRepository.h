@@ -3,6 +3,7 @@
 #include "common/PayweekDate.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -72,6 +73,35 @@ struct CarryoverInterest
     double fundBalance = 0.0;
 };
 
+// The fund lines of one settlement year, each with its date as the balance statement reads it by
+// position and its signed amount for each fund (+ addition, - withdrawal, 0 neither).
+struct YearFundLine
+{
+    QString dateKey; // empty when the stored text is no date read by position
+    double emergency = 0.0;
+    double tire = 0.0;
+    double bond = 0.0;
+};
+
+// A revenue or expense line of the year, with what SQLite's ORDER BY kind sorts it by.
+struct YearItemLine
+{
+    int kindClass = 0; // 0 NULL, 1 number, 2 text, 3 blob, as SQLite orders the types
+    QString kind;
+    qint64 id = 0;
+    bool revenue = false;
+    double amount = 0.0;
+};
+
+struct YearFundLines
+{
+    int year = 0;              // 0: not loaded
+    QList<YearFundLine> lines; // in the order of the balance statement
+    // every line of the year by payweek key, for the item totals of the earlier payweeks
+    QHash<QString, QList<YearItemLine>> weekItems;
+    QHash<QString, int> weekItemCounts;
+};
+
 namespace PayweekRepository {
 
 // Trip row: id, trip_no, payweek, total_miles, total_revenue, total_cost, net_revenue, cpm, trip_hours,
@@ -95,17 +125,29 @@ bool loadPerformanceBond(QSqlDatabase& db, const QString& payweek, FundActivity&
 // each fund's figures summed in the same row order as its own load.
 bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, FundActivity& emergencyFund, FundActivity& tireFund,
                       FundActivity& performanceBond, QString& errorText);
+// The year's fund lines, read once so the funds' balances and the carry-over need not read them again.
+bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString& errorText);
+// The same figures as the loads without lines; lines of another year are not used.
+bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, const YearFundLines& lines,
+                      FundActivity& emergencyFund, FundActivity& tireFund, FundActivity& performanceBond,
+                      QString& errorText);
 bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummary& fuel, QString& errorText);
 double loadPayweekApr(QSqlDatabase& db, const QString& payweek);
 PayweekBasics computePayweekBasics(const PayweekTripTotals& trips, const PayweekItemTotals& items);
 bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const PayweekBasics& basics,
                               const FundActivity& emergencyFund, const FundActivity& performanceBond,
                               CarryoverInterest& result, QString& errorText);
+bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundLines& lines,
+                              const PayweekBasics& basics, const FundActivity& emergencyFund,
+                              const FundActivity& performanceBond, CarryoverInterest& result,
+                              QString& errorText);
 
 // The carry-over that reaches a payweek from the earlier payweeks of its year (oldest first): one by one
 // with the full loads of each, or with the year's fund items read once; both give the same figures.
 double previousCarryoverOneByOne(QSqlDatabase& db, const QStringList& earlierOldestFirst);
 double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst, int settlementYear);
+double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst,
+                                const YearFundLines& lines);
 
 QString classifyPayweekFuelType(const QString& itemType);
 bool isDefFuelType(const QString& itemType);

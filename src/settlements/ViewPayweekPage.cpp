@@ -3,11 +3,11 @@
 #include "common/Money.h"
 #include "common/PayweekDate.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
-#include "data/DatabaseSchema.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -49,7 +49,6 @@ QString money(double value)
 {
     return formatSignedMoney(value);
 }
-
 
 QString line(const QString& label, const QString& value)
 {
@@ -299,22 +298,27 @@ void ViewPayweekPage::loadSelectedPayweek()
     QList<PayweekRepository::Row> itemRows;
     QString error;
     QString failedTitle;
+    YearFundLines yearLines;
     if (!PayweekRepository::loadPayweekTrips(m_connection->db(), payweek, tripRows, figures.trips, error))
         failedTitle = QStringLiteral("Trip Query Error");
     else if (!PayweekRepository::loadPayweekItems(m_connection->db(), payweek, itemRows, figures.items,
                                                   error))
         failedTitle = QStringLiteral("Settlement Query Error");
-    // the three funds read the same lines, so they are read once; the Emergency Fund's statements fail first
-    else if (!PayweekRepository::loadPayweekFunds(m_connection->db(), payweek, figures.emergencyFund, figures.tireFund,
+    // the funds' balances and the carry-over take in the same lines of the year, so they are read once;
+    // the Emergency Fund's statements fail first
+    else if (!PayweekRepository::loadYearFundLines(
+                 m_connection->db(), PayweekRepository::settlementYearOf(payweek), yearLines, error) ||
+             !PayweekRepository::loadPayweekFunds(m_connection->db(), payweek, yearLines,
+                                                  figures.emergencyFund, figures.tireFund,
                                                   figures.performanceBond, error))
         failedTitle = QStringLiteral("E-Fund Query Error");
     else if (!PayweekRepository::loadPayweekFuel(m_connection->db(), payweek, figures.fuel, error))
         failedTitle = QStringLiteral("Fuel Analytics Query Error");
     if (failedTitle.isEmpty()) {
         figures.basics = PayweekRepository::computePayweekBasics(figures.trips, figures.items);
-        if (!PayweekRepository::computeCarryoverInterest(m_connection->db(), payweek, figures.basics,
-                                                         figures.emergencyFund, figures.performanceBond,
-                                                         figures.carryover, error))
+        if (!PayweekRepository::computeCarryoverInterest(m_connection->db(), payweek, yearLines,
+                                                         figures.basics, figures.emergencyFund,
+                                                         figures.performanceBond, figures.carryover, error))
             failedTitle = QStringLiteral("Carryover / Interest Query Error");
     }
     if (!failedTitle.isEmpty()) {
@@ -329,9 +333,10 @@ void ViewPayweekPage::loadSelectedPayweek()
     m_tripsTable->setColumnCount(int(tripHeaders.size()));
     TableScaling::installSortableHeaders(m_tripsTable, tripHeaders);
     m_tripsTable->setRowCount(0);
-    for (const PayweekRepository::Row& values : std::as_const(tripRows)) {
-        const int row = m_tripsTable->rowCount();
-        m_tripsTable->insertRow(row);
+    // one row count, not one insert per row: each insert makes the view lay itself out again
+    m_tripsTable->setRowCount(int(tripRows.size()));
+    for (int row = 0; row < int(tripRows.size()); ++row) {
+        const PayweekRepository::Row& values = tripRows.at(row);
         bool idOk = false;
         int tripId = values.value(0).trimmed().toInt(&idOk);
         if (!idOk)
@@ -370,9 +375,9 @@ void ViewPayweekPage::loadSelectedPayweek()
     m_itemsTable->setColumnCount(int(itemHeaders.size()));
     TableScaling::installSortableHeaders(m_itemsTable, itemHeaders);
     m_itemsTable->setRowCount(0);
-    for (const PayweekRepository::Row& values : std::as_const(itemRows)) {
-        const int row = m_itemsTable->rowCount();
-        m_itemsTable->insertRow(row);
+    m_itemsTable->setRowCount(int(itemRows.size()));
+    for (int row = 0; row < int(itemRows.size()); ++row) {
+        const PayweekRepository::Row& values = itemRows.at(row);
         for (int column = 0; column < itemHeaders.size(); ++column) {
             const QString raw = values.value(column);
             QString shown = raw;

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QListWidget>
@@ -225,6 +226,45 @@ private Q_SLOTS:
         page.findChild<QComboBox*>(QStringLiteral("reportYearCombo"))->setCurrentText(QStringLiteral("2024"));
         QCOMPARE(page.currentReport().payweeks, QStringList{payweekOf(2024, 0)});
         QCOMPARE(page.statusLabel()->text(), QStringLiteral("Report refreshed: Compare CPMs | 1 week(s)"));
+    }
+
+    void refreshRepaintsOnlyWhatChanged()
+    {
+        TestDatabases fx;
+        addReportTrip(fx.trips(), QStringLiteral("A"), payweekOf(2025, 0), 100, 200);
+        DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
+        ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
+        const auto pixmap = [&page]() -> QImage {
+            for (QGraphicsItem* item : page.chartScene()->items())
+                if (auto* shown = dynamic_cast<QGraphicsPixmapItem*>(item))
+                    return shown->pixmap().toImage();
+            return QImage();
+        };
+        const auto firstItem = [&page] { return page.chartScene()->items().value(0); };
+        const QImage before = pixmap();
+        QGraphicsItem* const painted = firstItem();
+        QVERIFY(!before.isNull());
+        const int targets = int(page.hoverTargets().size());
+
+        page.refreshReport(); // the same figures: the chart stays as painted
+        QCOMPARE(firstItem(), painted);
+        QCOMPARE(int(page.hoverTargets().size()), targets);
+
+        // a new week must show, in the chart, its tooltips and the table
+        addReportTrip(fx.trips(), QStringLiteral("B"), payweekOf(2025, 1), 300, 900);
+        page.refreshReport();
+        QVERIFY(pixmap() != before);
+        QVERIFY(int(page.hoverTargets().size()) > targets);
+        QCOMPARE(page.findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"))->rowCount(), 3);
+
+        // the same figures under another kind of report are drawn anew
+        const QImage lines = pixmap();
+        auto* kinds = page.findChild<QComboBox*>(QStringLiteral("reportKindCombo"));
+        QVERIFY(kinds && kinds->count() > 1);
+        kinds->setCurrentIndex((kinds->currentIndex() + 1) % kinds->count());
+        QVERIFY(pixmap() != lines);
     }
 
     void losingTheConnectionClearsTheChart()

@@ -125,6 +125,24 @@ void fillOddForms(QSqlDatabase& db)
     addItem(db, QStringLiteral("12/27/2024"), expense, QStringLiteral("Emergency Fund"), 999.9);
     addItem(db, QStringLiteral("12/27/2024\t"), expense, QStringLiteral("Insurance"), 321.09);
     addItem(db, QStringLiteral("01/03/2025"), expense, QStringLiteral("Emergency Fund"), 25);
+    // a week whose revenue sums to 108.67 in stored order and to 108.68 in the order of kind, then id
+    const QString lines = QStringLiteral("02/09/2024");
+    addItem(db, lines, revenue, QStringLiteral("Detention"), 48.513);
+    addItem(db, lines, QStringLiteral("Revenue"), QStringLiteral("Layover"), 45.461);
+    addItem(db, lines, QStringLiteral(" revenue"), QStringLiteral("Lumper"), 14.701);
+    Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
+                       {{QStringLiteral("settlement_date"), lines},
+                        {QStringLiteral("kind"), QByteArray("revenue")},
+                        {QStringLiteral("name"), QStringLiteral("Stored as bytes")},
+                        {QStringLiteral("amount"), 0.0}});
+    Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
+                       {{QStringLiteral("settlement_date"), lines},
+                        {QStringLiteral("kind"), 7},
+                        {QStringLiteral("name"), QStringLiteral("Emergency Fund")},
+                        {QStringLiteral("amount"), 3}});
+    addItem(db, lines, QString(), QStringLiteral("No kind"), 4);
+    addItem(db, lines, expense, QStringLiteral("Insurance"), 500);
+    addItem(db, QStringLiteral("02/09/24"), expense, QStringLiteral("Emergency Fund"), 5); // short year
 
     addApr(db, QStringLiteral("01/05/2024"), 5.2);
     addApr(db, QStringLiteral("01/05/2024"), 9.9); // a second row of the week: the first one counts
@@ -268,7 +286,21 @@ private Q_SLOTS:
             FundActivity together[3];
             QVERIFY2(PayweekRepository::loadPayweekFunds(db, payweek, together[0], together[1], together[2], error),
                      qPrintable(error));
+            YearFundLines lines;
+            QVERIFY2(PayweekRepository::loadYearFundLines(db, PayweekRepository::settlementYearOf(payweek),
+                                                          lines, error),
+                     qPrintable(error));
+            FundActivity shared[3];
+            QVERIFY2(PayweekRepository::loadPayweekFunds(db, payweek, lines, shared[0], shared[1], shared[2],
+                                                         error),
+                     qPrintable(error));
             for (int i = 0; i < 3; ++i) {
+                QVERIFY2(same(shared[i].added, together[i].added) &&
+                             same(shared[i].withdrawn, together[i].withdrawn) &&
+                             same(shared[i].netChange, together[i].netChange) &&
+                             same(shared[i].balanceThrough, together[i].balanceThrough),
+                         qPrintable(payweek + QStringLiteral(" with the year's lines: ") +
+                                    QLatin1String(funds().at(i).name)));
                 FundActivity alone;
                 QVERIFY(funds().at(i).load(db, payweek, alone, error));
                 QVERIFY2(same(alone.added, together[i].added) && same(alone.withdrawn, together[i].withdrawn) &&
@@ -422,6 +454,16 @@ private Q_SLOTS:
             QVERIFY2(same(shown.previousCarryover, oneByOne),
                      qPrintable(QStringLiteral("%1: %2 shown, %3 one by one over the whole list")
                                     .arg(payweek, text(shown.previousCarryover), text(oneByOne))));
+            // and with the year's lines read once for the funds and the carry-over, as the page reads them
+            YearFundLines lines;
+            QVERIFY2(PayweekRepository::loadYearFundLines(db, year, lines, error), qPrintable(error));
+            CarryoverInterest shared;
+            QVERIFY2(PayweekRepository::computeCarryoverInterest(
+                         db, payweek, lines, PayweekBasics(), FundActivity(), FundActivity(), shared, error),
+                     qPrintable(error));
+            QVERIFY2(same(shared.previousCarryover, oneByOne),
+                     qPrintable(QStringLiteral("%1: %2 with the year's lines, %3 one by one")
+                                    .arg(payweek, text(shared.previousCarryover), text(oneByOne))));
             ++compared;
             carried += oneByOne != 0.0 ? 1 : 0;
         }
