@@ -180,6 +180,12 @@ void BM_ScaleOpenTripFromViewPayweek(benchmark::State& state)
         return;
     }
     const int tripId = trips->item(0, 0)->data(Qt::UserRole).toInt();
+    // the Trips page's first showing loads its whole list (timed as the list refresh); this times the
+    // opening itself, as every open after the first one in a session costs
+    emit trips->cellClicked(0, 0);
+    QApplication::processEvents();
+    navigation->setCurrentItem(found.first());
+    QApplication::processEvents();
     PlainConnection plain(size);
     timeBeside(
         state, QStringLiteral("open one trip from View Payweek"),
