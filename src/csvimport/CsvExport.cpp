@@ -6,6 +6,7 @@
 #include "csvimport/CsvImportFields.h"
 #include "csvimport/CsvImportRepository.h"
 #include "data/DatabaseLocator.h"
+#include "data/SqlHelpers.h"
 
 #include <QDir>
 #include <QMap>
@@ -18,20 +19,6 @@ namespace {
 using CsvImportFields::ColumnMatch;
 using CsvImportFields::Field;
 
-bool select(QSqlQuery& query, const QString& sql, const QVariantList& values, QString& errorText)
-{
-    if (!query.prepare(sql)) {
-        errorText = query.lastError().text();
-        return false;
-    }
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        errorText = query.lastError().text();
-        return false;
-    }
-    return true;
-}
 
 // a figure exactly as stored: shortest decimal form, no grouping, no "$"
 QString figure(const QVariant& value)
@@ -65,7 +52,7 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
          {std::pair<QString, QStringList*>{QStringLiteral("trip_pay_items"), &payNames},
           std::pair<QString, QStringList*>{QStringLiteral("trip_cost_items"), &costNames}}) {
         QSqlQuery query(db);
-        if (!select(query,
+        if (!SqlHelpers::execBound(query,
                     QStringLiteral("SELECT DISTINCT TRIM(COALESCE(name,'')) FROM ") + table +
                         QStringLiteral(" WHERE trip_id IN (SELECT id FROM trips WHERE ") + inYear +
                         QStringLiteral(") ORDER BY 1"),
@@ -88,7 +75,7 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
                                  header(Field::Discount), header(Field::Net)}};
 
     QSqlQuery trips(db), stops(db), items(db), fuel(db);
-    if (!select(trips,
+    if (!SqlHelpers::execBound(trips,
                 QStringLiteral(
                     "SELECT id, trip_no, payweek, empty_miles, loaded_miles, linehaul, fusu, carrier_pct "
                     "FROM trips WHERE ") +
@@ -102,7 +89,7 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
         for (int c = 3; c <= 7; ++c)
             row << figure(trips.value(c));
         QList<CsvImportRepository::StopEntry> stopList;
-        if (!select(stops,
+        if (!SqlHelpers::execBound(stops,
                     QStringLiteral(
                         "SELECT stop_type, location_code, appt, COALESCE(has_appointment_window, 0), "
                         "COALESCE(appt_latest, '') FROM trip_stops WHERE trip_id = ? ORDER BY stop_order "
@@ -120,7 +107,7 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
              {std::pair<QString, const QStringList*>{QStringLiteral("trip_pay_items"), &payNames},
               std::pair<QString, const QStringList*>{QStringLiteral("trip_cost_items"), &costNames}}) {
             QMap<QString, double> sums;
-            if (!select(items,
+            if (!SqlHelpers::execBound(items,
                         QStringLiteral("SELECT TRIM(COALESCE(name,'')), amount FROM ") + table +
                             QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"),
                         {id}, errorText))
@@ -133,7 +120,7 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
         }
         tripRows << row;
 
-        if (!select(fuel,
+        if (!SqlHelpers::execBound(fuel,
                     QStringLiteral(
                         "SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = ? "
                         "AND LOWER(TRIM(COALESCE(group_name,''))) = 'fuel' ORDER BY id ASC"),
@@ -161,7 +148,7 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
         {header(Field::Payweek), header(Field::LineKind), header(Field::Name), header(Field::Amount)}};
     QSqlQuery lines(db);
     const QString dateInYear = QStringLiteral("SUBSTR(TRIM(COALESCE(settlement_date,'')),7,4) = ?");
-    if (!select(lines,
+    if (!SqlHelpers::execBound(lines,
                 QStringLiteral(
                     "SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items WHERE ") +
                     dateInYear + QStringLiteral(" ORDER BY id ASC"),
@@ -171,7 +158,7 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
         lineRows << QStringList{
             canonicalPayweek(lines.value(0).toString()), lines.value(1).toString().trimmed().toLower(),
             CsvWriter::neutralizeFormula(lines.value(2).toString().trimmed()), figure(lines.value(3))};
-    if (!select(lines,
+    if (!SqlHelpers::execBound(lines,
                 QStringLiteral("SELECT settlement_date, apr FROM settlement_meta WHERE ") + dateInYear +
                     QStringLiteral(" ORDER BY rowid ASC"),
                 {year}, errorText))

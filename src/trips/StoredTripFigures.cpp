@@ -1,6 +1,7 @@
 #include "trips/StoredTripFigures.h"
 
 #include "data/DatabaseLocator.h"
+#include "data/SqlHelpers.h"
 #include "trips/FuelCostItems.h"
 #include "trips/TripFigures.h"
 #include "trips/TripsRepository.h"
@@ -10,24 +11,6 @@
 #include <QVariant>
 
 namespace StoredTripFigures {
-namespace {
-
-bool run(QSqlQuery& query, const QString& sql, const QVariantList& values, QString& errorText)
-{
-    if (!query.prepare(sql)) {
-        errorText = query.lastError().text();
-        return false;
-    }
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        errorText = query.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
 {
@@ -38,7 +21,7 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
     double emptyMiles = 0, loadedMiles = 0, linehaul = 0, fusu = 0, carrierPct = 0;
     {
         QSqlQuery trip(db);
-        if (!run(trip,
+        if (!SqlHelpers::execBound(trip,
                  QStringLiteral(
                      "SELECT CAST(COALESCE(empty_miles,0) AS REAL), CAST(COALESCE(loaded_miles,0) AS REAL), "
                      "CAST(COALESCE(linehaul,0) AS REAL), CAST(COALESCE(fusu,0) AS REAL), "
@@ -60,7 +43,7 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
     QList<FuelRow> fuel;
     {
         QSqlQuery rows(db);
-        if (!run(rows,
+        if (!SqlHelpers::execBound(rows,
                  QStringLiteral(
                      "SELECT item_type, CAST(COALESCE(cost,0) AS REAL), CAST(COALESCE(discount,0) AS REAL), "
                      "CAST(COALESCE(gallons,0) AS REAL) FROM trip_detail_items WHERE trip_id = ? AND "
@@ -78,7 +61,7 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
     {
         QList<qint64> mirrored;
         QSqlQuery items(db);
-        if (!run(items,
+        if (!SqlHelpers::execBound(items,
                  QStringLiteral("SELECT id, name FROM trip_cost_items WHERE trip_id = ? ORDER BY id ASC"),
                  {tripId}, errorText))
             return false;
@@ -88,12 +71,12 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
         items.finish();
         for (const qint64 id : mirrored) {
             QSqlQuery remove(db);
-            if (!run(remove, QStringLiteral("DELETE FROM trip_cost_items WHERE id = ?"), {id}, errorText))
+            if (!SqlHelpers::execBound(remove, QStringLiteral("DELETE FROM trip_cost_items WHERE id = ?"), {id}, errorText))
                 return false;
         }
         for (const FuelCostItems::CostTotal& total : FuelCostItems::fuelCostTotals(fuel)) {
             QSqlQuery insert(db);
-            if (!run(insert,
+            if (!SqlHelpers::execBound(insert,
                      QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) VALUES (?, ?, ?)"),
                      {tripId, total.name, total.amount}, errorText))
                 return false;
@@ -105,7 +88,7 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
          {std::pair<QString, double*>{QStringLiteral("trip_pay_items"), &payTotal},
           std::pair<QString, double*>{QStringLiteral("trip_cost_items"), &costTotal}}) {
         QSqlQuery sum(db);
-        if (!run(sum,
+        if (!SqlHelpers::execBound(sum,
                  QStringLiteral("SELECT CAST(COALESCE(amount,0) AS REAL) FROM ") + table +
                      QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"),
                  {tripId}, errorText))
@@ -119,7 +102,7 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
     const TripHours hours =
         computeTripHours(TripsRepository::listStopTimings(db, tripId), figures.netRevenue, kTripBufferHours);
     QSqlQuery update(db);
-    return run(update,
+    return SqlHelpers::execBound(update,
                QStringLiteral(
                    "UPDATE trips SET total_miles = ?, carrier_make = ?, total_revenue = ?, total_cost = ?, "
                    "net_revenue = ?, cpm = ?, trip_hours = ?, net_per_hour = ? WHERE id = ?"),
