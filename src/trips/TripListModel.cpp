@@ -25,6 +25,64 @@ bool isHoursColumn(int column)
     return column == TripListRow::TripHours || column == TripListRow::NetPerHour;
 }
 
+
+// digits before the point of a non-negative number below 1e15
+int integerDigits(double magnitude)
+{
+    int digits = 1;
+    for (double power = 10.0; magnitude >= power && digits < 16; power *= 10.0)
+        ++digits;
+    return digits;
+}
+
+// The slot (sign, point) and digit count of a number's text without making the text: decimals is 2 for
+// the list's fixed forms, -1 for the stored form. False for the rare number whose text must be made.
+bool numberShape(double value, int decimals, int& slot, int& digits)
+{
+    if (decimals >= 0) {
+        const double rounded = roundTo(value, decimals);
+        if (!std::isfinite(rounded) || std::fabs(rounded) >= 1e15)
+            return false;
+        // a leftover that rounds to zero shows no sign
+        slot = (rounded < 0 ? 1 : 0) + (decimals > 0 ? 2 : 0);
+        digits = integerDigits(std::fabs(rounded)) + decimals;
+        return true;
+    }
+    if (!std::isfinite(value))
+        return false;
+    const double magnitude = std::fabs(value);
+    int places = -1;
+    if (magnitude == std::floor(magnitude) && magnitude < 1e15)
+        places = 0;
+    else if (magnitude < 1e12 && roundTo(value, 1) == value)
+        places = 1;
+    else if (magnitude < 1e12 && roundTo(value, 2) == value)
+        places = 2;
+    if (places < 0)
+        return false;
+    slot = (std::signbit(value) ? 1 : 0) + (places > 0 ? 2 : 0);
+    digits = integerDigits(magnitude) + places;
+    return true;
+}
+
+// digits drawn alike: the width of the shape is the width of every text of that shape
+QString digitShape(const QString& text)
+{
+    QString shape = text;
+    for (QChar& c : shape)
+        if (c.isDigit())
+            c = QLatin1Char('0');
+    return shape;
+}
+
+bool allDigits(QStringView text)
+{
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
 // A money cell shows the stored figure as money; a range text is shown as it is.
 QString moneyText(const QString& stored)
 {
@@ -164,6 +222,86 @@ TripListModel::Packed TripListModel::pack(const TripListRow& row)
     return packed;
 }
 
+void TripListModel::noteWidths(const Packed& packed)
+{
+    if (packed.oddIndex) {
+        // a row that keeps texts is rare: every cell of it counts as it is shown
+        for (int column = TripListRow::TripNo; column < TripListRow::ColumnCount; ++column)
+            m_widths.texts[column].insert(digitShape(cellText(packed, column)));
+        return;
+    }
+    // decimals: 2 for the list's fixed forms, -1 for a figure shown as stored
+    const auto note = [this](NumberExtent& extent, int column, double value, int decimals) {
+        int slot = 0;
+        int digits = 0;
+        if (!numberShape(value, decimals, slot, digits)) {
+            const QString text = decimals < 0           ? databaseValueText(QVariant(value))
+                                 : isMoneyColumn(column) ? formatMoney(value)
+                                                         : formatNumber2(value);
+            m_widths.texts[column].insert(digitShape(text));
+            return;
+        }
+        if (!extent.seen[slot] || digits > extent.digits[slot]) {
+            extent.seen[slot] = true;
+            extent.digits[slot] = digits;
+            extent.value[slot] = value;
+        }
+    };
+    if (allDigits(QStringView(m_tripNoPool).mid(packed.tripNoOffset, packed.tripNoLength)))
+        m_widths.digitTripNo = std::max(m_widths.digitTripNo, int(packed.tripNoLength));
+    else
+        m_widths.texts[TripListRow::TripNo].insert(digitShape(tripNo(packed)));
+    for (int column = kFirstFigure; column < TripListRow::ColumnCount; ++column) {
+        if (isHoursColumn(column) && (packed.flags & HoursFromStops)) {
+            const bool hours = column == TripListRow::TripHours;
+            if (packed.flags & HoursRange) {
+                note(m_widths.ranges[column].low, column, hours ? packed.hoursLow : packed.perHourLow, 2);
+                note(m_widths.ranges[column].high, column, hours ? packed.hoursHigh : packed.perHourHigh, 2);
+            } else {
+                note(m_widths.fromStops[column], column, hours ? packed.hoursLow : packed.perHourLow, 2);
+            }
+            continue;
+        }
+        if (!(packed.nullMask & (1u << (column - kFirstFigure))))
+            note(m_widths.stored[column], column, packed.figures[column - kFirstFigure],
+                 isMoneyColumn(column) ? 2 : -1);
+    }
+}
+
+QStringList TripListModel::widestTexts(int column) const
+{
+    QStringList texts;
+    if (column <= TripListRow::Id || column >= TripListRow::ColumnCount || m_rows.isEmpty())
+        return texts;
+    if (column == TripListRow::Payweek) {
+        QSet<QString> shapes;
+        for (const Payweek& payweek : m_payweeks)
+            shapes.insert(digitShape(payweek.text));
+        return QStringList(shapes.cbegin(), shapes.cend());
+    }
+    if (column == TripListRow::TripNo && m_widths.digitTripNo > 0)
+        texts << QString(m_widths.digitTripNo, QLatin1Char('0'));
+    const bool money = isMoneyColumn(column);
+    const auto stopsText = [money](double value) { return money ? formatMoney(value) : formatNumber2(value); };
+    const auto collect = [&texts](const NumberExtent& extent, const auto& textOf) {
+        for (int slot = 0; slot < 4; ++slot)
+            if (extent.seen[slot])
+                texts << textOf(extent.value[slot]);
+    };
+    collect(m_widths.stored[column],
+            [money](double value) { return money ? formatMoney(value) : databaseValueText(QVariant(value)); });
+    collect(m_widths.fromStops[column], stopsText);
+    const RangeExtent& range = m_widths.ranges[column];
+    for (int low = 0; low < 4; ++low)
+        for (int high = 0; high < 4; ++high)
+            if (range.low.seen[low] && range.high.seen[high])
+                texts << stopsText(range.low.value[low]) + QStringLiteral(" - ") +
+                             stopsText(range.high.value[high]);
+    for (const QString& shape : m_widths.texts[column])
+        texts << shape;
+    return texts;
+}
+
 bool TripListModel::load(QSqlDatabase& db, const QString& payweekFilter, QString& errorText)
 {
     QList<Packed> rows;
@@ -171,21 +309,27 @@ bool TripListModel::load(QSqlDatabase& db, const QString& payweekFilter, QString
     QList<Payweek> payweeks;
     QHash<QString, quint32> payweekIndexes;
     QList<TripListRow> odd;
+    Widths widths;
     // build into fresh storage, so a failed read leaves the shown rows untouched
     std::swap(rows, m_rows);
     std::swap(pool, m_tripNoPool);
     std::swap(payweeks, m_payweeks);
     std::swap(payweekIndexes, m_payweekIndex);
     std::swap(odd, m_odd);
+    std::swap(widths, m_widths);
     QList<Packed> fresh;
     const bool ok = TripsRepository::readTrips(
-        db, payweekFilter, [this, &fresh](const TripListRow& row) { fresh.append(pack(row)); }, errorText);
+        db, payweekFilter, [this, &fresh](const TripListRow& row) {
+            fresh.append(pack(row));
+            noteWidths(fresh.constLast());
+        }, errorText);
     if (!ok) {
         std::swap(rows, m_rows);
         std::swap(pool, m_tripNoPool);
         std::swap(payweeks, m_payweeks);
         std::swap(payweekIndexes, m_payweekIndex);
         std::swap(odd, m_odd);
+        std::swap(widths, m_widths);
         return false;
     }
     beginResetModel();
@@ -205,6 +349,7 @@ void TripListModel::clear()
     m_payweeks = QList<Payweek>();
     m_payweekIndex = QHash<QString, quint32>();
     m_odd = QList<TripListRow>();
+    m_widths = Widths();
     endResetModel();
 }
 
@@ -221,12 +366,14 @@ void TripListModel::upsertRow(const TripListRow& row)
     const int existing = row.id > 0 ? rowOfTrip(row.id) : -1;
     if (existing >= 0) {
         m_rows[existing] = pack(row);
+        noteWidths(m_rows.at(existing));
         emit dataChanged(index(existing, 0), index(existing, TripListRow::ColumnCount - 1));
         return;
     }
     const int at = insertPosition(row.id);
     beginInsertRows(QModelIndex(), at, at);
     m_rows.insert(at, pack(row));
+    noteWidths(m_rows.at(at));
     endInsertRows();
 }
 
