@@ -25,7 +25,6 @@ bool isHoursColumn(int column)
     return column == TripListRow::TripHours || column == TripListRow::NetPerHour;
 }
 
-
 // digits before the point of a non-negative number below 1e15
 int integerDigits(double magnitude)
 {
@@ -235,7 +234,7 @@ void TripListModel::noteWidths(const Packed& packed)
         int slot = 0;
         int digits = 0;
         if (!numberShape(value, decimals, slot, digits)) {
-            const QString text = decimals < 0           ? databaseValueText(QVariant(value))
+            const QString text = decimals < 0            ? databaseValueText(QVariant(value))
                                  : isMoneyColumn(column) ? formatMoney(value)
                                                          : formatNumber2(value);
             m_widths.texts[column].insert(digitShape(text));
@@ -282,14 +281,17 @@ QStringList TripListModel::widestTexts(int column) const
     if (column == TripListRow::TripNo && m_widths.digitTripNo > 0)
         texts << QString(m_widths.digitTripNo, QLatin1Char('0'));
     const bool money = isMoneyColumn(column);
-    const auto stopsText = [money](double value) { return money ? formatMoney(value) : formatNumber2(value); };
+    const auto stopsText = [money](double value) {
+        return money ? formatMoney(value) : formatNumber2(value);
+    };
     const auto collect = [&texts](const NumberExtent& extent, const auto& textOf) {
         for (int slot = 0; slot < 4; ++slot)
             if (extent.seen[slot])
                 texts << textOf(extent.value[slot]);
     };
-    collect(m_widths.stored[column],
-            [money](double value) { return money ? formatMoney(value) : databaseValueText(QVariant(value)); });
+    collect(m_widths.stored[column], [money](double value) {
+        return money ? formatMoney(value) : databaseValueText(QVariant(value));
+    });
     collect(m_widths.fromStops[column], stopsText);
     const RangeExtent& range = m_widths.ranges[column];
     for (int low = 0; low < 4; ++low)
@@ -319,10 +321,12 @@ bool TripListModel::load(QSqlDatabase& db, const QString& payweekFilter, QString
     std::swap(widths, m_widths);
     QList<Packed> fresh;
     const bool ok = TripsRepository::readTrips(
-        db, payweekFilter, [this, &fresh](const TripListRow& row) {
+        db, payweekFilter,
+        [this, &fresh](const TripListRow& row) {
             fresh.append(pack(row));
             noteWidths(fresh.constLast());
-        }, errorText);
+        },
+        errorText);
     if (!ok) {
         std::swap(rows, m_rows);
         std::swap(pool, m_tripNoPool);

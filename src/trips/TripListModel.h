@@ -96,7 +96,7 @@ private:
         NumberExtent stored[TripListRow::ColumnCount];    // figures as the list shows them from trips
         NumberExtent fromStops[TripListRow::ColumnCount]; // hours and net per hour from the stops
         RangeExtent ranges[TripListRow::ColumnCount];
-        int digitTripNo = 0; // the longest trip number of digits only
+        int digitTripNo = 0;                           // the longest trip number of digits only
         QSet<QString> texts[TripListRow::ColumnCount]; // distinct shapes of what is not a plain number
     };
 

@@ -687,16 +687,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("stored"); // an SQL literal
         // beside each case a plain trip of larger whole numbers, so the widest text is not the largest number
-        QTest::newRow("decimals outgrow a larger whole number") << "1" << "empty_miles" << "123.75";
-        QTest::newRow("a figure that is no cents value") << "2" << "cpm" << "0.1 + 0.2";
-        QTest::newRow("a negative amount") << "3" << "linehaul" << "-1234.5";
-        QTest::newRow("an amount rounding up a digit") << "4" << "fusu" << "9999.995";
-        QTest::newRow("a huge stored figure") << "5" << "total_miles" << "1e20";
-        QTest::newRow("a text figure") << "6" << "carrier_pct" << "'about forty'";
-        QTest::newRow("a NULL figure") << "7" << "total_cost" << "NULL";
-        QTest::newRow("a trip number with letters") << "WWW-1" << "empty_miles" << "1";
-        QTest::newRow("a long trip number") << "123456789012345678901234" << "empty_miles" << "1";
-        QTest::newRow("an unreadable payweek") << "8" << "payweek" << "'sometime in May'";
+        QTest::newRow("decimals outgrow a larger whole number") << "1"
+                                                                << "empty_miles"
+                                                                << "123.75";
+        QTest::newRow("a figure that is no cents value") << "2"
+                                                         << "cpm"
+                                                         << "0.1 + 0.2";
+        QTest::newRow("a negative amount") << "3"
+                                           << "linehaul"
+                                           << "-1234.5";
+        QTest::newRow("an amount rounding up a digit") << "4"
+                                                       << "fusu"
+                                                       << "9999.995";
+        QTest::newRow("a huge stored figure") << "5"
+                                              << "total_miles"
+                                              << "1e20";
+        QTest::newRow("a text figure") << "6"
+                                       << "carrier_pct"
+                                       << "'about forty'";
+        QTest::newRow("a NULL figure") << "7"
+                                       << "total_cost"
+                                       << "NULL";
+        QTest::newRow("a trip number with letters") << "WWW-1"
+                                                    << "empty_miles"
+                                                    << "1";
+        QTest::newRow("a long trip number") << "123456789012345678901234"
+                                            << "empty_miles"
+                                            << "1";
+        QTest::newRow("an unreadable payweek") << "8"
+                                               << "payweek"
+                                               << "'sometime in May'";
     }
     void listColumnsFitEveryText()
     {
@@ -704,12 +724,15 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QString, stored);
         TripsPageFixture f;
-        const qint64 plain = insertTrip(
-            f.db(), QStringLiteral("99999"), QStringLiteral("01/05/2024"),
-            {{QStringLiteral("empty_miles"), 99999.0}, {QStringLiteral("cpm"), 99.0},
-             {QStringLiteral("linehaul"), 9999.0}, {QStringLiteral("fusu"), 9999.0},
-             {QStringLiteral("total_miles"), 9999.0}, {QStringLiteral("carrier_pct"), 88.0},
-             {QStringLiteral("total_cost"), 12.0}, {QStringLiteral("net_revenue"), -2500.0}});
+        const qint64 plain = insertTrip(f.db(), QStringLiteral("99999"), QStringLiteral("01/05/2024"),
+                                        {{QStringLiteral("empty_miles"), 99999.0},
+                                         {QStringLiteral("cpm"), 99.0},
+                                         {QStringLiteral("linehaul"), 9999.0},
+                                         {QStringLiteral("fusu"), 9999.0},
+                                         {QStringLiteral("total_miles"), 9999.0},
+                                         {QStringLiteral("carrier_pct"), 88.0},
+                                         {QStringLiteral("total_cost"), 12.0},
+                                         {QStringLiteral("net_revenue"), -2500.0}});
         addStop(f.db(), plain, QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 0);
         addStop(f.db(), plain, QStringLiteral("receiver"), QStringLiteral("2026-04-19T06:00:00"), 1);
         const qint64 odd = insertTrip(f.db(), tripNo, QStringLiteral("01/12/2024"),
