@@ -38,8 +38,10 @@ int integerDigits(double magnitude)
 // the list's fixed forms, -1 for the stored form. False for the rare number whose text must be made.
 bool numberShape(double value, int decimals, int& slot, int& digits)
 {
+    Q_ASSERT(decimals == 2 || decimals == -1);
     if (decimals >= 0) {
-        const double rounded = roundTo(value, decimals);
+        // roundTo without its pow: the list's fixed forms have two decimals
+        const double rounded = std::round(value * 100.0) / 100.0;
         if (!std::isfinite(rounded) || std::fabs(rounded) >= 1e15)
             return false;
         // a leftover that rounds to zero shows no sign
@@ -53,9 +55,9 @@ bool numberShape(double value, int decimals, int& slot, int& digits)
     int places = -1;
     if (magnitude == std::floor(magnitude) && magnitude < 1e15)
         places = 0;
-    else if (magnitude < 1e12 && roundTo(value, 1) == value)
+    else if (magnitude < 1e12 && std::round(value * 10.0) / 10.0 == value)
         places = 1;
-    else if (magnitude < 1e12 && roundTo(value, 2) == value)
+    else if (magnitude < 1e12 && std::round(value * 100.0) / 100.0 == value)
         places = 2;
     if (places < 0)
         return false;
@@ -80,6 +82,19 @@ bool allDigits(QStringView text)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
     return true;
+}
+
+// A trip number of up to 15 digits read without the general parser: the same double, exactly
+double plainNumber(const QString& text, bool& ok)
+{
+    ok = !text.isEmpty() && text.size() <= 15;
+    qint64 value = 0;
+    for (qsizetype i = 0; ok && i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        ok = c >= u'0' && c <= u'9';
+        value = value * 10 + (c - u'0');
+    }
+    return ok ? double(value) : 0.0;
 }
 
 // A money cell shows the stored figure as money; a range text is shown as it is.
@@ -168,14 +183,17 @@ void TripListModel::setSortMarks(int section, Qt::SortOrder order)
 
 quint32 TripListModel::payweekIndex(const QString& payweek)
 {
+    // rows come in id order, and trips of one payweek mostly sit side by side
+    if (m_lastPayweek < quint32(m_payweeks.size()) && m_payweeks.at(m_lastPayweek).text == payweek)
+        return m_lastPayweek;
     const auto found = m_payweekIndex.constFind(payweek);
     if (found != m_payweekIndex.constEnd())
-        return found.value();
+        return m_lastPayweek = found.value();
     const QDate date = parsePayweekDate(payweek);
     m_payweeks.append(Payweek{payweek, date.isValid() ? int(date.toJulianDay()) : 0});
     const quint32 index = quint32(m_payweeks.size() - 1);
     m_payweekIndex.insert(payweek, index);
-    return index;
+    return m_lastPayweek = index;
 }
 
 TripListModel::Packed TripListModel::pack(const TripListRow& row)
@@ -187,7 +205,9 @@ TripListModel::Packed TripListModel::pack(const TripListRow& row)
     m_tripNoPool.append(QStringView(row.tripNo).left(packed.tripNoLength));
     // most trip numbers are plain numbers: read those directly, everything else as the list shows numbers
     bool plain = false;
-    packed.tripNoKey = row.tripNo.toDouble(&plain);
+    packed.tripNoKey = plainNumber(row.tripNo, plain);
+    if (!plain)
+        packed.tripNoKey = row.tripNo.toDouble(&plain);
     if (!plain || !std::isfinite(packed.tripNoKey))
         packed.tripNoKey = parseDisplayNumber(row.tripNo);
     packed.payweekIndex = payweekIndex(row.payweek);

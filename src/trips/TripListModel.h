@@ -113,6 +113,7 @@ private:
     QString m_tripNoPool;
     QList<Payweek> m_payweeks;
     QHash<QString, quint32> m_payweekIndex;
+    quint32 m_lastPayweek = 0;
     QList<TripListRow> m_odd;
     Widths m_widths;
     int m_sortSection = TripListRow::Id;
