@@ -70,8 +70,22 @@ void fillRow(const QSqlQuery& query, TripListRow& row)
     row.id = ok && wide > 0 && wide <= std::numeric_limits<int>::max() ? int(wide) : 0;
     row.tripNo = databaseValueText(query.value(1));
     row.payweek = databaseValueText(query.value(2));
-    for (int column = TripListRow::EmptyMiles; column < TripListRow::ColumnCount; ++column)
-        row.figure(column) = StoredNumber::fromValue(query.value(column));
+    for (int column = TripListRow::EmptyMiles; column < TripListRow::ColumnCount; ++column) {
+        const QVariant value = query.value(column);
+        StoredNumber& figure = row.figure(column);
+        // most figures are finite reals: set in place, without a fresh StoredNumber per cell
+        if (value.typeId() == QMetaType::Double && !value.isNull()) {
+            const double number = *static_cast<const double*>(value.constData());
+            if (std::isfinite(number)) {
+                figure.kind = StoredNumber::Kind::Number;
+                figure.number = number;
+                if (!figure.text.isNull())
+                    figure.text = QString();
+                continue;
+            }
+        }
+        figure = StoredNumber::fromValue(value);
+    }
     row.hours = TripHours();
     row.hoursFromStops = false;
 }
