@@ -26,9 +26,24 @@ const QString kTripColumns = QStringLiteral(
 
 // In the order the rows were written: the stops are put in their trips' order here, cheaper than a sort
 // in SQLite, and the id breaks a tie in stop_order because the sort below keeps the read order.
-const QString kStopColumns =
-    QStringLiteral("SELECT trip_id, stop_order, stop_type, appt, COALESCE(has_appointment_window, 0), "
-                   "COALESCE(appt_latest, '') FROM trip_stops");
+// The two stop types the program writes come as the numbers 1 and 2, any other as its text (a TEXT
+// column holds no numbers); the latest time only where a window can be.
+const QString kStopColumns = QStringLiteral(
+    "SELECT trip_id, stop_order, CASE WHEN stop_type = 'shipper' THEN 1 WHEN stop_type = 'receiver' THEN 2 "
+    "ELSE CAST(stop_type AS TEXT) END, appt, COALESCE(has_appointment_window, 0), "
+    "CASE WHEN has_appointment_window IS NULL OR has_appointment_window IS 0 THEN NULL "
+    "ELSE COALESCE(appt_latest, '') END FROM trip_stops");
+
+StopMoment::Role stopRole(const QVariant& type)
+{
+    switch (type.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return type.toInt() == 1 ? StopMoment::Shipper : StopMoment::Receiver;
+    default:
+        return StopMoment::roleOf(type.toString());
+    }
+}
 
 // A stop that can give a trip its hours (a shipper or receiver with a readable time), with its place in
 // its trip as SQLite orders "stop_order ASC, id ASC": NULL first, then numbers, then texts, then by id.
@@ -182,7 +197,7 @@ bool readTrips(QSqlDatabase& db, const QString& payweekFilter,
     QList<ListedStop> listed;
     QStringList orderTexts;
     while (stops.next()) {
-        const StopMoment::Role role = StopMoment::roleOf(stops.value(2).toString());
+        const StopMoment::Role role = stopRole(stops.value(2));
         if (role == StopMoment::OtherStop)
             continue;
         ListedStop stop;
