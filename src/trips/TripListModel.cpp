@@ -120,6 +120,14 @@ const QStringList& TripListModel::headers()
 
 TripListModel::TripListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+QModelIndex TripListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= m_rows.size() ||
+        column >= TripListRow::ColumnCount)
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
 int TripListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

@@ -23,6 +23,8 @@ public:
 
     explicit TripListModel(QObject* parent = nullptr);
 
+    // without the virtual row and column counts of the base: the sort asks for two indexes per comparison
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
