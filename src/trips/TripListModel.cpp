@@ -66,12 +66,13 @@ bool numberShape(double value, int decimals, int& slot, int& digits)
     return true;
 }
 
-// digits drawn alike: the width of the shape is the width of every text of that shape
+// ASCII digits drawn alike: the width of the shape is the width of every text of that shape (other
+// digits keep their own glyphs)
 QString digitShape(const QString& text)
 {
     QString shape = text;
     for (QChar& c : shape)
-        if (c.isDigit())
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             c = QLatin1Char('0');
     return shape;
 }

@@ -593,7 +593,7 @@ void TripsPage::fitListColumns()
                                 metrics.horizontalAdvance(cell.data(Qt::DisplayRole).toString());
             for (QString text : m_tripModel->widestTexts(column)) {
                 for (QChar& c : text)
-                    if (c.isDigit())
+                    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
                         c = widestDigit;
                 content = std::max(content, metrics.horizontalAdvance(text) + padding);
             }
