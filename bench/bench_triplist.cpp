@@ -3,6 +3,7 @@
 // Files: 20 years (about 3,100 trips), 40 years x 5 (31,000) and 40 years x 24 (150,000).
 
 #include "BenchDatabases.h"
+#include "BenchTable.h"
 
 #include "data/DatabaseSession.h"
 #include "trips/TripListModel.h"
@@ -109,6 +110,12 @@ void BM_TripListRefresh(benchmark::State& state)
     state.counters["plain_ms"] = plainSeconds / n * 1e3;
     state.counters["ratio"] = refreshSeconds / plainSeconds;
     state.counters["ratio_with_stops"] = refreshSeconds / plainWithStopsSeconds;
+    const int size = state.range(0) == 20 ? 0 : state.range(1) == 5 ? 1 : 2;
+    BenchTable::record(QStringLiteral("Trips list refresh / trips-only query"),
+                       BenchDatabases::sizeName(size), refreshSeconds / n * 1e3, plainSeconds / n * 1e3);
+    BenchTable::record(QStringLiteral("Trips list refresh / trips and stops query"),
+                       BenchDatabases::sizeName(size), refreshSeconds / n * 1e3,
+                       plainWithStopsSeconds / n * 1e3);
 
     // what the list keeps: the rows taken out and read again on a warm connection, so SQLite's own
     // cache is the same before and after

@@ -177,17 +177,21 @@ bool AppointmentReader::read(const QString& text, qint64& msecs)
             second >= 0 && second < 60 && QDate::isValid(year, month, day)) {
             const QDate date(year, month, day);
             const qint64 julian = date.toJulianDay();
-            auto offset = m_dayOffsets.constFind(julian);
-            if (offset == m_dayOffsets.constEnd()) {
-                // one offset for the whole day, unless the clocks change on it
-                const int atStart = QDateTime(date, QTime(0, 0)).offsetFromUtc();
-                const int atEnd = QDateTime(date, QTime(23, 59, 59)).offsetFromUtc();
-                offset = m_dayOffsets.insert(julian, atStart == atEnd ? qint64(atStart) : kChanging);
+            if (julian != m_lastDay) {
+                auto offset = m_dayOffsets.constFind(julian);
+                if (offset == m_dayOffsets.constEnd()) {
+                    // one offset for the whole day, unless the clocks change on it
+                    const int atStart = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+                    const int atEnd = QDateTime(date, QTime(23, 59, 59)).offsetFromUtc();
+                    offset = m_dayOffsets.insert(julian, atStart == atEnd ? qint64(atStart) : kChanging);
+                }
+                m_lastDay = julian;
+                m_lastOffset = offset.value();
             }
-            if (offset.value() != kChanging) {
+            if (m_lastOffset != kChanging) {
                 const qint64 seconds =
                     (julian - kEpochJulianDay) * 86400 + hour * 3600 + minute * 60 + second;
-                msecs = (seconds - offset.value()) * 1000;
+                msecs = (seconds - m_lastOffset) * 1000;
                 return true;
             }
         }
@@ -202,8 +206,14 @@ bool AppointmentReader::read(const QString& text, qint64& msecs)
 StopMoment AppointmentReader::moment(const QString& stopType, const QString& earliest, bool hasWindow,
                                      const QString& latest)
 {
+    return moment(StopMoment::roleOf(stopType), earliest, hasWindow, latest);
+}
+
+StopMoment AppointmentReader::moment(StopMoment::Role role, const QString& earliest, bool hasWindow,
+                                     const QString& latest)
+{
     StopMoment moment;
-    moment.role = StopMoment::roleOf(stopType);
+    moment.role = role;
     moment.hasWindow = hasWindow;
     moment.valid = read(earliest, moment.earliest);
     qint64 latestTime = 0;

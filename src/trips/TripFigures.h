@@ -53,10 +53,15 @@ public:
     AppointmentReader();
     StopMoment moment(const QString& stopType, const QString& earliest, bool hasWindow,
                       const QString& latest);
+    // the same for a caller that has the role already
+    StopMoment moment(StopMoment::Role role, const QString& earliest, bool hasWindow, const QString& latest);
 
 private:
     bool read(const QString& text, qint64& msecs);
     QHash<qint64, qint64>& m_dayOffsets; // julian day -> seconds east of UTC, or "the clocks change"
+    // the day read last: stops come in trip order, and a trip's stops mostly fall on few days
+    qint64 m_lastDay = 0;
+    qint64 m_lastOffset = 0;
 };
 
 struct TripHours

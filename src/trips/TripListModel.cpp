@@ -25,6 +25,79 @@ bool isHoursColumn(int column)
     return column == TripListRow::TripHours || column == TripListRow::NetPerHour;
 }
 
+// digits before the point of a non-negative number below 1e15
+int integerDigits(double magnitude)
+{
+    int digits = 1;
+    for (double power = 10.0; magnitude >= power && digits < 16; power *= 10.0)
+        ++digits;
+    return digits;
+}
+
+// The slot (sign, point) and digit count of a number's text without making the text: decimals is 2 for
+// the list's fixed forms, -1 for the stored form. False for the rare number whose text must be made.
+bool numberShape(double value, int decimals, int& slot, int& digits)
+{
+    Q_ASSERT(decimals == 2 || decimals == -1);
+    if (decimals >= 0) {
+        // roundTo without its pow: the list's fixed forms have two decimals
+        const double rounded = std::round(value * 100.0) / 100.0;
+        if (!std::isfinite(rounded) || std::fabs(rounded) >= 1e15)
+            return false;
+        // a leftover that rounds to zero shows no sign
+        slot = (rounded < 0 ? 1 : 0) + (decimals > 0 ? 2 : 0);
+        digits = integerDigits(std::fabs(rounded)) + decimals;
+        return true;
+    }
+    if (!std::isfinite(value))
+        return false;
+    const double magnitude = std::fabs(value);
+    int places = -1;
+    if (magnitude == std::floor(magnitude) && magnitude < 1e15)
+        places = 0;
+    else if (magnitude < 1e12 && std::round(value * 10.0) / 10.0 == value)
+        places = 1;
+    else if (magnitude < 1e12 && std::round(value * 100.0) / 100.0 == value)
+        places = 2;
+    if (places < 0)
+        return false;
+    slot = (std::signbit(value) ? 1 : 0) + (places > 0 ? 2 : 0);
+    digits = integerDigits(magnitude) + places;
+    return true;
+}
+
+// ASCII digits drawn alike: the width of the shape is the width of every text of that shape (other
+// digits keep their own glyphs)
+QString digitShape(const QString& text)
+{
+    QString shape = text;
+    for (QChar& c : shape)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            c = QLatin1Char('0');
+    return shape;
+}
+
+bool allDigits(QStringView text)
+{
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// A trip number of up to 15 digits read without the general parser: the same double, exactly
+double plainNumber(const QString& text, bool& ok)
+{
+    ok = !text.isEmpty() && text.size() <= 15;
+    qint64 value = 0;
+    for (qsizetype i = 0; ok && i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        ok = c >= u'0' && c <= u'9';
+        value = value * 10 + (c - u'0');
+    }
+    return ok ? double(value) : 0.0;
+}
+
 // A money cell shows the stored figure as money; a range text is shown as it is.
 QString moneyText(const QString& stored)
 {
@@ -47,6 +120,14 @@ const QStringList& TripListModel::headers()
 }
 
 TripListModel::TripListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+QModelIndex TripListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= m_rows.size() ||
+        column >= TripListRow::ColumnCount)
+        return QModelIndex();
+    return createIndex(row, column);
+}
 
 int TripListModel::rowCount(const QModelIndex& parent) const
 {
@@ -111,14 +192,17 @@ void TripListModel::setSortMarks(int section, Qt::SortOrder order)
 
 quint32 TripListModel::payweekIndex(const QString& payweek)
 {
+    // rows come in id order, and trips of one payweek mostly sit side by side
+    if (m_lastPayweek < quint32(m_payweeks.size()) && m_payweeks.at(m_lastPayweek).text == payweek)
+        return m_lastPayweek;
     const auto found = m_payweekIndex.constFind(payweek);
     if (found != m_payweekIndex.constEnd())
-        return found.value();
+        return m_lastPayweek = found.value();
     const QDate date = parsePayweekDate(payweek);
     m_payweeks.append(Payweek{payweek, date.isValid() ? int(date.toJulianDay()) : 0});
     const quint32 index = quint32(m_payweeks.size() - 1);
     m_payweekIndex.insert(payweek, index);
-    return index;
+    return m_lastPayweek = index;
 }
 
 TripListModel::Packed TripListModel::pack(const TripListRow& row)
@@ -130,7 +214,9 @@ TripListModel::Packed TripListModel::pack(const TripListRow& row)
     m_tripNoPool.append(QStringView(row.tripNo).left(packed.tripNoLength));
     // most trip numbers are plain numbers: read those directly, everything else as the list shows numbers
     bool plain = false;
-    packed.tripNoKey = row.tripNo.toDouble(&plain);
+    packed.tripNoKey = plainNumber(row.tripNo, plain);
+    if (!plain)
+        packed.tripNoKey = row.tripNo.toDouble(&plain);
     if (!plain || !std::isfinite(packed.tripNoKey))
         packed.tripNoKey = parseDisplayNumber(row.tripNo);
     packed.payweekIndex = payweekIndex(row.payweek);
@@ -164,6 +250,89 @@ TripListModel::Packed TripListModel::pack(const TripListRow& row)
     return packed;
 }
 
+void TripListModel::noteWidths(const Packed& packed)
+{
+    if (packed.oddIndex) {
+        // a row that keeps texts is rare: every cell of it counts as it is shown
+        for (int column = TripListRow::TripNo; column < TripListRow::ColumnCount; ++column)
+            m_widths.texts[column].insert(digitShape(cellText(packed, column)));
+        return;
+    }
+    // decimals: 2 for the list's fixed forms, -1 for a figure shown as stored
+    const auto note = [this](NumberExtent& extent, int column, double value, int decimals) {
+        int slot = 0;
+        int digits = 0;
+        if (!numberShape(value, decimals, slot, digits)) {
+            const QString text = decimals < 0            ? databaseValueText(QVariant(value))
+                                 : isMoneyColumn(column) ? formatMoney(value)
+                                                         : formatNumber2(value);
+            m_widths.texts[column].insert(digitShape(text));
+            return;
+        }
+        if (!extent.seen[slot] || digits > extent.digits[slot]) {
+            extent.seen[slot] = true;
+            extent.digits[slot] = digits;
+            extent.value[slot] = value;
+        }
+    };
+    if (allDigits(QStringView(m_tripNoPool).mid(packed.tripNoOffset, packed.tripNoLength)))
+        m_widths.digitTripNo = std::max(m_widths.digitTripNo, int(packed.tripNoLength));
+    else
+        m_widths.texts[TripListRow::TripNo].insert(digitShape(tripNo(packed)));
+    for (int column = kFirstFigure; column < TripListRow::ColumnCount; ++column) {
+        if (isHoursColumn(column) && (packed.flags & HoursFromStops)) {
+            const bool hours = column == TripListRow::TripHours;
+            if (packed.flags & HoursRange) {
+                note(m_widths.ranges[column].low, column, hours ? packed.hoursLow : packed.perHourLow, 2);
+                note(m_widths.ranges[column].high, column, hours ? packed.hoursHigh : packed.perHourHigh, 2);
+            } else {
+                note(m_widths.fromStops[column], column, hours ? packed.hoursLow : packed.perHourLow, 2);
+            }
+            continue;
+        }
+        if (!(packed.nullMask & (1u << (column - kFirstFigure))))
+            note(m_widths.stored[column], column, packed.figures[column - kFirstFigure],
+                 isMoneyColumn(column) ? 2 : -1);
+    }
+}
+
+QStringList TripListModel::widestTexts(int column) const
+{
+    QStringList texts;
+    if (column <= TripListRow::Id || column >= TripListRow::ColumnCount || m_rows.isEmpty())
+        return texts;
+    if (column == TripListRow::Payweek) {
+        QSet<QString> shapes;
+        for (const Payweek& payweek : m_payweeks)
+            shapes.insert(digitShape(payweek.text));
+        return QStringList(shapes.cbegin(), shapes.cend());
+    }
+    if (column == TripListRow::TripNo && m_widths.digitTripNo > 0)
+        texts << QString(m_widths.digitTripNo, QLatin1Char('0'));
+    const bool money = isMoneyColumn(column);
+    const auto stopsText = [money](double value) {
+        return money ? formatMoney(value) : formatNumber2(value);
+    };
+    const auto collect = [&texts](const NumberExtent& extent, const auto& textOf) {
+        for (int slot = 0; slot < 4; ++slot)
+            if (extent.seen[slot])
+                texts << textOf(extent.value[slot]);
+    };
+    collect(m_widths.stored[column], [money](double value) {
+        return money ? formatMoney(value) : databaseValueText(QVariant(value));
+    });
+    collect(m_widths.fromStops[column], stopsText);
+    const RangeExtent& range = m_widths.ranges[column];
+    for (int low = 0; low < 4; ++low)
+        for (int high = 0; high < 4; ++high)
+            if (range.low.seen[low] && range.high.seen[high])
+                texts << stopsText(range.low.value[low]) + QStringLiteral(" - ") +
+                             stopsText(range.high.value[high]);
+    for (const QString& shape : m_widths.texts[column])
+        texts << shape;
+    return texts;
+}
+
 bool TripListModel::load(QSqlDatabase& db, const QString& payweekFilter, QString& errorText)
 {
     QList<Packed> rows;
@@ -171,21 +340,29 @@ bool TripListModel::load(QSqlDatabase& db, const QString& payweekFilter, QString
     QList<Payweek> payweeks;
     QHash<QString, quint32> payweekIndexes;
     QList<TripListRow> odd;
+    Widths widths;
     // build into fresh storage, so a failed read leaves the shown rows untouched
     std::swap(rows, m_rows);
     std::swap(pool, m_tripNoPool);
     std::swap(payweeks, m_payweeks);
     std::swap(payweekIndexes, m_payweekIndex);
     std::swap(odd, m_odd);
+    std::swap(widths, m_widths);
     QList<Packed> fresh;
     const bool ok = TripsRepository::readTrips(
-        db, payweekFilter, [this, &fresh](const TripListRow& row) { fresh.append(pack(row)); }, errorText);
+        db, payweekFilter,
+        [this, &fresh](const TripListRow& row) {
+            fresh.append(pack(row));
+            noteWidths(fresh.constLast());
+        },
+        errorText);
     if (!ok) {
         std::swap(rows, m_rows);
         std::swap(pool, m_tripNoPool);
         std::swap(payweeks, m_payweeks);
         std::swap(payweekIndexes, m_payweekIndex);
         std::swap(odd, m_odd);
+        std::swap(widths, m_widths);
         return false;
     }
     beginResetModel();
@@ -205,6 +382,7 @@ void TripListModel::clear()
     m_payweeks = QList<Payweek>();
     m_payweekIndex = QHash<QString, quint32>();
     m_odd = QList<TripListRow>();
+    m_widths = Widths();
     endResetModel();
 }
 
@@ -221,12 +399,14 @@ void TripListModel::upsertRow(const TripListRow& row)
     const int existing = row.id > 0 ? rowOfTrip(row.id) : -1;
     if (existing >= 0) {
         m_rows[existing] = pack(row);
+        noteWidths(m_rows.at(existing));
         emit dataChanged(index(existing, 0), index(existing, TripListRow::ColumnCount - 1));
         return;
     }
     const int at = insertPosition(row.id);
     beginInsertRows(QModelIndex(), at, at);
     m_rows.insert(at, pack(row));
+    noteWidths(m_rows.at(at));
     endInsertRows();
 }
 

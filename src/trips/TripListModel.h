@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStringList>
 
@@ -22,6 +23,8 @@ public:
 
     explicit TripListModel(QObject* parent = nullptr);
 
+    // without the virtual row and column counts of the base: the sort asks for two indexes per comparison
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -44,6 +47,11 @@ public:
 
     // Header arrows: the sorted column gets the ascending or descending mark, every other the unsorted one.
     void setSortMarks(int section, Qt::SortOrder order);
+
+    // Texts at least as wide as every cell of the column once each digit is drawn as the font's widest
+    // digit: the longest number of each sign and form, each distinct shape of the other texts. Kept up
+    // while rows are read, so a fleet's list is sized without measuring every cell.
+    QStringList widestTexts(int column) const;
 
     bool lessThan(int leftRow, int rightRow, int column) const;
     // Case-insensitive search in the trip number, the payweek and every shown text of the row.
@@ -73,7 +81,29 @@ private:
         int dateKey; // julian day, 0 when it reads as no date
     };
 
+    // The longest number of each sign (and, for stored texts, with and without decimals) a column shows.
+    struct NumberExtent
+    {
+        bool seen[4] = {};
+        double value[4] = {};
+        int digits[4] = {};
+    };
+    struct RangeExtent
+    {
+        NumberExtent low;
+        NumberExtent high;
+    };
+    struct Widths
+    {
+        NumberExtent stored[TripListRow::ColumnCount];    // figures as the list shows them from trips
+        NumberExtent fromStops[TripListRow::ColumnCount]; // hours and net per hour from the stops
+        RangeExtent ranges[TripListRow::ColumnCount];
+        int digitTripNo = 0;                           // the longest trip number of digits only
+        QSet<QString> texts[TripListRow::ColumnCount]; // distinct shapes of what is not a plain number
+    };
+
     Packed pack(const TripListRow& row);
+    void noteWidths(const Packed& packed);
     quint32 payweekIndex(const QString& payweek);
     QString tripNo(const Packed& packed) const;
     QString cellText(const Packed& packed, int column) const;
@@ -85,7 +115,9 @@ private:
     QString m_tripNoPool;
     QList<Payweek> m_payweeks;
     QHash<QString, quint32> m_payweekIndex;
+    quint32 m_lastPayweek = 0;
     QList<TripListRow> m_odd;
+    Widths m_widths;
     int m_sortSection = TripListRow::Id;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
 };

@@ -538,8 +538,7 @@ void TripsPage::refreshTrips()
     }
     header->setSortIndicator(section, order);
     updateHeaderArrows();
-    m_tripsTable->resizeColumnsToContents();
-    m_tripsTable->hideColumn(TripListRow::Id);
+    fitListColumns();
     if (m_tripProxy->searchText().isEmpty())
         report(QStringLiteral("Loaded %1 trips").arg(m_tripModel->rowCount()));
     else
@@ -570,6 +569,40 @@ void TripsPage::updateHeaderArrows()
 {
     const QHeaderView* header = m_tripsTable->horizontalHeader();
     m_tripModel->setSortMarks(header->sortIndicatorSection(), header->sortIndicatorOrder());
+}
+
+void TripsPage::fitListColumns()
+{
+    // Measuring every cell is what resizeColumnsToContents would do (and at a fleet's size it only samples
+    // rows): the model names the widest texts instead, digits drawn as the font's widest digit.
+    QHeaderView* header = m_tripsTable->horizontalHeader();
+    const QFontMetrics metrics(m_tripsTable->font());
+    QChar widestDigit = QLatin1Char('0');
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = QChar(digit);
+    const bool anyRow = m_tripProxy->rowCount() > 0;
+    for (int column = 0; column < TripListRow::ColumnCount; ++column) {
+        if (column == TripListRow::Id)
+            continue;
+        int content = 0;
+        if (anyRow) {
+            // the delegate's padding around the text, taken from a cell of the column
+            const QModelIndex cell = m_tripProxy->index(0, column);
+            const int padding = m_tripsTable->sizeHintForIndex(cell).width() -
+                                metrics.horizontalAdvance(cell.data(Qt::DisplayRole).toString());
+            for (QString text : m_tripModel->widestTexts(column)) {
+                for (QChar& c : text)
+                    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                        c = widestDigit;
+                content = std::max(content, metrics.horizontalAdvance(text) + padding);
+            }
+            if (m_tripsTable->showGrid())
+                ++content;
+        }
+        header->resizeSection(column, std::max(content, header->sectionSizeHint(column)));
+    }
+    m_tripsTable->hideColumn(TripListRow::Id);
 }
 
 int TripsPage::sourceRow(int viewRow) const
@@ -1015,8 +1048,7 @@ void TripsPage::applyUiScale(int percent)
     m_payItems->applyColumnWidths();
     m_costItems->applyColumnWidths();
     m_fuel->applyColumnWidths();
-    m_tripsTable->resizeColumnsToContents();
-    m_tripsTable->hideColumn(TripListRow::Id);
+    fitListColumns();
     // a hidden tab keeps the sizes its layouts measured at the old scale until told to measure again
     for (QLayout* inner : m_tripPane->findChildren<QLayout*>())
         inner->invalidate();

@@ -86,6 +86,8 @@ private:
     void openTripsFileChosen();
     void tripCellClicked(const QModelIndex& index);
     void updateHeaderArrows();
+    // each list column as wide as its widest text (or its header), from what the model read
+    void fitListColumns();
     void applySearch();
     void reportShownCount();
     void loadTripFromSourceRow(int sourceRow);

@@ -24,51 +24,57 @@ const QString kTripColumns = QStringLiteral(
     "SELECT id, trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, fusu, carrier_pct, "
     "total_revenue, total_cost, net_revenue, cpm, trip_hours, net_per_hour FROM trips");
 
-const QString kStopColumns =
-    QStringLiteral("SELECT trip_id, stop_type, appt, COALESCE(has_appointment_window, 0), "
-                   "COALESCE(appt_latest, ''), stop_order, "
-                   "id FROM trip_stops");
+// In the order the rows were written: the stops are put in their trips' order here, cheaper than a sort
+// in SQLite, and the id breaks a tie in stop_order because the sort below keeps the read order.
+// The two stop types the program writes come as the numbers 1 and 2, any other as its text (a TEXT
+// column holds no numbers); the latest time only where a window can be.
+const QString kStopColumns = QStringLiteral(
+    "SELECT trip_id, stop_order, CASE WHEN stop_type = 'shipper' THEN 1 WHEN stop_type = 'receiver' THEN 2 "
+    "ELSE CAST(stop_type AS TEXT) END, appt, COALESCE(has_appointment_window, 0), "
+    "CASE WHEN has_appointment_window IS NULL OR has_appointment_window IS 0 THEN NULL "
+    "ELSE COALESCE(appt_latest, '') END FROM trip_stops");
 
-// A stop's place in its trip as SQLite orders "stop_order ASC, id ASC": NULL first, then numbers, then texts.
-struct StopPlace
+StopMoment::Role stopRole(const QVariant& type)
 {
-    int kind = 0;
-    double number = 0.0;
-    QString text;
-    qint64 id = 0;
+    switch (type.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return type.toInt() == 1 ? StopMoment::Shipper : StopMoment::Receiver;
+    default:
+        return StopMoment::roleOf(type.toString());
+    }
+}
 
-    static StopPlace of(const QVariant& order, const QVariant& id)
-    {
-        StopPlace place;
-        place.id = id.toLongLong();
-        if (order.isNull())
-            return place;
-        switch (order.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            place.kind = 1;
-            place.number = order.toDouble();
-            break;
-        default:
-            place.kind = 2;
-            place.text = order.toString();
-        }
-        return place;
-    }
-    bool operator<(const StopPlace& other) const
-    {
-        if (kind != other.kind)
-            return kind < other.kind;
-        if (kind == 1 && number != other.number)
-            return number < other.number;
-        if (kind == 2 && text != other.text)
-            return text < other.text;
-        return id < other.id;
-    }
+// A stop that can give a trip its hours (a shipper or receiver with a readable time), with its place in
+// its trip as SQLite orders "stop_order ASC, id ASC": NULL first, then numbers, then texts, then by id.
+struct ListedStop
+{
+    qlonglong tripId = 0;
+    double orderNumber = 0.0;
+    qint32 orderText = -1; // index into the texts of the read
+    quint8 orderKind = 0;
+    StopMoment moment;
 };
+
+void placeStop(const QVariant& order, ListedStop& stop, QStringList& orderTexts)
+{
+    if (order.isNull())
+        return;
+    switch (order.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        stop.orderKind = 1;
+        stop.orderNumber = order.toDouble();
+        break;
+    default:
+        stop.orderKind = 2;
+        stop.orderText = qint32(orderTexts.size());
+        orderTexts << order.toString();
+    }
+}
 
 void fillRow(const QSqlQuery& query, TripListRow& row)
 {
@@ -79,8 +85,22 @@ void fillRow(const QSqlQuery& query, TripListRow& row)
     row.id = ok && wide > 0 && wide <= std::numeric_limits<int>::max() ? int(wide) : 0;
     row.tripNo = databaseValueText(query.value(1));
     row.payweek = databaseValueText(query.value(2));
-    for (int column = TripListRow::EmptyMiles; column < TripListRow::ColumnCount; ++column)
-        row.figure(column) = StoredNumber::fromValue(query.value(column));
+    for (int column = TripListRow::EmptyMiles; column < TripListRow::ColumnCount; ++column) {
+        const QVariant value = query.value(column);
+        StoredNumber& figure = row.figure(column);
+        // most figures are finite reals: set in place, without a fresh StoredNumber per cell
+        if (value.typeId() == QMetaType::Double && !value.isNull()) {
+            const double number = *static_cast<const double*>(value.constData());
+            if (std::isfinite(number)) {
+                figure.kind = StoredNumber::Kind::Number;
+                figure.number = number;
+                if (!figure.text.isNull())
+                    figure.text = QString();
+                continue;
+            }
+        }
+        figure = StoredNumber::fromValue(value);
+    }
     row.hours = TripHours();
     row.hoursFromStops = false;
 }
@@ -150,9 +170,7 @@ bool readTrips(QSqlDatabase& db, const QString& payweekFilter,
     bool ok = false;
     if (all) {
         ok = trips.exec(kTripColumns + QStringLiteral(" ORDER BY id DESC"));
-        // stops in the trips' order, so one pass beside the trips finds each trip's stops
-        // grouped by trip only: the few stops of a trip are put in order here, cheaper than a sort in SQLite
-        ok = ok && stops.exec(kStopColumns + QStringLiteral(" ORDER BY trip_id DESC"));
+        ok = ok && stops.exec(kStopColumns + QStringLiteral(" ORDER BY id"));
     } else {
         ok = trips.prepare(kTripColumns +
                            QStringLiteral(" WHERE TRIM(COALESCE(payweek,'')) = ? ORDER BY id DESC"));
@@ -162,8 +180,7 @@ bool readTrips(QSqlDatabase& db, const QString& payweekFilter,
         }
         ok =
             ok && stops.prepare(kStopColumns + QStringLiteral(" WHERE trip_id IN (SELECT id FROM trips WHERE "
-                                                              "TRIM(COALESCE(payweek,'')) = ?) ORDER BY "
-                                                              "trip_id DESC"));
+                                                              "TRIM(COALESCE(payweek,'')) = ?) ORDER BY id"));
         if (ok) {
             stops.addBindValue(filter);
             ok = stops.exec();
@@ -173,29 +190,59 @@ bool readTrips(QSqlDatabase& db, const QString& payweekFilter,
         errorText = trips.lastError().isValid() ? trips.lastError().text() : stops.lastError().text();
         return false;
     }
-    bool haveStop = stops.next();
-    TripListRow row;
+
+    // only the stops that can count are kept: the first readable shipper and the last readable receiver
+    // of a trip are all its hours need
     AppointmentReader reader;
+    QList<ListedStop> listed;
+    QStringList orderTexts;
+    while (stops.next()) {
+        const StopMoment::Role role = stopRole(stops.value(2));
+        if (role == StopMoment::OtherStop)
+            continue;
+        ListedStop stop;
+        const bool window = stops.value(4).toInt() != 0;
+        stop.moment = reader.moment(role, stops.value(3).toString(), window,
+                                    window ? stops.value(5).toString() : QString());
+        if (!stop.moment.valid)
+            continue;
+        stop.tripId = stopTripId(stops);
+        placeStop(stops.value(1), stop, orderTexts);
+        listed.append(stop);
+    }
+    if (stops.lastError().isValid()) {
+        errorText = stops.lastError().text();
+        return false;
+    }
+    stops.finish();
+    std::stable_sort(listed.begin(), listed.end(), [&orderTexts](const ListedStop& a, const ListedStop& b) {
+        if (a.tripId != b.tripId)
+            return a.tripId < b.tripId;
+        if (a.orderKind != b.orderKind)
+            return a.orderKind < b.orderKind;
+        if (a.orderKind == 1)
+            return a.orderNumber < b.orderNumber;
+        if (a.orderKind == 2)
+            return orderTexts.at(a.orderText) < orderTexts.at(b.orderText);
+        return false;
+    });
+
+    // the trips come highest id first: their stops are taken from the end of the sorted list
+    qsizetype end = listed.size();
+    TripListRow row;
     QList<StopMoment> timings;
-    QList<QPair<StopPlace, StopMoment>> placed;
     while (trips.next()) {
         fillRow(trips, row);
-        timings.clear();
-        placed.clear();
         if (row.id > 0) {
-            // stops of ids above this one (or of no readable id) belong to no listed trip
-            while (haveStop && stopTripId(stops) > row.id)
-                haveStop = stops.next();
-            while (haveStop && stopTripId(stops) == row.id) {
-                placed.append({StopPlace::of(stops.value(5), stops.value(6)),
-                               reader.moment(stops.value(1).toString(), stops.value(2).toString(),
-                                             stops.value(3).toInt() != 0, stops.value(4).toString())});
-                haveStop = stops.next();
-            }
-            std::sort(placed.begin(), placed.end(),
-                      [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (const auto& stop : placed)
-                timings << stop.second;
+            while (end > 0 && listed.at(end - 1).tripId > row.id)
+                --end;
+            qsizetype begin = end;
+            while (begin > 0 && listed.at(begin - 1).tripId == row.id)
+                --begin;
+            timings.clear();
+            for (qsizetype i = begin; i < end; ++i)
+                timings << listed.at(i).moment;
+            end = begin;
             setHours(row, timings);
         }
         sink(row);

@@ -681,6 +681,97 @@ private Q_SLOTS:
         QCOMPARE(f.listRows(), 2);
     }
 
+    void listColumnsFitEveryText_data()
+    {
+        QTest::addColumn<QString>("tripNo");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored"); // an SQL literal
+        // beside each case a plain trip of larger whole numbers, so the widest text is not the largest number
+        QTest::newRow("decimals outgrow a larger whole number") << "1"
+                                                                << "empty_miles"
+                                                                << "123.75";
+        QTest::newRow("a figure that is no cents value") << "2"
+                                                         << "cpm"
+                                                         << "0.1 + 0.2";
+        QTest::newRow("a negative amount") << "3"
+                                           << "linehaul"
+                                           << "-1234.5";
+        QTest::newRow("an amount rounding up a digit") << "4"
+                                                       << "fusu"
+                                                       << "9999.995";
+        QTest::newRow("a huge stored figure") << "5"
+                                              << "total_miles"
+                                              << "1e20";
+        QTest::newRow("a text figure") << "6"
+                                       << "carrier_pct"
+                                       << "'about forty'";
+        QTest::newRow("a NULL figure") << "7"
+                                       << "total_cost"
+                                       << "NULL";
+        QTest::newRow("a trip number with letters") << "WWW-1"
+                                                    << "empty_miles"
+                                                    << "1";
+        QTest::newRow("a long trip number") << "123456789012345678901234"
+                                            << "empty_miles"
+                                            << "1";
+        QTest::newRow("an unreadable payweek") << "8"
+                                               << "payweek"
+                                               << "'sometime in May'";
+    }
+    void listColumnsFitEveryText()
+    {
+        QFETCH(QString, tripNo);
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        TripsPageFixture f;
+        const qint64 plain = insertTrip(f.db(), QStringLiteral("99999"), QStringLiteral("01/05/2024"),
+                                        {{QStringLiteral("empty_miles"), 99999.0},
+                                         {QStringLiteral("cpm"), 99.0},
+                                         {QStringLiteral("linehaul"), 9999.0},
+                                         {QStringLiteral("fusu"), 9999.0},
+                                         {QStringLiteral("total_miles"), 9999.0},
+                                         {QStringLiteral("carrier_pct"), 88.0},
+                                         {QStringLiteral("total_cost"), 12.0},
+                                         {QStringLiteral("net_revenue"), -2500.0}});
+        addStop(f.db(), plain, QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 0);
+        addStop(f.db(), plain, QStringLiteral("receiver"), QStringLiteral("2026-04-19T06:00:00"), 1);
+        const qint64 odd = insertTrip(f.db(), tripNo, QStringLiteral("01/12/2024"),
+                                      {{QStringLiteral("net_revenue"), 98765432.0}});
+        // ranges of hours and of net per hour wider than their headers
+        addStop(f.db(), odd, QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 0, 1,
+                QStringLiteral("2026-04-18T09:30:00"));
+        addStop(f.db(), odd, QStringLiteral("receiver"), QStringLiteral("2027-04-22T06:00:00"), 1, 1,
+                QStringLiteral("2027-04-22T10:00:00"));
+        QVERIFY(exec(f.db(),
+                     QStringLiteral("UPDATE trips SET %1 = %2 WHERE id = %3").arg(column, stored).arg(odd)));
+        QVERIFY(f.open());
+        QTableView* list = f.tripList();
+        QHeaderView* header = list->horizontalHeader();
+        QList<int> shown;
+        for (int c = 0; c < TripListRow::ColumnCount; ++c)
+            shown << header->sectionSize(c);
+        QVERIFY(header->isSectionHidden(TripListRow::Id));
+
+        // what Qt measures cell by cell over every row
+        const QFontMetrics metrics(list->font());
+        bool digitsAlike = true;
+        for (char digit = '1'; digit <= '9'; ++digit)
+            digitsAlike = digitsAlike && metrics.horizontalAdvance(QLatin1Char(digit)) ==
+                                             metrics.horizontalAdvance(QLatin1Char('0'));
+        header->setResizeContentsPrecision(-1);
+        list->resizeColumnsToContents();
+        for (int c = TripListRow::TripNo; c < TripListRow::ColumnCount; ++c) {
+            const QString what = QStringLiteral("column %1: %2 shown, %3 needed")
+                                     .arg(f.listHeader(c))
+                                     .arg(shown.at(c))
+                                     .arg(header->sectionSize(c));
+            // wide enough for every text and the header; no wider than that when the digits are alike
+            QVERIFY2(shown.at(c) >= header->sectionSize(c), qPrintable(what));
+            if (digitsAlike)
+                QVERIFY2(shown.at(c) == header->sectionSize(c), qPrintable(what));
+        }
+    }
+
     void searchFiltersTheList_data()
     {
         QTest::addColumn<QString>("payweek");

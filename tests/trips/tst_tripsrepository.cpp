@@ -237,11 +237,30 @@ private Q_SLOTS:
         QVERIFY(
             odd.exec(QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, appt, stop_order) VALUES "
                                     "('x', 'receiver', '2026-04-25T08:00:00', 9)")));
+        // E: its stops in SQLite's order of stop_order (NULL, numbers, texts; ties by id) decide which
+        // shipper is first and which receiver last; an unreadable time and another kind of stop never count
+        const qint64 e = insertTrip(db, QStringLiteral("E"), QStringLiteral("01/05/2024"),
+                                    {{QStringLiteral("net_revenue"), 1000.0}});
+        stop(e, QStringLiteral("receiver"), QStringLiteral("2026-04-21T09:00:00"), 5);
+        stop(e, QStringLiteral("shipper"), QStringLiteral("2026-04-18T11:00:00"), 3);
+        stop(e, QStringLiteral(" Shipper "), QStringLiteral("2026-04-18T07:15:00"), 3, 1,
+             QStringLiteral("2026-04-18T08:00:00"));
+        stop(e, QStringLiteral("receiver"), QStringLiteral("2026-04-22T18:30:00"), 5, 1,
+             QStringLiteral("2026-04-22T20:00:00"));
+        stop(e, QStringLiteral("receiver"), QStringLiteral("no time"), 7);
+        stop(e, QStringLiteral("fuel"), QStringLiteral("2026-04-23T09:00:00"), 8);
+        stop(e, QStringLiteral("shipper"), QStringLiteral("2026-04-18T05:00:00"), 1);
+        QVERIFY(
+            odd.exec(QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, appt, stop_order) VALUES "
+                                    "(%1, 'receiver', '2026-04-20T08:00:00', 'late'), "
+                                    "(%1, 'shipper', '2026-04-19T01:00:00', NULL), "
+                                    "(%1, 'receiver', '2026-04-24T04:00:00', 4.5)")
+                         .arg(e)));
 
         QList<TripListRow> rows;
         QString error;
         QVERIFY2(TripsRepository::listTrips(db, filter, rows, error), qPrintable(error));
-        QCOMPARE(rows.size(), filter.isEmpty() ? 4 : 3);
+        QCOMPARE(rows.size(), filter.isEmpty() ? 5 : 4);
         int withHours = 0;
         for (const TripListRow& row : rows) {
             QVERIFY(row.hoursFromStops);
@@ -252,8 +271,10 @@ private Q_SLOTS:
             QCOMPARE(formatNetPerHourText(row.hours), formatNetPerHourText(expected));
             withHours += row.hours.hours > 0 ? 1 : 0;
         }
-        QCOMPARE(withHours, filter.isEmpty() ? 3 : 2);
+        QCOMPARE(withHours, filter.isEmpty() ? 4 : 3);
         QCOMPARE(formatHoursText(rows.last().hours), QStringLiteral("13.00")); // A: 10 h and the 3 h buffer
+        // E: from the NULL-ordered shipper to the text-ordered receiver
+        QCOMPARE(formatHoursText(rows.first().hours), QStringLiteral("34.00"));
     }
 
     void columnChecksOnMissingTable()
