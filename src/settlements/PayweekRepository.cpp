@@ -82,6 +82,18 @@ double amountValue(const QVariant& value)
     return storedNumber(value);
 }
 
+// The text the database gives and the number the table reads in it (as it reads "$1,234.50" or "0.45").
+StoredFigure storedFigure(const QVariant& value)
+{
+    StoredFigure figure;
+    figure.text = databaseValueText(value);
+    bool ok = false;
+    const double number = parseShownNumber(figure.text, &ok);
+    if (ok)
+        figure.number = number;
+    return figure;
+}
+
 void addItemAmount(PayweekItemTotals& totals, const QString& storedKind, double amount)
 {
     const QString kind = storedKind.trimmed().toLower();
@@ -505,11 +517,12 @@ double interestOf(double apr, double base)
 double netOf(QSqlDatabase& db, const QString& payweek)
 {
     QString ignored;
-    QList<Row> rows;
+    QList<PayweekTripRow> tripRows;
+    QList<PayweekItemRow> itemRows;
     PayweekTripTotals trips;
     PayweekItemTotals items;
-    loadPayweekTrips(db, payweek, rows, trips, ignored);
-    loadPayweekItems(db, payweek, rows, items, ignored);
+    loadPayweekTrips(db, payweek, tripRows, trips, ignored);
+    loadPayweekItems(db, payweek, itemRows, items, ignored);
     return computePayweekBasics(trips, items).net;
 }
 
@@ -552,8 +565,8 @@ bool listAllPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText
                            errorText);
 }
 
-bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows, PayweekTripTotals& totals,
-                      QString& errorText)
+bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<PayweekTripRow>& rows,
+                      PayweekTripTotals& totals, QString& errorText)
 {
     errorText.clear();
     rows.clear();
@@ -561,6 +574,7 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
     QSqlQuery query(db);
+    query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral(
             "SELECT id, trip_no, payweek, total_miles, total_revenue, total_cost, net_revenue, "
             "cpm, trip_hours, net_per_hour FROM trips WHERE TRIM(COALESCE(payweek,'')) = ? "
@@ -570,10 +584,20 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
     if (!query.exec())
         return fail(query, errorText);
     while (query.next()) {
-        Row row;
-        row.reserve(10);
-        for (int column = 0; column < 10; ++column)
-            row.append(databaseValueText(query.value(column)));
+        PayweekTripRow row;
+        bool idOk = false;
+        row.id = databaseValueText(query.value(0)).trimmed().toInt(&idOk);
+        if (!idOk)
+            row.id = 0;
+        row.tripNo = databaseValueText(query.value(1));
+        row.payweek = databaseValueText(query.value(2));
+        row.miles = storedFigure(query.value(3));
+        row.revenue = storedFigure(query.value(4));
+        row.cost = storedFigure(query.value(5));
+        row.net = storedFigure(query.value(6));
+        row.cpm = storedFigure(query.value(7));
+        row.hours = storedFigure(query.value(8));
+        row.netPerHour = storedFigure(query.value(9));
         rows.append(row);
         totals.totalMiles += amountValue(query.value(3));
         totals.tripRevenue += amountValue(query.value(4));
@@ -584,8 +608,8 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
     return true;
 }
 
-bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows, PayweekItemTotals& totals,
-                      QString& errorText)
+bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekItemRow>& rows,
+                      PayweekItemTotals& totals, QString& errorText)
 {
     errorText.clear();
     rows.clear();
@@ -593,6 +617,7 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
     QSqlQuery query(db);
+    query.setForwardOnly(true);
     if (!query.prepare(
             QStringLiteral("SELECT id, settlement_date, kind, name, amount FROM settlement_non_trip_items "
                            "WHERE TRIM(COALESCE(settlement_date,'')) = ? ORDER BY kind ASC, id ASC")))
@@ -601,9 +626,12 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
     if (!query.exec())
         return fail(query, errorText);
     while (query.next()) {
-        Row row;
-        for (int column = 0; column < 5; ++column)
-            row.append(databaseValueText(query.value(column)));
+        PayweekItemRow row;
+        row.id = query.value(0).toLongLong();
+        row.payweek = databaseValueText(query.value(1));
+        row.kind = databaseValueText(query.value(2));
+        row.name = databaseValueText(query.value(3));
+        row.amount = storedFigure(query.value(4));
         rows.append(row);
         addItemAmount(totals, query.value(2).toString(), amountValue(query.value(4)));
     }
