@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 
@@ -246,6 +247,44 @@ private Q_SLOTS:
         // a refresh drops an item that is gone and falls back to new-item mode
         t.click("refreshButton");
         QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
+    }
+
+    // The list sorts by the amount's value; the row picked in the sorted list fills the editor, and a
+    // save finds that line again in the sorted list.
+    void sortedListFillsTheEditor()
+    {
+        TestDatabases dbs;
+        const QString week = QStringLiteral("01/12/2024");
+        addItem(dbs.trips(), week, QStringLiteral("revenue"), QStringLiteral("Bonus"), 1234.5);
+        const qint64 small = addItem(dbs.trips(), week, QStringLiteral("expense"), QStringLiteral("Tolls"), 50);
+        addItem(dbs.trips(), week, QStringLiteral("expense"), QStringLiteral("Scale"), 999);
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        t.page.resize(1000, 900);
+        t.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&t.page));
+        QHeaderView* header = t.table()->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(4) + header->sectionSize(4) / 2,
+                                 header->height() / 2));
+        QStringList names;
+        for (int row = 0; row < ViewCells::rows(t.table()); ++row)
+            names << ViewCells::text(t.table(), row, 3);
+        QCOMPARE(names, (QStringList{"Tolls", "Scale", "Bonus"}));
+
+        QTest::mouseClick(t.table()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          t.table()->visualRect(ViewCells::at(t.table(), 0, 3)).center());
+        QCOMPARE(t.selectedId()->text(), QString::number(small));
+        QCOMPARE(t.name()->currentText(), QStringLiteral("Tolls"));
+        QCOMPARE(t.amount()->text(), QStringLiteral("50.00"));
+
+        t.amount()->setText(QStringLiteral("2000"));
+        t.click("saveItemButton");
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QCOMPARE(t.rowOfName(QStringLiteral("Tolls")), 2); // now the largest
+        QCOMPARE(t.table()->currentIndex().row(), 2);
+        QCOMPARE(t.selectedId()->text(), QString::number(small));
+        QCOMPARE(t.amount()->text(), QStringLiteral("2000.00"));
     }
 
     void nameTakesTheListsLetterCase()

@@ -13,6 +13,7 @@
 #include "support/TestDatabases.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -21,6 +22,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+
+#include <algorithm>
 
 using namespace SettlementFixtures;
 
@@ -335,6 +338,67 @@ private Q_SLOTS:
         } else {
             QVERIFY(t.opened.isEmpty());
         }
+    }
+
+    // A header click sorts by the figure, not by its shown text ("$1,234.50" before "$50.00"); a stored
+    // text that is no figure comes after the figures. The second click turns the order, and the order and
+    // its arrow stay through a refresh; the trip number still opens the trip of its row.
+    void headerClickSortsByFigure_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("ascending"); // trip numbers after the first click
+        QTest::newRow("revenue by value, text last") << 3 << QStringList{"B", "C", "A", "D"};
+        QTest::newRow("miles as stored, by value") << 2 << QStringList{"C", "D", "A", "B"};
+        QTest::newRow("trip number by text") << 0 << QStringList{"A", "B", "C", "D"};
+    }
+    void headerClickSortsByFigure()
+    {
+        QFETCH(int, column);
+        QFETCH(QStringList, ascending);
+        TestDatabases dbs;
+        const QString week = QStringLiteral("02/02/2024");
+        addTrip(dbs.trips(), QStringLiteral("A"), week, 100, 1234.5, 0);
+        addTrip(dbs.trips(), QStringLiteral("B"), week, 1000, 50, 0);
+        addTrip(dbs.trips(), QStringLiteral("C"), week, 9, 999, 0);
+        addTrip(dbs.trips(), QStringLiteral("D"), week, 10, 0, 0, {{QStringLiteral("total_revenue"), "n/a"}});
+        ScriptedPrompts prompts;
+        PageUnderTest t(&dbs);
+        t.page.resize(1200, 1400);
+        t.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&t.page));
+        QTableView* trips = t.trips();
+        const auto tripNumbers = [trips] {
+            QStringList numbers;
+            for (int row = 0; row < ViewCells::rows(trips); ++row)
+                numbers << ViewCells::text(trips, row, 0);
+            return numbers;
+        };
+        QCOMPARE(tripNumbers(), (QStringList{"A", "B", "C", "D"})); // as stored before any click
+        const auto clickHeader = [trips](int section) {
+            QHeaderView* header = trips->horizontalHeader();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                                     header->height() / 2));
+        };
+        clickHeader(column);
+        QCOMPARE(tripNumbers(), ascending);
+        QVERIFY(ViewCells::header(trips, column).endsWith(QStringLiteral(" \u25B2")));
+        clickHeader(column);
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(tripNumbers(), descending);
+        QVERIFY(ViewCells::header(trips, column).endsWith(QStringLiteral(" \u25BC")));
+        QVERIFY(ViewCells::header(trips, column == 0 ? 1 : 0).endsWith(QStringLiteral(" \u2195")));
+
+        t.child<QPushButton>("refreshButton")->click();
+        QCOMPARE(tripNumbers(), descending);
+        QVERIFY(ViewCells::header(trips, column).endsWith(QStringLiteral(" \u25BC")));
+
+        QTest::mouseClick(trips->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          trips->visualRect(ViewCells::at(trips, 0, 0)).center());
+        QCOMPARE(t.opened.size(), 1);
+        QCOMPARE(t.opened.at(0).second, descending.first());
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
     }
 
     void showPayweekFindsByTextOrDate_data()
