@@ -3,10 +3,12 @@
 #include "common/Money.h"
 #include "widgets/TableScaling.h"
 
+#include <QAbstractItemDelegate>
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHeaderView>
-#include <QTableView>
+#include <QStyleOptionViewItem>
 
 namespace {
 
@@ -118,6 +120,59 @@ QVariant PayweekTripModel::data(const QModelIndex& index, int role) const
     return RecordTableModel<PayweekTripRow>::data(index, role);
 }
 
+int FittedTableView::sizeHintForColumn(int column) const
+{
+    QAbstractItemModel* shown = model();
+    const QHeaderView* rows = verticalHeader();
+    const int rowCount = shown ? shown->rowCount() : 0;
+    // what the view measures of more rows than it reads, or of hidden rows, is left to it
+    const int precision = horizontalHeader()->resizeContentsPrecision();
+    if (!shown || rowCount == 0 || precision == 0 || (precision > 0 && rowCount > precision) || rows->hiddenSectionCount() > 0)
+        return QTableView::sizeHintForColumn(column);
+    ensurePolished();
+    // A cell's width hint is its text's width and the same margins for every cell of the column, so only
+    // the texts within a pixel of the widest need their hint, one cell for each width; a text that breaks,
+    // tabs or ends in blanks (which the layout leaves out) is always measured.
+    QList<QModelIndex> cells;
+    QList<qreal> advances;
+    qreal widest = 0;
+    QFont metricsFont = font();
+    QFontMetricsF metrics(metricsFont);
+    for (int row = 0; row < rowCount; ++row) {
+        const QModelIndex cell = shown->index(row, column);
+        const QString text = cell.data(Qt::DisplayRole).toString();
+        const QVariant fontValue = cell.data(Qt::FontRole);
+        const QFont cellFont = fontValue.isValid() ? qvariant_cast<QFont>(fontValue).resolve(font()) : font();
+        if (cellFont != metricsFont) {
+            metricsFont = cellFont;
+            metrics = QFontMetricsF(metricsFont);
+        }
+        bool plain = text.isEmpty() || !text.back().isSpace();
+        for (const QChar c : text)
+            if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+                plain = false;
+                break;
+            }
+        const qreal advance = plain ? metrics.horizontalAdvance(text) : -1.0;
+        cells << cell;
+        advances << advance;
+        widest = std::max(widest, advance);
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int hint = 0;
+    QList<qreal> measured;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const qreal advance = advances.at(i);
+        if (advance >= 0 && (advance < widest - 1.0 || measured.contains(advance)))
+            continue;
+        if (advance >= 0)
+            measured << advance;
+        hint = std::max(hint, itemDelegateForIndex(cells.at(i))->sizeHint(option, cells.at(i)).width());
+    }
+    return showGrid() ? hint + 1 : hint;
+}
+
 namespace SettlementTables {
 
 RecordTableModel<PayweekItemRow>* newPayweekItemModel(QObject* parent)
@@ -159,7 +214,7 @@ RecordTableModel<SettlementItem>* newSettlementItemModel(QObject* parent)
 
 QTableView* newSortedView(QAbstractItemModel* source, const QString& objectName, QWidget* parent)
 {
-    auto* view = new QTableView(parent);
+    auto* view = new FittedTableView(parent);
     view->setObjectName(objectName);
     view->setModel(new FigureSortProxy(source, view));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);

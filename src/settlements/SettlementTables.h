@@ -5,8 +5,8 @@
 #include "settlements/SettlementRepository.h"
 
 #include <QSortFilterProxyModel>
+#include <QTableView>
 
-class QTableView;
 class QWidget;
 
 // Sorts the settlement tables on TableRoles::SortRole: figures by value ahead of the texts that are no
@@ -34,6 +34,17 @@ public:
                   HoursColumn, NetPerHourColumn };
     explicit PayweekTripModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+};
+
+// A table view whose fit to contents measures only the cells that can be the widest of a column: the
+// width is the one every cell's size hint gives, without laying out each cell's text.
+class FittedTableView : public QTableView
+{
+public:
+    using QTableView::QTableView;
+
+protected:
+    int sizeHintForColumn(int column) const override;
 };
 
 namespace SettlementTables {

@@ -27,9 +27,6 @@ namespace {
 
 const QString kConnectionName = QStringLiteral("view_payweek_trips_connection");
 
-// the columns take the width of their texts; a week's rows are few, but a file may give one week many
-constexpr int kWidthRowsRead = 200;
-
 void fitColumns(QTableView* table)
 {
     table->resizeColumnsToContents();
@@ -156,14 +153,12 @@ ViewPayweekPage::ViewPayweekPage(DatabaseSession* session, QWidget* parent) : QW
     layout->addWidget(new QLabel(QStringLiteral("Trips in Selected Payweek"), inner));
     m_tripModel = new PayweekTripModel(this);
     m_tripsTable = SettlementTables::newSortedView(m_tripModel, QStringLiteral("tripsTable"), inner);
-    m_tripsTable->horizontalHeader()->setResizeContentsPrecision(kWidthRowsRead);
     m_tripsTable->setMinimumHeight(260);
     layout->addWidget(m_tripsTable);
 
     layout->addWidget(new QLabel(QStringLiteral("Non-Trip Settlement Items"), inner));
     m_itemModel = SettlementTables::newPayweekItemModel(this);
     m_itemsTable = SettlementTables::newSortedView(m_itemModel, QStringLiteral("itemsTable"), inner);
-    m_itemsTable->horizontalHeader()->setResizeContentsPrecision(kWidthRowsRead);
     m_itemsTable->setMinimumHeight(220);
     layout->addWidget(m_itemsTable);
     layout->addStretch();
