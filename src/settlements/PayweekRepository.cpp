@@ -327,8 +327,46 @@ PayweekItemTotals itemTotalsFromYear(const YearFundLines& lines, const QString& 
     return totals;
 }
 
+// The trips of the year by payweek key, each payweek's summed in id order as its own statement sums them.
+using YearTrips = QHash<QString, PayweekTripTotals>;
+
+QString yearTripsSql()
+{
+    return QStringLiteral("SELECT ") + DatabaseSchema::payweekKeySql(QStringLiteral("payweek")) +
+           QStringLiteral(", total_miles, total_revenue, total_cost, net_revenue FROM trips WHERE ");
+}
+
+void addTripRows(QSqlQuery& query, const QSet<QString>* only, YearTrips& sums)
+{
+    while (query.next()) {
+        const QString key = query.value(0).toString();
+        if (only && !only->contains(key))
+            continue; // a later payweek of the year
+        PayweekTripTotals& trips = sums[key];
+        trips.totalMiles += amountValue(query.value(1));
+        trips.tripRevenue += amountValue(query.value(2));
+        trips.tripCost += amountValue(query.value(3));
+        trips.tripNet += amountValue(query.value(4));
+        ++trips.tripCount;
+    }
+}
+
+bool readYearTrips(QSqlDatabase& db, int year, YearTrips& sums, QString& errorText)
+{
+    sums.clear();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!runWithKeys(query,
+                     yearTripsSql() + DatabaseSchema::payweekYearSql(QStringLiteral("payweek")) +
+                         QStringLiteral(" = ? ORDER BY id ASC"),
+                     {yearKeyText(year)}))
+        return fail(query, errorText);
+    addTripRows(query, nullptr, sums);
+    return true;
+}
+
 bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundLines& lines,
-                      QHash<QString, EarlierWeek>& weeks)
+                      const YearTrips* yearTrips, QHash<QString, EarlierWeek>& weeks)
 {
     weeks.clear();
     if (keys.isEmpty())
@@ -349,35 +387,29 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    const QString tripColumns =
-        QStringLiteral("SELECT ") + tripKey +
-        QStringLiteral(", total_miles, total_revenue, total_cost, net_revenue FROM trips WHERE ");
-    for (const bool byYear : {true, false}) {
-        if (byYear ? yearKeys.isEmpty() : otherKeys.isEmpty())
-            continue;
-        const bool ran =
-            byYear ? runWithKeys(query,
-                                 tripColumns + DatabaseSchema::payweekYearSql(QStringLiteral("payweek")) +
-                                     QStringLiteral(" = ? ORDER BY id ASC"),
-                                 {yearKeyText(lines.year)})
-                   : runWithKeys(query,
-                                 tripColumns + tripKey + QStringLiteral(" IN (") +
-                                     placeholders(otherKeys.size()) + QStringLiteral(") ORDER BY id ASC"),
-                                 otherKeys);
-        if (!ran)
+    YearTrips tripSums;
+    if (!yearKeys.isEmpty() && yearTrips) {
+        for (const QString& key : std::as_const(yearKeys))
+            if (const auto found = yearTrips->constFind(key); found != yearTrips->constEnd())
+                tripSums.insert(key, found.value());
+    } else if (!yearKeys.isEmpty()) {
+        if (!runWithKeys(query,
+                         yearTripsSql() + DatabaseSchema::payweekYearSql(QStringLiteral("payweek")) +
+                             QStringLiteral(" = ? ORDER BY id ASC"),
+                         {yearKeyText(lines.year)}))
             return false;
-        while (query.next()) {
-            const QString key = query.value(0).toString();
-            if (byYear && !yearKeys.contains(key))
-                continue; // a later payweek of the year
-            PayweekTripTotals& trips = weeks[key].trips;
-            trips.totalMiles += amountValue(query.value(1));
-            trips.tripRevenue += amountValue(query.value(2));
-            trips.tripCost += amountValue(query.value(3));
-            trips.tripNet += amountValue(query.value(4));
-            ++trips.tripCount;
-        }
+        addTripRows(query, &yearKeys, tripSums);
     }
+    if (!otherKeys.isEmpty()) {
+        if (!runWithKeys(query,
+                         yearTripsSql() + tripKey + QStringLiteral(" IN (") + placeholders(otherKeys.size()) +
+                             QStringLiteral(") ORDER BY id ASC"),
+                         otherKeys))
+            return false;
+        addTripRows(query, nullptr, tripSums);
+    }
+    for (auto it = tripSums.cbegin(); it != tripSums.cend(); ++it)
+        weeks[it.key()].trips = it.value();
 
     // the items of the year's payweeks come from the year's read; other forms are read here
     for (const QString& key : std::as_const(yearKeys))
@@ -472,7 +504,7 @@ bool collectPayweeks(QSqlDatabase& db, const QString& sql, QStringList& payweeks
 // The entries of listAllPayweeks that can be of the year, in its order: those with the year's key and
 // those without a four-digit key, both index ranges. The caller's year filter then keeps exactly the
 // entries it would keep of the whole list.
-bool listYearCandidates(QSqlDatabase& db, int year, QStringList& payweeks, QString& errorText)
+bool yearCandidatesByIndex(QSqlDatabase& db, int year, QStringList& payweeks, QString& errorText)
 {
     QStringList parts;
     for (const auto& [table, column] :
@@ -489,6 +521,56 @@ bool listYearCandidates(QSqlDatabase& db, int year, QStringList& payweeks, QStri
     }
     return collectPayweeks(db, parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY pw ASC"),
                            payweeks, errorText);
+}
+
+// The same entries as listYearCandidates, in its order, with the year's keys of the trips and the lines
+// taken from the year's reads: only the APR rows of the year and the payweeks without a year key are read.
+bool yearCandidatesFromReads(QSqlDatabase& db, const YearFundLines& lines, const YearTrips& yearTrips,
+                             QStringList& payweeks, QString& errorText)
+{
+    errorText.clear();
+    payweeks.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    QSet<QString> seen;
+    QStringList values;
+    const auto add = [&seen, &values](const QString& value) {
+        if (!value.isEmpty() && !seen.contains(value)) {
+            seen.insert(value);
+            values.append(value);
+        }
+    };
+    for (auto it = yearTrips.keyBegin(); it != yearTrips.keyEnd(); ++it)
+        add(*it);
+    for (auto it = lines.weekItemCounts.keyBegin(); it != lines.weekItemCounts.keyEnd(); ++it)
+        add(*it);
+    QStringList parts;
+    const QString metaKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
+    parts << QStringLiteral("SELECT DISTINCT ") + metaKey + QStringLiteral(" AS pw FROM settlement_meta WHERE ") +
+                 DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date")) + QStringLiteral(" = '") +
+                 yearKeyText(lines.year) + QStringLiteral("' AND ") + metaKey + QStringLiteral(" <> ''");
+    for (const auto& [table, column] :
+         {std::pair{"trips", "payweek"}, std::pair{"settlement_non_trip_items", "settlement_date"},
+          std::pair{"settlement_meta", "settlement_date"}}) {
+        const QString key = DatabaseSchema::payweekKeySql(QLatin1String(column));
+        parts << QStringLiteral("SELECT DISTINCT ") + key + QStringLiteral(" AS pw FROM ") + QLatin1String(table) +
+                     QStringLiteral(" WHERE ") + DatabaseSchema::payweekHasYearKeySql(QLatin1String(column)) +
+                     QStringLiteral(" = 0 AND ") + key + QStringLiteral(" <> ''");
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(parts.join(QStringLiteral(" UNION "))))
+        return fail(query, errorText);
+    while (query.next())
+        add(query.value(0).toString());
+    // the order of ORDER BY pw: the BINARY collation's
+    std::sort(values.begin(), values.end(), utf8Less);
+    for (const QString& value : std::as_const(values)) {
+        const QString trimmed = value.trimmed();
+        if (!trimmed.isEmpty())
+            payweeks.append(trimmed);
+    }
+    return true;
 }
 
 bool collectPayweeks(QSqlDatabase& db, const QString& sql, QStringList& payweeks, QString& errorText)
@@ -557,6 +639,20 @@ bool listPayweeksNewestFirst(QSqlDatabase& db, QStringList& payweeks, QString& e
         return false;
     sortPayweeksNewestFirst(payweeks);
     return true;
+}
+
+bool listYearCandidates(QSqlDatabase& db, int year, QStringList& payweeks, QString& errorText)
+{
+    return yearCandidatesByIndex(db, year, payweeks, errorText);
+}
+
+bool listYearCandidates(QSqlDatabase& db, const YearFundLines& lines, QStringList& payweeks, QString& errorText)
+{
+    YearTrips yearTrips;
+    payweeks.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText) || !readYearTrips(db, lines.year, yearTrips, errorText))
+        return false;
+    return yearCandidatesFromReads(db, lines, yearTrips, payweeks, errorText);
 }
 
 bool listAllPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
@@ -923,15 +1019,27 @@ double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOlde
     return previousCarryoverGrouped(db, earlierOldestFirst, lines);
 }
 
+namespace {
+double carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, const YearFundLines& lines,
+                         const YearTrips* yearTrips);
+} // namespace
+
 double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst,
                                 const YearFundLines& lines)
+{
+    return carryoverFromYear(db, earlierOldestFirst, lines, nullptr);
+}
+
+namespace {
+double carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, const YearFundLines& lines,
+                         const YearTrips* yearTrips)
 {
     QStringList keys;
     for (const QString& payweek : earlierOldestFirst)
         keys << payweek.trimmed();
     QHash<QString, EarlierWeek> weeks;
     if (lines.year <= 0 || keys.contains(QString()) || !DatabaseLocator::isOpenConnection(db) ||
-        !loadEarlierWeeks(db, keys, lines, weeks))
+        !loadEarlierWeeks(db, keys, lines, yearTrips, weeks))
         return previousCarryoverOneByOne(db, earlierOldestFirst);
     double carry = 0.0;
     for (const QString& key : std::as_const(keys)) {
@@ -957,6 +1065,8 @@ double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOlde
     return carry;
 }
 
+} // namespace
+
 namespace {
 
 bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundLines* lines,
@@ -971,10 +1081,18 @@ bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundL
     result.settlementYear = settlementYearOf(key);
     result.apr = loadPayweekApr(db, key);
 
+    // with the year's lines at hand, the year's trips are read once for the candidates and the carry-over
+    const bool shared = result.settlementYear > 0 && lines && lines->year == result.settlementYear;
+    YearTrips yearTrips;
     QStringList candidates;
-    if (!(result.settlementYear > 0 ? listYearCandidates(db, result.settlementYear, candidates, errorText)
-                                    : listAllPayweeks(db, candidates, errorText)))
+    if (shared) {
+        if (!readYearTrips(db, result.settlementYear, yearTrips, errorText) ||
+            !yearCandidatesFromReads(db, *lines, yearTrips, candidates, errorText))
+            return false;
+    } else if (!(result.settlementYear > 0 ? yearCandidatesByIndex(db, result.settlementYear, candidates, errorText)
+                                           : listAllPayweeks(db, candidates, errorText))) {
         return false;
+    }
     QStringList kept;
     for (const QString& candidate : std::as_const(candidates)) {
         if (result.settlementYear <= 0 || settlementYearOf(candidate) == result.settlementYear)
@@ -987,7 +1105,7 @@ bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundL
     const qsizetype position = kept.indexOf(key);
     const QStringList earlier = kept.mid(0, position);
     if (result.settlementYear > 0 && lines && lines->year == result.settlementYear)
-        result.previousCarryover = previousCarryoverGrouped(db, earlier, *lines);
+        result.previousCarryover = carryoverFromYear(db, earlier, *lines, &yearTrips);
     else if (result.settlementYear > 0)
         result.previousCarryover = previousCarryoverGrouped(db, earlier, result.settlementYear);
     else

@@ -145,6 +145,11 @@ int settlementYearOf(const QString& payweek);
 
 bool listPayweeksNewestFirst(QSqlDatabase& db, QStringList& payweeks, QString& errorText);
 bool listAllPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText);
+// The entries of listAllPayweeks that can be of the year (those with its year key and those without a
+// four-digit one), in its order: read along the indexes, or with the year's keys taken from the year's
+// lines and trips. Both give the same list.
+bool listYearCandidates(QSqlDatabase& db, int year, QStringList& payweeks, QString& errorText);
+bool listYearCandidates(QSqlDatabase& db, const YearFundLines& lines, QStringList& payweeks, QString& errorText);
 bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<PayweekTripRow>& rows,
                       PayweekTripTotals& totals, QString& errorText);
 bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekItemRow>& rows,
