@@ -328,12 +328,13 @@ PayweekItemTotals itemTotalsFromYear(const YearFundLines& lines, const QString& 
 }
 
 // The trips of the year by payweek key, each payweek's summed in id order as its own statement sums them.
+// Only the revenue, the cost and the count: an earlier week's net is all the carry-over takes of its trips.
 using YearTrips = QHash<QString, PayweekTripTotals>;
 
 QString yearTripsSql()
 {
     return QStringLiteral("SELECT ") + DatabaseSchema::payweekKeySql(QStringLiteral("payweek")) +
-           QStringLiteral(", total_miles, total_revenue, total_cost, net_revenue FROM trips WHERE ");
+           QStringLiteral(", total_revenue, total_cost FROM trips WHERE ");
 }
 
 void addTripRows(QSqlQuery& query, const QSet<QString>* only, YearTrips& sums)
@@ -343,10 +344,8 @@ void addTripRows(QSqlQuery& query, const QSet<QString>* only, YearTrips& sums)
         if (only && !only->contains(key))
             continue; // a later payweek of the year
         PayweekTripTotals& trips = sums[key];
-        trips.totalMiles += amountValue(query.value(1));
-        trips.tripRevenue += amountValue(query.value(2));
-        trips.tripCost += amountValue(query.value(3));
-        trips.tripNet += amountValue(query.value(4));
+        trips.tripRevenue += amountValue(query.value(1));
+        trips.tripCost += amountValue(query.value(2));
         ++trips.tripCount;
     }
 }
