@@ -339,11 +339,17 @@ QString yearTripsSql()
 
 void addTripRows(QSqlQuery& query, const QSet<QString>* only, YearTrips& sums)
 {
+    QString lastKey;
+    PayweekTripTotals* last = nullptr;
     while (query.next()) {
         const QString key = query.value(0).toString();
         if (only && !only->contains(key))
             continue; // a later payweek of the year
-        PayweekTripTotals& trips = sums[key];
+        if (!last || key != lastKey) {
+            lastKey = key;
+            last = &sums[key];
+        }
+        PayweekTripTotals& trips = *last;
         trips.tripRevenue += amountValue(query.value(1));
         trips.tripCost += amountValue(query.value(2));
         ++trips.tripCount;
@@ -832,6 +838,15 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
         int kind = 0; // 1 revenue, -1 expense, 0 other
         std::array<int, 3> signs{};
     };
+    // a year's few kinds and names are looked up in a short list; a file with many falls back to a hash
+    struct KnownRule
+    {
+        QString kind;
+        QString name;
+        Rule rule;
+    };
+    constexpr qsizetype kListedRules = 32;
+    QList<KnownRule> listed;
     QHash<QString, Rule> rules;
     QString lastKind;
     QString lastName;
@@ -859,9 +874,20 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
             haveRule = true;
             lastKind = rawKind;
             lastName = rawName;
-            const QString kindName = rawKind + QChar(0) + rawName;
-            auto found = rules.constFind(kindName);
-            if (found == rules.constEnd()) {
+            const Rule* known = nullptr;
+            for (const KnownRule& entry : std::as_const(listed))
+                if (entry.kind == rawKind && entry.name == rawName) {
+                    known = &entry.rule;
+                    break;
+                }
+            const QString kindName = known || listed.size() < kListedRules ? QString()
+                                                                            : rawKind + QChar(0) + rawName;
+            auto found = kindName.isNull() ? rules.constEnd() : rules.constFind(kindName);
+            if (known) {
+                rule = *known;
+            } else if (found != rules.constEnd()) {
+                rule = found.value();
+            } else {
                 const QString kind = rawKind.trimmed().toLower();
                 const QString name = rawName.trimmed().toLower();
                 Rule made;
@@ -873,9 +899,12 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
                                        &SettlementCategories::isTireFundWithdrawal),
                               fundSign(kind, name, &SettlementCategories::isPerformanceBondAddition,
                                        &SettlementCategories::isPerformanceBondWithdrawal)};
-                found = rules.insert(kindName, made);
+                if (kindName.isNull())
+                    listed.append({rawKind, rawName, made});
+                else
+                    rules.insert(kindName, made);
+                rule = made;
             }
-            rule = found.value();
         }
         if (rule.kind != 0) {
             YearItemLine item;
@@ -899,7 +928,7 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
         line.bond = signedBy(rule.signs[2], amount);
         lines.lines.append(line);
         dateTexts.append(week);
-        if (!seenDates.contains(week)) {
+        if ((distinctDates.isEmpty() || distinctDates.constLast() != week) && !seenDates.contains(week)) {
             seenDates.insert(week);
             distinctDates.append(week);
         }
