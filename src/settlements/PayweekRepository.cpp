@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace PayweekRepository {
 namespace {
@@ -87,8 +88,24 @@ StoredFigure storedFigure(const QVariant& value)
 {
     StoredFigure figure;
     figure.text = databaseValueText(value);
+    // a plain decimal, as the driver gives a stored number, reads as the shown-number reader reads it
+    bool plain = !figure.text.isEmpty();
+    for (const QChar c : std::as_const(figure.text))
+        if (!c.isDigit() || c.unicode() > 0x7f) {
+            if (c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('+') && c != QLatin1Char('e') &&
+                c != QLatin1Char('E')) {
+                plain = false;
+                break;
+            }
+        }
     bool ok = false;
-    const double number = parseShownNumber(figure.text, &ok);
+    double number = 0.0;
+    if (plain) {
+        number = figure.text.toDouble(&ok);
+        ok = ok && std::isfinite(number);
+    } else {
+        number = parseShownNumber(figure.text, &ok);
+    }
     if (ok)
         figure.number = number;
     return figure;
@@ -298,10 +315,10 @@ bool inYearRead(const QString& key, int year)
 // The BINARY collation's order: UTF-16 units order as UTF-8 bytes do unless a surrogate is involved.
 bool utf8Less(const QString& a, const QString& b)
 {
-    const QString both = a + b;
-    for (const QChar c : both)
-        if (c.isSurrogate())
-            return a.toUtf8() < b.toUtf8();
+    for (const QString* text : {&a, &b})
+        for (const QChar c : *text)
+            if (c.isSurrogate())
+                return a.toUtf8() < b.toUtf8();
     return a < b;
 }
 
