@@ -450,23 +450,46 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
         }
     }
 
-    if (!runWithKeys(query,
-                     QStringLiteral("SELECT ") + itemKey +
-                         QStringLiteral(" AS date_key, kind, name, SUM(CAST(amount AS REAL)) FROM "
-                                        "settlement_non_trip_items WHERE ") +
-                         itemKey + in + fundNameFilter() + QStringLiteral(" GROUP BY date_key, kind, name"),
-                     keys))
-        return false;
-    while (query.next()) {
-        EarlierWeek& week = weeks[query.value(0).toString()];
-        const QString kind = query.value(1).toString().trimmed().toLower();
-        const QString name = query.value(2).toString().trimmed().toLower();
-        addFundGroup(week.emergency, kind, name, amountValue(query.value(3)),
-                     &SettlementCategories::isEmergencyFundAddition,
-                     &SettlementCategories::isEmergencyFundWithdrawal);
-        addFundGroup(week.bond, kind, name, amountValue(query.value(3)),
-                     &SettlementCategories::isPerformanceBondAddition,
-                     &SettlementCategories::isPerformanceBondWithdrawal);
+    // Each week's (kind, name) groups in the statement's order. The year's weeks take only the groups of
+    // the names the year's lines found to move a fund (the others add nothing); each week's groups come
+    // from one of the two statements, so their order within the week stays.
+    const QString groups = QStringLiteral("SELECT ") + itemKey +
+                           QStringLiteral(" AS date_key, kind, name, SUM(CAST(amount AS REAL)) FROM "
+                                          "settlement_non_trip_items WHERE ") +
+                           itemKey + QStringLiteral(" IN (");
+    const QString grouped = QStringLiteral(" GROUP BY date_key, kind, name");
+    const QStringList yearKeyList(yearKeys.cbegin(), yearKeys.cend());
+    for (const bool byYear : {true, false}) {
+        const QStringList& groupKeys = byYear ? yearKeyList : otherKeys;
+        if (groupKeys.isEmpty() || (byYear && lines.fundNames.isEmpty()))
+            continue;
+        QVariantList values;
+        for (const QString& key : groupKeys)
+            values << key;
+        QString sql = groups + placeholders(groupKeys.size()) + QStringLiteral(")");
+        if (byYear) {
+            sql += QStringLiteral(" AND name IN (") + placeholders(lines.fundNames.size()) + QStringLiteral(")");
+            values << lines.fundNames;
+        } else {
+            sql += fundNameFilter();
+        }
+        if (!query.prepare(sql + grouped))
+            return false;
+        for (const QVariant& value : std::as_const(values))
+            query.addBindValue(value);
+        if (!query.exec())
+            return false;
+        while (query.next()) {
+            EarlierWeek& week = weeks[query.value(0).toString()];
+            const QString kind = query.value(1).toString().trimmed().toLower();
+            const QString name = query.value(2).toString().trimmed().toLower();
+            addFundGroup(week.emergency, kind, name, amountValue(query.value(3)),
+                         &SettlementCategories::isEmergencyFundAddition,
+                         &SettlementCategories::isEmergencyFundWithdrawal);
+            addFundGroup(week.bond, kind, name, amountValue(query.value(3)),
+                         &SettlementCategories::isPerformanceBondAddition,
+                         &SettlementCategories::isPerformanceBondWithdrawal);
+        }
     }
 
     // the first row of a payweek, as LIMIT 1 over the key gives it
@@ -864,6 +887,7 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
     };
     constexpr qsizetype kListedRules = 32;
     QList<KnownRule> listed;
+    qsizetype lastListed = -1;
     QHash<QString, Rule> rules;
     QString lastKind;
     QString lastName;
@@ -875,6 +899,8 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
     QStringList dateTexts;
     QStringList distinctDates;
     QSet<QString> seenDates;
+    QSet<QString> textFundNames;
+    QSet<QByteArray> blobFundNames;
     while (query.next()) {
         const QString week = query.value(0).toString();
         const QVariant storedKind = query.value(1);
@@ -891,12 +917,17 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
             haveRule = true;
             lastKind = rawKind;
             lastName = rawName;
+            // a week's lines come in the same order week after week: the next entry is the likely one
             const Rule* known = nullptr;
-            for (const KnownRule& entry : std::as_const(listed))
+            for (qsizetype step = 1; step <= listed.size(); ++step) {
+                const qsizetype at = (lastListed + step) % listed.size();
+                const KnownRule& entry = listed.at(at);
                 if (entry.kind == rawKind && entry.name == rawName) {
                     known = &entry.rule;
+                    lastListed = at;
                     break;
                 }
+            }
             const QString kindName = known || listed.size() < kListedRules ? QString()
                                                                             : rawKind + QChar(0) + rawName;
             auto found = kindName.isNull() ? rules.constEnd() : rules.constFind(kindName);
@@ -916,10 +947,12 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
                                        &SettlementCategories::isTireFundWithdrawal),
                               fundSign(kind, name, &SettlementCategories::isPerformanceBondAddition,
                                        &SettlementCategories::isPerformanceBondWithdrawal)};
-                if (kindName.isNull())
+                if (kindName.isNull()) {
                     listed.append({rawKind, rawName, made});
-                else
+                    lastListed = listed.size() - 1;
+                } else {
                     rules.insert(kindName, made);
+                }
                 rule = made;
             }
         }
@@ -939,6 +972,18 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
         }
         if (rule.signs[0] == 0 && rule.signs[1] == 0 && rule.signs[2] == 0)
             continue; // adds nothing to any balance
+        if (rule.signs[0] != 0 || rule.signs[2] != 0) {
+            const QVariant storedName = query.value(2);
+            if (storedName.typeId() == QMetaType::QByteArray) {
+                if (!blobFundNames.contains(storedName.toByteArray())) {
+                    blobFundNames.insert(storedName.toByteArray());
+                    lines.fundNames << storedName;
+                }
+            } else if (!textFundNames.contains(rawName)) {
+                textFundNames.insert(rawName);
+                lines.fundNames << QVariant(rawName);
+            }
+        }
         YearFundLine line;
         line.emergency = signedBy(rule.signs[0], amount);
         line.tire = signedBy(rule.signs[1], amount);

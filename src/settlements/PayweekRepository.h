@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -102,6 +103,9 @@ struct YearFundLines
     // every line of the year by payweek key, for the item totals of the earlier payweeks
     QHash<QString, QList<YearItemLine>> weekItems;
     QHash<QString, int> weekItemCounts;
+    // the stored names (text or blob, as stored) of the year's lines that move the Emergency Fund or the
+    // Performance Bond: the only groups the earlier weeks' fund activity takes in
+    QList<QVariant> fundNames;
 };
 
 // A figure of a row as the database gives it: its text, and its number when that text reads as one
