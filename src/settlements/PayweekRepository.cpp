@@ -1131,6 +1131,23 @@ double carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst
     if (lines.year <= 0 || keys.contains(QString()) || !DatabaseLocator::isOpenConnection(db) ||
         !loadEarlierWeeks(db, keys, lines, yearTrips, weeks))
         return previousCarryoverOneByOne(db, earlierOldestFirst);
+    // Lines in date order (a file written week by week holds them so): the lines a week takes in are the
+    // first ones, and their sums in the statement's order are made once.
+    QStringList datedKeys;
+    QList<double> emergencySums{0.0};
+    QList<double> bondSums{0.0};
+    bool inDateOrder = true;
+    for (const YearFundLine& line : lines.lines) {
+        if (line.dateKey.isEmpty())
+            continue;
+        if (!datedKeys.isEmpty() && line.dateKey < datedKeys.constLast()) {
+            inDateOrder = false;
+            break;
+        }
+        datedKeys << line.dateKey;
+        emergencySums << emergencySums.constLast() + line.emergency;
+        bondSums << bondSums.constLast() + line.bond;
+    }
     double carry = 0.0;
     for (const QString& key : std::as_const(keys)) {
         const EarlierWeek week = weeks.value(key);
@@ -1139,7 +1156,12 @@ double carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst
         emergency.netChange = round2(emergency.added - emergency.withdrawn);
         bond.netChange = round2(bond.added - bond.withdrawn);
         // the balance sums in the statement's row order, so the figures match the one-by-one loads exactly
-        if (!week.through.isEmpty()) {
+        if (!week.through.isEmpty() && inDateOrder) {
+            const qsizetype taken =
+                std::upper_bound(datedKeys.cbegin(), datedKeys.cend(), week.through) - datedKeys.cbegin();
+            emergency.balanceThrough += emergencySums.at(taken);
+            bond.balanceThrough += bondSums.at(taken);
+        } else if (!week.through.isEmpty()) {
             for (const YearFundLine& line : lines.lines) {
                 if (!line.dateKey.isEmpty() && line.dateKey <= week.through) {
                     emergency.balanceThrough += line.emergency;
