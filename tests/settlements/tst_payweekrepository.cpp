@@ -391,6 +391,8 @@ private Q_SLOTS:
             addItem(db, QStringLiteral("01/19/2025"), expense, QStringLiteral("  PERFORMANCE BOND "), 10.01);
             addItem(db, QStringLiteral("01/26/2025"), revenue, QStringLiteral("Emergency Fund"), 500.5);
             addItem(db, QStringLiteral("12/26/2024"), expense, QStringLiteral("Emergency Fund"), 999.9);
+            // a late line of an early week: the year's lines are out of date order
+            addItem(db, QStringLiteral("01/05/2025"), expense, QStringLiteral("Performance Bond"), 0.3);
             addApr(db, QStringLiteral("01/08/2025"), 11.1);
             addApr(db, QStringLiteral("01/12/2025"), 7.7);
             addApr(db, QStringLiteral("1/12/2025"), 3.3);
