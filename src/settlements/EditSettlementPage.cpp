@@ -3,13 +3,13 @@
 #include "common/Money.h"
 #include "common/PayweekDate.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
 #include "settlements/SettlementRepository.h"
 #include "settlements/SettlementTables.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
-#include "data/DatabaseSchema.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -18,12 +18,12 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QScopedValueRollback>
-#include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 
@@ -44,7 +44,8 @@ QString editableAmount(const QString& text)
 }
 
 // the record shown in a row of the sorted view
-const SettlementItem* recordAtRow(const QTableView* table, const RecordTableModel<SettlementItem>* model, int row)
+const SettlementItem* recordAtRow(const QTableView* table, const RecordTableModel<SettlementItem>* model,
+                                  int row)
 {
     const auto* proxy = static_cast<const QSortFilterProxyModel*>(table->model());
     return model->recordAt(proxy->mapToSource(proxy->index(row, 0)).row());
@@ -415,8 +416,7 @@ void EditSettlementPage::refreshItems()
     // one pass of arg: a payweek text holding a "%" sign must not take a later figure's place
     m_summaryLabel->setText(QStringLiteral("Summary for %1: Revenue $%2 | Expenses $%3 | Net $%4 | Rows %5")
                                 .arg(payweek, formatFixed(revenueTotal, 2), formatFixed(expenseTotal, 2),
-                                     formatFixed(revenueTotal - expenseTotal, 2),
-                                     QString::number(rowCount)));
+                                     formatFixed(revenueTotal - expenseTotal, 2), QString::number(rowCount)));
     m_emptyListLabel->setText(kEmptyListText);
     m_emptyListLabel->setVisible(rowCount == 0);
 

@@ -92,8 +92,8 @@ StoredFigure storedFigure(const QVariant& value)
     bool plain = !figure.text.isEmpty();
     for (const QChar c : std::as_const(figure.text))
         if (!c.isDigit() || c.unicode() > 0x7f) {
-            if (c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('+') && c != QLatin1Char('e') &&
-                c != QLatin1Char('E')) {
+            if (c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('+') &&
+                c != QLatin1Char('e') && c != QLatin1Char('E')) {
                 plain = false;
                 break;
             }
@@ -468,7 +468,8 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
             values << key;
         QString sql = groups + placeholders(groupKeys.size()) + QStringLiteral(")");
         if (byYear) {
-            sql += QStringLiteral(" AND name IN (") + placeholders(lines.fundNames.size()) + QStringLiteral(")");
+            sql +=
+                QStringLiteral(" AND name IN (") + placeholders(lines.fundNames.size()) + QStringLiteral(")");
             values << lines.fundNames;
         } else {
             sql += fundNameFilter();
@@ -591,15 +592,17 @@ bool yearCandidatesFromReads(QSqlDatabase& db, const YearFundLines& lines, const
         add(*it);
     QStringList parts;
     const QString metaKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
-    parts << QStringLiteral("SELECT DISTINCT ") + metaKey + QStringLiteral(" AS pw FROM settlement_meta WHERE ") +
+    parts << QStringLiteral("SELECT DISTINCT ") + metaKey +
+                 QStringLiteral(" AS pw FROM settlement_meta WHERE ") +
                  DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date")) + QStringLiteral(" = '") +
                  yearKeyText(lines.year) + QStringLiteral("' AND ") + metaKey + QStringLiteral(" <> ''");
     for (const auto& [table, column] :
          {std::pair{"trips", "payweek"}, std::pair{"settlement_non_trip_items", "settlement_date"},
           std::pair{"settlement_meta", "settlement_date"}}) {
         const QString key = DatabaseSchema::payweekKeySql(QLatin1String(column));
-        parts << QStringLiteral("SELECT DISTINCT ") + key + QStringLiteral(" AS pw FROM ") + QLatin1String(table) +
-                     QStringLiteral(" WHERE ") + DatabaseSchema::payweekHasYearKeySql(QLatin1String(column)) +
+        parts << QStringLiteral("SELECT DISTINCT ") + key + QStringLiteral(" AS pw FROM ") +
+                     QLatin1String(table) + QStringLiteral(" WHERE ") +
+                     DatabaseSchema::payweekHasYearKeySql(QLatin1String(column)) +
                      QStringLiteral(" = 0 AND ") + key + QStringLiteral(" <> ''");
     }
     QSqlQuery query(db);
@@ -691,7 +694,8 @@ bool listYearCandidates(QSqlDatabase& db, int year, QStringList& payweeks, QStri
     return yearCandidatesByIndex(db, year, payweeks, errorText);
 }
 
-bool listYearCandidates(QSqlDatabase& db, const YearFundLines& lines, QStringList& payweeks, QString& errorText)
+bool listYearCandidates(QSqlDatabase& db, const YearFundLines& lines, QStringList& payweeks,
+                        QString& errorText)
 {
     YearTrips yearTrips;
     payweeks.clear();
@@ -928,8 +932,8 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
                     break;
                 }
             }
-            const QString kindName = known || listed.size() < kListedRules ? QString()
-                                                                            : rawKind + QChar(0) + rawName;
+            const QString kindName =
+                known || listed.size() < kListedRules ? QString() : rawKind + QChar(0) + rawName;
             auto found = kindName.isNull() ? rules.constEnd() : rules.constFind(kindName);
             if (known) {
                 rule = *known;
@@ -1201,8 +1205,9 @@ bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundL
         if (!readYearTrips(db, result.settlementYear, yearTrips, errorText) ||
             !yearCandidatesFromReads(db, *lines, yearTrips, candidates, errorText))
             return false;
-    } else if (!(result.settlementYear > 0 ? yearCandidatesByIndex(db, result.settlementYear, candidates, errorText)
-                                           : listAllPayweeks(db, candidates, errorText))) {
+    } else if (!(result.settlementYear > 0
+                     ? yearCandidatesByIndex(db, result.settlementYear, candidates, errorText)
+                     : listAllPayweeks(db, candidates, errorText))) {
         return false;
     }
     QStringList kept;

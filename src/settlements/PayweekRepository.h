@@ -153,7 +153,8 @@ bool listAllPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText
 // four-digit one), in its order: read along the indexes, or with the year's keys taken from the year's
 // lines and trips. Both give the same list.
 bool listYearCandidates(QSqlDatabase& db, int year, QStringList& payweeks, QString& errorText);
-bool listYearCandidates(QSqlDatabase& db, const YearFundLines& lines, QStringList& payweeks, QString& errorText);
+bool listYearCandidates(QSqlDatabase& db, const YearFundLines& lines, QStringList& payweeks,
+                        QString& errorText);
 bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<PayweekTripRow>& rows,
                       PayweekTripTotals& totals, QString& errorText);
 bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekItemRow>& rows,

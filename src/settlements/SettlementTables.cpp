@@ -127,7 +127,8 @@ int FittedTableView::sizeHintForColumn(int column) const
     const int rowCount = shown ? shown->rowCount() : 0;
     // what the view measures of more rows than it reads, or of hidden rows, is left to it
     const int precision = horizontalHeader()->resizeContentsPrecision();
-    if (!shown || rowCount == 0 || precision == 0 || (precision > 0 && rowCount > precision) || rows->hiddenSectionCount() > 0)
+    if (!shown || rowCount == 0 || precision == 0 || (precision > 0 && rowCount > precision) ||
+        rows->hiddenSectionCount() > 0)
         return QTableView::sizeHintForColumn(column);
     ensurePolished();
     // A cell's width hint is its text's width and the same margins for every cell of the column, so only

@@ -30,8 +30,17 @@ private:
 class PayweekTripModel : public RecordTableModel<PayweekTripRow>
 {
 public:
-    enum Column { TripNoColumn, PayweekColumn, MilesColumn, RevenueColumn, CostColumn, NetColumn, CpmColumn,
-                  HoursColumn, NetPerHourColumn };
+    enum Column {
+        TripNoColumn,
+        PayweekColumn,
+        MilesColumn,
+        RevenueColumn,
+        CostColumn,
+        NetColumn,
+        CpmColumn,
+        HoursColumn,
+        NetPerHourColumn
+    };
     explicit PayweekTripModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 };

@@ -170,7 +170,8 @@ ViewPayweekPage::ViewPayweekPage(DatabaseSession* session, QWidget* parent) : QW
         loadSelectedPayweek();
     });
     connect(m_payweekSelector, &QComboBox::currentTextChanged, this, [this] { loadSelectedPayweek(); });
-    connect(m_tripsTable, &QTableView::clicked, this, [this](const QModelIndex& cell) { onTripClicked(cell); });
+    connect(m_tripsTable, &QTableView::clicked, this,
+            [this](const QModelIndex& cell) { onTripClicked(cell); });
 }
 
 ViewPayweekPage::~ViewPayweekPage() = default;

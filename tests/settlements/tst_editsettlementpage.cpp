@@ -5,17 +5,17 @@
 #include "common/RecordTableModel.h"
 
 #include "SettlementFixtures.h"
-#include "support/ViewCells.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/ViewCells.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 
@@ -102,8 +102,9 @@ private Q_SLOTS:
         QCOMPARE(ViewCells::text(t.table(), t.rowOfName(QStringLiteral("Refund")), 4),
                  QStringLiteral("-$250.50"));
         // the amount beside its shown text: the column sorts by it
-        QCOMPARE(ViewCells::at(t.table(), t.rowOfName(QStringLiteral("Refund")), 4).data(TableRoles::SortRole),
-                 QVariant(-250.5));
+        QCOMPARE(
+            ViewCells::at(t.table(), t.rowOfName(QStringLiteral("Refund")), 4).data(TableRoles::SortRole),
+            QVariant(-250.5));
         QVERIFY(t.emptyLabel()->isHidden());
         QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
         QVERIFY(t.statuses.contains(QStringLiteral("Opened settlement/trips DB: ") + dbs.tripsPath()));
@@ -256,7 +257,8 @@ private Q_SLOTS:
         TestDatabases dbs;
         const QString week = QStringLiteral("01/12/2024");
         addItem(dbs.trips(), week, QStringLiteral("revenue"), QStringLiteral("Bonus"), 1234.5);
-        const qint64 small = addItem(dbs.trips(), week, QStringLiteral("expense"), QStringLiteral("Tolls"), 50);
+        const qint64 small =
+            addItem(dbs.trips(), week, QStringLiteral("expense"), QStringLiteral("Tolls"), 50);
         addItem(dbs.trips(), week, QStringLiteral("expense"), QStringLiteral("Scale"), 999);
         ScriptedPrompts prompts;
         PageUnderTest t(dbs);
@@ -264,9 +266,9 @@ private Q_SLOTS:
         t.page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&t.page));
         QHeaderView* header = t.table()->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(header->sectionViewportPosition(4) + header->sectionSize(4) / 2,
-                                 header->height() / 2));
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(header->sectionViewportPosition(4) + header->sectionSize(4) / 2, header->height() / 2));
         QStringList names;
         for (int row = 0; row < ViewCells::rows(t.table()); ++row)
             names << ViewCells::text(t.table(), row, 3);

@@ -24,8 +24,8 @@ qint64 addTrip(QSqlDatabase& db, const QString& payweek, double revenue, double 
 // a trip row's fields as texts, in the table's order after the id
 QStringList rowTexts(const PayweekTripRow& row)
 {
-    return {QString::number(row.id), row.tripNo,   row.payweek,   row.miles.text,     row.revenue.text,
-            row.cost.text,           row.net.text, row.cpm.text,  row.hours.text,     row.netPerHour.text};
+    return {QString::number(row.id), row.tripNo,   row.payweek,  row.miles.text, row.revenue.text,
+            row.cost.text,           row.net.text, row.cpm.text, row.hours.text, row.netPerHour.text};
 }
 
 // the whole chain the View Payweek page runs for one payweek
@@ -314,8 +314,8 @@ private Q_SLOTS:
         QCOMPARE(rows.at(0).id, int(id));
         QCOMPARE(rows.at(0).cpm.number, std::optional<double>(200.05));
         QVERIFY(!rows.at(0).hours.number); // a NULL is no figure
-        QCOMPARE(rowTexts(rows.at(0)), (QStringList{QString::number(id), "1001", " 05/03/2024 ", "800", "2500.5", "500",
-                                          "2000.5", "200.05", "", "31.2"}));
+        QCOMPARE(rowTexts(rows.at(0)), (QStringList{QString::number(id), "1001", " 05/03/2024 ", "800",
+                                                    "2500.5", "500", "2000.5", "200.05", "", "31.2"}));
         QCOMPARE(trips.tripCount, 1);
         QCOMPARE(trips.totalMiles, 800.0);
         QCOMPARE(trips.tripNet, 2000.5);

@@ -46,11 +46,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<int>("pointSize");
-        QTest::newRow("figures of one length") << QStringList{"$1,234.50", "$9,999.99", "$1,111.11", "-$0.01"} << 10;
-        QTest::newRow("narrow and wide letters") << QStringList{"iiiiiiii", "WWW", "llllllllllll", "MMMM"} << 12;
-        QTest::newRow("a line break and a tab") << QStringList{"short", "two\nlines that are long", "a\tb"} << 10;
+        QTest::newRow("figures of one length")
+            << QStringList{"$1,234.50", "$9,999.99", "$1,111.11", "-$0.01"} << 10;
+        QTest::newRow("narrow and wide letters")
+            << QStringList{"iiiiiiii", "WWW", "llllllllllll", "MMMM"} << 12;
+        QTest::newRow("a line break and a tab")
+            << QStringList{"short", "two\nlines that are long", "a\tb"} << 10;
         QTest::newRow("blank and empty") << QStringList{"", "   ", "x"} << 9;
-        QTest::newRow("trailing blanks wider than the text") << QStringList{"ab          ", "abcdefgh", "abc "} << 10;
+        QTest::newRow("trailing blanks wider than the text")
+            << QStringList{"ab          ", "abcdefgh", "abc "} << 10;
         QTest::newRow("digits of one width")
             << QStringList{"$1,111.11", "$8,888.88", "$4,040.40", "$0.45/mi", "$31.20/hr", "1234.5"} << 11;
         QTest::newRow("header wider than cells") << QStringList{"1", "2"} << 10;
@@ -74,8 +78,9 @@ private Q_SLOTS:
     void figuresSortBeforeTexts()
     {
         using Row = StoredFigure;
-        RecordTableModel<Row> model({{QStringLiteral("Amount"), [](const Row& r) { return r.text; },
-                                      [](const Row& r) { return r.number ? QVariant(*r.number) : QVariant(r.text); }}});
+        RecordTableModel<Row> model(
+            {{QStringLiteral("Amount"), [](const Row& r) { return r.text; },
+              [](const Row& r) { return r.number ? QVariant(*r.number) : QVariant(r.text); }}});
         model.setRecords({{QStringLiteral("n/a"), {}},
                           {QStringLiteral("1000"), 1000.0},
                           {QStringLiteral("B"), {}},

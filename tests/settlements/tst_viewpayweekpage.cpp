@@ -8,9 +8,9 @@
 #include "trips/TripsPage.h"
 
 #include "SettlementFixtures.h"
-#include "support/ViewCells.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/ViewCells.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -376,9 +376,10 @@ private Q_SLOTS:
         QCOMPARE(tripNumbers(), (QStringList{"A", "B", "C", "D"})); // as stored before any click
         const auto clickHeader = [trips](int section) {
             QHeaderView* header = trips->horizontalHeader();
-            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
-                                     header->height() / 2));
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                       header->height() / 2));
         };
         clickHeader(column);
         QCOMPARE(tripNumbers(), ascending);

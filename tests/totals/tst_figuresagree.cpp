@@ -182,7 +182,8 @@ private slots:
         PayweekTripTotals trips;
         PayweekItemTotals items;
         QVERIFY(PayweekRepository::loadPayweekTrips(db, QStringLiteral("01/03/2025"), rows, trips, error));
-        QVERIFY(PayweekRepository::loadPayweekItems(db, QStringLiteral("01/03/2025"), itemLines, items, error));
+        QVERIFY(
+            PayweekRepository::loadPayweekItems(db, QStringLiteral("01/03/2025"), itemLines, items, error));
         QCOMPARE(items.itemCount, 3);
         const PayweekBasics basics = PayweekRepository::computePayweekBasics(trips, items);
         QCOMPARE(basics.net, week.netRevenue);
