@@ -6,6 +6,8 @@
 #include "BenchDatabases.h"
 #include "BenchTable.h"
 
+#include "common/RecordTableModel.h"
+
 #include "app/QuillmereDesk.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
@@ -26,7 +28,7 @@
 #include <QMainWindow>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -173,16 +175,18 @@ void BM_ScaleOpenTripFromViewPayweek(benchmark::State& state)
     QApplication::processEvents();
     ViewPayweekPage* page = window.viewPayweekPage();
     page->findChild<QComboBox*>(QStringLiteral("payweekSelector"))->setCurrentIndex(0);
-    auto* trips = page->findChild<QTableWidget*>(QStringLiteral("tripsTable"));
-    if (!trips || trips->rowCount() == 0) {
+    auto* trips = page->findChild<QTableView*>(QStringLiteral("tripsTable"));
+    if (!trips || trips->model()->rowCount() == 0) {
         QDir::setCurrent(previous);
         state.SkipWithError("the newest payweek shows no trip");
         return;
     }
-    const int tripId = trips->item(0, 0)->data(Qt::UserRole).toInt();
+    // the trip number of the first row, as a click on it reaches the page
+    const QModelIndex tripNumber = trips->model()->index(0, 0);
+    const int tripId = tripNumber.data(TableRoles::KeyRole).toInt();
     // the Trips page's first showing loads its whole list (timed as the list refresh); this times the
     // opening itself, as every open after the first one in a session costs
-    emit trips->cellClicked(0, 0);
+    emit trips->clicked(tripNumber);
     QApplication::processEvents();
     navigation->setCurrentItem(found.first());
     QApplication::processEvents();
@@ -190,7 +194,7 @@ void BM_ScaleOpenTripFromViewPayweek(benchmark::State& state)
     timeBeside(
         state, QStringLiteral("open one trip from View Payweek"),
         [trips] {
-            emit trips->cellClicked(0, 0);
+            emit trips->clicked(trips->model()->index(0, 0));
             QApplication::processEvents();
         },
         [&plain, tripId] {

@@ -3,12 +3,13 @@
 #include "common/Money.h"
 #include "common/PayweekDate.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSchema.h"
 #include "settlements/SettlementRepository.h"
+#include "settlements/SettlementTables.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
-#include "data/DatabaseSchema.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -17,12 +18,14 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QScopedValueRollback>
-#include <QTableWidget>
+#include <QSignalBlocker>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -32,10 +35,6 @@ const QString kConnectionName = QStringLiteral("settlement_trips_connection");
 const QString kNoItemSelected = QStringLiteral("(no item selected)");
 const QString kNewItem = QStringLiteral("(new item)");
 const QString kEmptyListText = QStringLiteral("No non-trip settlement items found for this payweek.");
-const int kRawTextRole = Qt::UserRole + 1;
-
-enum Column { IdColumn, PayweekColumn, KindColumn, NameColumn, AmountColumn };
-
 // a shown amount as the driver edits it: the number without "$" and digit grouping
 QString editableAmount(const QString& text)
 {
@@ -44,10 +43,12 @@ QString editableAmount(const QString& text)
     return ok ? formatFixed(amount, 2) : text.trimmed();
 }
 
-QString cellText(const QTableWidget* table, int row, int column)
+// the record shown in a row of the sorted view
+const SettlementItem* recordAtRow(const QTableView* table, const RecordTableModel<SettlementItem>* model,
+                                  int row)
 {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? item->text() : QString();
+    const auto* proxy = static_cast<const QSortFilterProxyModel*>(table->model());
+    return model->recordAt(proxy->mapToSource(proxy->index(row, 0)).row());
 }
 
 } // namespace
@@ -112,10 +113,8 @@ EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent
     m_emptyListLabel->hide();
     layout->addWidget(m_emptyListLabel);
 
-    m_itemsTable = new QTableWidget(inner);
-    m_itemsTable->setObjectName(QStringLiteral("itemsTable"));
-    m_itemsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_itemsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_itemModel = SettlementTables::newSettlementItemModel(this);
+    m_itemsTable = SettlementTables::newSortedView(m_itemModel, QStringLiteral("itemsTable"), inner);
     m_itemsTable->setMinimumHeight(260);
     layout->addWidget(m_itemsTable);
 
@@ -172,11 +171,11 @@ EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent
     });
     connect(m_payweekSelector->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { typedPayweekEntered(); });
-    connect(m_itemsTable, &QTableWidget::cellClicked, this,
-            [this](int row, int) { loadItemIntoEditor(row); });
-    connect(m_itemsTable, &QTableWidget::itemSelectionChanged, this, [this] {
-        if (m_itemsTable->currentRow() >= 0)
-            loadItemIntoEditor(m_itemsTable->currentRow());
+    connect(m_itemsTable, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { loadItemIntoEditor(index.row()); });
+    connect(m_itemsTable->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_quietSelection && m_itemsTable->currentIndex().row() >= 0)
+            loadItemIntoEditor(m_itemsTable->currentIndex().row());
     });
     connect(saveButton, &QPushButton::clicked, this, [this] { saveItem(); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteSelectedItem(); });
@@ -378,14 +377,10 @@ void EditSettlementPage::refreshItems()
 {
     const int rememberedId = selectedItemId();
     {
-        const QSignalBlocker blocker(m_itemsTable);
-        m_itemsTable->clear();
-        m_itemsTable->setColumnCount(5);
+        const QScopedValueRollback<bool> quiet(m_quietSelection, true);
+        m_itemModel->clear();
     }
-    TableScaling::installSortableHeaders(m_itemsTable, {QStringLiteral("ID"), QStringLiteral("Payweek"),
-                                                        QStringLiteral("Kind"), QStringLiteral("Name"),
-                                                        QStringLiteral("Amount")});
-    m_itemsTable->setRowCount(0);
+    TableScaling::refreshSortArrows(m_itemsTable);
 
     if (!hasConnection()) {
         m_summaryLabel->setText(QStringLiteral("Summary: open trips.db first."));
@@ -400,7 +395,7 @@ void EditSettlementPage::refreshItems()
         clearEditor();
         return;
     }
-    QList<QStringList> rows;
+    QList<SettlementItem> rows;
     double revenueTotal = 0.0;
     double expenseTotal = 0.0;
     QString error;
@@ -411,40 +406,25 @@ void EditSettlementPage::refreshItems()
         return;
     }
 
+    const qsizetype rowCount = rows.size();
     {
-        const QSignalBlocker blocker(m_itemsTable);
-        m_itemsTable->setRowCount(int(rows.size()));
-        for (int row = 0; row < rows.size(); ++row) {
-            const QStringList& values = rows.at(row);
-            for (int column = 0; column < 5; ++column) {
-                const QString text = values.value(column);
-                auto* item = new QTableWidgetItem(text);
-                item->setData(kRawTextRole, text);
-                if (column == AmountColumn) {
-                    bool ok = false;
-                    const double amount = parseTypedNumber(text, &ok);
-                    if (ok)
-                        item->setText(formatSignedMoney(amount));
-                }
-                m_itemsTable->setItem(row, column, item);
-            }
-        }
+        const QScopedValueRollback<bool> quiet(m_quietSelection, true);
+        m_itemModel->setRecords(std::move(rows));
     }
     m_itemsTable->resizeColumnsToContents();
 
     // one pass of arg: a payweek text holding a "%" sign must not take a later figure's place
     m_summaryLabel->setText(QStringLiteral("Summary for %1: Revenue $%2 | Expenses $%3 | Net $%4 | Rows %5")
                                 .arg(payweek, formatFixed(revenueTotal, 2), formatFixed(expenseTotal, 2),
-                                     formatFixed(revenueTotal - expenseTotal, 2),
-                                     QString::number(rows.size())));
+                                     formatFixed(revenueTotal - expenseTotal, 2), QString::number(rowCount)));
     m_emptyListLabel->setText(kEmptyListText);
-    m_emptyListLabel->setVisible(rows.isEmpty());
+    m_emptyListLabel->setVisible(rowCount == 0);
 
     int foundRow = -1;
     if (rememberedId >= 1) {
-        for (int row = 0; row < m_itemsTable->rowCount(); ++row) {
-            bool ok = false;
-            if (cellText(m_itemsTable, row, IdColumn).trimmed().toInt(&ok) == rememberedId && ok) {
+        const QAbstractItemModel* shown = m_itemsTable->model();
+        for (int row = 0; row < shown->rowCount(); ++row) {
+            if (shown->index(row, 0).data(TableRoles::KeyRole).toLongLong() == rememberedId) {
                 foundRow = row;
                 break;
             }
@@ -452,32 +432,28 @@ void EditSettlementPage::refreshItems()
     }
     if (foundRow >= 0) {
         {
-            const QSignalBlocker blocker(m_itemsTable);
+            const QScopedValueRollback<bool> quiet(m_quietSelection, true);
             m_itemsTable->selectRow(foundRow);
         }
         loadItemIntoEditor(foundRow);
     } else {
         clearEditor();
     }
-    reportStatus(QStringLiteral("Loaded %1 settlement rows for %2").arg(rows.size()).arg(payweek));
+    reportStatus(QStringLiteral("Loaded %1 settlement rows for %2").arg(rowCount).arg(payweek));
 }
 
 bool EditSettlementPage::loadItemIntoEditor(int row)
 {
-    if (row < 0 || row >= m_itemsTable->rowCount())
+    const SettlementItem* item = recordAtRow(m_itemsTable, m_itemModel, row);
+    if (!item || item->id <= 0)
         return false;
-    bool ok = false;
-    const int id = cellText(m_itemsTable, row, IdColumn).trimmed().toInt(&ok);
-    if (!ok || id <= 0)
-        return false;
-    m_selectedIdLabel->setText(QString::number(id));
-    const int kindIndex =
-        m_kindBox->findText(cellText(m_itemsTable, row, KindColumn).trimmed().toLower(), Qt::MatchExactly);
+    m_selectedIdLabel->setText(QString::number(item->id));
+    const int kindIndex = m_kindBox->findText(item->kind.trimmed().toLower(), Qt::MatchExactly);
     if (kindIndex >= 0)
         m_kindBox->setCurrentIndex(kindIndex);
-    const QString name = cellText(m_itemsTable, row, NameColumn).trimmed();
+    const QString name = item->name.trimmed();
     restoreName(name);
-    m_amountField->setText(editableAmount(cellText(m_itemsTable, row, AmountColumn)));
+    m_amountField->setText(editableAmount(SettlementTables::settlementAmountText(item->amount)));
     reportStatus(QStringLiteral("Loaded settlement item into editor: ") + name);
     return true;
 }
@@ -485,9 +461,9 @@ bool EditSettlementPage::loadItemIntoEditor(int row)
 void EditSettlementPage::clearEditor()
 {
     {
-        const QSignalBlocker blocker(m_itemsTable);
+        const QScopedValueRollback<bool> quiet(m_quietSelection, true);
         m_itemsTable->clearSelection();
-        m_itemsTable->setCurrentCell(-1, -1);
+        m_itemsTable->setCurrentIndex(QModelIndex());
     }
     m_selectedIdLabel->setText(kNewItem);
     // the kind of the last saved line stays: a second expense is not booked as revenue by accident

@@ -12,7 +12,9 @@ class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+struct SettlementItem;
+template <typename Record> class RecordTableModel;
 
 // The non-trip side of a weekly settlement: list, add, change and delete the items of a payweek
 // one at a time, and keep the payweek's APR.
@@ -59,7 +61,8 @@ private:
     QDoubleSpinBox* m_aprBox = nullptr;
     QLabel* m_summaryLabel = nullptr;
     QLabel* m_emptyListLabel = nullptr;
-    QTableWidget* m_itemsTable = nullptr;
+    RecordTableModel<SettlementItem>* m_itemModel = nullptr;
+    QTableView* m_itemsTable = nullptr;
     QLabel* m_selectedIdLabel = nullptr;
     QComboBox* m_kindBox = nullptr;
     QComboBox* m_nameBox = nullptr;
@@ -67,4 +70,6 @@ private:
     QString m_shownPayweek;
     QString m_lastSavedKind = QStringLiteral("revenue");
     bool m_checkingTypedPayweek = false;
+    // the page itself fills or selects in the list: the editor is filled on purpose, not by the signal
+    bool m_quietSelection = false;
 };

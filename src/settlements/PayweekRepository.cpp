@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace PayweekRepository {
 namespace {
@@ -80,6 +81,34 @@ bool checkPayweek(const QSqlDatabase& db, const QString& payweek, QString& key, 
 double amountValue(const QVariant& value)
 {
     return storedNumber(value);
+}
+
+// The text the database gives and the number the table reads in it (as it reads "$1,234.50" or "0.45").
+StoredFigure storedFigure(const QVariant& value)
+{
+    StoredFigure figure;
+    figure.text = databaseValueText(value);
+    // a plain decimal, as the driver gives a stored number, reads as the shown-number reader reads it
+    bool plain = !figure.text.isEmpty();
+    for (const QChar c : std::as_const(figure.text))
+        if (!c.isDigit() || c.unicode() > 0x7f) {
+            if (c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('+') &&
+                c != QLatin1Char('e') && c != QLatin1Char('E')) {
+                plain = false;
+                break;
+            }
+        }
+    bool ok = false;
+    double number = 0.0;
+    if (plain) {
+        number = figure.text.toDouble(&ok);
+        ok = ok && std::isfinite(number);
+    } else {
+        number = parseShownNumber(figure.text, &ok);
+    }
+    if (ok)
+        figure.number = number;
+    return figure;
 }
 
 void addItemAmount(PayweekItemTotals& totals, const QString& storedKind, double amount)
@@ -286,10 +315,10 @@ bool inYearRead(const QString& key, int year)
 // The BINARY collation's order: UTF-16 units order as UTF-8 bytes do unless a surrogate is involved.
 bool utf8Less(const QString& a, const QString& b)
 {
-    const QString both = a + b;
-    for (const QChar c : both)
-        if (c.isSurrogate())
-            return a.toUtf8() < b.toUtf8();
+    for (const QString* text : {&a, &b})
+        for (const QChar c : *text)
+            if (c.isSurrogate())
+                return a.toUtf8() < b.toUtf8();
     return a < b;
 }
 
@@ -315,8 +344,51 @@ PayweekItemTotals itemTotalsFromYear(const YearFundLines& lines, const QString& 
     return totals;
 }
 
+// The trips of the year by payweek key, each payweek's summed in id order as its own statement sums them.
+// Only the revenue, the cost and the count: an earlier week's net is all the carry-over takes of its trips.
+using YearTrips = QHash<QString, PayweekTripTotals>;
+
+QString yearTripsSql()
+{
+    return QStringLiteral("SELECT ") + DatabaseSchema::payweekKeySql(QStringLiteral("payweek")) +
+           QStringLiteral(", total_revenue, total_cost FROM trips WHERE ");
+}
+
+void addTripRows(QSqlQuery& query, const QSet<QString>* only, YearTrips& sums)
+{
+    QString lastKey;
+    PayweekTripTotals* last = nullptr;
+    while (query.next()) {
+        const QString key = query.value(0).toString();
+        if (only && !only->contains(key))
+            continue; // a later payweek of the year
+        if (!last || key != lastKey) {
+            lastKey = key;
+            last = &sums[key];
+        }
+        PayweekTripTotals& trips = *last;
+        trips.tripRevenue += amountValue(query.value(1));
+        trips.tripCost += amountValue(query.value(2));
+        ++trips.tripCount;
+    }
+}
+
+bool readYearTrips(QSqlDatabase& db, int year, YearTrips& sums, QString& errorText)
+{
+    sums.clear();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!runWithKeys(query,
+                     yearTripsSql() + DatabaseSchema::payweekYearSql(QStringLiteral("payweek")) +
+                         QStringLiteral(" = ? ORDER BY id ASC"),
+                     {yearKeyText(year)}))
+        return fail(query, errorText);
+    addTripRows(query, nullptr, sums);
+    return true;
+}
+
 bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundLines& lines,
-                      QHash<QString, EarlierWeek>& weeks)
+                      const YearTrips* yearTrips, QHash<QString, EarlierWeek>& weeks)
 {
     weeks.clear();
     if (keys.isEmpty())
@@ -337,35 +409,29 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
     }
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    const QString tripColumns =
-        QStringLiteral("SELECT ") + tripKey +
-        QStringLiteral(", total_miles, total_revenue, total_cost, net_revenue FROM trips WHERE ");
-    for (const bool byYear : {true, false}) {
-        if (byYear ? yearKeys.isEmpty() : otherKeys.isEmpty())
-            continue;
-        const bool ran =
-            byYear ? runWithKeys(query,
-                                 tripColumns + DatabaseSchema::payweekYearSql(QStringLiteral("payweek")) +
-                                     QStringLiteral(" = ? ORDER BY id ASC"),
-                                 {yearKeyText(lines.year)})
-                   : runWithKeys(query,
-                                 tripColumns + tripKey + QStringLiteral(" IN (") +
-                                     placeholders(otherKeys.size()) + QStringLiteral(") ORDER BY id ASC"),
-                                 otherKeys);
-        if (!ran)
+    YearTrips tripSums;
+    if (!yearKeys.isEmpty() && yearTrips) {
+        for (const QString& key : std::as_const(yearKeys))
+            if (const auto found = yearTrips->constFind(key); found != yearTrips->constEnd())
+                tripSums.insert(key, found.value());
+    } else if (!yearKeys.isEmpty()) {
+        if (!runWithKeys(query,
+                         yearTripsSql() + DatabaseSchema::payweekYearSql(QStringLiteral("payweek")) +
+                             QStringLiteral(" = ? ORDER BY id ASC"),
+                         {yearKeyText(lines.year)}))
             return false;
-        while (query.next()) {
-            const QString key = query.value(0).toString();
-            if (byYear && !yearKeys.contains(key))
-                continue; // a later payweek of the year
-            PayweekTripTotals& trips = weeks[key].trips;
-            trips.totalMiles += amountValue(query.value(1));
-            trips.tripRevenue += amountValue(query.value(2));
-            trips.tripCost += amountValue(query.value(3));
-            trips.tripNet += amountValue(query.value(4));
-            ++trips.tripCount;
-        }
+        addTripRows(query, &yearKeys, tripSums);
     }
+    if (!otherKeys.isEmpty()) {
+        if (!runWithKeys(query,
+                         yearTripsSql() + tripKey + QStringLiteral(" IN (") + placeholders(otherKeys.size()) +
+                             QStringLiteral(") ORDER BY id ASC"),
+                         otherKeys))
+            return false;
+        addTripRows(query, nullptr, tripSums);
+    }
+    for (auto it = tripSums.cbegin(); it != tripSums.cend(); ++it)
+        weeks[it.key()].trips = it.value();
 
     // the items of the year's payweeks come from the year's read; other forms are read here
     for (const QString& key : std::as_const(yearKeys))
@@ -384,23 +450,47 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
         }
     }
 
-    if (!runWithKeys(query,
-                     QStringLiteral("SELECT ") + itemKey +
-                         QStringLiteral(" AS date_key, kind, name, SUM(CAST(amount AS REAL)) FROM "
-                                        "settlement_non_trip_items WHERE ") +
-                         itemKey + in + fundNameFilter() + QStringLiteral(" GROUP BY date_key, kind, name"),
-                     keys))
-        return false;
-    while (query.next()) {
-        EarlierWeek& week = weeks[query.value(0).toString()];
-        const QString kind = query.value(1).toString().trimmed().toLower();
-        const QString name = query.value(2).toString().trimmed().toLower();
-        addFundGroup(week.emergency, kind, name, amountValue(query.value(3)),
-                     &SettlementCategories::isEmergencyFundAddition,
-                     &SettlementCategories::isEmergencyFundWithdrawal);
-        addFundGroup(week.bond, kind, name, amountValue(query.value(3)),
-                     &SettlementCategories::isPerformanceBondAddition,
-                     &SettlementCategories::isPerformanceBondWithdrawal);
+    // Each week's (kind, name) groups in the statement's order. The year's weeks take only the groups of
+    // the names the year's lines found to move a fund (the others add nothing); each week's groups come
+    // from one of the two statements, so their order within the week stays.
+    const QString groups = QStringLiteral("SELECT ") + itemKey +
+                           QStringLiteral(" AS date_key, kind, name, SUM(CAST(amount AS REAL)) FROM "
+                                          "settlement_non_trip_items WHERE ") +
+                           itemKey + QStringLiteral(" IN (");
+    const QString grouped = QStringLiteral(" GROUP BY date_key, kind, name");
+    const QStringList yearKeyList(yearKeys.cbegin(), yearKeys.cend());
+    for (const bool byYear : {true, false}) {
+        const QStringList& groupKeys = byYear ? yearKeyList : otherKeys;
+        if (groupKeys.isEmpty() || (byYear && lines.fundNames.isEmpty()))
+            continue;
+        QVariantList values;
+        for (const QString& key : groupKeys)
+            values << key;
+        QString sql = groups + placeholders(groupKeys.size()) + QStringLiteral(")");
+        if (byYear) {
+            sql +=
+                QStringLiteral(" AND name IN (") + placeholders(lines.fundNames.size()) + QStringLiteral(")");
+            values << lines.fundNames;
+        } else {
+            sql += fundNameFilter();
+        }
+        if (!query.prepare(sql + grouped))
+            return false;
+        for (const QVariant& value : std::as_const(values))
+            query.addBindValue(value);
+        if (!query.exec())
+            return false;
+        while (query.next()) {
+            EarlierWeek& week = weeks[query.value(0).toString()];
+            const QString kind = query.value(1).toString().trimmed().toLower();
+            const QString name = query.value(2).toString().trimmed().toLower();
+            addFundGroup(week.emergency, kind, name, amountValue(query.value(3)),
+                         &SettlementCategories::isEmergencyFundAddition,
+                         &SettlementCategories::isEmergencyFundWithdrawal);
+            addFundGroup(week.bond, kind, name, amountValue(query.value(3)),
+                         &SettlementCategories::isPerformanceBondAddition,
+                         &SettlementCategories::isPerformanceBondWithdrawal);
+        }
     }
 
     // the first row of a payweek, as LIMIT 1 over the key gives it
@@ -460,7 +550,7 @@ bool collectPayweeks(QSqlDatabase& db, const QString& sql, QStringList& payweeks
 // The entries of listAllPayweeks that can be of the year, in its order: those with the year's key and
 // those without a four-digit key, both index ranges. The caller's year filter then keeps exactly the
 // entries it would keep of the whole list.
-bool listYearCandidates(QSqlDatabase& db, int year, QStringList& payweeks, QString& errorText)
+bool yearCandidatesByIndex(QSqlDatabase& db, int year, QStringList& payweeks, QString& errorText)
 {
     QStringList parts;
     for (const auto& [table, column] :
@@ -477,6 +567,58 @@ bool listYearCandidates(QSqlDatabase& db, int year, QStringList& payweeks, QStri
     }
     return collectPayweeks(db, parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY pw ASC"),
                            payweeks, errorText);
+}
+
+// The same entries as listYearCandidates, in its order, with the year's keys of the trips and the lines
+// taken from the year's reads: only the APR rows of the year and the payweeks without a year key are read.
+bool yearCandidatesFromReads(QSqlDatabase& db, const YearFundLines& lines, const YearTrips& yearTrips,
+                             QStringList& payweeks, QString& errorText)
+{
+    errorText.clear();
+    payweeks.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    QSet<QString> seen;
+    QStringList values;
+    const auto add = [&seen, &values](const QString& value) {
+        if (!value.isEmpty() && !seen.contains(value)) {
+            seen.insert(value);
+            values.append(value);
+        }
+    };
+    for (auto it = yearTrips.keyBegin(); it != yearTrips.keyEnd(); ++it)
+        add(*it);
+    for (auto it = lines.weekItemCounts.keyBegin(); it != lines.weekItemCounts.keyEnd(); ++it)
+        add(*it);
+    QStringList parts;
+    const QString metaKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
+    parts << QStringLiteral("SELECT DISTINCT ") + metaKey +
+                 QStringLiteral(" AS pw FROM settlement_meta WHERE ") +
+                 DatabaseSchema::payweekYearSql(QStringLiteral("settlement_date")) + QStringLiteral(" = '") +
+                 yearKeyText(lines.year) + QStringLiteral("' AND ") + metaKey + QStringLiteral(" <> ''");
+    for (const auto& [table, column] :
+         {std::pair{"trips", "payweek"}, std::pair{"settlement_non_trip_items", "settlement_date"},
+          std::pair{"settlement_meta", "settlement_date"}}) {
+        const QString key = DatabaseSchema::payweekKeySql(QLatin1String(column));
+        parts << QStringLiteral("SELECT DISTINCT ") + key + QStringLiteral(" AS pw FROM ") +
+                     QLatin1String(table) + QStringLiteral(" WHERE ") +
+                     DatabaseSchema::payweekHasYearKeySql(QLatin1String(column)) +
+                     QStringLiteral(" = 0 AND ") + key + QStringLiteral(" <> ''");
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(parts.join(QStringLiteral(" UNION "))))
+        return fail(query, errorText);
+    while (query.next())
+        add(query.value(0).toString());
+    // the order of ORDER BY pw: the BINARY collation's
+    std::sort(values.begin(), values.end(), utf8Less);
+    for (const QString& value : std::as_const(values)) {
+        const QString trimmed = value.trimmed();
+        if (!trimmed.isEmpty())
+            payweeks.append(trimmed);
+    }
+    return true;
 }
 
 bool collectPayweeks(QSqlDatabase& db, const QString& sql, QStringList& payweeks, QString& errorText)
@@ -505,11 +647,12 @@ double interestOf(double apr, double base)
 double netOf(QSqlDatabase& db, const QString& payweek)
 {
     QString ignored;
-    QList<Row> rows;
+    QList<PayweekTripRow> tripRows;
+    QList<PayweekItemRow> itemRows;
     PayweekTripTotals trips;
     PayweekItemTotals items;
-    loadPayweekTrips(db, payweek, rows, trips, ignored);
-    loadPayweekItems(db, payweek, rows, items, ignored);
+    loadPayweekTrips(db, payweek, tripRows, trips, ignored);
+    loadPayweekItems(db, payweek, itemRows, items, ignored);
     return computePayweekBasics(trips, items).net;
 }
 
@@ -546,14 +689,29 @@ bool listPayweeksNewestFirst(QSqlDatabase& db, QStringList& payweeks, QString& e
     return true;
 }
 
+bool listYearCandidates(QSqlDatabase& db, int year, QStringList& payweeks, QString& errorText)
+{
+    return yearCandidatesByIndex(db, year, payweeks, errorText);
+}
+
+bool listYearCandidates(QSqlDatabase& db, const YearFundLines& lines, QStringList& payweeks,
+                        QString& errorText)
+{
+    YearTrips yearTrips;
+    payweeks.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText) || !readYearTrips(db, lines.year, yearTrips, errorText))
+        return false;
+    return yearCandidatesFromReads(db, lines, yearTrips, payweeks, errorText);
+}
+
 bool listAllPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
 {
     return collectPayweeks(db, payweekUnionSql(db, true) + QStringLiteral(" ORDER BY pw ASC"), payweeks,
                            errorText);
 }
 
-bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows, PayweekTripTotals& totals,
-                      QString& errorText)
+bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<PayweekTripRow>& rows,
+                      PayweekTripTotals& totals, QString& errorText)
 {
     errorText.clear();
     rows.clear();
@@ -561,6 +719,7 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
     QSqlQuery query(db);
+    query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral(
             "SELECT id, trip_no, payweek, total_miles, total_revenue, total_cost, net_revenue, "
             "cpm, trip_hours, net_per_hour FROM trips WHERE TRIM(COALESCE(payweek,'')) = ? "
@@ -570,10 +729,20 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
     if (!query.exec())
         return fail(query, errorText);
     while (query.next()) {
-        Row row;
-        row.reserve(10);
-        for (int column = 0; column < 10; ++column)
-            row.append(databaseValueText(query.value(column)));
+        PayweekTripRow row;
+        bool idOk = false;
+        row.id = databaseValueText(query.value(0)).trimmed().toInt(&idOk);
+        if (!idOk)
+            row.id = 0;
+        row.tripNo = databaseValueText(query.value(1));
+        row.payweek = databaseValueText(query.value(2));
+        row.miles = storedFigure(query.value(3));
+        row.revenue = storedFigure(query.value(4));
+        row.cost = storedFigure(query.value(5));
+        row.net = storedFigure(query.value(6));
+        row.cpm = storedFigure(query.value(7));
+        row.hours = storedFigure(query.value(8));
+        row.netPerHour = storedFigure(query.value(9));
         rows.append(row);
         totals.totalMiles += amountValue(query.value(3));
         totals.tripRevenue += amountValue(query.value(4));
@@ -584,8 +753,8 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
     return true;
 }
 
-bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows, PayweekItemTotals& totals,
-                      QString& errorText)
+bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekItemRow>& rows,
+                      PayweekItemTotals& totals, QString& errorText)
 {
     errorText.clear();
     rows.clear();
@@ -593,6 +762,7 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
     QSqlQuery query(db);
+    query.setForwardOnly(true);
     if (!query.prepare(
             QStringLiteral("SELECT id, settlement_date, kind, name, amount FROM settlement_non_trip_items "
                            "WHERE TRIM(COALESCE(settlement_date,'')) = ? ORDER BY kind ASC, id ASC")))
@@ -601,9 +771,12 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows
     if (!query.exec())
         return fail(query, errorText);
     while (query.next()) {
-        Row row;
-        for (int column = 0; column < 5; ++column)
-            row.append(databaseValueText(query.value(column)));
+        PayweekItemRow row;
+        row.id = query.value(0).toLongLong();
+        row.payweek = databaseValueText(query.value(1));
+        row.kind = databaseValueText(query.value(2));
+        row.name = databaseValueText(query.value(3));
+        row.amount = storedFigure(query.value(4));
         rows.append(row);
         addItemAmount(totals, query.value(2).toString(), amountValue(query.value(4)));
     }
@@ -709,6 +882,16 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
         int kind = 0; // 1 revenue, -1 expense, 0 other
         std::array<int, 3> signs{};
     };
+    // a year's few kinds and names are looked up in a short list; a file with many falls back to a hash
+    struct KnownRule
+    {
+        QString kind;
+        QString name;
+        Rule rule;
+    };
+    constexpr qsizetype kListedRules = 32;
+    QList<KnownRule> listed;
+    qsizetype lastListed = -1;
     QHash<QString, Rule> rules;
     QString lastKind;
     QString lastName;
@@ -720,6 +903,8 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
     QStringList dateTexts;
     QStringList distinctDates;
     QSet<QString> seenDates;
+    QSet<QString> textFundNames;
+    QSet<QByteArray> blobFundNames;
     while (query.next()) {
         const QString week = query.value(0).toString();
         const QVariant storedKind = query.value(1);
@@ -736,9 +921,25 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
             haveRule = true;
             lastKind = rawKind;
             lastName = rawName;
-            const QString kindName = rawKind + QChar(0) + rawName;
-            auto found = rules.constFind(kindName);
-            if (found == rules.constEnd()) {
+            // a week's lines come in the same order week after week: the next entry is the likely one
+            const Rule* known = nullptr;
+            for (qsizetype step = 1; step <= listed.size(); ++step) {
+                const qsizetype at = (lastListed + step) % listed.size();
+                const KnownRule& entry = listed.at(at);
+                if (entry.kind == rawKind && entry.name == rawName) {
+                    known = &entry.rule;
+                    lastListed = at;
+                    break;
+                }
+            }
+            const QString kindName =
+                known || listed.size() < kListedRules ? QString() : rawKind + QChar(0) + rawName;
+            auto found = kindName.isNull() ? rules.constEnd() : rules.constFind(kindName);
+            if (known) {
+                rule = *known;
+            } else if (found != rules.constEnd()) {
+                rule = found.value();
+            } else {
                 const QString kind = rawKind.trimmed().toLower();
                 const QString name = rawName.trimmed().toLower();
                 Rule made;
@@ -750,9 +951,14 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
                                        &SettlementCategories::isTireFundWithdrawal),
                               fundSign(kind, name, &SettlementCategories::isPerformanceBondAddition,
                                        &SettlementCategories::isPerformanceBondWithdrawal)};
-                found = rules.insert(kindName, made);
+                if (kindName.isNull()) {
+                    listed.append({rawKind, rawName, made});
+                    lastListed = listed.size() - 1;
+                } else {
+                    rules.insert(kindName, made);
+                }
+                rule = made;
             }
-            rule = found.value();
         }
         if (rule.kind != 0) {
             YearItemLine item;
@@ -770,13 +976,25 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
         }
         if (rule.signs[0] == 0 && rule.signs[1] == 0 && rule.signs[2] == 0)
             continue; // adds nothing to any balance
+        if (rule.signs[0] != 0 || rule.signs[2] != 0) {
+            const QVariant storedName = query.value(2);
+            if (storedName.typeId() == QMetaType::QByteArray) {
+                if (!blobFundNames.contains(storedName.toByteArray())) {
+                    blobFundNames.insert(storedName.toByteArray());
+                    lines.fundNames << storedName;
+                }
+            } else if (!textFundNames.contains(rawName)) {
+                textFundNames.insert(rawName);
+                lines.fundNames << QVariant(rawName);
+            }
+        }
         YearFundLine line;
         line.emergency = signedBy(rule.signs[0], amount);
         line.tire = signedBy(rule.signs[1], amount);
         line.bond = signedBy(rule.signs[2], amount);
         lines.lines.append(line);
         dateTexts.append(week);
-        if (!seenDates.contains(week)) {
+        if ((distinctDates.isEmpty() || distinctDates.constLast() != week) && !seenDates.contains(week)) {
             seenDates.insert(week);
             distinctDates.append(week);
         }
@@ -895,16 +1113,45 @@ double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOlde
     return previousCarryoverGrouped(db, earlierOldestFirst, lines);
 }
 
+namespace {
+double carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, const YearFundLines& lines,
+                         const YearTrips* yearTrips);
+} // namespace
+
 double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst,
                                 const YearFundLines& lines)
+{
+    return carryoverFromYear(db, earlierOldestFirst, lines, nullptr);
+}
+
+namespace {
+double carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, const YearFundLines& lines,
+                         const YearTrips* yearTrips)
 {
     QStringList keys;
     for (const QString& payweek : earlierOldestFirst)
         keys << payweek.trimmed();
     QHash<QString, EarlierWeek> weeks;
     if (lines.year <= 0 || keys.contains(QString()) || !DatabaseLocator::isOpenConnection(db) ||
-        !loadEarlierWeeks(db, keys, lines, weeks))
+        !loadEarlierWeeks(db, keys, lines, yearTrips, weeks))
         return previousCarryoverOneByOne(db, earlierOldestFirst);
+    // Lines in date order (a file written week by week holds them so): the lines a week takes in are the
+    // first ones, and their sums in the statement's order are made once.
+    QStringList datedKeys;
+    QList<double> emergencySums{0.0};
+    QList<double> bondSums{0.0};
+    bool inDateOrder = true;
+    for (const YearFundLine& line : lines.lines) {
+        if (line.dateKey.isEmpty())
+            continue;
+        if (!datedKeys.isEmpty() && line.dateKey < datedKeys.constLast()) {
+            inDateOrder = false;
+            break;
+        }
+        datedKeys << line.dateKey;
+        emergencySums << emergencySums.constLast() + line.emergency;
+        bondSums << bondSums.constLast() + line.bond;
+    }
     double carry = 0.0;
     for (const QString& key : std::as_const(keys)) {
         const EarlierWeek week = weeks.value(key);
@@ -913,7 +1160,12 @@ double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOlde
         emergency.netChange = round2(emergency.added - emergency.withdrawn);
         bond.netChange = round2(bond.added - bond.withdrawn);
         // the balance sums in the statement's row order, so the figures match the one-by-one loads exactly
-        if (!week.through.isEmpty()) {
+        if (!week.through.isEmpty() && inDateOrder) {
+            const qsizetype taken =
+                std::upper_bound(datedKeys.cbegin(), datedKeys.cend(), week.through) - datedKeys.cbegin();
+            emergency.balanceThrough += emergencySums.at(taken);
+            bond.balanceThrough += bondSums.at(taken);
+        } else if (!week.through.isEmpty()) {
             for (const YearFundLine& line : lines.lines) {
                 if (!line.dateKey.isEmpty() && line.dateKey <= week.through) {
                     emergency.balanceThrough += line.emergency;
@@ -929,6 +1181,8 @@ double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOlde
     return carry;
 }
 
+} // namespace
+
 namespace {
 
 bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundLines* lines,
@@ -943,10 +1197,19 @@ bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundL
     result.settlementYear = settlementYearOf(key);
     result.apr = loadPayweekApr(db, key);
 
+    // with the year's lines at hand, the year's trips are read once for the candidates and the carry-over
+    const bool shared = result.settlementYear > 0 && lines && lines->year == result.settlementYear;
+    YearTrips yearTrips;
     QStringList candidates;
-    if (!(result.settlementYear > 0 ? listYearCandidates(db, result.settlementYear, candidates, errorText)
-                                    : listAllPayweeks(db, candidates, errorText)))
+    if (shared) {
+        if (!readYearTrips(db, result.settlementYear, yearTrips, errorText) ||
+            !yearCandidatesFromReads(db, *lines, yearTrips, candidates, errorText))
+            return false;
+    } else if (!(result.settlementYear > 0
+                     ? yearCandidatesByIndex(db, result.settlementYear, candidates, errorText)
+                     : listAllPayweeks(db, candidates, errorText))) {
         return false;
+    }
     QStringList kept;
     for (const QString& candidate : std::as_const(candidates)) {
         if (result.settlementYear <= 0 || settlementYearOf(candidate) == result.settlementYear)
@@ -959,7 +1222,7 @@ bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundL
     const qsizetype position = kept.indexOf(key);
     const QStringList earlier = kept.mid(0, position);
     if (result.settlementYear > 0 && lines && lines->year == result.settlementYear)
-        result.previousCarryover = previousCarryoverGrouped(db, earlier, *lines);
+        result.previousCarryover = carryoverFromYear(db, earlier, *lines, &yearTrips);
     else if (result.settlementYear > 0)
         result.previousCarryover = previousCarryoverGrouped(db, earlier, result.settlementYear);
     else

@@ -8,6 +8,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <optional>
 
 // Everything the View Payweek page shows about one payweek: its trips and non-trip items, the three
 // funds with their current-year balance, fuel and DEF, and the carry-over with APR interest. Read only.
@@ -100,13 +103,45 @@ struct YearFundLines
     // every line of the year by payweek key, for the item totals of the earlier payweeks
     QHash<QString, QList<YearItemLine>> weekItems;
     QHash<QString, int> weekItemCounts;
+    // the stored names (text or blob, as stored) of the year's lines that move the Emergency Fund or the
+    // Performance Bond: the only groups the earlier weeks' fund activity takes in
+    QList<QVariant> fundNames;
+};
+
+// A figure of a row as the database gives it: its text, and its number when that text reads as one
+// ("n/a" or a blank stays text only).
+struct StoredFigure
+{
+    QString text;
+    std::optional<double> number;
+};
+
+// One trip of a payweek, in the table's columns.
+struct PayweekTripRow
+{
+    int id = 0; // 0 when the stored id is no number
+    QString tripNo;
+    QString payweek; // as stored, untrimmed
+    StoredFigure miles;
+    StoredFigure revenue;
+    StoredFigure cost;
+    StoredFigure net;
+    StoredFigure cpm; // cents per mile
+    StoredFigure hours;
+    StoredFigure netPerHour;
+};
+
+// One non-trip line of a payweek, as stored.
+struct PayweekItemRow
+{
+    qint64 id = 0;
+    QString payweek;
+    QString kind;
+    QString name;
+    StoredFigure amount;
 };
 
 namespace PayweekRepository {
-
-// Trip row: id, trip_no, payweek, total_miles, total_revenue, total_cost, net_revenue, cpm, trip_hours,
-// net_per_hour as the database gives them. Item row: id, settlement_date, kind, name, amount.
-using Row = QStringList;
 
 using ::parsePayweekDate;
 // year of parsePayweekDate, 0 when the text is no date
@@ -114,10 +149,16 @@ int settlementYearOf(const QString& payweek);
 
 bool listPayweeksNewestFirst(QSqlDatabase& db, QStringList& payweeks, QString& errorText);
 bool listAllPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText);
-bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<Row>& rows, PayweekTripTotals& totals,
-                      QString& errorText);
-bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<Row>& rows, PayweekItemTotals& totals,
-                      QString& errorText);
+// The entries of listAllPayweeks that can be of the year (those with its year key and those without a
+// four-digit one), in its order: read along the indexes, or with the year's keys taken from the year's
+// lines and trips. Both give the same list.
+bool listYearCandidates(QSqlDatabase& db, int year, QStringList& payweeks, QString& errorText);
+bool listYearCandidates(QSqlDatabase& db, const YearFundLines& lines, QStringList& payweeks,
+                        QString& errorText);
+bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<PayweekTripRow>& rows,
+                      PayweekTripTotals& totals, QString& errorText);
+bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekItemRow>& rows,
+                      PayweekItemTotals& totals, QString& errorText);
 bool loadEmergencyFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
 bool loadTireFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
 bool loadPerformanceBond(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);

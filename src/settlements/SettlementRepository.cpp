@@ -87,7 +87,7 @@ bool listSettlementPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& er
     return true;
 }
 
-bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<QStringList>& rows,
+bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<SettlementItem>& rows,
                          double& revenueTotal, double& expenseTotal, QString& errorText)
 {
     errorText.clear();
@@ -109,8 +109,13 @@ bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<QString
         return fail(query, errorText);
     while (query.next()) {
         const double amount = storedNumber(query.value(4));
-        rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                     query.value(3).toString(), formatFixed(amount, 2)});
+        SettlementItem item;
+        item.id = query.value(0).toLongLong();
+        item.payweek = query.value(1).toString();
+        item.kind = query.value(2).toString();
+        item.name = query.value(3).toString();
+        item.amount = amount;
+        rows.append(item);
         const QString kind = query.value(2).toString().trimmed().toLower();
         if (kind == QLatin1String("revenue"))
             revenueTotal += amount;

@@ -8,12 +8,21 @@
 #include <QString>
 #include <QStringList>
 
+// One non-trip line of a payweek as Edit Settlement lists it.
+struct SettlementItem
+{
+    qint64 id = 0;
+    QString payweek; // settlement_date as stored
+    QString kind;    // as stored
+    QString name;
+    double amount = 0.0; // the stored amount read as a number (text that is none reads 0)
+};
+
 // Reads and writes the non-trip items and the APR of a payweek for the Edit Settlement page.
-// An item row is five texts: id, settlement_date, kind, name, amount (two decimals, no grouping).
 namespace SettlementRepository {
 
 bool listSettlementPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText);
-bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<QStringList>& rows,
+bool listSettlementItems(QSqlDatabase& db, const QString& payweek, QList<SettlementItem>& rows,
                          double& revenueTotal, double& expenseTotal, QString& errorText);
 bool insertSettlementItem(QSqlDatabase& db, const QString& payweek, const QString& kind, const QString& name,
                           double amount, QString& errorText);

@@ -4,6 +4,7 @@
 #include "common/PayweekDate.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "settlements/SettlementTables.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
@@ -19,26 +20,18 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextEdit>
 
 namespace {
 
 const QString kConnectionName = QStringLiteral("view_payweek_trips_connection");
-const int kRawTextRole = Qt::UserRole + 1;
 
-enum TripColumn {
-    TripNoColumn,
-    PayweekColumn,
-    MilesColumn,
-    RevenueColumn,
-    CostColumn,
-    NetColumn,
-    CpmColumn,
-    HoursColumn,
-    NetPerHourColumn
-};
-const int kItemAmountColumn = 4;
+void fitColumns(QTableView* table)
+{
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+}
 
 QString number2(double value)
 {
@@ -158,18 +151,14 @@ ViewPayweekPage::ViewPayweekPage(DatabaseSession* session, QWidget* parent) : QW
     layout->addWidget(m_summary, 1);
 
     layout->addWidget(new QLabel(QStringLiteral("Trips in Selected Payweek"), inner));
-    m_tripsTable = new QTableWidget(inner);
-    m_tripsTable->setObjectName(QStringLiteral("tripsTable"));
-    m_tripsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_tripsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tripModel = new PayweekTripModel(this);
+    m_tripsTable = SettlementTables::newSortedView(m_tripModel, QStringLiteral("tripsTable"), inner);
     m_tripsTable->setMinimumHeight(260);
     layout->addWidget(m_tripsTable);
 
     layout->addWidget(new QLabel(QStringLiteral("Non-Trip Settlement Items"), inner));
-    m_itemsTable = new QTableWidget(inner);
-    m_itemsTable->setObjectName(QStringLiteral("itemsTable"));
-    m_itemsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_itemsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_itemModel = SettlementTables::newPayweekItemModel(this);
+    m_itemsTable = SettlementTables::newSortedView(m_itemModel, QStringLiteral("itemsTable"), inner);
     m_itemsTable->setMinimumHeight(220);
     layout->addWidget(m_itemsTable);
     layout->addStretch();
@@ -181,8 +170,8 @@ ViewPayweekPage::ViewPayweekPage(DatabaseSession* session, QWidget* parent) : QW
         loadSelectedPayweek();
     });
     connect(m_payweekSelector, &QComboBox::currentTextChanged, this, [this] { loadSelectedPayweek(); });
-    connect(m_tripsTable, &QTableWidget::cellClicked, this,
-            [this](int row, int column) { onTripCellClicked(row, column); });
+    connect(m_tripsTable, &QTableView::clicked, this,
+            [this](const QModelIndex& cell) { onTripClicked(cell); });
 }
 
 ViewPayweekPage::~ViewPayweekPage() = default;
@@ -241,11 +230,11 @@ void ViewPayweekPage::reloadPayweeks()
 
 void ViewPayweekPage::clearTables()
 {
-    for (QTableWidget* table : {m_tripsTable, m_itemsTable}) {
-        table->clear();
-        table->setRowCount(0);
-        table->setColumnCount(0);
-    }
+    // no week shown: the tables show no columns either
+    for (QTableView* table : {m_tripsTable, m_itemsTable})
+        static_cast<FigureSortProxy*>(table->model())->setColumnsShown(false);
+    m_tripModel->clear();
+    m_itemModel->clear();
     m_summary->clear();
     showKeyFigures(nullptr);
 }
@@ -294,8 +283,8 @@ void ViewPayweekPage::loadSelectedPayweek()
     }
 
     PayweekSummaryFigures figures;
-    QList<PayweekRepository::Row> tripRows;
-    QList<PayweekRepository::Row> itemRows;
+    QList<PayweekTripRow> tripRows;
+    QList<PayweekItemRow> itemRows;
     QString error;
     QString failedTitle;
     YearFundLines yearLines;
@@ -326,74 +315,14 @@ void ViewPayweekPage::loadSelectedPayweek()
         return;
     }
 
-    const QStringList tripHeaders{
-        QStringLiteral("Trip #"),  QStringLiteral("Payweek"), QStringLiteral("Miles"),
-        QStringLiteral("Revenue"), QStringLiteral("Cost"),    QStringLiteral("Net"),
-        QStringLiteral("CPM"),     QStringLiteral("Hours"),   QStringLiteral("Net/Hour")};
-    m_tripsTable->setColumnCount(int(tripHeaders.size()));
-    TableScaling::installSortableHeaders(m_tripsTable, tripHeaders);
-    m_tripsTable->setRowCount(0);
-    // one row count, not one insert per row: each insert makes the view lay itself out again
-    m_tripsTable->setRowCount(int(tripRows.size()));
-    for (int row = 0; row < int(tripRows.size()); ++row) {
-        const PayweekRepository::Row& values = tripRows.at(row);
-        bool idOk = false;
-        int tripId = values.value(0).trimmed().toInt(&idOk);
-        if (!idOk)
-            tripId = 0;
-        for (int column = 0; column < tripHeaders.size(); ++column) {
-            const QString raw = values.value(column + 1);
-            QString shown = raw;
-            bool ok = false;
-            const double value = parseDisplayNumber(raw, &ok);
-            if (ok) {
-                if (column == RevenueColumn || column == CostColumn || column == NetColumn)
-                    shown = money(value);
-                else if (column == CpmColumn)
-                    shown = money(value / 100.0) + QStringLiteral("/mi");
-                else if (column == NetPerHourColumn)
-                    shown = money(value) + QStringLiteral("/hr");
-            }
-            auto* item = new QTableWidgetItem(shown);
-            item->setData(kRawTextRole, raw);
-            if (column == TripNoColumn) {
-                item->setData(Qt::UserRole, tripId);
-                item->setToolTip(QStringLiteral("Open this trip on the Trips page"));
-                QFont font = item->font();
-                font.setUnderline(true);
-                item->setFont(font);
-                item->setForeground(QColor(0, 102, 204, 255));
-            }
-            m_tripsTable->setItem(row, column, item);
-        }
+    for (QTableView* table : {m_tripsTable, m_itemsTable})
+        static_cast<FigureSortProxy*>(table->model())->setColumnsShown(true);
+    m_tripModel->setRecords(std::move(tripRows));
+    m_itemModel->setRecords(std::move(itemRows));
+    for (QTableView* table : {m_tripsTable, m_itemsTable}) {
+        TableScaling::refreshSortArrows(table);
+        fitColumns(table);
     }
-    m_tripsTable->resizeColumnsToContents();
-    m_tripsTable->horizontalHeader()->setStretchLastSection(true);
-
-    const QStringList itemHeaders{QStringLiteral("ID"), QStringLiteral("Payweek"), QStringLiteral("Kind"),
-                                  QStringLiteral("Name"), QStringLiteral("Amount")};
-    m_itemsTable->setColumnCount(int(itemHeaders.size()));
-    TableScaling::installSortableHeaders(m_itemsTable, itemHeaders);
-    m_itemsTable->setRowCount(0);
-    m_itemsTable->setRowCount(int(itemRows.size()));
-    for (int row = 0; row < int(itemRows.size()); ++row) {
-        const PayweekRepository::Row& values = itemRows.at(row);
-        for (int column = 0; column < itemHeaders.size(); ++column) {
-            const QString raw = values.value(column);
-            QString shown = raw;
-            if (column == kItemAmountColumn) {
-                bool ok = false;
-                const double value = parseDisplayNumber(raw, &ok);
-                if (ok)
-                    shown = money(value);
-            }
-            auto* item = new QTableWidgetItem(shown);
-            item->setData(kRawTextRole, raw);
-            m_itemsTable->setItem(row, column, item);
-        }
-    }
-    m_itemsTable->resizeColumnsToContents();
-    m_itemsTable->horizontalHeader()->setStretchLastSection(true);
 
     m_summary->setPlainText(summaryText(payweek, figures));
     showKeyFigures(&figures);
@@ -475,15 +404,12 @@ QString ViewPayweekPage::summaryText(const QString& payweek, const PayweekSummar
     return text;
 }
 
-void ViewPayweekPage::onTripCellClicked(int row, int column)
+void ViewPayweekPage::onTripClicked(const QModelIndex& index)
 {
-    if (row < 0 || column != TripNoColumn)
+    if (!index.isValid() || index.column() != PayweekTripModel::TripNoColumn)
         return;
-    const QTableWidgetItem* item = m_tripsTable->item(row, column);
-    if (!item)
-        return;
-    const int tripId = item->data(Qt::UserRole).toInt();
-    const QString label = item->text().trimmed();
+    const int tripId = index.data(TableRoles::KeyRole).toInt();
+    const QString label = index.data(Qt::DisplayRole).toString().trimmed();
     if ((tripId > 0 || !label.isEmpty()) && openTripCallback)
         openTripCallback(tripId, label);
 }

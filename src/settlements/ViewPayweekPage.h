@@ -11,8 +11,11 @@ class PageConnection;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QTableWidget;
+class PayweekTripModel;
+class QModelIndex;
+class QTableView;
 class QTextEdit;
+template <typename Record> class RecordTableModel;
 
 // Every figure of one payweek that the summary prints.
 struct PayweekSummaryFigures
@@ -60,7 +63,8 @@ private:
     void reportStatus(const QString& text);
     bool hasConnection() const;
     void clearTables();
-    void onTripCellClicked(int row, int column);
+    // the trip number opens the trip (the view's clicked signal on that cell)
+    void onTripClicked(const QModelIndex& index);
     void showKeyFigures(const PayweekSummaryFigures* figures); // null: no week shown
 
     PageConnection* m_connection = nullptr;
@@ -69,6 +73,8 @@ private:
     QGroupBox* m_keyFigures = nullptr;
     QList<QLabel*> m_keyValues;
     QTextEdit* m_summary = nullptr;
-    QTableWidget* m_tripsTable = nullptr;
-    QTableWidget* m_itemsTable = nullptr;
+    PayweekTripModel* m_tripModel = nullptr;
+    RecordTableModel<PayweekItemRow>* m_itemModel = nullptr;
+    QTableView* m_tripsTable = nullptr;
+    QTableView* m_itemsTable = nullptr;
 };

@@ -6,6 +6,7 @@ list(APPEND QM_CORE_SOURCES
     settlements/PayweekRepository.h settlements/PayweekRepository.cpp
 )
 list(APPEND QM_UI_SOURCES
+    settlements/SettlementTables.h settlements/SettlementTables.cpp
     settlements/EditSettlementPage.h settlements/EditSettlementPage.cpp
     settlements/ViewPayweekPage.h settlements/ViewPayweekPage.cpp
 )

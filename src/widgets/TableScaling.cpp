@@ -28,14 +28,19 @@ int scaledRounded(int percent, int base)
     return static_cast<int>(std::round(percent * base / 100.0));
 }
 
-void sortByHeaderClick(QTableWidget* table, int column)
+// a first click sorts ascending, a click on the column sorted ascending sorts it descending
+void sortByHeaderClick(QTableView* table, int column)
 {
     const bool again = table->property(kHasSortColumn).toBool() && table->property(kSortColumn).toInt() == column &&
                        table->property(kSortAscending).toBool();
     table->setProperty(kHasSortColumn, true);
     table->setProperty(kSortColumn, column);
     table->setProperty(kSortAscending, !again);
-    table->sortItems(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+    const Qt::SortOrder order = again ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (auto* widget = qobject_cast<QTableWidget*>(table))
+        widget->sortItems(column, order);
+    else if (table->model())
+        table->model()->sort(column, order);
     refreshSortArrows(table);
 }
 
@@ -145,6 +150,22 @@ void installSortableHeaders(QTableWidget* table, const QStringList& labels)
         table->setProperty(kConnected, true);
     }
     refreshSortArrows(table);
+}
+
+void installSortableHeaders(QTableView* view)
+{
+    if (!view || !view->model())
+        return;
+    view->setSortingEnabled(false);
+    QHeaderView* header = view->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    if (!view->property(kConnected).toBool()) {
+        QObject::connect(header, &QHeaderView::sectionClicked, view,
+                         [view](int column) { sortByHeaderClick(view, column); });
+        view->setProperty(kConnected, true);
+    }
+    refreshSortArrows(view);
 }
 
 void refreshSortArrows(QTableView* view)

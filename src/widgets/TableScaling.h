@@ -23,6 +23,9 @@ void scaleTable(QTableView* table, const QFont& font, int percent);
 void scaleChildWidgets(QWidget* root, const QFont& font, int percent, const QString& highlight = QString());
 void applyColumnWidths(QTableWidget* table, const QList<int>& widths, int percent);
 void installSortableHeaders(QTableWidget* table, const QStringList& labels);
+// A view over a model that sorts (a sort proxy): the model's own headers take the arrow marks, and a
+// sort stays while the rows change.
+void installSortableHeaders(QTableView* view);
 // a table widget's header items, or a view's model header texts (through setHeaderData)
 void refreshSortArrows(QTableView* table);
 

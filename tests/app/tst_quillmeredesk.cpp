@@ -137,8 +137,8 @@ private Q_SLOTS:
         };
         visit(window, window.viewPayweekPage());
         window.viewPayweekPage()->showPayweek(QStringLiteral("01/05/2024"));
-        auto* payweekTrips = window.viewPayweekPage()->findChild<QTableWidget*>(QStringLiteral("tripsTable"));
-        QCOMPARE(payweekTrips->rowCount(), 1);
+        auto* payweekTrips = window.viewPayweekPage()->findChild<QTableView*>(QStringLiteral("tripsTable"));
+        QCOMPARE(payweekTrips->model()->rowCount(), 1);
         visit(window, window.payTotalsPage());
         QCOMPARE(combo(window.payTotalsPage(), "yearCombo")->currentText(), QStringLiteral("2024"));
         visit(window, window.editSettlementPage());
@@ -162,7 +162,7 @@ private Q_SLOTS:
         // each page shows the new figures the next time it is shown, on the choice it had
         visit(window, window.viewPayweekPage());
         QCOMPARE(window.viewPayweekPage()->currentPayweekText(), QStringLiteral("01/05/2024"));
-        QCOMPARE(payweekTrips->rowCount(), 2);
+        QCOMPARE(payweekTrips->model()->rowCount(), 2);
         visit(window, window.payTotalsPage());
         QComboBox* years = combo(window.payTotalsPage(), "yearCombo");
         QCOMPARE(years->currentText(), QStringLiteral("2024"));

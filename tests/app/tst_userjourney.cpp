@@ -160,8 +160,8 @@ private Q_SLOTS:
         const QString summary = summaryOf(payweek);
         QVERIFY2(summary.contains(QStringLiteral("  Trip count: 1")), qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("Emergency Fund")), qPrintable(summary));
-        QTableWidget* payweekTrips = child<QTableWidget>(payweek, "tripsTable");
-        QCOMPARE(payweekTrips->rowCount(), 1);
+        QTableView* payweekTrips = child<QTableView>(payweek, "tripsTable");
+        QCOMPARE(payweekTrips->model()->rowCount(), 1);
 
         // Totals: the year's figures include the trip and the settlement line
         window.navigationList()->setCurrentRow(5);

@@ -2,17 +2,21 @@
 #include "data/DatabaseSession.h"
 #include "settlements/EditSettlementPage.h"
 
+#include "common/RecordTableModel.h"
+
 #include "SettlementFixtures.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/ViewCells.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <memory>
@@ -38,7 +42,7 @@ struct PageUnderTest
         return widget;
     }
     QComboBox* payweeks() { return child<QComboBox>("payweekSelector"); }
-    QTableWidget* table() { return child<QTableWidget>("itemsTable"); }
+    QTableView* table() { return child<QTableView>("itemsTable"); }
     QLabel* summary() { return child<QLabel>("summaryLabel"); }
     QLabel* emptyLabel() { return child<QLabel>("emptyListLabel"); }
     QLabel* selectedId() { return child<QLabel>("selectedIdLabel"); }
@@ -50,8 +54,8 @@ struct PageUnderTest
     void selectPayweek(const QString& text) { payweeks()->setCurrentIndex(payweeks()->findText(text)); }
     int rowOfName(const QString& text)
     {
-        for (int row = 0; row < table()->rowCount(); ++row)
-            if (table()->item(row, 3)->text() == text)
+        for (int row = 0; row < ViewCells::rows(table()); ++row)
+            if (ViewCells::text(table(), row, 3) == text)
                 return row;
         return -1;
     }
@@ -94,11 +98,13 @@ private Q_SLOTS:
         QCOMPARE(t.summary()->text(),
                  QStringLiteral(
                      "Summary for 01/12/2024: Revenue $100.00 | Expenses $0.00 | Net $100.00 | Rows 3"));
-        QCOMPARE(t.table()->rowCount(), 3);
-        QCOMPARE(t.table()->item(t.rowOfName(QStringLiteral("Refund")), 4)->text(),
+        QCOMPARE(ViewCells::rows(t.table()), 3);
+        QCOMPARE(ViewCells::text(t.table(), t.rowOfName(QStringLiteral("Refund")), 4),
                  QStringLiteral("-$250.50"));
-        QCOMPARE(t.table()->item(t.rowOfName(QStringLiteral("Refund")), 4)->data(Qt::UserRole + 1).toString(),
-                 QStringLiteral("-250.50"));
+        // the amount beside its shown text: the column sorts by it
+        QCOMPARE(
+            ViewCells::at(t.table(), t.rowOfName(QStringLiteral("Refund")), 4).data(TableRoles::SortRole),
+            QVariant(-250.5));
         QVERIFY(t.emptyLabel()->isHidden());
         QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
         QVERIFY(t.statuses.contains(QStringLiteral("Opened settlement/trips DB: ") + dbs.tripsPath()));
@@ -112,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(t.summary()->text(),
                  QStringLiteral("Summary for 01/12/2024: Revenue $1250.75 | Expenses $0.00 | "
                                 "Net $1250.75 | Rows 3"));
-        QCOMPARE(t.table()->item(t.rowOfName(QStringLiteral("Bonus")), 4)->text(),
+        QCOMPARE(ViewCells::text(t.table(), t.rowOfName(QStringLiteral("Bonus")), 4),
                  QStringLiteral("$1,250.75"));
 
         t.selectPayweek(QStringLiteral("01/05/2024"));
@@ -181,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(t.statuses.last(), QStringLiteral("Added settlement item: Tolls"));
         // the payweek stays, the row shows, and the editor is ready for the next item
         QCOMPARE(t.payweeks()->currentText(), QStringLiteral("01/05/2024"));
-        QCOMPARE(t.table()->rowCount(), 1);
+        QCOMPARE(ViewCells::rows(t.table()), 1);
         QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
         // the next line is most likely of the same kind
         QCOMPARE(t.kind()->currentText(), QStringLiteral("expense"));
@@ -224,8 +230,8 @@ private Q_SLOTS:
         QCOMPARE(t.statuses.last(), QStringLiteral("Updated settlement item: Tolls"));
         QCOMPARE(t.selectedId()->text(), QString::number(tolls));
         QCOMPARE(t.amount()->text(), QStringLiteral("1300.25"));
-        QCOMPARE(t.table()->currentRow(), t.rowOfName(QStringLiteral("Tolls")));
-        QCOMPARE(t.table()->selectedItems().size(), 5);
+        QCOMPARE(t.table()->currentIndex().row(), t.rowOfName(QStringLiteral("Tolls")));
+        QCOMPARE(t.table()->selectionModel()->selectedIndexes().size(), 5);
 
         // another program removes the item: the update says so and the editor keeps what was typed
         Fixture::exec(dbs.trips(), QStringLiteral("DELETE FROM settlement_non_trip_items WHERE id = ?"),
@@ -242,6 +248,45 @@ private Q_SLOTS:
         // a refresh drops an item that is gone and falls back to new-item mode
         t.click("refreshButton");
         QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
+    }
+
+    // The list sorts by the amount's value; the row picked in the sorted list fills the editor, and a
+    // save finds that line again in the sorted list.
+    void sortedListFillsTheEditor()
+    {
+        TestDatabases dbs;
+        const QString week = QStringLiteral("01/12/2024");
+        addItem(dbs.trips(), week, QStringLiteral("revenue"), QStringLiteral("Bonus"), 1234.5);
+        const qint64 small =
+            addItem(dbs.trips(), week, QStringLiteral("expense"), QStringLiteral("Tolls"), 50);
+        addItem(dbs.trips(), week, QStringLiteral("expense"), QStringLiteral("Scale"), 999);
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        t.page.resize(1000, 900);
+        t.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&t.page));
+        QHeaderView* header = t.table()->horizontalHeader();
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(header->sectionViewportPosition(4) + header->sectionSize(4) / 2, header->height() / 2));
+        QStringList names;
+        for (int row = 0; row < ViewCells::rows(t.table()); ++row)
+            names << ViewCells::text(t.table(), row, 3);
+        QCOMPARE(names, (QStringList{"Tolls", "Scale", "Bonus"}));
+
+        QTest::mouseClick(t.table()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          t.table()->visualRect(ViewCells::at(t.table(), 0, 3)).center());
+        QCOMPARE(t.selectedId()->text(), QString::number(small));
+        QCOMPARE(t.name()->currentText(), QStringLiteral("Tolls"));
+        QCOMPARE(t.amount()->text(), QStringLiteral("50.00"));
+
+        t.amount()->setText(QStringLiteral("2000"));
+        t.click("saveItemButton");
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QCOMPARE(t.rowOfName(QStringLiteral("Tolls")), 2); // now the largest
+        QCOMPARE(t.table()->currentIndex().row(), 2);
+        QCOMPARE(t.selectedId()->text(), QString::number(small));
+        QCOMPARE(t.amount()->text(), QStringLiteral("2000.00"));
     }
 
     void nameTakesTheListsLetterCase()
@@ -332,7 +377,7 @@ private Q_SLOTS:
         // the new payweek joins the list and stays shown with its line, ready for the next one
         QCOMPARE(t.payweeks()->currentText(), stored);
         QVERIFY(t.payweeks()->findText(stored) >= 0);
-        QCOMPARE(t.table()->rowCount(), 1);
+        QCOMPARE(ViewCells::rows(t.table()), 1);
         QCOMPARE(t.summary()->text(),
                  QStringLiteral("Summary for %1: Revenue $0.00 | Expenses $25.00 | Net $-25.00 | "
                                 "Rows 1")
@@ -367,7 +412,7 @@ private Q_SLOTS:
         QCOMPARE(t.apr()->value(), 7.5);
         // choosing a listed payweek again still works
         t.selectPayweek(QStringLiteral("01/12/2024"));
-        QCOMPARE(t.table()->rowCount(), 1);
+        QCOMPARE(ViewCells::rows(t.table()), 1);
         QCOMPARE(t.apr()->value(), 0.0);
     }
 
@@ -450,7 +495,7 @@ private Q_SLOTS:
             0);
         // the save's own sentence is the last status, not the reloaded list's
         QCOMPARE(t.statuses.last(), QStringLiteral("Deleted settlement item: Tolls"));
-        QCOMPARE(t.table()->rowCount(), 0);
+        QCOMPARE(ViewCells::rows(t.table()), 0);
         QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
         QCOMPARE(prompts.prompts().size(), 2);
     }

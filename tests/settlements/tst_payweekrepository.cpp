@@ -21,10 +21,18 @@ qint64 addTrip(QSqlDatabase& db, const QString& payweek, double revenue, double 
                                 {QStringLiteral("total_miles"), miles}});
 }
 
+// a trip row's fields as texts, in the table's order after the id
+QStringList rowTexts(const PayweekTripRow& row)
+{
+    return {QString::number(row.id), row.tripNo,   row.payweek,  row.miles.text, row.revenue.text,
+            row.cost.text,           row.net.text, row.cpm.text, row.hours.text, row.netPerHour.text};
+}
+
 // the whole chain the View Payweek page runs for one payweek
 CarryoverInterest carryoverOf(QSqlDatabase& db, const QString& payweek)
 {
-    QList<Row> rows;
+    QList<PayweekTripRow> rows;
+    QList<PayweekItemRow> itemRows;
     PayweekTripTotals trips;
     PayweekItemTotals items;
     FundActivity emergency;
@@ -32,7 +40,7 @@ CarryoverInterest carryoverOf(QSqlDatabase& db, const QString& payweek)
     QString error;
     CarryoverInterest result;
     const bool ok = loadPayweekTrips(db, payweek, rows, trips, error) &&
-                    loadPayweekItems(db, payweek, rows, items, error) &&
+                    loadPayweekItems(db, payweek, itemRows, items, error) &&
                     loadEmergencyFund(db, payweek, emergency, error) &&
                     loadPerformanceBond(db, payweek, bond, error) &&
                     computeCarryoverInterest(db, payweek, computePayweekBasics(trips, items), emergency, bond,
@@ -298,24 +306,29 @@ private Q_SLOTS:
         addItem(db, QStringLiteral("05/03/2024"), QStringLiteral("expense"), QStringLiteral("Tolls"), 20.25);
         addItem(db, QStringLiteral("05/03/2024"), QStringLiteral("refund"), QStringLiteral("Odd"), 1000000);
 
-        QList<Row> rows;
+        QList<PayweekTripRow> rows;
         PayweekTripTotals trips;
         QString error;
         QVERIFY(loadPayweekTrips(db, QStringLiteral("05/03/2024"), rows, trips, error));
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.at(0), (QStringList{QString::number(id), "1001", " 05/03/2024 ", "800", "2500.5", "500",
-                                          "2000.5", "200.05", "", "31.2"}));
+        QCOMPARE(rows.at(0).id, int(id));
+        QCOMPARE(rows.at(0).cpm.number, std::optional<double>(200.05));
+        QVERIFY(!rows.at(0).hours.number); // a NULL is no figure
+        QCOMPARE(rowTexts(rows.at(0)), (QStringList{QString::number(id), "1001", " 05/03/2024 ", "800",
+                                                    "2500.5", "500", "2000.5", "200.05", "", "31.2"}));
         QCOMPARE(trips.tripCount, 1);
         QCOMPARE(trips.totalMiles, 800.0);
         QCOMPARE(trips.tripNet, 2000.5);
 
         PayweekItemTotals items;
-        QVERIFY(loadPayweekItems(db, QStringLiteral("05/03/2024"), rows, items, error));
+        QList<PayweekItemRow> itemRows;
+        QVERIFY(loadPayweekItems(db, QStringLiteral("05/03/2024"), itemRows, items, error));
         QCOMPARE(items.itemCount, 3); // the stored date is trimmed before it is compared
         QCOMPARE(items.revenueTotal, 100.0);
         QCOMPARE(items.expenseTotal, 20.25);
-        QCOMPARE(rows.at(2).at(3), QStringLiteral("Odd"));
-        QCOMPARE(rows.at(2).at(4), QStringLiteral("1000000")); // a plain decimal, never 1e+06
+        QCOMPARE(itemRows.at(2).name, QStringLiteral("Odd"));
+        QCOMPARE(itemRows.at(2).amount.text, QStringLiteral("1000000")); // a plain decimal, never 1e+06
+        QCOMPARE(itemRows.at(2).amount.number, std::optional<double>(1000000.0));
 
         const PayweekBasics basics = computePayweekBasics(trips, items);
         QCOMPARE(basics.totalRevenue, 2600.5);
@@ -378,6 +391,8 @@ private Q_SLOTS:
             addItem(db, QStringLiteral("01/19/2025"), expense, QStringLiteral("  PERFORMANCE BOND "), 10.01);
             addItem(db, QStringLiteral("01/26/2025"), revenue, QStringLiteral("Emergency Fund"), 500.5);
             addItem(db, QStringLiteral("12/26/2024"), expense, QStringLiteral("Emergency Fund"), 999.9);
+            // a late line of an early week: the year's lines are out of date order
+            addItem(db, QStringLiteral("01/05/2025"), expense, QStringLiteral("Performance Bond"), 0.3);
             addApr(db, QStringLiteral("01/08/2025"), 11.1);
             addApr(db, QStringLiteral("01/12/2025"), 7.7);
             addApr(db, QStringLiteral("1/12/2025"), 3.3);

@@ -1,5 +1,7 @@
 #include "settlements/SettlementRepository.h"
 
+#include "common/Money.h"
+
 #include "SettlementFixtures.h"
 #include "support/TestDatabases.h"
 
@@ -18,7 +20,7 @@ private Q_SLOTS:
         QSqlDatabase closed;
         QString error = QStringLiteral("stale");
         QStringList list{QStringLiteral("old")};
-        QList<QStringList> rows;
+        QList<SettlementItem> rows;
         double revenue = 1, expense = 1, apr = 1;
         const QString notOpen = QStringLiteral("Trips database is not open.");
         QVERIFY(!listSettlementPayweeks(closed, list, error));
@@ -109,10 +111,10 @@ private Q_SLOTS:
         addItem(db, QStringLiteral("01/12/2024"), QStringLiteral("revenue"), QStringLiteral("Next week"),
                 9.0);
 
-        QList<QStringList> rows;
+        QList<SettlementItem> items;
         double revenue = -1, expense = -1;
         QString error;
-        QVERIFY(listSettlementItems(db, QStringLiteral(" 01/05/2024 "), rows, revenue, expense, error));
+        QVERIFY(listSettlementItems(db, QStringLiteral(" 01/05/2024 "), items, revenue, expense, error));
         QVERIFY(error.isEmpty());
         // ordered by kind as stored (capitals sort first), then id; the padded date is not found
         const QList<QStringList> expected{
@@ -122,12 +124,16 @@ private Q_SLOTS:
             {QString::number(e), pw, QStringLiteral("refund"), QStringLiteral("Refund"), "40.00"},
             {QString::number(a), pw, QStringLiteral("revenue"), QStringLiteral("Bonus"), "1234.50"},
         };
+        QList<QStringList> rows;
+        for (const SettlementItem& item : std::as_const(items))
+            rows << QStringList{QString::number(item.id), item.payweek, item.kind, item.name,
+                                formatFixed(item.amount, 2)};
         QCOMPARE(rows, expected);
         QCOMPARE(revenue, 1334.5);
         QCOMPARE(expense, -25.5);
 
-        QVERIFY(listSettlementItems(db, QStringLiteral("  "), rows, revenue, expense, error));
-        QVERIFY(rows.isEmpty());
+        QVERIFY(listSettlementItems(db, QStringLiteral("  "), items, revenue, expense, error));
+        QVERIFY(items.isEmpty());
         QCOMPARE(revenue, 0.0);
         QCOMPARE(expense, 0.0);
     }

@@ -1,3 +1,4 @@
+#include "common/RecordTableModel.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "settlements/ViewPayweekPage.h"
@@ -9,16 +10,20 @@
 #include "SettlementFixtures.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/ViewCells.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+
+#include <algorithm>
 
 using namespace SettlementFixtures;
 
@@ -157,8 +162,8 @@ struct PageUnderTest
     }
     QComboBox* payweeks() { return child<QComboBox>("payweekSelector"); }
     QTextEdit* summary() { return child<QTextEdit>("summaryText"); }
-    QTableWidget* trips() { return child<QTableWidget>("tripsTable"); }
-    QTableWidget* items() { return child<QTableWidget>("itemsTable"); }
+    QTableView* trips() { return child<QTableView>("tripsTable"); }
+    QTableView* items() { return child<QTableView>("itemsTable"); }
     void selectPayweek(const QString& text) { payweeks()->setCurrentIndex(payweeks()->findText(text)); }
 
     DatabaseSession pageSession;
@@ -209,8 +214,8 @@ private Q_SLOTS:
         QVERIFY(t.statuses.contains(QStringLiteral("Opened View Payweek DB: ") + dbs.tripsPath()));
         QVERIFY(t.statuses.contains(QStringLiteral("Loaded 3 payweeks for View Payweek")));
         QCOMPARE(t.statuses.last(), QStringLiteral("Loaded View Payweek summary for 01/12/2024"));
-        QCOMPARE(t.trips()->rowCount(), 2);
-        QCOMPARE(t.items()->rowCount(), 4);
+        QCOMPARE(ViewCells::rows(t.trips()), 2);
+        QCOMPARE(ViewCells::rows(t.items()), 4);
 
         // the block above the summary repeats its key lines, each the same figure
         const QList<QPair<const char*, const char*>> keyFigures{
@@ -271,29 +276,30 @@ private Q_SLOTS:
                 -75);
         ScriptedPrompts prompts;
         PageUnderTest t(&dbs);
-        QTableWidget* trips = t.trips();
-        QCOMPARE(trips->columnCount(), 9);
+        QTableView* trips = t.trips();
+        QCOMPARE(ViewCells::columns(trips), 9);
         QStringList headers;
-        for (int c = 0; c < trips->columnCount(); ++c)
-            headers << trips->horizontalHeaderItem(c)->text().section(QLatin1Char(' '), 0, 0);
+        for (int c = 0; c < ViewCells::columns(trips); ++c)
+            headers << ViewCells::header(trips, c).section(QLatin1Char(' '), 0, 0);
         QCOMPARE(headers, (QStringList{"Trip", "Payweek", "Miles", "Revenue", "Cost", "Net", "CPM", "Hours",
                                        "Net/Hour"}));
         QStringList cells;
-        for (int c = 0; c < trips->columnCount(); ++c)
-            cells << trips->item(0, c)->text();
+        for (int c = 0; c < ViewCells::columns(trips); ++c)
+            cells << ViewCells::text(trips, 0, c);
         QCOMPARE(cells, (QStringList{"2001", "02/02/2024", "1234.5", "n/a", "$0.00", "-$20.00", "$0.45/mi",
                                      "12.5", "$31.20/hr"}));
-        QCOMPARE(trips->item(0, 6)->data(Qt::UserRole + 1).toString(), QStringLiteral("45"));
-        QTableWidgetItem* tripNo = trips->item(0, 0);
-        QCOMPARE(tripNo->data(Qt::UserRole).toInt(), int(id));
-        QCOMPARE(tripNo->toolTip(), QStringLiteral("Open this trip on the Trips page"));
-        QVERIFY(tripNo->font().underline());
-        QCOMPARE(tripNo->foreground().color(), QColor(0, 102, 204));
+        // the stored figure beside its shown text: the column sorts by it
+        QCOMPARE(ViewCells::at(trips, 0, 6).data(TableRoles::SortRole), QVariant(45.0));
+        const QModelIndex tripNo = ViewCells::at(trips, 0, 0);
+        QCOMPARE(tripNo.data(TableRoles::KeyRole).toInt(), int(id));
+        QCOMPARE(tripNo.data(Qt::ToolTipRole).toString(), QStringLiteral("Open this trip on the Trips page"));
+        QVERIFY(tripNo.data(Qt::FontRole).value<QFont>().underline());
+        QCOMPARE(tripNo.data(Qt::ForegroundRole).value<QColor>(), QColor(0, 102, 204));
 
-        QCOMPARE(t.items()->columnCount(), 5);
-        QCOMPARE(t.items()->item(0, 3)->text(), QStringLiteral("Tolls"));
-        QCOMPARE(t.items()->item(0, 4)->text(), QStringLiteral("-$75.00"));
-        QCOMPARE(t.items()->item(0, 4)->data(Qt::UserRole + 1).toString(), QStringLiteral("-75"));
+        QCOMPARE(ViewCells::columns(t.items()), 5);
+        QCOMPARE(ViewCells::text(t.items(), 0, 3), QStringLiteral("Tolls"));
+        QCOMPARE(ViewCells::text(t.items(), 0, 4), QStringLiteral("-$75.00"));
+        QCOMPARE(ViewCells::at(t.items(), 0, 4).data(TableRoles::SortRole), QVariant(-75.0));
     }
 
     void tripNumberClick_data()
@@ -321,9 +327,9 @@ private Q_SLOTS:
         t.page.resize(1200, 1400);
         t.page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&t.page));
-        QTableWidget* trips = t.trips();
-        QCOMPARE(trips->rowCount(), 1);
-        const QRect cell = trips->visualItemRect(trips->item(0, column));
+        QTableView* trips = t.trips();
+        QCOMPARE(ViewCells::rows(trips), 1);
+        const QRect cell = trips->visualRect(ViewCells::at(trips, 0, column));
         QTest::mouseClick(trips->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         if (opens) {
             QCOMPARE(t.opened.size(), 1);
@@ -332,6 +338,68 @@ private Q_SLOTS:
         } else {
             QVERIFY(t.opened.isEmpty());
         }
+    }
+
+    // A header click sorts by the figure, not by its shown text ("$1,234.50" before "$50.00"); a stored
+    // text that is no figure comes after the figures. The second click turns the order, and the order and
+    // its arrow stay through a refresh; the trip number still opens the trip of its row.
+    void headerClickSortsByFigure_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QStringList>("ascending"); // trip numbers after the first click
+        QTest::newRow("revenue by value, text last") << 3 << QStringList{"B", "C", "A", "D"};
+        QTest::newRow("miles as stored, by value") << 2 << QStringList{"C", "D", "A", "B"};
+        QTest::newRow("trip number by text") << 0 << QStringList{"A", "B", "C", "D"};
+    }
+    void headerClickSortsByFigure()
+    {
+        QFETCH(int, column);
+        QFETCH(QStringList, ascending);
+        TestDatabases dbs;
+        const QString week = QStringLiteral("02/02/2024");
+        addTrip(dbs.trips(), QStringLiteral("A"), week, 100, 1234.5, 0);
+        addTrip(dbs.trips(), QStringLiteral("B"), week, 1000, 50, 0);
+        addTrip(dbs.trips(), QStringLiteral("C"), week, 9, 999, 0);
+        addTrip(dbs.trips(), QStringLiteral("D"), week, 10, 0, 0, {{QStringLiteral("total_revenue"), "n/a"}});
+        ScriptedPrompts prompts;
+        PageUnderTest t(&dbs);
+        t.page.resize(1200, 1400);
+        t.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&t.page));
+        QTableView* trips = t.trips();
+        const auto tripNumbers = [trips] {
+            QStringList numbers;
+            for (int row = 0; row < ViewCells::rows(trips); ++row)
+                numbers << ViewCells::text(trips, row, 0);
+            return numbers;
+        };
+        QCOMPARE(tripNumbers(), (QStringList{"A", "B", "C", "D"})); // as stored before any click
+        const auto clickHeader = [trips](int section) {
+            QHeaderView* header = trips->horizontalHeader();
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                       header->height() / 2));
+        };
+        clickHeader(column);
+        QCOMPARE(tripNumbers(), ascending);
+        QVERIFY(ViewCells::header(trips, column).endsWith(QStringLiteral(" \u25B2")));
+        clickHeader(column);
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(tripNumbers(), descending);
+        QVERIFY(ViewCells::header(trips, column).endsWith(QStringLiteral(" \u25BC")));
+        QVERIFY(ViewCells::header(trips, column == 0 ? 1 : 0).endsWith(QStringLiteral(" \u2195")));
+
+        t.child<QPushButton>("refreshButton")->click();
+        QCOMPARE(tripNumbers(), descending);
+        QVERIFY(ViewCells::header(trips, column).endsWith(QStringLiteral(" \u25BC")));
+
+        QTest::mouseClick(trips->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          trips->visualRect(ViewCells::at(trips, 0, 0)).center());
+        QCOMPARE(t.opened.size(), 1);
+        QCOMPARE(t.opened.at(0).second, descending.first());
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
     }
 
     void showPayweekFindsByTextOrDate_data()
@@ -435,8 +503,8 @@ private Q_SLOTS:
         QCOMPARE(prompts.last().title, title);
         QVERIFY(prompts.last().text.contains(QStringLiteral("no such table")));
         QCOMPARE(t.summary()->toPlainText(), QString());
-        QCOMPARE(t.trips()->rowCount(), 0);
-        QCOMPARE(t.items()->rowCount(), 0);
+        QCOMPARE(ViewCells::rows(t.trips()), 0);
+        QCOMPARE(ViewCells::rows(t.items()), 0);
     }
 
     void mainWindowOpensPagesAndTrip()
@@ -461,9 +529,9 @@ private Q_SLOTS:
         window.resize(1400, 1000);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto* trips = window.viewPayweekPage()->findChild<QTableWidget*>(QStringLiteral("tripsTable"));
-        QCOMPARE(trips->rowCount(), 1);
-        const QRect cell = trips->visualItemRect(trips->item(0, 0));
+        auto* trips = window.viewPayweekPage()->findChild<QTableView*>(QStringLiteral("tripsTable"));
+        QCOMPARE(ViewCells::rows(trips), 1);
+        const QRect cell = trips->visualRect(ViewCells::at(trips, 0, 0));
         QTest::mouseClick(trips->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         QCOMPARE(window.pageStack()->currentWidget(), window.tripsPage());
         QCOMPARE(window.statusLabel()->text(), QStringLiteral("Opened trip 1001 from View Payweek"));

@@ -177,11 +177,13 @@ private slots:
         QCOMPARE(week.netRevenue, 150.0 - 15.0 - 20.0);
 
         QString error;
-        QList<PayweekRepository::Row> rows;
+        QList<PayweekTripRow> rows;
+        QList<PayweekItemRow> itemLines;
         PayweekTripTotals trips;
         PayweekItemTotals items;
         QVERIFY(PayweekRepository::loadPayweekTrips(db, QStringLiteral("01/03/2025"), rows, trips, error));
-        QVERIFY(PayweekRepository::loadPayweekItems(db, QStringLiteral("01/03/2025"), rows, items, error));
+        QVERIFY(
+            PayweekRepository::loadPayweekItems(db, QStringLiteral("01/03/2025"), itemLines, items, error));
         QCOMPARE(items.itemCount, 3);
         const PayweekBasics basics = PayweekRepository::computePayweekBasics(trips, items);
         QCOMPARE(basics.net, week.netRevenue);
@@ -250,7 +252,8 @@ private slots:
 
         // View Payweek
         QString error;
-        QList<PayweekRepository::Row> rows;
+        QList<PayweekTripRow> rows;
+        QList<PayweekItemRow> itemLines;
         PayweekTripTotals trips;
         PayweekItemTotals items;
         QVERIFY(PayweekRepository::loadPayweekTrips(db, week, rows, trips, error));
@@ -258,7 +261,7 @@ private slots:
         QCOMPARE(trips.tripCost, 10.0);
         QCOMPARE(trips.tripNet, 90.0);
         QCOMPARE(trips.totalMiles, 200.0);
-        QVERIFY(PayweekRepository::loadPayweekItems(db, week, rows, items, error));
+        QVERIFY(PayweekRepository::loadPayweekItems(db, week, itemLines, items, error));
         QCOMPARE(items.revenueTotal, 30.0);
         QCOMPARE(items.expenseTotal, 20.0);
         FundActivity fund;
@@ -273,14 +276,14 @@ private slots:
         QCOMPARE(PayweekRepository::loadPayweekApr(db, week), 0.0);
 
         // Edit Settlement
-        QList<QStringList> itemRows;
+        QList<SettlementItem> itemRows;
         double revenue = -1, expense = -1;
         QVERIFY(SettlementRepository::listSettlementItems(db, week, itemRows, revenue, expense, error));
         QCOMPARE(revenue, 30.0);
         QCOMPARE(expense, 20.0);
         QStringList amounts;
-        for (const QStringList& row : std::as_const(itemRows))
-            amounts << row.value(4);
+        for (const SettlementItem& row : std::as_const(itemRows))
+            amounts << formatFixed(row.amount, 2);
         amounts.sort();
         QCOMPARE(amounts, (QStringList{"0.00", "0.00", "20.00", "30.00"}));
         double apr = -1;
@@ -378,11 +381,12 @@ private slots:
             context = payweek;
 
             // View Payweek against the plain sums
-            QList<PayweekRepository::Row> rows;
+            QList<PayweekTripRow> rows;
+            QList<PayweekItemRow> itemLines;
             PayweekTripTotals trips;
             PayweekItemTotals items;
             QVERIFY(PayweekRepository::loadPayweekTrips(db, payweek, rows, trips, error));
-            QVERIFY(PayweekRepository::loadPayweekItems(db, payweek, rows, items, error));
+            QVERIFY(PayweekRepository::loadPayweekItems(db, payweek, itemLines, items, error));
             QCOMPARE(trips.tripCount, w.trips);
             CHECK_NEAR(trips.tripRevenue, w.revenue);
             CHECK_NEAR(items.expenseTotal, w.itemExpense);

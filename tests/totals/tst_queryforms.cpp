@@ -457,6 +457,14 @@ private Q_SLOTS:
             // and with the year's lines read once for the funds and the carry-over, as the page reads them
             YearFundLines lines;
             QVERIFY2(PayweekRepository::loadYearFundLines(db, year, lines, error), qPrintable(error));
+            // the year's candidates taken from those reads are the ones its indexes give, in their order,
+            // trimmed duplicates of tab-padded forms included
+            QStringList byIndex;
+            QStringList fromReads;
+            QVERIFY2(PayweekRepository::listYearCandidates(db, year, byIndex, error), qPrintable(error));
+            QVERIFY2(PayweekRepository::listYearCandidates(db, lines, fromReads, error), qPrintable(error));
+            QCOMPARE(fromReads, byIndex);
+            QVERIFY(byIndex.contains(payweek));
             CarryoverInterest shared;
             QVERIFY2(PayweekRepository::computeCarryoverInterest(
                          db, payweek, lines, PayweekBasics(), FundActivity(), FundActivity(), shared, error),

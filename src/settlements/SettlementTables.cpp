@@ -1,0 +1,228 @@
+#include "settlements/SettlementTables.h"
+
+#include "common/Money.h"
+#include "widgets/TableScaling.h"
+
+#include <QAbstractItemDelegate>
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHeaderView>
+#include <QStyleOptionViewItem>
+
+namespace {
+
+using TripColumn = RecordTableModel<PayweekTripRow>::Column;
+
+QVariant sortValue(const StoredFigure& figure)
+{
+    return figure.number ? QVariant(*figure.number) : QVariant(figure.text);
+}
+
+// the stored text, or the number in its shown form when the text reads as one
+QString shown(const StoredFigure& figure, QString (*format)(double))
+{
+    return figure.number ? format(*figure.number) : figure.text;
+}
+
+QString money(double value)
+{
+    return formatSignedMoney(value);
+}
+
+QString perMile(double centsPerMile)
+{
+    return formatSignedMoney(centsPerMile / 100.0) + QStringLiteral("/mi");
+}
+
+QString perHour(double value)
+{
+    return formatSignedMoney(value) + QStringLiteral("/hr");
+}
+
+TripColumn textColumn(const QString& header, QString PayweekTripRow::*field)
+{
+    return {header, [field](const PayweekTripRow& row) { return row.*field; }, {}};
+}
+
+// a figure shown as stored
+TripColumn storedColumn(const QString& header, StoredFigure PayweekTripRow::*field)
+{
+    return {header, [field](const PayweekTripRow& row) { return (row.*field).text; },
+            [field](const PayweekTripRow& row) { return sortValue(row.*field); }};
+}
+
+TripColumn figureColumn(const QString& header, StoredFigure PayweekTripRow::*field, QString (*format)(double))
+{
+    return {header, [field, format](const PayweekTripRow& row) { return shown(row.*field, format); },
+            [field](const PayweekTripRow& row) { return sortValue(row.*field); }};
+}
+
+} // namespace
+
+FigureSortProxy::FigureSortProxy(QAbstractItemModel* source, QObject* parent) : QSortFilterProxyModel(parent)
+{
+    setSortRole(TableRoles::SortRole);
+    setSourceModel(source);
+}
+
+bool FigureSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    const QVariant a = left.data(sortRole());
+    const QVariant b = right.data(sortRole());
+    const bool aNumber = a.typeId() == QMetaType::Double;
+    const bool bNumber = b.typeId() == QMetaType::Double;
+    if (aNumber && bNumber)
+        return a.toDouble() < b.toDouble();
+    if (aNumber != bNumber)
+        return aNumber;
+    return a.toString() < b.toString();
+}
+
+bool FigureSortProxy::filterAcceptsColumn(int, const QModelIndex&) const
+{
+    return m_columnsShown;
+}
+
+PayweekTripModel::PayweekTripModel(QObject* parent)
+    : RecordTableModel<PayweekTripRow>(
+          {textColumn(QStringLiteral("Trip #"), &PayweekTripRow::tripNo),
+           textColumn(QStringLiteral("Payweek"), &PayweekTripRow::payweek),
+           storedColumn(QStringLiteral("Miles"), &PayweekTripRow::miles),
+           figureColumn(QStringLiteral("Revenue"), &PayweekTripRow::revenue, &money),
+           figureColumn(QStringLiteral("Cost"), &PayweekTripRow::cost, &money),
+           figureColumn(QStringLiteral("Net"), &PayweekTripRow::net, &money),
+           figureColumn(QStringLiteral("CPM"), &PayweekTripRow::cpm, &perMile),
+           storedColumn(QStringLiteral("Hours"), &PayweekTripRow::hours),
+           figureColumn(QStringLiteral("Net/Hour"), &PayweekTripRow::netPerHour, &perHour)},
+          [](const PayweekTripRow& row) { return QVariant(row.id); }, parent)
+{
+}
+
+QVariant PayweekTripModel::data(const QModelIndex& index, int role) const
+{
+    if (index.isValid() && index.column() == TripNoColumn) {
+        switch (role) {
+        case Qt::ToolTipRole:
+            return QStringLiteral("Open this trip on the Trips page");
+        case Qt::FontRole: {
+            // only the underline: the size and family stay the view's
+            QFont font;
+            font.setUnderline(true);
+            return font;
+        }
+        case Qt::ForegroundRole:
+            return QColor(0, 102, 204, 255);
+        default:
+            break;
+        }
+    }
+    return RecordTableModel<PayweekTripRow>::data(index, role);
+}
+
+int FittedTableView::sizeHintForColumn(int column) const
+{
+    QAbstractItemModel* shown = model();
+    const QHeaderView* rows = verticalHeader();
+    const int rowCount = shown ? shown->rowCount() : 0;
+    // what the view measures of more rows than it reads, or of hidden rows, is left to it
+    const int precision = horizontalHeader()->resizeContentsPrecision();
+    if (!shown || rowCount == 0 || precision == 0 || (precision > 0 && rowCount > precision) ||
+        rows->hiddenSectionCount() > 0)
+        return QTableView::sizeHintForColumn(column);
+    ensurePolished();
+    // A cell's width hint is its text's width and the same margins for every cell of the column, so only
+    // the texts within a pixel of the widest need their hint, one cell for each width; a text that breaks,
+    // tabs or ends in blanks (which the layout leaves out) is always measured.
+    QList<QModelIndex> cells;
+    QList<qreal> advances;
+    qreal widest = 0;
+    QFont metricsFont = font();
+    QFontMetricsF metrics(metricsFont);
+    for (int row = 0; row < rowCount; ++row) {
+        const QModelIndex cell = shown->index(row, column);
+        const QString text = cell.data(Qt::DisplayRole).toString();
+        const QVariant fontValue = cell.data(Qt::FontRole);
+        const QFont cellFont = fontValue.isValid() ? qvariant_cast<QFont>(fontValue).resolve(font()) : font();
+        if (cellFont != metricsFont) {
+            metricsFont = cellFont;
+            metrics = QFontMetricsF(metricsFont);
+        }
+        bool plain = text.isEmpty() || !text.back().isSpace();
+        for (const QChar c : text)
+            if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+                plain = false;
+                break;
+            }
+        const qreal advance = plain ? metrics.horizontalAdvance(text) : -1.0;
+        cells << cell;
+        advances << advance;
+        widest = std::max(widest, advance);
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int hint = 0;
+    QList<qreal> measured;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const qreal advance = advances.at(i);
+        if (advance >= 0 && (advance < widest - 1.0 || measured.contains(advance)))
+            continue;
+        if (advance >= 0)
+            measured << advance;
+        hint = std::max(hint, itemDelegateForIndex(cells.at(i))->sizeHint(option, cells.at(i)).width());
+    }
+    return showGrid() ? hint + 1 : hint;
+}
+
+namespace SettlementTables {
+
+RecordTableModel<PayweekItemRow>* newPayweekItemModel(QObject* parent)
+{
+    using Row = PayweekItemRow;
+    return new RecordTableModel<Row>(
+        {{QStringLiteral("ID"), [](const Row& r) { return QString::number(r.id); },
+          [](const Row& r) { return QVariant(double(r.id)); }},
+         {QStringLiteral("Payweek"), [](const Row& r) { return r.payweek; }, {}},
+         {QStringLiteral("Kind"), [](const Row& r) { return r.kind; }, {}},
+         {QStringLiteral("Name"), [](const Row& r) { return r.name; }, {}},
+         {QStringLiteral("Amount"), [](const Row& r) { return shown(r.amount, &money); },
+          [](const Row& r) { return sortValue(r.amount); }}},
+        [](const Row& r) { return QVariant(r.id); }, parent);
+}
+
+QString settlementAmountText(double amount)
+{
+    // the list has always shown the amount rounded to cents first, then in money form
+    const QString cents = formatFixed(amount, 2);
+    bool ok = false;
+    const double value = parseTypedNumber(cents, &ok);
+    return ok ? formatSignedMoney(value) : cents;
+}
+
+RecordTableModel<SettlementItem>* newSettlementItemModel(QObject* parent)
+{
+    using Row = SettlementItem;
+    return new RecordTableModel<Row>(
+        {{QStringLiteral("ID"), [](const Row& r) { return QString::number(r.id); },
+          [](const Row& r) { return QVariant(double(r.id)); }},
+         {QStringLiteral("Payweek"), [](const Row& r) { return r.payweek; }, {}},
+         {QStringLiteral("Kind"), [](const Row& r) { return r.kind; }, {}},
+         {QStringLiteral("Name"), [](const Row& r) { return r.name; }, {}},
+         {QStringLiteral("Amount"), [](const Row& r) { return settlementAmountText(r.amount); },
+          [](const Row& r) { return QVariant(roundCents(r.amount)); }}},
+        [](const Row& r) { return QVariant(r.id); }, parent);
+}
+
+QTableView* newSortedView(QAbstractItemModel* source, const QString& objectName, QWidget* parent)
+{
+    auto* view = new FittedTableView(parent);
+    view->setObjectName(objectName);
+    view->setModel(new FigureSortProxy(source, view));
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TableScaling::installSortableHeaders(view);
+    return view;
+}
+
+} // namespace SettlementTables
