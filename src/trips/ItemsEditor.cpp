@@ -6,6 +6,7 @@
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 #include "trips/EditableHistoryComboDelegate.h"
+#include "trips/TripEditorTable.h"
 #include "trips/TripFigures.h"
 #include "trips/TripsRepository.h"
 
@@ -95,7 +96,7 @@ ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, const TripEditorContext&
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    m_table = new QTableWidget(0, 2, this);
+    m_table = new TripEditorTable(0, 2, this);
     m_table->setObjectName(texts.objectPrefix + QStringLiteral("Table"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Amount")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -174,14 +175,31 @@ void ItemsEditor::appendItems(const QList<QPair<QString, double>>& items)
     const QSignalBlocker blocker(m_table);
     const int first = m_table->rowCount();
     m_table->setRowCount(first + int(items.size()));
-    for (int i = 0; i < items.size(); ++i) {
-        const int row = first + i;
-        setNameCell(row, items.at(i).first);
-        auto* amountItem = new QTableWidgetItem(formatMoney(items.at(i).second));
-        amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        amountItem->setData(Qt::UserRole, items.at(i).second);
+    for (int i = 0; i < items.size(); ++i)
+        fillRow(first + i, items.at(i).first, items.at(i).second);
+}
+
+void ItemsEditor::showItems(const QList<QPair<QString, double>>& items)
+{
+    m_table->prepareRefill();
+    const QSignalBlocker blocker(m_table);
+    // the name boxes of the rows shown before are refilled, not made anew: only surplus rows go
+    m_table->setRowCount(int(items.size()));
+    for (int row = 0; row < items.size(); ++row)
+        fillRow(row, items.at(row).first, items.at(row).second);
+}
+
+void ItemsEditor::fillRow(int row, const QString& name, double amount)
+{
+    setNameCell(row, name);
+    QTableWidgetItem* amountItem = m_table->item(row, AmountColumn);
+    if (!amountItem) {
+        amountItem = new QTableWidgetItem();
         m_table->setItem(row, AmountColumn, amountItem);
     }
+    amountItem->setText(formatMoney(amount));
+    amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amountItem->setData(Qt::UserRole, amount);
 }
 
 QString ItemsEditor::rowName(int row) const
@@ -256,9 +274,10 @@ void ItemsEditor::removeSelectedItem()
 
 void ItemsEditor::loadItems(int tripId)
 {
-    clearItems();
-    if (!m_context.tripsOpen() || tripId <= 0)
+    if (!m_context.tripsOpen() || tripId <= 0) {
+        clearItems();
         return;
+    }
     QSqlQuery query(*m_context.tripsDb);
     query.setForwardOnly(true);
     // a failed preparation would otherwise surface as "Parameter count mismatch"
@@ -267,13 +286,14 @@ void ItemsEditor::loadItems(int tripId)
     if (prepared)
         query.addBindValue(tripId);
     if (!prepared || !query.exec()) {
+        clearItems();
         UserPrompts::critical(this, m_texts.loadFailedTitle, query.lastError().text());
         return;
     }
     QList<QPair<QString, double>> items;
     while (query.next())
         items.append({query.value(0).toString(), storedNumber(query.value(1))});
-    appendItems(items);
+    showItems(items);
     applyColumnWidths();
     refreshItemsSummary();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trips/TripEditorContext.h"
+#include "trips/TripEditorTable.h"
 #include "trips/TripWrites.h"
 
 #include "trips/EditableHistoryComboDelegate.h"
@@ -13,6 +14,7 @@
 class QLabel;
 class QStringListModel;
 class QTableWidget;
+
 
 // The texts and statements that tell the pay items editor from its cost items twin.
 struct ItemsEditorTexts
@@ -81,6 +83,9 @@ public:
     QTableWidget* table() const { return m_table; }
 
 private:
+    // replaces the rows with these, reusing the name boxes of the rows already there
+    void showItems(const QList<QPair<QString, double>>& items);
+    void fillRow(int row, const QString& name, double amount);
     void setNameCell(int row, const QString& name);
     // the first history row that matches ignoring case, or -1
     int historyRowOf(const QString& name) const;
@@ -93,7 +98,7 @@ private:
     QStringListModel* m_historyModel = nullptr;
     QHash<QString, int> m_historyRows; // case-folded name -> first row
     QPointer<EditableHistoryComboDelegate> m_delegate;
-    QTableWidget* m_table = nullptr;
+    TripEditorTable* m_table = nullptr;
     QLabel* m_summary = nullptr;
     int m_uiPercent = 100;
 };

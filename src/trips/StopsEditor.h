@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trips/TripEditorContext.h"
+#include "trips/TripEditorTable.h"
 #include "trips/TripFigures.h"
 #include "trips/TripWrites.h"
 
@@ -11,6 +12,7 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
+
 
 // The "Stops" group: the ordered stops of the loaded trip, their location codes from locations.db (on
 // the page's stop-code connection) and the trip hours they give.
@@ -52,6 +54,10 @@ public:
 private:
     void appendRow(const QString& type, const QString& code, bool window, const QString& earliest,
                    const QString& latest, const QString& order);
+    // fills a row's cells, reusing the boxes it already has
+    void fillRow(int row, const QString& type, const QString& code, bool window, const QString& earliest,
+                 const QString& latest, const QString& order);
+    void setLocationCodes(const QStringList& codes);
     void setLatestEditable(int row, bool editable);
     int rowOfCellWidget(const QWidget* widget, int column) const;
     bool windowChecked(int row) const;
@@ -60,7 +66,8 @@ private:
     TripEditorContext m_context;
     QSqlDatabase m_locationsDb;
     QStringList m_locationCodes;
-    QTableWidget* m_table = nullptr;
+    int m_codesGeneration = 0; // counts the changes of m_locationCodes; a code box knows the one it holds
+    TripEditorTable* m_table = nullptr;
     QLabel* m_summary = nullptr;
     int m_uiPercent = 100;
 };

@@ -9,6 +9,7 @@ list(APPEND QM_CORE_SOURCES
 )
 list(APPEND QM_UI_SOURCES
     trips/TripEditorContext.h
+    trips/TripEditorTable.h trips/TripEditorTable.cpp
     trips/EditableHistoryComboDelegate.h trips/EditableHistoryComboDelegate.cpp
     trips/StopsEditor.h trips/StopsEditor.cpp
     trips/ItemsEditor.h trips/ItemsEditor.cpp
