@@ -407,13 +407,28 @@ QList<StopTiming> StopsEditor::stopTimingsFromTable() const
     return timings;
 }
 
+QList<StopMoment> StopsEditor::stopMomentsFromTable() const
+{
+    QList<StopMoment> moments;
+    moments.reserve(m_table->rowCount());
+    AppointmentReader reader;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        QString type;
+        if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, TypeColumn)))
+            type = combo->currentText();
+        moments << reader.moment(type, cellText(row, EarliestColumn), windowChecked(row),
+                                 cellText(row, LatestColumn));
+    }
+    return moments;
+}
+
 void StopsEditor::refreshStopsSummary()
 {
     if (m_table->rowCount() == 0) {
         m_summary->setText(QStringLiteral("Stops: no rows"));
         return;
     }
-    const TripHours hours = computeTripHours(stopTimingsFromTable(), 0.0, kTripBufferHours);
+    const TripHours hours = computeTripHours(stopMomentsFromTable(), 0.0, kTripBufferHours);
     m_summary->setText(QStringLiteral("Stops: Rows %1 | Total Hours %2")
                            .arg(m_table->rowCount())
                            .arg(formatHoursText(hours)));

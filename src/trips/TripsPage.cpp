@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -609,7 +610,7 @@ void TripsPage::loadTripFromSourceRow(int source)
         number(TripListRow::EmptyMiles), number(TripListRow::LoadedMiles), number(TripListRow::Linehaul),
         number(TripListRow::Fusu), number(TripListRow::CarrierPct), m_payItems->itemsTotal(),
         m_costItems->itemsTotal());
-    const TripHours hours = computeTripHours(m_stops->stopTimingsFromTable(), figures.netRevenue, kTripBufferHours);
+    const TripHours hours = computeTripHours(m_stops->stopMomentsFromTable(), figures.netRevenue, kTripBufferHours);
     m_tripHours->setText(formatHoursText(hours));
     m_netPerHour->setText(formatNetPerHourText(hours));
     showDetails(figures, hours, source);
@@ -655,15 +656,25 @@ void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, 
                 text += QStringLiteral("Carrier earns N/A of driver net\n");
         }
     }
+    // the same figures again (the trip opened once more) keep the text and the height they have
+    QTextDocument* document = m_details->document();
+    const int width = m_details->viewport()->width();
+    if (m_detailsShown && width == m_detailsWidth && text == m_detailsText)
+        return;
     m_details->setPlainText(text);
-    m_details->document()->setTextWidth(m_details->viewport()->width());
-    const int height = 2 * m_details->frameWidth() + int(std::ceil(m_details->document()->size().height())) + 16;
+    m_detailsText = text;
+    m_detailsWidth = width;
+    m_detailsShown = true;
+    if (document->textWidth() != width)
+        document->setTextWidth(width);
+    const int height = 2 * m_details->frameWidth() + int(std::ceil(document->size().height())) + 16;
     m_details->setMinimumHeight(std::max(120, height));
     m_details->setMaximumHeight(QWIDGETSIZE_MAX);
 }
 
 void TripsPage::resetDetailsHeight()
 {
+    m_detailsShown = false;
     m_details->setMinimumHeight(120);
     m_details->setMaximumHeight(QWIDGETSIZE_MAX);
 }
@@ -755,7 +766,7 @@ void TripsPage::saveTrip()
     m_fuel->syncFuelIntoCostItems();
     const TripFigures figures = computeTripFigures(emptyMiles, loadedMiles, linehaul, fusu, carrierPct,
                                                    m_payItems->itemsTotal(), m_costItems->itemsTotal());
-    const TripHours hours = computeTripHours(m_stops->stopTimingsFromTable(), figures.netRevenue, kTripBufferHours);
+    const TripHours hours = computeTripHours(m_stops->stopMomentsFromTable(), figures.netRevenue, kTripBufferHours);
     m_tripHours->setText(formatHoursText(hours));
     m_netPerHour->setText(formatNetPerHourText(hours));
 
@@ -992,6 +1003,7 @@ void TripsPage::openTripById(int tripId)
 void TripsPage::applyUiScale(int percent)
 {
     m_uiPercent = AppSettings::clampUiScalePercent(percent);
+    m_detailsShown = false; // the figures are measured again in the new font
     const QFont font = TableScaling::scaledFont(this, m_uiPercent, 10);
     setFont(font);
     TableScaling::scaleChildWidgets(this, font, m_uiPercent);

@@ -102,6 +102,26 @@ template <typename Stops> void setHours(TripListRow& row, const Stops& timings)
     row.hoursFromStops = true;
 }
 
+// the stops of one trip in their order, read as the list refresh reads them
+QList<StopMoment> listStopMoments(QSqlDatabase& db, int tripId)
+{
+    QList<StopMoment> moments;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT stop_type, appt, COALESCE(has_appointment_window, 0), "
+                                      "COALESCE(appt_latest, '') FROM trip_stops WHERE trip_id = ? ORDER BY "
+                                      "stop_order ASC, id ASC")))
+        return moments;
+    query.addBindValue(tripId);
+    if (!query.exec())
+        return moments;
+    AppointmentReader reader;
+    while (query.next())
+        moments << reader.moment(query.value(0).toString(), query.value(1).toString(),
+                                 query.value(2).toInt() != 0, query.value(3).toString());
+    return moments;
+}
+
 } // namespace
 
 bool columnExists(QSqlDatabase& db, const QString& table, const QString& column, QString& errorText)
@@ -241,7 +261,7 @@ bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QStri
     query.finish();
     found = true;
     if (row.id > 0)
-        setHours(row, listStopTimings(db, row.id));
+        setHours(row, listStopMoments(db, row.id));
     return true;
 }
 
