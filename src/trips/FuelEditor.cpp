@@ -47,7 +47,9 @@ bool FuelEditor::isFuelItemType(const QString& type)
 }
 
 FuelEditor::FuelEditor(const TripEditorContext& context, ItemsEditor* costItems, QWidget* parent)
-    : QGroupBox(QStringLiteral("Fuel / DEF Details"), parent), m_context(context), m_costItems(costItems)
+    : QGroupBox(QStringLiteral("Fuel / DEF Details"), parent), m_context(context), m_costItems(costItems),
+      m_loadQuery(QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
+                                 "? AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"))
 {
     setObjectName(QStringLiteral("fuelGroup"));
     auto* layout = new QVBoxLayout(this);
@@ -334,32 +336,21 @@ void FuelEditor::loadFuelRows(int tripId)
         clearFuelRows();
         return;
     }
-    static const QString select =
-        QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
-                       "? AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC");
-    QSqlQuery query(*m_context.tripsDb);
-    query.setForwardOnly(true);
-    // a failed preparation would otherwise surface as "Parameter count mismatch"
-    const auto run = [&query, tripId] {
-        if (!query.prepare(select))
-            return false;
-        query.addBindValue(tripId);
-        return query.exec();
-    };
     // the table was made when the file was opened; only a file that lost it since then needs it made
     // (or its message) before the rows can be read
-    if (!run()) {
+    if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
         clearFuelRows();
         QString error;
         if (!DatabaseSchema::ensureTripDetailItems(*m_context.tripsDb, error)) {
             UserPrompts::critical(this, QStringLiteral("Trip Detail Setup Error"), error);
             return;
         }
-        if (!run()) {
-            UserPrompts::critical(this, QStringLiteral("Load Fuel Details Failed"), query.lastError().text());
+        if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
+            UserPrompts::critical(this, QStringLiteral("Load Fuel Details Failed"), m_loadQuery.errorText());
             return;
         }
     }
+    QSqlQuery& query = m_loadQuery.query();
     m_table->prepareRefill();
     int row = 0;
     {
@@ -371,6 +362,7 @@ void FuelEditor::loadFuelRows(int tripId)
                     databaseValueText(query.value(3)));
             ++row;
         }
+        query.finish();
         // the type boxes of the rows shown before are refilled, not made anew: only surplus rows go
         m_table->setRowCount(row);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trips/TripEditorContext.h"
+#include "trips/PreparedRead.h"
 #include "trips/TripEditorTable.h"
 #include "trips/TripFigures.h"
 
@@ -66,6 +67,7 @@ private:
 
     TripEditorContext m_context;
     ItemsEditor* m_costItems = nullptr;
+    PreparedRead m_loadQuery;
     TripEditorTable* m_table = nullptr;
     QLabel* m_summary = nullptr;
     QPushButton* m_editButton = nullptr;

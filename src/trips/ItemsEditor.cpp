@@ -81,7 +81,9 @@ ItemsEditorTexts ItemsEditorTexts::costItems()
 }
 
 ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, const TripEditorContext& context, QWidget* parent)
-    : QGroupBox(texts.groupTitle, parent), m_texts(texts), m_context(context)
+    : QGroupBox(texts.groupTitle, parent), m_texts(texts), m_context(context),
+      m_loadQuery(QStringLiteral("SELECT name, amount FROM ") + texts.sqlTable +
+                  QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"))
 {
     setObjectName(texts.objectPrefix + QStringLiteral("Group"));
     m_historyModel = new QStringListModel(this);
@@ -278,21 +280,17 @@ void ItemsEditor::loadItems(int tripId)
         clearItems();
         return;
     }
-    QSqlQuery query(*m_context.tripsDb);
-    query.setForwardOnly(true);
-    // a failed preparation would otherwise surface as "Parameter count mismatch"
-    const bool prepared = query.prepare(QStringLiteral("SELECT name, amount FROM ") + m_texts.sqlTable +
-                                        QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"));
-    if (prepared)
-        query.addBindValue(tripId);
-    if (!prepared || !query.exec()) {
+    if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
         clearItems();
-        UserPrompts::critical(this, m_texts.loadFailedTitle, query.lastError().text());
+        // a failed preparation shows its own reason, not "Parameter count mismatch"
+        UserPrompts::critical(this, m_texts.loadFailedTitle, m_loadQuery.errorText());
         return;
     }
+    QSqlQuery& query = m_loadQuery.query();
     QList<QPair<QString, double>> items;
     while (query.next())
         items.append({query.value(0).toString(), storedNumber(query.value(1))});
+    query.finish();
     showItems(items);
     applyColumnWidths();
     refreshItemsSummary();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trips/TripEditorContext.h"
+#include "trips/PreparedRead.h"
 #include "trips/TripEditorTable.h"
 #include "trips/TripWrites.h"
 
@@ -95,6 +96,7 @@ private:
 
     ItemsEditorTexts m_texts;
     TripEditorContext m_context;
+    PreparedRead m_loadQuery;
     QStringListModel* m_historyModel = nullptr;
     QHash<QString, int> m_historyRows; // case-folded name -> first row
     QPointer<EditableHistoryComboDelegate> m_delegate;

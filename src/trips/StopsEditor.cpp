@@ -48,7 +48,10 @@ void sortCodes(QStringList& codes)
 } // namespace
 
 StopsEditor::StopsEditor(const TripEditorContext& context, QWidget* parent)
-    : QGroupBox(QStringLiteral("Stops"), parent), m_context(context)
+    : QGroupBox(QStringLiteral("Stops"), parent), m_context(context),
+      m_loadQuery(QStringLiteral("SELECT stop_type, location_code, appt, stop_order, "
+                                 "COALESCE(has_appointment_window, 0), COALESCE(appt_latest, '') FROM trip_stops "
+                                 "WHERE trip_id = ? ORDER BY stop_order ASC, id ASC"))
 {
     setObjectName(QStringLiteral("stopsGroup"));
     auto* layout = new QVBoxLayout(this);
@@ -185,28 +188,18 @@ void StopsEditor::loadStops(int tripId)
         clearStops();
         return;
     }
-    static const QString select = QStringLiteral(
-        "SELECT stop_type, location_code, appt, stop_order, COALESCE(has_appointment_window, 0), "
-        "COALESCE(appt_latest, '') FROM trip_stops WHERE trip_id = ? ORDER BY stop_order ASC, id ASC");
-    QSqlQuery query(*m_context.tripsDb);
-    query.setForwardOnly(true);
-    const auto run = [&query, tripId] {
-        if (!query.prepare(select))
-            return false;
-        query.addBindValue(tripId);
-        return query.exec();
-    };
     // the file was upgraded when it was opened; only a file that lost the window columns since then
     // needs the upgrade (and its message) before the stops can be read
-    if (!run()) {
+    if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
         clearStops();
         if (!prepareStopsTable())
             return;
-        if (!run()) {
-            UserPrompts::critical(this, QStringLiteral("Load Stops Failed"), query.lastError().text());
+        if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
+            UserPrompts::critical(this, QStringLiteral("Load Stops Failed"), m_loadQuery.errorText());
             return;
         }
     }
+    QSqlQuery& query = m_loadQuery.query();
     m_table->prepareRefill();
     int row = 0;
     {
@@ -219,6 +212,7 @@ void StopsEditor::loadStops(int tripId)
                     query.value(3).toString());
             ++row;
         }
+        query.finish();
         // the boxes of the rows shown before are refilled, not made anew: only surplus rows go
         m_table->setRowCount(row);
     }

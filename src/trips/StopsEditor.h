@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trips/TripEditorContext.h"
+#include "trips/PreparedRead.h"
 #include "trips/TripEditorTable.h"
 #include "trips/TripFigures.h"
 #include "trips/TripWrites.h"
@@ -66,6 +67,7 @@ private:
     QString cellText(int row, int column) const;
 
     TripEditorContext m_context;
+    PreparedRead m_loadQuery;
     QSqlDatabase m_locationsDb;
     QStringList m_locationCodes;
     int m_codesGeneration = 0; // counts the changes of m_locationCodes; a code box knows the one it holds

@@ -6,6 +6,7 @@ list(APPEND QM_CORE_SOURCES
     trips/TripWrites.h trips/TripWrites.cpp
     trips/StoredTripFigures.h trips/StoredTripFigures.cpp
     trips/TripListModel.h trips/TripListModel.cpp
+    trips/PreparedRead.h trips/PreparedRead.cpp
 )
 list(APPEND QM_UI_SOURCES
     trips/TripEditorContext.h
