@@ -63,7 +63,8 @@ const QStringList& TripsPage::tripListHeaders()
     return TripListModel::headers();
 }
 
-TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
+TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
+    : QWidget(parent), m_session(session), m_tripReads(std::make_unique<TripsRepository::TripReads>())
 {
     setObjectName(QStringLiteral("tripsPage"));
     m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
@@ -929,7 +930,7 @@ void TripsPage::updateListRow(int tripId)
     TripListRow row;
     bool found = false;
     QString error;
-    if (!TripsRepository::readTrip(m_connection->db(), tripId, row, found, error)) {
+    if (!TripsRepository::readTrip(m_connection->db(), tripId, row, found, error, *m_tripReads)) {
         UserPrompts::critical(this, QStringLiteral("Query Error"), error);
         return;
     }
@@ -961,7 +962,7 @@ void TripsPage::openTripById(int tripId)
     TripListRow trip;
     bool found = false;
     QString error;
-    if (!TripsRepository::readTrip(m_connection->db(), tripId, trip, found, error)) {
+    if (!TripsRepository::readTrip(m_connection->db(), tripId, trip, found, error, *m_tripReads)) {
         UserPrompts::critical(this, QStringLiteral("Query Error"), error);
         return;
     }

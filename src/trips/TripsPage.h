@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QWidget>
 
+#include <memory>
+
 class DatabaseSession;
 class FuelEditor;
 class PageConnection;
@@ -27,6 +29,9 @@ class QSplitter;
 class QTabWidget;
 class QTextEdit;
 class StopsEditor;
+namespace TripsRepository {
+struct TripReads;
+}
 
 // Lists, opens, creates, saves and deletes trips, and hosts the stops, pay, cost and fuel editors.
 class TripsPage : public QWidget
@@ -106,6 +111,7 @@ private:
     bool writeTrip(int& id, const QVariantList& values, QString& errorText, QString& failureTitle);
 
     DatabaseSession* m_session = nullptr;
+    std::unique_ptr<TripsRepository::TripReads> m_tripReads; // the one-trip reads, kept prepared
     PageConnection* m_connection = nullptr;
     QString m_tripsFile;  // canonical path of the last file opened, the one a loaded trip id belongs to
     int m_uiPercent = 100;
