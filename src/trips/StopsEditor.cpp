@@ -242,20 +242,24 @@ void StopsEditor::setLocationCodes(const QStringList& codes)
 void StopsEditor::fillRow(int row, const QString& type, const QString& code, bool window, const QString& earliest,
                           const QString& latest, const QString& order)
 {
+    // a new box gets its choice before it goes into the cell, as it always did: the cell sizes it by it
     auto* typeCombo = qobject_cast<QComboBox*>(m_table->cellWidget(row, TypeColumn));
-    if (!typeCombo) {
+    const bool newType = !typeCombo;
+    if (newType) {
         typeCombo = new QComboBox();
         typeCombo->addItems({QStringLiteral("shipper"), QStringLiteral("receiver")});
         typeCombo->setMinimumContentsLength(8);
         typeCombo->setMinimumWidth(110);
         typeCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        m_table->setCellWidget(row, TypeColumn, typeCombo);
     }
     const int typeIndex = typeCombo->findText(type.trimmed().toLower(), Qt::MatchFixedString);
     typeCombo->setCurrentIndex(typeIndex >= 0 ? typeIndex : 0);
+    if (newType)
+        m_table->setCellWidget(row, TypeColumn, typeCombo);
 
     auto* codeCombo = qobject_cast<QComboBox*>(m_table->cellWidget(row, CodeColumn));
-    if (!codeCombo) {
+    const bool newCode = !codeCombo;
+    if (newCode) {
         codeCombo = new QComboBox();
         codeCombo->setEditable(true);
         codeCombo->setInsertPolicy(QComboBox::NoInsert);
@@ -264,7 +268,6 @@ void StopsEditor::fillRow(int row, const QString& type, const QString& code, boo
         codeCombo->setMinimumContentsLength(12);
         codeCombo->setMinimumWidth(180);
         codeCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        m_table->setCellWidget(row, CodeColumn, codeCombo);
     } else if (codeCombo->property(kCodesGenerationProperty).toInt() != m_codesGeneration) {
         // a box kept from an earlier trip offers the codes of now, as a new box would
         codeCombo->clear();
@@ -279,6 +282,8 @@ void StopsEditor::fillRow(int row, const QString& type, const QString& code, boo
         codeCombo->setCurrentIndex(codeCombo->count() > 0 ? 0 : -1);
         codeCombo->setEditText(code);
     }
+    if (newCode)
+        m_table->setCellWidget(row, CodeColumn, codeCombo);
 
     QTableWidgetItem* windowItem = m_table->item(row, WindowColumn);
     if (!windowItem) {
