@@ -18,6 +18,7 @@
 #include "widgets/UserPrompts.h"
 #include "trips/TripListModel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -474,9 +475,50 @@ void TripsPage::reloadAll()
     m_stops->openStopCodeDatabase();
     reloadItemNameHistories();
     reloadPayweekFilter();
-    refreshTrips();
+    TripListRow announced;
+    bool found = false;
+    QString error;
+    // the first load on the way to one trip: that trip shows at once, the whole list follows
+    if (m_tripToOpen > 0 && m_tripModel->rowCount() == 0 && tripsOpen() &&
+        TripsRepository::readTrip(m_connection->db(), m_tripToOpen, announced, found, error, *m_tripReads) &&
+        found && listedInFilter(announced)) {
+        {
+            const QSignalBlocker blocker(m_tripsTable->selectionModel());
+            m_tripModel->upsertRow(announced);
+        }
+        if (!m_listFillQueued) {
+            m_listFillQueued = true;
+            QTimer::singleShot(0, this, [this] { fillListAfterOpen(); });
+        }
+    } else {
+        refreshTrips();
+    }
     // the form keeps the trip being edited; the list shows it selected again where it is still listed
     selectListedTrip(currentTripId());
+}
+
+void TripsPage::fillListAfterOpen()
+{
+    m_listFillQueued = false;
+    if (!tripsOpen())
+        return;
+    const int tripId = currentTripId();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    refreshTrips();
+    QApplication::restoreOverrideCursor();
+    // the trip stays in the form and selected in the list, in view, as when the list was there first
+    const int row = viewRowOfTrip(tripId);
+    if (row < 0)
+        return;
+    {
+        const QSignalBlocker blocker(m_tripsTable->selectionModel());
+        m_tripsTable->setCurrentIndex(m_tripProxy->index(row, TripListRow::TripNo));
+        m_tripsTable->selectRow(row);
+    }
+    m_tripsTable->scrollTo(m_tripProxy->index(row, TripListRow::TripNo));
+    report(QStringLiteral("Opened trip ") +
+           m_tripModel->displayText(m_tripModel->rowOfTrip(tripId), TripListRow::TripNo) +
+           QStringLiteral(" from View Payweek"));
 }
 
 void TripsPage::selectListedTrip(int tripId)
@@ -951,10 +993,14 @@ void TripsPage::updateListRow(int tripId)
 
 void TripsPage::openTripById(int tripId)
 {
+    m_tripToOpen = 0;
     if (tripId <= 0)
         return;
-    if (!tripsOpen())
+    if (!tripsOpen()) {
+        m_tripToOpen = tripId;
         autoOpenDatabases();
+        m_tripToOpen = 0;
+    }
     if (!tripsOpen()) {
         report(QStringLiteral("Unable to open trip %1 because trips.db is not open").arg(tripId));
         return;

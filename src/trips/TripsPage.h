@@ -48,6 +48,9 @@ public:
     void autoOpenDatabases();
     bool openTripsDatabase(const QString& path);
     void openTripById(int tripId);
+    // The next openTripById opens this trip: should the page load on the way there, the trip shows
+    // before the whole list, which fills right after.
+    void announceTripOpen(int tripId) { m_tripToOpen = tripId; }
     void applyUiScale(int percent);
 
     void refreshTrips();
@@ -107,6 +110,8 @@ private:
     TripEditorContext editorContext();
     void prepareOpenedFile(const QString& path);
     void reloadAll();
+    // the list, filled after an opened trip was shown first
+    void fillListAfterOpen();
     void selectListedTrip(int tripId);
     bool writeTrip(int& id, const QVariantList& values, QString& errorText, QString& failureTitle);
 
@@ -124,6 +129,8 @@ private:
     TripListModel* m_tripModel = nullptr;
     TripListProxyModel* m_tripProxy = nullptr;
     int m_loadedId = 0; // the trip in the form; the id label only shows it
+    int m_tripToOpen = 0; // announced by announceTripOpen, until openTripById runs
+    bool m_listFillQueued = false;
     QSplitter* m_splitter = nullptr;
     QWidget* m_tripPane = nullptr;
     QBoxLayout* m_tripPaneLayout = nullptr;
