@@ -57,6 +57,35 @@ constexpr int kMaxTripNumberLength = 40;
 constexpr int kShownTitleLength = 60;
 const QString kSplitterSetting = QStringLiteral("tripsSplitter");
 
+// The reads of one trip see one state of the file and take its lock once, not once per statement. A
+// schema upgrade a read needed is kept: the snapshot ends with a commit.
+class ReadSnapshot
+{
+public:
+    ReadSnapshot(QSqlDatabase& db, bool& active) : m_db(db), m_flag(active)
+    {
+        if (m_flag || !m_db.isValid() || !m_db.isOpen())
+            return;
+        m_owner = m_db.transaction();
+        m_flag = m_owner;
+    }
+    ~ReadSnapshot()
+    {
+        if (!m_owner)
+            return;
+        if (!m_db.commit())
+            m_db.rollback();
+        m_flag = false;
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    QSqlDatabase& m_db;
+    bool& m_flag;
+    bool m_owner = false;
+};
+
 } // namespace
 
 const QStringList& TripsPage::tripListHeaders()
@@ -643,6 +672,7 @@ void TripsPage::loadTripFromSourceRow(int source)
     m_carrierPct->setText(text(TripListRow::CarrierPct));
 
     const int id = currentTripId();
+    const ReadSnapshot snapshot(m_connection->db(), m_readingTrip);
     m_stops->loadStops(id);
     m_payItems->loadItems(id);
     m_costItems->loadItems(id);
@@ -1005,6 +1035,7 @@ void TripsPage::openTripById(int tripId)
         report(QStringLiteral("Unable to open trip %1 because trips.db is not open").arg(tripId));
         return;
     }
+    const ReadSnapshot snapshot(m_connection->db(), m_readingTrip);
     TripListRow trip;
     bool found = false;
     QString error;

@@ -131,6 +131,7 @@ private:
     int m_loadedId = 0; // the trip in the form; the id label only shows it
     int m_tripToOpen = 0; // announced by announceTripOpen, until openTripById runs
     bool m_listFillQueued = false;
+    bool m_readingTrip = false; // the reads of one trip run in one read transaction
     QSplitter* m_splitter = nullptr;
     QWidget* m_tripPane = nullptr;
     QBoxLayout* m_tripPaneLayout = nullptr;

@@ -281,9 +281,11 @@ private Q_SLOTS:
         QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
         QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("REBUILT"));
         QCOMPARE(f.column("stopsTable", StopsEditor::EarliestColumn), QStringList{"04/18/2026 08:00"});
+        // the upgrade is stored, and opening the trip holds no lock on the file afterwards
         QVERIFY(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('trip_stops') WHERE name = "
                                               "'appt_latest'"))
                     .toInt() == 1);
+        QVERIFY(exec(f.db(), QStringLiteral("UPDATE trips SET linehaul = 5 WHERE id = ?"), {trip}));
     }
 
     void stopRowsEditing()
