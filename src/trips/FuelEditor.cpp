@@ -3,14 +3,14 @@
 #include "data/TransactionScope.h"
 #include "trips/TripWrites.h"
 
-#include "widgets/PageLayout.h"
-#include "widgets/TableScaling.h"
-#include "widgets/UserPrompts.h"
 #include "data/DatabaseSchema.h"
 #include "trips/FuelCostItems.h"
 #include "trips/ItemsEditor.h"
 #include "trips/TripEditorTable.h"
 #include "trips/TripFuelScan.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -48,8 +48,9 @@ bool FuelEditor::isFuelItemType(const QString& type)
 
 FuelEditor::FuelEditor(const TripEditorContext& context, ItemsEditor* costItems, QWidget* parent)
     : QGroupBox(QStringLiteral("Fuel / DEF Details"), parent), m_context(context), m_costItems(costItems),
-      m_loadQuery(QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
-                                 "? AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"))
+      m_loadQuery(
+          QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
+                         "? AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"))
 {
     setObjectName(QStringLiteral("fuelGroup"));
     auto* layout = new QVBoxLayout(this);
@@ -164,7 +165,8 @@ void FuelEditor::addFuelRow(const QString& type, double cost, double discount, c
     updateRowPricePerGallon(m_table->rowCount() - 1);
 }
 
-void FuelEditor::fillRow(int row, const QString& type, double cost, double discount, const QString& gallonsText)
+void FuelEditor::fillRow(int row, const QString& type, double cost, double discount,
+                         const QString& gallonsText)
 {
     const QString normalized = normalizeFuelItemType(type);
     auto* combo = qobject_cast<QComboBox*>(m_table->cellWidget(row, TypeColumn));
@@ -358,8 +360,8 @@ void FuelEditor::loadFuelRows(int tripId)
         while (query.next()) {
             if (row >= m_table->rowCount())
                 m_table->insertRow(row);
-            fillRow(row, query.value(0).toString(), storedNumber(query.value(1)), storedNumber(query.value(2)),
-                    databaseValueText(query.value(3)));
+            fillRow(row, query.value(0).toString(), storedNumber(query.value(1)),
+                    storedNumber(query.value(2)), databaseValueText(query.value(3)));
             ++row;
         }
         query.finish();

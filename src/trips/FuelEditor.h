@@ -1,7 +1,7 @@
 #pragma once
 
-#include "trips/TripEditorContext.h"
 #include "trips/PreparedRead.h"
+#include "trips/TripEditorContext.h"
 #include "trips/TripEditorTable.h"
 #include "trips/TripFigures.h"
 
@@ -11,7 +11,6 @@ class ItemsEditor;
 class QLabel;
 class QPushButton;
 class QTableWidget;
-
 
 // The "Fuel / DEF Details" group: the fuel purchases of the loaded trip, read-only until "Edit Fuel Rows",
 // mirrored into the cost items by category.

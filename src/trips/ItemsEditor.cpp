@@ -2,13 +2,13 @@
 
 #include "data/TransactionScope.h"
 
-#include "widgets/PageLayout.h"
-#include "widgets/TableScaling.h"
-#include "widgets/UserPrompts.h"
 #include "trips/EditableHistoryComboDelegate.h"
 #include "trips/TripEditorTable.h"
 #include "trips/TripFigures.h"
 #include "trips/TripsRepository.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

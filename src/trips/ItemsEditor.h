@@ -1,7 +1,7 @@
 #pragma once
 
-#include "trips/TripEditorContext.h"
 #include "trips/PreparedRead.h"
+#include "trips/TripEditorContext.h"
 #include "trips/TripEditorTable.h"
 #include "trips/TripWrites.h"
 
@@ -15,7 +15,6 @@
 class QLabel;
 class QStringListModel;
 class QTableWidget;
-
 
 // The texts and statements that tell the pay items editor from its cost items twin.
 struct ItemsEditorTexts

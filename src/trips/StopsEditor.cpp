@@ -49,9 +49,10 @@ void sortCodes(QStringList& codes)
 
 StopsEditor::StopsEditor(const TripEditorContext& context, QWidget* parent)
     : QGroupBox(QStringLiteral("Stops"), parent), m_context(context),
-      m_loadQuery(QStringLiteral("SELECT stop_type, location_code, appt, stop_order, "
-                                 "COALESCE(has_appointment_window, 0), COALESCE(appt_latest, '') FROM trip_stops "
-                                 "WHERE trip_id = ? ORDER BY stop_order ASC, id ASC"))
+      m_loadQuery(
+          QStringLiteral("SELECT stop_type, location_code, appt, stop_order, "
+                         "COALESCE(has_appointment_window, 0), COALESCE(appt_latest, '') FROM trip_stops "
+                         "WHERE trip_id = ? ORDER BY stop_order ASC, id ASC"))
 {
     setObjectName(QStringLiteral("stopsGroup"));
     auto* layout = new QVBoxLayout(this);
@@ -239,8 +240,8 @@ void StopsEditor::setLocationCodes(const QStringList& codes)
     ++m_codesGeneration;
 }
 
-void StopsEditor::fillRow(int row, const QString& type, const QString& code, bool window, const QString& earliest,
-                          const QString& latest, const QString& order)
+void StopsEditor::fillRow(int row, const QString& type, const QString& code, bool window,
+                          const QString& earliest, const QString& latest, const QString& order)
 {
     // a new box gets its choice before it goes into the cell, as it always did: the cell sizes it by it
     auto* typeCombo = qobject_cast<QComboBox*>(m_table->cellWidget(row, TypeColumn));

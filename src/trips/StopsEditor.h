@@ -1,7 +1,7 @@
 #pragma once
 
-#include "trips/TripEditorContext.h"
 #include "trips/PreparedRead.h"
+#include "trips/TripEditorContext.h"
 #include "trips/TripEditorTable.h"
 #include "trips/TripFigures.h"
 #include "trips/TripWrites.h"
@@ -13,7 +13,6 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
-
 
 // The "Stops" group: the ordered stops of the loaded trip, their location codes from locations.db (on
 // the page's stop-code connection) and the trip hours they give.

@@ -164,10 +164,11 @@ DayOffsets& dayOffsets()
 
 AppointmentReader::AppointmentReader() : m_dayOffsets(dayOffsets().offsets) {}
 
-bool AppointmentReader::localMsecs(int year, int month, int day, int hour, int minute, int second, qint64& msecs)
+bool AppointmentReader::localMsecs(int year, int month, int day, int hour, int minute, int second,
+                                   qint64& msecs)
 {
-    if (year < 0 || month < 0 || day < 0 || hour < 0 || hour >= 24 || minute < 0 || minute >= 60 || second < 0 ||
-        second >= 60 || !QDate::isValid(year, month, day))
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || hour >= 24 || minute < 0 || minute >= 60 ||
+        second < 0 || second >= 60 || !QDate::isValid(year, month, day))
         return false;
     const QDate date(year, month, day);
     const qint64 julian = date.toJulianDay();
@@ -190,7 +191,8 @@ bool AppointmentReader::read(const QString& text, qint64& msecs)
     const QString trimmed = text.size() == 19 || text.size() == 16 ? text : text.trimmed();
     const QChar* c = trimmed.constData();
     // the form the program stores: yyyy-MM-ddTHH:mm:ss
-    if (trimmed.size() == 19 && c[4] == u'-' && c[7] == u'-' && c[10] == u'T' && c[13] == u':' && c[16] == u':' &&
+    if (trimmed.size() == 19 && c[4] == u'-' && c[7] == u'-' && c[10] == u'T' && c[13] == u':' &&
+        c[16] == u':' &&
         localMsecs(digits(c, 4), digits(c + 5, 2), digits(c + 8, 2), digits(c + 11, 2), digits(c + 14, 2),
                    digits(c + 17, 2), msecs))
         return true;

@@ -34,12 +34,12 @@
 #include <QSplitter>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTableView>
-#include <QTimer>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -683,7 +683,8 @@ void TripsPage::loadTripFromSourceRow(int source)
         number(TripListRow::EmptyMiles), number(TripListRow::LoadedMiles), number(TripListRow::Linehaul),
         number(TripListRow::Fusu), number(TripListRow::CarrierPct), m_payItems->itemsTotal(),
         m_costItems->itemsTotal());
-    const TripHours hours = computeTripHours(m_stops->stopMomentsFromTable(), figures.netRevenue, kTripBufferHours);
+    const TripHours hours =
+        computeTripHours(m_stops->stopMomentsFromTable(), figures.netRevenue, kTripBufferHours);
     m_tripHours->setText(formatHoursText(hours));
     m_netPerHour->setText(formatNetPerHourText(hours));
     showDetails(figures, hours, source);
@@ -839,7 +840,8 @@ void TripsPage::saveTrip()
     m_fuel->syncFuelIntoCostItems();
     const TripFigures figures = computeTripFigures(emptyMiles, loadedMiles, linehaul, fusu, carrierPct,
                                                    m_payItems->itemsTotal(), m_costItems->itemsTotal());
-    const TripHours hours = computeTripHours(m_stops->stopMomentsFromTable(), figures.netRevenue, kTripBufferHours);
+    const TripHours hours =
+        computeTripHours(m_stops->stopMomentsFromTable(), figures.netRevenue, kTripBufferHours);
     m_tripHours->setText(formatHoursText(hours));
     m_netPerHour->setText(formatNetPerHourText(hours));
 

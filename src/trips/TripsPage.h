@@ -153,8 +153,8 @@ private:
     QLabel* m_tripHours = nullptr;
     QLabel* m_netPerHour = nullptr;
     QTextEdit* m_details = nullptr;
-    QString m_detailsText;      // what showDetails last put into m_details
-    int m_detailsWidth = 0;     // the width its height was measured at
+    QString m_detailsText;       // what showDetails last put into m_details
+    int m_detailsWidth = 0;      // the width its height was measured at
     bool m_detailsShown = false; // m_details holds m_detailsText at the height measured for it
     StopsEditor* m_stops = nullptr;
     ItemsEditor* m_payItems = nullptr;

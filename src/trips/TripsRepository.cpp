@@ -102,9 +102,9 @@ template <typename Stops> void setHours(TripListRow& row, const Stops& timings)
     row.hoursFromStops = true;
 }
 
-const QString kTripStopsOrdered =
-    QStringLiteral("SELECT stop_type, appt, COALESCE(has_appointment_window, 0), COALESCE(appt_latest, '') FROM "
-                   "trip_stops WHERE trip_id = ? ORDER BY stop_order ASC, id ASC");
+const QString kTripStopsOrdered = QStringLiteral(
+    "SELECT stop_type, appt, COALESCE(has_appointment_window, 0), COALESCE(appt_latest, '') FROM "
+    "trip_stops WHERE trip_id = ? ORDER BY stop_order ASC, id ASC");
 
 // the stops of one trip in their order, read as the list refresh reads them
 QList<StopMoment> listStopMoments(QSqlDatabase& db, int tripId, PreparedRead& read)
@@ -244,7 +244,8 @@ bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QStri
     return readTrip(db, tripId, row, found, errorText, reads);
 }
 
-bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText, TripReads& reads)
+bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText,
+              TripReads& reads)
 {
     row = TripListRow();
     found = false;

@@ -56,7 +56,8 @@ struct TripReads
     PreparedRead stops;
 };
 // readTrip through the caller's kept statements.
-bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText, TripReads& reads);
+bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText,
+              TripReads& reads);
 // table must be "trip_pay_items" or "trip_cost_items"
 bool listItemNames(QSqlDatabase& db, const QString& table, QStringList& names, QString& errorText);
 QList<StopTiming> listStopTimings(QSqlDatabase& db, int tripId);

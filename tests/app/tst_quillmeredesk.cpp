@@ -157,7 +157,8 @@ private Q_SLOTS:
         window.viewPayweekPage()->openTripCallback(int(ids.at(0)), QStringLiteral("T1"));
         QCOMPARE(tripNumber->text(), QStringLiteral("T1"));
         QCOMPARE(list->rowCount(), 5);
-        QCOMPARE(trips->tripsTable()->currentIndex().siblingAtColumn(1).data().toString(), QStringLiteral("T1"));
+        QCOMPARE(trips->tripsTable()->currentIndex().siblingAtColumn(1).data().toString(),
+                 QStringLiteral("T1"));
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
     }
 

@@ -136,18 +136,22 @@ private Q_SLOTS:
         TripsPageFixture f;
         const qint64 first = insertTrip(f.db(), QStringLiteral("A1"), QStringLiteral("01/05/2024"));
         const qint64 second = insertTrip(f.db(), QStringLiteral("B2"), QStringLiteral("01/05/2024"));
-        insertRow(f.dbs.locations(), QStringLiteral("locations"), {{QStringLiteral("code"), QStringLiteral("DEPOT")}});
+        insertRow(f.dbs.locations(), QStringLiteral("locations"),
+                  {{QStringLiteral("code"), QStringLiteral("DEPOT")}});
         addStop(f.db(), first, QStringLiteral("DEPOT"), QStringLiteral("2026-04-18T08:00:00"), 0, 1,
                 QStringLiteral("2026-04-18T09:30:00"));
-        exec(f.db(), QStringLiteral("UPDATE trip_stops SET stop_type = 'receiver' WHERE trip_id = ?"), {first});
-        addStop(f.db(), first, QStringLiteral("YARD"), QStringLiteral("2026-04-19T08:00:00"), 1, 0, QString(""));
+        exec(f.db(), QStringLiteral("UPDATE trip_stops SET stop_type = 'receiver' WHERE trip_id = ?"),
+             {first});
+        addStop(f.db(), first, QStringLiteral("YARD"), QStringLiteral("2026-04-19T08:00:00"), 1, 0,
+                QString(""));
         addStop(f.db(), first, QString(""), QStringLiteral("2026-04-20T08:00:00"), 2, 1,
                 QStringLiteral("2026-04-20T10:00:00"));
         // a latest time stored without the window: shown as stored, never cleared by the refill
         addStop(f.db(), second, QStringLiteral("NEWCODE"), QStringLiteral("2026-05-01T07:15:00"), 0, 0,
                 QStringLiteral("2026-05-01T09:00:00"));
         for (int i = 0; i < 3; ++i)
-            addItem(f.db(), QStringLiteral("trip_pay_items"), first, QStringLiteral("Pay %1").arg(i), 10.0 + i);
+            addItem(f.db(), QStringLiteral("trip_pay_items"), first, QStringLiteral("Pay %1").arg(i),
+                    10.0 + i);
         addItem(f.db(), QStringLiteral("trip_pay_items"), second, QStringLiteral("Detention"), 50.0);
         addItem(f.db(), QStringLiteral("trip_cost_items"), first, QStringLiteral("Tolls"), 12.0);
         addItem(f.db(), QStringLiteral("trip_cost_items"), first, QStringLiteral("Scale"), 11.0);
@@ -175,10 +179,12 @@ private Q_SLOTS:
         QCOMPARE(f.table("costItemsTable")->rowCount(), 0);
         QCOMPARE(f.comboText("fuelTable", 0, FuelEditor::TypeColumn), QStringLiteral("Truck Fuel"));
         QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn), QStringList{"$3.8000"});
-        QCOMPARE(f.label("payItemsSummaryLabel")->text(), QStringLiteral("Pay totals: Rows 1 | Total Pay $50.00"));
+        QCOMPARE(f.label("payItemsSummaryLabel")->text(),
+                 QStringLiteral("Pay totals: Rows 1 | Total Pay $50.00"));
         QCOMPARE(f.label("fuelSummaryLabel")->text(),
-                 QStringLiteral("Fuel totals: Rows 1 | Cost $100.00 | Discount $5.00 | Net $95.00 | Gallons 25.000 "
-                                "| Truck avg $3.8000/gal | Reefer avg n/a"));
+                 QStringLiteral(
+                     "Fuel totals: Rows 1 | Cost $100.00 | Discount $5.00 | Net $95.00 | Gallons 25.000 "
+                     "| Truck avg $3.8000/gal | Reefer avg n/a"));
         // no row of the first trip stays selected for a remove
         for (const char* name : {"stopsTable", "payItemsTable", "fuelTable"}) {
             QCOMPARE(f.table(name)->currentRow(), -1);
@@ -205,7 +211,8 @@ private Q_SLOTS:
         QVERIFY(windowBox(f, 0)->isChecked());
         QVERIFY(!windowBox(f, 1)->isChecked());
         QVERIFY(f.table("stopsTable")->item(0, StopsEditor::LatestColumn)->flags() & Qt::ItemIsEditable);
-        QCOMPARE(f.column("payItemsTable", ItemsEditor::AmountColumn), (QStringList{"$10.00", "$11.00", "$12.00"}));
+        QCOMPARE(f.column("payItemsTable", ItemsEditor::AmountColumn),
+                 (QStringList{"$10.00", "$11.00", "$12.00"}));
         QCOMPARE(f.comboText("payItemsTable", 2, ItemsEditor::NameColumn), QStringLiteral("Pay 2"));
         QCOMPARE(f.table("costItemsTable")->rowCount(), 2);
         QCOMPARE(f.comboText("fuelTable", 0, FuelEditor::TypeColumn), QStringLiteral("Def"));
@@ -221,19 +228,22 @@ private Q_SLOTS:
     {
         TripsPageFixture f;
         const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
-        insertRow(f.dbs.locations(), QStringLiteral("locations"), {{QStringLiteral("code"), QStringLiteral("BBB")}});
+        insertRow(f.dbs.locations(), QStringLiteral("locations"),
+                  {{QStringLiteral("code"), QStringLiteral("BBB")}});
         addStop(f.db(), trip, QStringLiteral("BBB"), QString(""), 0, 0, QString(""));
         QVERIFY(f.open());
         f.load(trip);
         const auto items = [&f] {
-            auto* combo = qobject_cast<QComboBox*>(f.table("stopsTable")->cellWidget(0, StopsEditor::CodeColumn));
+            auto* combo =
+                qobject_cast<QComboBox*>(f.table("stopsTable")->cellWidget(0, StopsEditor::CodeColumn));
             QStringList texts;
             for (int i = 0; i < combo->count(); ++i)
                 texts << combo->itemText(i);
             return texts;
         };
         QCOMPARE(items(), QStringList{"BBB"});
-        insertRow(f.dbs.locations(), QStringLiteral("locations"), {{QStringLiteral("code"), QStringLiteral("AAA")}});
+        insertRow(f.dbs.locations(), QStringLiteral("locations"),
+                  {{QStringLiteral("code"), QStringLiteral("AAA")}});
         f.page.stopsEditor()->reloadLocationCodes();
         f.load(trip);
         QCOMPARE(items(), (QStringList{"AAA", "BBB"}));
@@ -246,7 +256,8 @@ private Q_SLOTS:
     {
         TripsPageFixture f;
         const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
-        addStop(f.db(), trip, QStringLiteral("FIRST"), QStringLiteral("2026-04-18T08:00:00"), 0, 0, QString(""));
+        addStop(f.db(), trip, QStringLiteral("FIRST"), QStringLiteral("2026-04-18T08:00:00"), 0, 0,
+                QString(""));
         addItem(f.db(), QStringLiteral("trip_pay_items"), trip, QStringLiteral("First pay"), 1.0);
         QVERIFY(f.open());
         f.load(trip);
@@ -255,8 +266,8 @@ private Q_SLOTS:
         TestDatabases other;
         const qint64 otherTrip = insertTrip(other.trips(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
         QCOMPARE(otherTrip, trip); // the same id in the other file
-        addStop(other.trips(), otherTrip, QStringLiteral("OTHER"), QStringLiteral("2026-04-19T08:00:00"), 0, 0,
-                QString(""));
+        addStop(other.trips(), otherTrip, QStringLiteral("OTHER"), QStringLiteral("2026-04-19T08:00:00"), 0,
+                0, QString(""));
         addItem(other.trips(), QStringLiteral("trip_pay_items"), otherTrip, QStringLiteral("Other pay"), 2.0);
         other.closeConnections();
         QVERIFY(f.page.openTripsDatabase(other.tripsPath()));
@@ -269,12 +280,14 @@ private Q_SLOTS:
         QVERIFY(f.page.openTripsDatabase(f.dbs.tripsPath()));
         f.load(trip);
         QVERIFY(exec(f.db(), QStringLiteral("ALTER TABLE trip_stops RENAME TO old_stops")));
-        QVERIFY(exec(f.db(), QStringLiteral("CREATE TABLE trip_stops (id INTEGER PRIMARY KEY AUTOINCREMENT, trip_id "
-                                            "INTEGER, stop_type TEXT, location_code TEXT, appt TEXT, stop_order "
-                                            "INTEGER)")));
-        QVERIFY(exec(f.db(), QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, "
-                                            "stop_order) SELECT trip_id, stop_type, 'REBUILT', appt, stop_order "
-                                            "FROM old_stops")));
+        QVERIFY(exec(f.db(),
+                     QStringLiteral("CREATE TABLE trip_stops (id INTEGER PRIMARY KEY AUTOINCREMENT, trip_id "
+                                    "INTEGER, stop_type TEXT, location_code TEXT, appt TEXT, stop_order "
+                                    "INTEGER)")));
+        QVERIFY(
+            exec(f.db(), QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, "
+                                        "stop_order) SELECT trip_id, stop_type, 'REBUILT', appt, stop_order "
+                                        "FROM old_stops")));
         f.dbs.closeConnections();
         f.prompts.clear();
         f.page.openTripById(int(trip));
@@ -282,9 +295,10 @@ private Q_SLOTS:
         QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("REBUILT"));
         QCOMPARE(f.column("stopsTable", StopsEditor::EarliestColumn), QStringList{"04/18/2026 08:00"});
         // the upgrade is stored, and opening the trip holds no lock on the file afterwards
-        QVERIFY(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('trip_stops') WHERE name = "
-                                              "'appt_latest'"))
-                    .toInt() == 1);
+        QVERIFY(
+            scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('trip_stops') WHERE name = "
+                                          "'appt_latest'"))
+                .toInt() == 1);
         QVERIFY(exec(f.db(), QStringLiteral("UPDATE trips SET linehaul = 5 WHERE id = ?"), {trip}));
     }
 
