@@ -296,6 +296,8 @@ void QuillmereDesk::updateViewPayweekTitle(const QString& payweek)
 
 void QuillmereDesk::openTripRequested(int tripId, const QString& tripLabel)
 {
+    // a Trips page that loads on the way shows this trip before its whole list
+    m_tripsPage->announceTripOpen(tripId);
     const int index = m_stack->indexOf(m_tripsPage);
     if (index >= 0) {
         m_navigation->setCurrentRow(index);

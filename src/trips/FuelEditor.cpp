@@ -3,13 +3,14 @@
 #include "data/TransactionScope.h"
 #include "trips/TripWrites.h"
 
-#include "widgets/PageLayout.h"
-#include "widgets/TableScaling.h"
-#include "widgets/UserPrompts.h"
 #include "data/DatabaseSchema.h"
 #include "trips/FuelCostItems.h"
 #include "trips/ItemsEditor.h"
+#include "trips/TripEditorTable.h"
 #include "trips/TripFuelScan.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -46,7 +47,10 @@ bool FuelEditor::isFuelItemType(const QString& type)
 }
 
 FuelEditor::FuelEditor(const TripEditorContext& context, ItemsEditor* costItems, QWidget* parent)
-    : QGroupBox(QStringLiteral("Fuel / DEF Details"), parent), m_context(context), m_costItems(costItems)
+    : QGroupBox(QStringLiteral("Fuel / DEF Details"), parent), m_context(context), m_costItems(costItems),
+      m_loadQuery(
+          QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
+                         "? AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"))
 {
     setObjectName(QStringLiteral("fuelGroup"));
     auto* layout = new QVBoxLayout(this);
@@ -62,7 +66,7 @@ FuelEditor::FuelEditor(const TripEditorContext& context, ItemsEditor* costItems,
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    m_table = new QTableWidget(0, 5, this);
+    m_table = new TripEditorTable(0, 5, this);
     m_table->setObjectName(QStringLiteral("fuelTable"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Item Type"), QStringLiteral("Cost"),
                                         QStringLiteral("Discount"), QStringLiteral("Gallons"),
@@ -156,18 +160,38 @@ void FuelEditor::addFuelRow(const QString& type, double cost, double discount, c
         const QSignalBlocker blocker(m_table);
         const int row = m_table->rowCount();
         m_table->insertRow(row);
-        const QString normalized = normalizeFuelItemType(type);
-        auto* combo = new QComboBox();
+        fillRow(row, type, cost, discount, gallonsText);
+    }
+    updateRowPricePerGallon(m_table->rowCount() - 1);
+}
+
+void FuelEditor::fillRow(int row, const QString& type, double cost, double discount,
+                         const QString& gallonsText)
+{
+    const QString normalized = normalizeFuelItemType(type);
+    auto* combo = qobject_cast<QComboBox*>(m_table->cellWidget(row, TypeColumn));
+    const bool made = !combo;
+    if (made) {
+        combo = new QComboBox();
         combo->addItems(fuelItemTypes());
         combo->setMinimumContentsLength(12);
         combo->setMinimumWidth(150);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        const int index = combo->findText(normalized, Qt::MatchFixedString);
+    }
+    const int index = combo->findText(normalized, Qt::MatchFixedString);
+    {
+        // filling a row is no choice by the driver
+        const QSignalBlocker block(combo);
         combo->setCurrentIndex(index >= 0 ? index : 0);
-        auto* typeItem = new QTableWidgetItem();
-        typeItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        typeItem->setData(Qt::UserRole, combo->currentText());
+    }
+    QTableWidgetItem* typeItem = m_table->item(row, TypeColumn);
+    if (!typeItem) {
+        typeItem = new QTableWidgetItem();
         m_table->setItem(row, TypeColumn, typeItem);
+    }
+    typeItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    typeItem->setData(Qt::UserRole, combo->currentText());
+    if (made) {
         m_table->setCellWidget(row, TypeColumn, combo);
         connect(combo, &QComboBox::currentTextChanged, this, [this, combo](const QString& text) {
             int at = -1;
@@ -183,15 +207,20 @@ void FuelEditor::addFuelRow(const QString& type, double cost, double discount, c
             updateRowPricePerGallon(at);
             refreshFuelSummary();
         });
-        setMoneyCell(row, CostColumn, cost);
-        setMoneyCell(row, DiscountColumn, discount);
-        m_table->setItem(row, GallonsColumn, new QTableWidgetItem(gallonsText));
-        auto* price = new QTableWidgetItem();
-        price->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_table->setItem(row, PricePerGallonColumn, price);
-        applyItemFlags(row);
     }
-    updateRowPricePerGallon(m_table->rowCount() - 1);
+    setMoneyCell(row, CostColumn, cost);
+    setMoneyCell(row, DiscountColumn, discount);
+    if (QTableWidgetItem* gallons = m_table->item(row, GallonsColumn))
+        gallons->setText(gallonsText);
+    else
+        m_table->setItem(row, GallonsColumn, new QTableWidgetItem(gallonsText));
+    QTableWidgetItem* price = m_table->item(row, PricePerGallonColumn);
+    if (!price) {
+        price = new QTableWidgetItem();
+        m_table->setItem(row, PricePerGallonColumn, price);
+    }
+    price->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    applyItemFlags(row);
 }
 
 int FuelEditor::rowCount() const
@@ -304,30 +333,41 @@ void FuelEditor::deleteSelectedRow()
 
 void FuelEditor::loadFuelRows(int tripId)
 {
-    clearFuelRows();
     m_hadStoredFuelRows = false;
-    if (!m_context.tripsOpen() || tripId <= 0)
-        return;
-    QString error;
-    if (!DatabaseSchema::ensureTripDetailItems(*m_context.tripsDb, error)) {
-        UserPrompts::critical(this, QStringLiteral("Trip Detail Setup Error"), error);
+    if (!m_context.tripsOpen() || tripId <= 0) {
+        clearFuelRows();
         return;
     }
-    QSqlQuery query(*m_context.tripsDb);
-    query.setForwardOnly(true);
-    // a failed preparation would otherwise surface as "Parameter count mismatch"
-    const bool prepared = query.prepare(
-        QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
-                       "? AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"));
-    if (prepared)
-        query.addBindValue(tripId);
-    if (!prepared || !query.exec()) {
-        UserPrompts::critical(this, QStringLiteral("Load Fuel Details Failed"), query.lastError().text());
-        return;
+    // the table was made when the file was opened; only a file that lost it since then needs it made
+    // (or its message) before the rows can be read
+    if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
+        clearFuelRows();
+        QString error;
+        if (!DatabaseSchema::ensureTripDetailItems(*m_context.tripsDb, error)) {
+            UserPrompts::critical(this, QStringLiteral("Trip Detail Setup Error"), error);
+            return;
+        }
+        if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
+            UserPrompts::critical(this, QStringLiteral("Load Fuel Details Failed"), m_loadQuery.errorText());
+            return;
+        }
     }
-    while (query.next())
-        addFuelRow(query.value(0).toString(), storedNumber(query.value(1)), storedNumber(query.value(2)),
-                   databaseValueText(query.value(3)));
+    QSqlQuery& query = m_loadQuery.query();
+    m_table->prepareRefill();
+    int row = 0;
+    {
+        const QSignalBlocker blocker(m_table);
+        while (query.next()) {
+            if (row >= m_table->rowCount())
+                m_table->insertRow(row);
+            fillRow(row, query.value(0).toString(), storedNumber(query.value(1)),
+                    storedNumber(query.value(2)), databaseValueText(query.value(3)));
+            ++row;
+        }
+        query.finish();
+        // the type boxes of the rows shown before are refilled, not made anew: only surplus rows go
+        m_table->setRowCount(row);
+    }
     m_hadStoredFuelRows = FuelCostItems::hasFuelAmounts(fuelRows());
     applyColumnWidths();
     refreshFuelSummary();

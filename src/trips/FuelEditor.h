@@ -1,6 +1,8 @@
 #pragma once
 
+#include "trips/PreparedRead.h"
 #include "trips/TripEditorContext.h"
+#include "trips/TripEditorTable.h"
 #include "trips/TripFigures.h"
 
 #include <QGroupBox>
@@ -54,6 +56,8 @@ public:
     QPushButton* scanButton() const { return m_scanButton; }
 
 private:
+    // fills a row's cells, reusing the type box it already has
+    void fillRow(int row, const QString& type, double cost, double discount, const QString& gallonsText);
     QString rowType(int row) const;
     double cellNumber(int row, int column) const;
     void setMoneyCell(int row, int column, double value);
@@ -62,7 +66,8 @@ private:
 
     TripEditorContext m_context;
     ItemsEditor* m_costItems = nullptr;
-    QTableWidget* m_table = nullptr;
+    PreparedRead m_loadQuery;
+    TripEditorTable* m_table = nullptr;
     QLabel* m_summary = nullptr;
     QPushButton* m_editButton = nullptr;
     QPushButton* m_addButton = nullptr;

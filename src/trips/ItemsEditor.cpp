@@ -2,12 +2,13 @@
 
 #include "data/TransactionScope.h"
 
+#include "trips/EditableHistoryComboDelegate.h"
+#include "trips/TripEditorTable.h"
+#include "trips/TripFigures.h"
+#include "trips/TripsRepository.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
-#include "trips/EditableHistoryComboDelegate.h"
-#include "trips/TripFigures.h"
-#include "trips/TripsRepository.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -80,7 +81,9 @@ ItemsEditorTexts ItemsEditorTexts::costItems()
 }
 
 ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, const TripEditorContext& context, QWidget* parent)
-    : QGroupBox(texts.groupTitle, parent), m_texts(texts), m_context(context)
+    : QGroupBox(texts.groupTitle, parent), m_texts(texts), m_context(context),
+      m_loadQuery(QStringLiteral("SELECT name, amount FROM ") + texts.sqlTable +
+                  QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"))
 {
     setObjectName(texts.objectPrefix + QStringLiteral("Group"));
     m_historyModel = new QStringListModel(this);
@@ -95,7 +98,7 @@ ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, const TripEditorContext&
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    m_table = new QTableWidget(0, 2, this);
+    m_table = new TripEditorTable(0, 2, this);
     m_table->setObjectName(texts.objectPrefix + QStringLiteral("Table"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Amount")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -174,14 +177,31 @@ void ItemsEditor::appendItems(const QList<QPair<QString, double>>& items)
     const QSignalBlocker blocker(m_table);
     const int first = m_table->rowCount();
     m_table->setRowCount(first + int(items.size()));
-    for (int i = 0; i < items.size(); ++i) {
-        const int row = first + i;
-        setNameCell(row, items.at(i).first);
-        auto* amountItem = new QTableWidgetItem(formatMoney(items.at(i).second));
-        amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        amountItem->setData(Qt::UserRole, items.at(i).second);
+    for (int i = 0; i < items.size(); ++i)
+        fillRow(first + i, items.at(i).first, items.at(i).second);
+}
+
+void ItemsEditor::showItems(const QList<QPair<QString, double>>& items)
+{
+    m_table->prepareRefill();
+    const QSignalBlocker blocker(m_table);
+    // the name boxes of the rows shown before are refilled, not made anew: only surplus rows go
+    m_table->setRowCount(int(items.size()));
+    for (int row = 0; row < items.size(); ++row)
+        fillRow(row, items.at(row).first, items.at(row).second);
+}
+
+void ItemsEditor::fillRow(int row, const QString& name, double amount)
+{
+    setNameCell(row, name);
+    QTableWidgetItem* amountItem = m_table->item(row, AmountColumn);
+    if (!amountItem) {
+        amountItem = new QTableWidgetItem();
         m_table->setItem(row, AmountColumn, amountItem);
     }
+    amountItem->setText(formatMoney(amount));
+    amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amountItem->setData(Qt::UserRole, amount);
 }
 
 QString ItemsEditor::rowName(int row) const
@@ -256,24 +276,22 @@ void ItemsEditor::removeSelectedItem()
 
 void ItemsEditor::loadItems(int tripId)
 {
-    clearItems();
-    if (!m_context.tripsOpen() || tripId <= 0)
-        return;
-    QSqlQuery query(*m_context.tripsDb);
-    query.setForwardOnly(true);
-    // a failed preparation would otherwise surface as "Parameter count mismatch"
-    const bool prepared = query.prepare(QStringLiteral("SELECT name, amount FROM ") + m_texts.sqlTable +
-                                        QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"));
-    if (prepared)
-        query.addBindValue(tripId);
-    if (!prepared || !query.exec()) {
-        UserPrompts::critical(this, m_texts.loadFailedTitle, query.lastError().text());
+    if (!m_context.tripsOpen() || tripId <= 0) {
+        clearItems();
         return;
     }
+    if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
+        clearItems();
+        // a failed preparation shows its own reason, not "Parameter count mismatch"
+        UserPrompts::critical(this, m_texts.loadFailedTitle, m_loadQuery.errorText());
+        return;
+    }
+    QSqlQuery& query = m_loadQuery.query();
     QList<QPair<QString, double>> items;
     while (query.next())
         items.append({query.value(0).toString(), storedNumber(query.value(1))});
-    appendItems(items);
+    query.finish();
+    showItems(items);
     applyColumnWidths();
     refreshItemsSummary();
 }

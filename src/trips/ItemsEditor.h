@@ -1,6 +1,8 @@
 #pragma once
 
+#include "trips/PreparedRead.h"
 #include "trips/TripEditorContext.h"
+#include "trips/TripEditorTable.h"
 #include "trips/TripWrites.h"
 
 #include "trips/EditableHistoryComboDelegate.h"
@@ -81,6 +83,9 @@ public:
     QTableWidget* table() const { return m_table; }
 
 private:
+    // replaces the rows with these, reusing the name boxes of the rows already there
+    void showItems(const QList<QPair<QString, double>>& items);
+    void fillRow(int row, const QString& name, double amount);
     void setNameCell(int row, const QString& name);
     // the first history row that matches ignoring case, or -1
     int historyRowOf(const QString& name) const;
@@ -90,10 +95,11 @@ private:
 
     ItemsEditorTexts m_texts;
     TripEditorContext m_context;
+    PreparedRead m_loadQuery;
     QStringListModel* m_historyModel = nullptr;
     QHash<QString, int> m_historyRows; // case-folded name -> first row
     QPointer<EditableHistoryComboDelegate> m_delegate;
-    QTableWidget* m_table = nullptr;
+    TripEditorTable* m_table = nullptr;
     QLabel* m_summary = nullptr;
     int m_uiPercent = 100;
 };

@@ -5,6 +5,7 @@
 #include "data/DatabaseSession.h"
 #include "data/TransactionScope.h"
 #include "locations/LocationsRepository.h"
+#include "trips/TripEditorTable.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
@@ -26,6 +27,7 @@ const QString StopsEditor::kConnectionName = QStringLiteral("trips_page_location
 
 namespace {
 
+const char* const kCodesGenerationProperty = "quillmereCodesGeneration";
 const QString kIsoFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
 const QString kAppointmentHelpTail =
     QStringLiteral(" appointment must be in MM/DD/YYYY HH:MM format.\n\nExample: 04/18/2026 21:56\n\nExisting ISO "
@@ -46,7 +48,11 @@ void sortCodes(QStringList& codes)
 } // namespace
 
 StopsEditor::StopsEditor(const TripEditorContext& context, QWidget* parent)
-    : QGroupBox(QStringLiteral("Stops"), parent), m_context(context)
+    : QGroupBox(QStringLiteral("Stops"), parent), m_context(context),
+      m_loadQuery(
+          QStringLiteral("SELECT stop_type, location_code, appt, stop_order, "
+                         "COALESCE(has_appointment_window, 0), COALESCE(appt_latest, '') FROM trip_stops "
+                         "WHERE trip_id = ? ORDER BY stop_order ASC, id ASC"))
 {
     setObjectName(QStringLiteral("stopsGroup"));
     auto* layout = new QVBoxLayout(this);
@@ -67,7 +73,7 @@ StopsEditor::StopsEditor(const TripEditorContext& context, QWidget* parent)
     help->setWordWrap(true);
     layout->addWidget(help);
 
-    m_table = new QTableWidget(0, 6, this);
+    m_table = new TripEditorTable(0, 6, this);
     m_table->setObjectName(QStringLiteral("stopsTable"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Type"), QStringLiteral("Location Code"),
                                         QStringLiteral("Window"), QStringLiteral("Earliest Appointment"),
@@ -102,28 +108,31 @@ void StopsEditor::openStopCodeDatabase()
     }
     if (path.isEmpty()) {
         DatabaseLocator::closeNamedConnection(m_locationsDb, kConnectionName);
-        m_locationCodes.clear();
+        setLocationCodes({});
         return;
     }
     QString error;
     if (DatabaseLocator::openNamedConnection(m_locationsDb, kConnectionName, path, error)) {
         reloadLocationCodes();
     } else {
-        m_locationCodes.clear();
+        setLocationCodes({});
         m_context.report(QStringLiteral("Could not open locations DB for stop code dropdown: ") + error);
     }
 }
 
 void StopsEditor::reloadLocationCodes()
 {
-    m_locationCodes.clear();
-    if (!m_locationsDb.isValid() || !m_locationsDb.isOpen())
+    if (!m_locationsDb.isValid() || !m_locationsDb.isOpen()) {
+        setLocationCodes({});
         return;
+    }
+    QStringList codes;
     QString error;
-    if (!LocationsRepository::listLocationCodes(m_locationsDb, m_locationCodes, error)) {
-        m_locationCodes.clear();
+    if (!LocationsRepository::listLocationCodes(m_locationsDb, codes, error)) {
+        codes.clear();
         m_context.report(QStringLiteral("Could not load location codes: ") + error);
     }
+    setLocationCodes(codes);
 }
 
 bool StopsEditor::ensureLocationCode(const QString& code)
@@ -151,8 +160,10 @@ bool StopsEditor::ensureLocationCode(const QString& code)
         return existing.compare(trimmed, Qt::CaseInsensitive) == 0;
     });
     if (!known) {
-        m_locationCodes << trimmed;
-        sortCodes(m_locationCodes);
+        QStringList codes = m_locationCodes;
+        codes << trimmed;
+        sortCodes(codes);
+        setLocationCodes(codes);
     }
     return true;
 }
@@ -174,25 +185,37 @@ void StopsEditor::clearStops()
 
 void StopsEditor::loadStops(int tripId)
 {
-    clearStops();
-    if (!m_context.tripsOpen() || tripId <= 0)
-        return;
-    if (!prepareStopsTable())
-        return;
-    QSqlQuery query(*m_context.tripsDb);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT stop_type, location_code, appt, stop_order, COALESCE(has_appointment_window, "
-                                 "0), COALESCE(appt_latest, '') FROM trip_stops WHERE trip_id = ? ORDER BY "
-                                 "stop_order ASC, id ASC"));
-    query.addBindValue(tripId);
-    if (!query.exec()) {
-        UserPrompts::critical(this, QStringLiteral("Load Stops Failed"), query.lastError().text());
+    if (!m_context.tripsOpen() || tripId <= 0) {
+        clearStops();
         return;
     }
-    while (query.next()) {
-        appendRow(query.value(0).toString(), query.value(1).toString(), query.value(4).toInt() != 0,
-                  shownAppointment(query.value(2).toString()), shownAppointment(query.value(5).toString()),
-                  query.value(3).toString());
+    // the file was upgraded when it was opened; only a file that lost the window columns since then
+    // needs the upgrade (and its message) before the stops can be read
+    if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
+        clearStops();
+        if (!prepareStopsTable())
+            return;
+        if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
+            UserPrompts::critical(this, QStringLiteral("Load Stops Failed"), m_loadQuery.errorText());
+            return;
+        }
+    }
+    QSqlQuery& query = m_loadQuery.query();
+    m_table->prepareRefill();
+    int row = 0;
+    {
+        const QSignalBlocker blocker(m_table);
+        while (query.next()) {
+            if (row >= m_table->rowCount())
+                m_table->insertRow(row);
+            fillRow(row, query.value(0).toString(), query.value(1).toString(), query.value(4).toInt() != 0,
+                    shownAppointment(query.value(2).toString()), shownAppointment(query.value(5).toString()),
+                    query.value(3).toString());
+            ++row;
+        }
+        query.finish();
+        // the boxes of the rows shown before are refilled, not made anew: only surplus rows go
+        m_table->setRowCount(row);
     }
     applyColumnWidths();
     if (m_table->columnWidth(TypeColumn) < 120)
@@ -206,58 +229,107 @@ void StopsEditor::appendRow(const QString& type, const QString& code, bool windo
     const QSignalBlocker blocker(m_table);
     const int row = m_table->rowCount();
     m_table->insertRow(row);
+    fillRow(row, type, code, window, earliest, latest, order);
+}
 
-    auto* typeCombo = new QComboBox();
-    typeCombo->addItems({QStringLiteral("shipper"), QStringLiteral("receiver")});
-    typeCombo->setMinimumContentsLength(8);
-    typeCombo->setMinimumWidth(110);
-    typeCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+void StopsEditor::setLocationCodes(const QStringList& codes)
+{
+    if (codes == m_locationCodes)
+        return;
+    m_locationCodes = codes;
+    ++m_codesGeneration;
+}
+
+void StopsEditor::fillRow(int row, const QString& type, const QString& code, bool window,
+                          const QString& earliest, const QString& latest, const QString& order)
+{
+    // a new box gets its choice before it goes into the cell, as it always did: the cell sizes it by it
+    auto* typeCombo = qobject_cast<QComboBox*>(m_table->cellWidget(row, TypeColumn));
+    const bool newType = !typeCombo;
+    if (newType) {
+        typeCombo = new QComboBox();
+        typeCombo->addItems({QStringLiteral("shipper"), QStringLiteral("receiver")});
+        typeCombo->setMinimumContentsLength(8);
+        typeCombo->setMinimumWidth(110);
+        typeCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
     const int typeIndex = typeCombo->findText(type.trimmed().toLower(), Qt::MatchFixedString);
     typeCombo->setCurrentIndex(typeIndex >= 0 ? typeIndex : 0);
-    m_table->setCellWidget(row, TypeColumn, typeCombo);
+    if (newType)
+        m_table->setCellWidget(row, TypeColumn, typeCombo);
 
-    auto* codeCombo = new QComboBox();
-    codeCombo->setEditable(true);
-    codeCombo->setInsertPolicy(QComboBox::NoInsert);
-    codeCombo->addItems(m_locationCodes);
-    codeCombo->setMinimumContentsLength(12);
-    codeCombo->setMinimumWidth(180);
-    codeCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* codeCombo = qobject_cast<QComboBox*>(m_table->cellWidget(row, CodeColumn));
+    const bool newCode = !codeCombo;
+    if (newCode) {
+        codeCombo = new QComboBox();
+        codeCombo->setEditable(true);
+        codeCombo->setInsertPolicy(QComboBox::NoInsert);
+        codeCombo->addItems(m_locationCodes);
+        codeCombo->setProperty(kCodesGenerationProperty, m_codesGeneration);
+        codeCombo->setMinimumContentsLength(12);
+        codeCombo->setMinimumWidth(180);
+        codeCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    } else if (codeCombo->property(kCodesGenerationProperty).toInt() != m_codesGeneration) {
+        // a box kept from an earlier trip offers the codes of now, as a new box would
+        codeCombo->clear();
+        codeCombo->addItems(m_locationCodes);
+        codeCombo->setProperty(kCodesGenerationProperty, m_codesGeneration);
+    }
     const int codeIndex = codeCombo->findText(code.trimmed(), Qt::MatchFixedString);
-    if (codeIndex >= 0)
+    if (codeIndex >= 0) {
         codeCombo->setCurrentIndex(codeIndex);
-    else
+    } else {
+        // as in a new box: the first code chosen, the stored text shown
+        codeCombo->setCurrentIndex(codeCombo->count() > 0 ? 0 : -1);
         codeCombo->setEditText(code);
-    m_table->setCellWidget(row, CodeColumn, codeCombo);
+    }
+    if (newCode)
+        m_table->setCellWidget(row, CodeColumn, codeCombo);
 
-    auto* windowItem = new QTableWidgetItem();
+    QTableWidgetItem* windowItem = m_table->item(row, WindowColumn);
+    if (!windowItem) {
+        windowItem = new QTableWidgetItem();
+        m_table->setItem(row, WindowColumn, windowItem);
+    }
     windowItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     windowItem->setData(Qt::UserRole, window ? 1 : 0);
-    m_table->setItem(row, WindowColumn, windowItem);
-    auto* box = new QCheckBox();
-    box->setToolTip(QStringLiteral("Check when this stop has an appointment window."));
-    box->setStyleSheet(QStringLiteral("margin-left: 8px;"));
-    box->setChecked(window);
-    m_table->setCellWidget(row, WindowColumn, box);
-    connect(box, &QCheckBox::toggled, this, [this, box](bool checked) {
-        const int at = rowOfCellWidget(box, WindowColumn);
-        if (at < 0)
-            return;
-        {
-            const QSignalBlocker block(m_table);
-            if (QTableWidgetItem* item = m_table->item(at, WindowColumn))
-                item->setData(Qt::UserRole, checked ? 1 : 0);
-            if (!checked)
-                if (QTableWidgetItem* latestItem = m_table->item(at, LatestColumn))
-                    latestItem->setText(QString());
-            setLatestEditable(at, checked);
-        }
-        refreshStopsSummary();
-    });
+    auto* box = qobject_cast<QCheckBox*>(m_table->cellWidget(row, WindowColumn));
+    if (!box) {
+        box = new QCheckBox();
+        box->setToolTip(QStringLiteral("Check when this stop has an appointment window."));
+        box->setStyleSheet(QStringLiteral("margin-left: 8px;"));
+        box->setChecked(window);
+        m_table->setCellWidget(row, WindowColumn, box);
+        connect(box, &QCheckBox::toggled, this, [this, box](bool checked) {
+            const int at = rowOfCellWidget(box, WindowColumn);
+            if (at < 0)
+                return;
+            {
+                const QSignalBlocker block(m_table);
+                if (QTableWidgetItem* item = m_table->item(at, WindowColumn))
+                    item->setData(Qt::UserRole, checked ? 1 : 0);
+                if (!checked)
+                    if (QTableWidgetItem* latestItem = m_table->item(at, LatestColumn))
+                        latestItem->setText(QString());
+                setLatestEditable(at, checked);
+            }
+            refreshStopsSummary();
+        });
+    } else {
+        // filling a row is no toggle by the driver: the stored latest time stays
+        const QSignalBlocker block(box);
+        box->setChecked(window);
+    }
 
-    m_table->setItem(row, EarliestColumn, new QTableWidgetItem(earliest));
-    m_table->setItem(row, LatestColumn, new QTableWidgetItem(latest));
-    m_table->setItem(row, OrderColumn, new QTableWidgetItem(order));
+    const auto setText = [this, row](int column, const QString& text) {
+        if (QTableWidgetItem* item = m_table->item(row, column))
+            item->setText(text);
+        else
+            m_table->setItem(row, column, new QTableWidgetItem(text));
+    };
+    setText(EarliestColumn, earliest);
+    setText(LatestColumn, latest);
+    setText(OrderColumn, order);
     setLatestEditable(row, window);
 }
 
@@ -335,13 +407,28 @@ QList<StopTiming> StopsEditor::stopTimingsFromTable() const
     return timings;
 }
 
+QList<StopMoment> StopsEditor::stopMomentsFromTable() const
+{
+    QList<StopMoment> moments;
+    moments.reserve(m_table->rowCount());
+    AppointmentReader reader;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        QString type;
+        if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, TypeColumn)))
+            type = combo->currentText();
+        moments << reader.moment(type, cellText(row, EarliestColumn), windowChecked(row),
+                                 cellText(row, LatestColumn));
+    }
+    return moments;
+}
+
 void StopsEditor::refreshStopsSummary()
 {
     if (m_table->rowCount() == 0) {
         m_summary->setText(QStringLiteral("Stops: no rows"));
         return;
     }
-    const TripHours hours = computeTripHours(stopTimingsFromTable(), 0.0, kTripBufferHours);
+    const TripHours hours = computeTripHours(stopMomentsFromTable(), 0.0, kTripBufferHours);
     m_summary->setText(QStringLiteral("Stops: Rows %1 | Total Hours %2")
                            .arg(m_table->rowCount())
                            .arg(formatHoursText(hours)));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "trips/PreparedRead.h"
 #include "trips/TripEditorContext.h"
+#include "trips/TripEditorTable.h"
 #include "trips/TripFigures.h"
 #include "trips/TripWrites.h"
 
@@ -35,6 +37,8 @@ public:
     // Makes sure trip_stops has the window columns; false after its critical message.
     bool prepareStopsTable();
     QList<StopTiming> stopTimingsFromTable() const;
+    // the same reduced to what the hours need, read without a local-time lookup per time
+    QList<StopMoment> stopMomentsFromTable() const;
     void refreshStopsSummary();
     void clearStops();
 
@@ -52,15 +56,21 @@ public:
 private:
     void appendRow(const QString& type, const QString& code, bool window, const QString& earliest,
                    const QString& latest, const QString& order);
+    // fills a row's cells, reusing the boxes it already has
+    void fillRow(int row, const QString& type, const QString& code, bool window, const QString& earliest,
+                 const QString& latest, const QString& order);
+    void setLocationCodes(const QStringList& codes);
     void setLatestEditable(int row, bool editable);
     int rowOfCellWidget(const QWidget* widget, int column) const;
     bool windowChecked(int row) const;
     QString cellText(int row, int column) const;
 
     TripEditorContext m_context;
+    PreparedRead m_loadQuery;
     QSqlDatabase m_locationsDb;
     QStringList m_locationCodes;
-    QTableWidget* m_table = nullptr;
+    int m_codesGeneration = 0; // counts the changes of m_locationCodes; a code box knows the one it holds
+    TripEditorTable* m_table = nullptr;
     QLabel* m_summary = nullptr;
     int m_uiPercent = 100;
 };

@@ -164,38 +164,47 @@ DayOffsets& dayOffsets()
 
 AppointmentReader::AppointmentReader() : m_dayOffsets(dayOffsets().offsets) {}
 
+bool AppointmentReader::localMsecs(int year, int month, int day, int hour, int minute, int second,
+                                   qint64& msecs)
+{
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || hour >= 24 || minute < 0 || minute >= 60 ||
+        second < 0 || second >= 60 || !QDate::isValid(year, month, day))
+        return false;
+    const QDate date(year, month, day);
+    const qint64 julian = date.toJulianDay();
+    if (julian != m_lastDay) {
+        auto offset = m_dayOffsets.constFind(julian);
+        if (offset == m_dayOffsets.constEnd()) {
+            // one offset for the whole day, unless the clocks change on it
+            const int atStart = QDateTime(date, QTime(0, 0)).offsetFromUtc();
+            const int atEnd = QDateTime(date, QTime(23, 59, 59)).offsetFromUtc();
+            offset = m_dayOffsets.insert(julian, atStart == atEnd ? qint64(atStart) : kChanging);
+        }
+        m_lastDay = julian;
+        m_lastOffset = offset.value();
+    }
+    if (m_lastOffset == kChanging)
+        return false;
+    const qint64 seconds = (julian - kEpochJulianDay) * 86400 + hour * 3600 + minute * 60 + second;
+    msecs = (seconds - m_lastOffset) * 1000;
+    return true;
+}
+
 bool AppointmentReader::read(const QString& text, qint64& msecs)
 {
+    const QString trimmed = text.size() == 19 || text.size() == 16 ? text : text.trimmed();
+    const QChar* c = trimmed.constData();
     // the form the program stores: yyyy-MM-ddTHH:mm:ss
-    const QString trimmed = text.size() == 19 ? text : text.trimmed();
-    if (trimmed.size() == 19 && trimmed.at(4) == u'-' && trimmed.at(7) == u'-' && trimmed.at(10) == u'T' &&
-        trimmed.at(13) == u':' && trimmed.at(16) == u':') {
-        const QChar* c = trimmed.constData();
-        const int year = digits(c, 4), month = digits(c + 5, 2), day = digits(c + 8, 2);
-        const int hour = digits(c + 11, 2), minute = digits(c + 14, 2), second = digits(c + 17, 2);
-        if (year >= 0 && month >= 0 && day >= 0 && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 &&
-            second >= 0 && second < 60 && QDate::isValid(year, month, day)) {
-            const QDate date(year, month, day);
-            const qint64 julian = date.toJulianDay();
-            if (julian != m_lastDay) {
-                auto offset = m_dayOffsets.constFind(julian);
-                if (offset == m_dayOffsets.constEnd()) {
-                    // one offset for the whole day, unless the clocks change on it
-                    const int atStart = QDateTime(date, QTime(0, 0)).offsetFromUtc();
-                    const int atEnd = QDateTime(date, QTime(23, 59, 59)).offsetFromUtc();
-                    offset = m_dayOffsets.insert(julian, atStart == atEnd ? qint64(atStart) : kChanging);
-                }
-                m_lastDay = julian;
-                m_lastOffset = offset.value();
-            }
-            if (m_lastOffset != kChanging) {
-                const qint64 seconds =
-                    (julian - kEpochJulianDay) * 86400 + hour * 3600 + minute * 60 + second;
-                msecs = (seconds - m_lastOffset) * 1000;
-                return true;
-            }
-        }
-    }
+    if (trimmed.size() == 19 && c[4] == u'-' && c[7] == u'-' && c[10] == u'T' && c[13] == u':' &&
+        c[16] == u':' &&
+        localMsecs(digits(c, 4), digits(c + 5, 2), digits(c + 8, 2), digits(c + 11, 2), digits(c + 14, 2),
+                   digits(c + 17, 2), msecs))
+        return true;
+    // the form the stops table shows: MM/dd/yyyy HH:mm
+    if (trimmed.size() == 16 && c[2] == u'/' && c[5] == u'/' && c[10] == u' ' && c[13] == u':' &&
+        localMsecs(digits(c + 6, 4), digits(c, 2), digits(c + 3, 2), digits(c + 11, 2), digits(c + 14, 2), 0,
+                   msecs))
+        return true;
     const QDateTime parsed = parseAppointment(trimmed);
     if (!parsed.isValid())
         return false;

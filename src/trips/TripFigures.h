@@ -43,8 +43,9 @@ struct StopMoment
 };
 
 // Reads many stored appointment times quickly, with the same results as parseAppointment: the stored
-// ISO form is read by hand and the local time's offset is looked up once per day; every other form,
-// and a day on which the clocks change, goes through parseAppointment.
+// ISO form and the stops table's MM/dd/yyyy HH:mm are read by hand and the local time's offset is
+// looked up once per day; every other form, and a day on which the clocks change, goes through
+// parseAppointment.
 // The day offsets are kept for the program's run (a list refresh reads the same days again), and
 // dropped when the system's time zone changes.
 class AppointmentReader
@@ -58,6 +59,8 @@ public:
 
 private:
     bool read(const QString& text, qint64& msecs);
+    // false for a time that is no plain time of a day without a clock change
+    bool localMsecs(int year, int month, int day, int hour, int minute, int second, qint64& msecs);
     QHash<qint64, qint64>& m_dayOffsets; // julian day -> seconds east of UTC, or "the clocks change"
     // the day read last: stops come in trip order, and a trip's stops mostly fall on few days
     qint64 m_lastDay = 0;

@@ -18,6 +18,7 @@
 #include "widgets/UserPrompts.h"
 #include "trips/TripListModel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -33,11 +34,12 @@
 #include <QSplitter>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTableView>
-#include <QTimer>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -55,6 +57,35 @@ constexpr int kMaxTripNumberLength = 40;
 constexpr int kShownTitleLength = 60;
 const QString kSplitterSetting = QStringLiteral("tripsSplitter");
 
+// The reads of one trip see one state of the file and take its lock once, not once per statement. A
+// schema upgrade a read needed is kept: the snapshot ends with a commit.
+class ReadSnapshot
+{
+public:
+    ReadSnapshot(QSqlDatabase& db, bool& active) : m_db(db), m_flag(active)
+    {
+        if (m_flag || !m_db.isValid() || !m_db.isOpen())
+            return;
+        m_owner = m_db.transaction();
+        m_flag = m_owner;
+    }
+    ~ReadSnapshot()
+    {
+        if (!m_owner)
+            return;
+        if (!m_db.commit())
+            m_db.rollback();
+        m_flag = false;
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    QSqlDatabase& m_db;
+    bool& m_flag;
+    bool m_owner = false;
+};
+
 } // namespace
 
 const QStringList& TripsPage::tripListHeaders()
@@ -62,7 +93,8 @@ const QStringList& TripsPage::tripListHeaders()
     return TripListModel::headers();
 }
 
-TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
+TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
+    : QWidget(parent), m_session(session), m_tripReads(std::make_unique<TripsRepository::TripReads>())
 {
     setObjectName(QStringLiteral("tripsPage"));
     m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
@@ -472,9 +504,50 @@ void TripsPage::reloadAll()
     m_stops->openStopCodeDatabase();
     reloadItemNameHistories();
     reloadPayweekFilter();
-    refreshTrips();
+    TripListRow announced;
+    bool found = false;
+    QString error;
+    // the first load on the way to one trip: that trip shows at once, the whole list follows
+    if (m_tripToOpen > 0 && m_tripModel->rowCount() == 0 && tripsOpen() &&
+        TripsRepository::readTrip(m_connection->db(), m_tripToOpen, announced, found, error, *m_tripReads) &&
+        found && listedInFilter(announced)) {
+        {
+            const QSignalBlocker blocker(m_tripsTable->selectionModel());
+            m_tripModel->upsertRow(announced);
+        }
+        if (!m_listFillQueued) {
+            m_listFillQueued = true;
+            QTimer::singleShot(0, this, [this] { fillListAfterOpen(); });
+        }
+    } else {
+        refreshTrips();
+    }
     // the form keeps the trip being edited; the list shows it selected again where it is still listed
     selectListedTrip(currentTripId());
+}
+
+void TripsPage::fillListAfterOpen()
+{
+    m_listFillQueued = false;
+    if (!tripsOpen())
+        return;
+    const int tripId = currentTripId();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    refreshTrips();
+    QApplication::restoreOverrideCursor();
+    // the trip stays in the form and selected in the list, in view, as when the list was there first
+    const int row = viewRowOfTrip(tripId);
+    if (row < 0)
+        return;
+    {
+        const QSignalBlocker blocker(m_tripsTable->selectionModel());
+        m_tripsTable->setCurrentIndex(m_tripProxy->index(row, TripListRow::TripNo));
+        m_tripsTable->selectRow(row);
+    }
+    m_tripsTable->scrollTo(m_tripProxy->index(row, TripListRow::TripNo));
+    report(QStringLiteral("Opened trip ") +
+           m_tripModel->displayText(m_tripModel->rowOfTrip(tripId), TripListRow::TripNo) +
+           QStringLiteral(" from View Payweek"));
 }
 
 void TripsPage::selectListedTrip(int tripId)
@@ -632,6 +705,7 @@ void TripsPage::loadTripFromSourceRow(int source)
     m_carrierPct->setText(text(TripListRow::CarrierPct));
 
     const int id = currentTripId();
+    const ReadSnapshot snapshot(m_connection->db(), m_readingTrip);
     m_stops->loadStops(id);
     m_payItems->loadItems(id);
     m_costItems->loadItems(id);
@@ -642,7 +716,8 @@ void TripsPage::loadTripFromSourceRow(int source)
         number(TripListRow::EmptyMiles), number(TripListRow::LoadedMiles), number(TripListRow::Linehaul),
         number(TripListRow::Fusu), number(TripListRow::CarrierPct), m_payItems->itemsTotal(),
         m_costItems->itemsTotal());
-    const TripHours hours = computeTripHours(m_stops->stopTimingsFromTable(), figures.netRevenue, kTripBufferHours);
+    const TripHours hours =
+        computeTripHours(m_stops->stopMomentsFromTable(), figures.netRevenue, kTripBufferHours);
     m_tripHours->setText(formatHoursText(hours));
     m_netPerHour->setText(formatNetPerHourText(hours));
     showDetails(figures, hours, source);
@@ -688,15 +763,25 @@ void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, 
                 text += QStringLiteral("Carrier earns N/A of driver net\n");
         }
     }
+    // the same figures again (the trip opened once more) keep the text and the height they have
+    QTextDocument* document = m_details->document();
+    const int width = m_details->viewport()->width();
+    if (m_detailsShown && width == m_detailsWidth && text == m_detailsText)
+        return;
     m_details->setPlainText(text);
-    m_details->document()->setTextWidth(m_details->viewport()->width());
-    const int height = 2 * m_details->frameWidth() + int(std::ceil(m_details->document()->size().height())) + 16;
+    m_detailsText = text;
+    m_detailsWidth = width;
+    m_detailsShown = true;
+    if (document->textWidth() != width)
+        document->setTextWidth(width);
+    const int height = 2 * m_details->frameWidth() + int(std::ceil(document->size().height())) + 16;
     m_details->setMinimumHeight(std::max(120, height));
     m_details->setMaximumHeight(QWIDGETSIZE_MAX);
 }
 
 void TripsPage::resetDetailsHeight()
 {
+    m_detailsShown = false;
     m_details->setMinimumHeight(120);
     m_details->setMaximumHeight(QWIDGETSIZE_MAX);
 }
@@ -788,7 +873,8 @@ void TripsPage::saveTrip()
     m_fuel->syncFuelIntoCostItems();
     const TripFigures figures = computeTripFigures(emptyMiles, loadedMiles, linehaul, fusu, carrierPct,
                                                    m_payItems->itemsTotal(), m_costItems->itemsTotal());
-    const TripHours hours = computeTripHours(m_stops->stopTimingsFromTable(), figures.netRevenue, kTripBufferHours);
+    const TripHours hours =
+        computeTripHours(m_stops->stopMomentsFromTable(), figures.netRevenue, kTripBufferHours);
     m_tripHours->setText(formatHoursText(hours));
     m_netPerHour->setText(formatNetPerHourText(hours));
 
@@ -951,7 +1037,7 @@ void TripsPage::updateListRow(int tripId)
     TripListRow row;
     bool found = false;
     QString error;
-    if (!TripsRepository::readTrip(m_connection->db(), tripId, row, found, error)) {
+    if (!TripsRepository::readTrip(m_connection->db(), tripId, row, found, error, *m_tripReads)) {
         UserPrompts::critical(this, QStringLiteral("Query Error"), error);
         return;
     }
@@ -972,18 +1058,23 @@ void TripsPage::updateListRow(int tripId)
 
 void TripsPage::openTripById(int tripId)
 {
+    m_tripToOpen = 0;
     if (tripId <= 0)
         return;
-    if (!tripsOpen())
+    if (!tripsOpen()) {
+        m_tripToOpen = tripId;
         autoOpenDatabases();
+        m_tripToOpen = 0;
+    }
     if (!tripsOpen()) {
         report(QStringLiteral("Unable to open trip %1 because trips.db is not open").arg(tripId));
         return;
     }
+    const ReadSnapshot snapshot(m_connection->db(), m_readingTrip);
     TripListRow trip;
     bool found = false;
     QString error;
-    if (!TripsRepository::readTrip(m_connection->db(), tripId, trip, found, error)) {
+    if (!TripsRepository::readTrip(m_connection->db(), tripId, trip, found, error, *m_tripReads)) {
         UserPrompts::critical(this, QStringLiteral("Query Error"), error);
         return;
     }
@@ -1025,6 +1116,7 @@ void TripsPage::openTripById(int tripId)
 void TripsPage::applyUiScale(int percent)
 {
     m_uiPercent = AppSettings::clampUiScalePercent(percent);
+    m_detailsShown = false; // the figures are measured again in the new font
     const QFont font = TableScaling::scaledFont(this, m_uiPercent, 10);
     setFont(font);
     TableScaling::scaleChildWidgets(this, font, m_uiPercent);

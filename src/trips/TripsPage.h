@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QWidget>
 
+#include <memory>
+
 class DatabaseSession;
 class FuelEditor;
 class PageConnection;
@@ -27,6 +29,9 @@ class QSplitter;
 class QTabWidget;
 class QTextEdit;
 class StopsEditor;
+namespace TripsRepository {
+struct TripReads;
+}
 
 // Lists, opens, creates, saves and deletes trips, and hosts the stops, pay, cost and fuel editors.
 class TripsPage : public QWidget
@@ -43,6 +48,9 @@ public:
     void autoOpenDatabases();
     bool openTripsDatabase(const QString& path);
     void openTripById(int tripId);
+    // The next openTripById opens this trip: should the page load on the way there, the trip shows
+    // before the whole list, which fills right after.
+    void announceTripOpen(int tripId) { m_tripToOpen = tripId; }
     void applyUiScale(int percent);
 
     void refreshTrips();
@@ -104,10 +112,13 @@ private:
     TripEditorContext editorContext();
     void prepareOpenedFile(const QString& path);
     void reloadAll();
+    // the list, filled after an opened trip was shown first
+    void fillListAfterOpen();
     void selectListedTrip(int tripId);
     bool writeTrip(int& id, const QVariantList& values, QString& errorText, QString& failureTitle);
 
     DatabaseSession* m_session = nullptr;
+    std::unique_ptr<TripsRepository::TripReads> m_tripReads; // the one-trip reads, kept prepared
     PageConnection* m_connection = nullptr;
     QString m_tripsFile;  // canonical path of the last file opened, the one a loaded trip id belongs to
     int m_uiPercent = 100;
@@ -120,6 +131,9 @@ private:
     TripListModel* m_tripModel = nullptr;
     TripListProxyModel* m_tripProxy = nullptr;
     int m_loadedId = 0; // the trip in the form; the id label only shows it
+    int m_tripToOpen = 0; // announced by announceTripOpen, until openTripById runs
+    bool m_listFillQueued = false;
+    bool m_readingTrip = false; // the reads of one trip run in one read transaction
     QSplitter* m_splitter = nullptr;
     QWidget* m_tripPane = nullptr;
     QBoxLayout* m_tripPaneLayout = nullptr;
@@ -141,6 +155,9 @@ private:
     QLabel* m_tripHours = nullptr;
     QLabel* m_netPerHour = nullptr;
     QTextEdit* m_details = nullptr;
+    QString m_detailsText;       // what showDetails last put into m_details
+    int m_detailsWidth = 0;      // the width its height was measured at
+    bool m_detailsShown = false; // m_details holds m_detailsText at the height measured for it
     StopsEditor* m_stops = nullptr;
     ItemsEditor* m_payItems = nullptr;
     ItemsEditor* m_costItems = nullptr;

@@ -122,6 +122,25 @@ template <typename Stops> void setHours(TripListRow& row, const Stops& timings)
     row.hoursFromStops = true;
 }
 
+const QString kTripStopsOrdered = QStringLiteral(
+    "SELECT stop_type, appt, COALESCE(has_appointment_window, 0), COALESCE(appt_latest, '') FROM "
+    "trip_stops WHERE trip_id = ? ORDER BY stop_order ASC, id ASC");
+
+// the stops of one trip in their order, read as the list refresh reads them
+QList<StopMoment> listStopMoments(QSqlDatabase& db, int tripId, PreparedRead& read)
+{
+    QList<StopMoment> moments;
+    if (!read.exec(db, {tripId}))
+        return moments;
+    QSqlQuery& query = read.query();
+    AppointmentReader reader;
+    while (query.next())
+        moments << reader.moment(query.value(0).toString(), query.value(1).toString(),
+                                 query.value(2).toInt() != 0, query.value(3).toString());
+    query.finish();
+    return moments;
+}
+
 } // namespace
 
 bool columnExists(QSqlDatabase& db, const QString& table, const QString& column, QString& errorText)
@@ -264,31 +283,36 @@ bool listTrips(QSqlDatabase& db, const QString& payweekFilter, QList<TripListRow
     return ok;
 }
 
+TripReads::TripReads() : trip(kTripColumns + QStringLiteral(" WHERE id = ?")), stops(kTripStopsOrdered) {}
+
 bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText)
+{
+    TripReads reads;
+    return readTrip(db, tripId, row, found, errorText, reads);
+}
+
+bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText,
+              TripReads& reads)
 {
     row = TripListRow();
     found = false;
     errorText.clear();
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(kTripColumns + QStringLiteral(" WHERE id = ?"))) {
-        errorText = query.lastError().text();
+    if (!reads.trip.exec(db, {tripId})) {
+        errorText = reads.trip.errorText();
         return false;
     }
-    query.addBindValue(tripId);
-    if (!query.exec()) {
-        errorText = query.lastError().text();
-        return false;
-    }
-    if (!query.next())
+    QSqlQuery& query = reads.trip.query();
+    if (!query.next()) {
+        query.finish();
         return true;
+    }
     fillRow(query, row);
     query.finish();
     found = true;
     if (row.id > 0)
-        setHours(row, listStopTimings(db, row.id));
+        setHours(row, listStopMoments(db, row.id, reads.stops));
     return true;
 }
 

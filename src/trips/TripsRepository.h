@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/StoredNumber.h"
+#include "trips/PreparedRead.h"
 #include "trips/TripFigures.h"
 
 #include <QList>
@@ -47,6 +48,16 @@ bool readTrips(QSqlDatabase& db, const QString& payweekFilter,
                const std::function<void(const TripListRow&)>& sink, QString& errorText);
 // The list row of one trip; found is false (and the result true) when the file has no such trip.
 bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText);
+// The two statements readTrip runs, kept prepared by a caller that reads one trip at a time often.
+struct TripReads
+{
+    TripReads();
+    PreparedRead trip;
+    PreparedRead stops;
+};
+// readTrip through the caller's kept statements.
+bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText,
+              TripReads& reads);
 // table must be "trip_pay_items" or "trip_cost_items"
 bool listItemNames(QSqlDatabase& db, const QString& table, QStringList& names, QString& errorText);
 QList<StopTiming> listStopTimings(QSqlDatabase& db, int tripId);

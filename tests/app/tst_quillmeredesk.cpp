@@ -123,6 +123,45 @@ private Q_SLOTS:
         QCOMPARE(window.locationsPage()->table()->rowCount(), counts.locations);
     }
 
+    // A trip opened from View Payweek before the Trips page was ever shown appears at once; the whole list
+    // fills right after, with the trip still open, selected and named on the status line.
+    void firstOpenFromViewPayweekShowsTheTripBeforeTheList()
+    {
+        TestDatabases files;
+        QList<qint64> ids;
+        for (int i = 1; i <= 5; ++i)
+            ids << Fixture::insertTrip(files.trips(), QStringLiteral("T%1").arg(i),
+                                       QStringLiteral("01/%1/2024").arg(i * 5, 2, 10, QLatin1Char('0')));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        window.show();
+        TripsPage* trips = window.tripsPage();
+        QAbstractItemModel* list = trips->tripsTable()->model();
+        auto* tripNumber = trips->findChild<QLineEdit*>(QStringLiteral("tripNumberEdit"));
+
+        window.viewPayweekPage()->openTripCallback(int(ids.at(2)), QStringLiteral("T3"));
+        QCOMPARE(window.pageStack()->currentWidget(), trips);
+        QCOMPARE(trips->currentTripId(), int(ids.at(2)));
+        QCOMPARE(tripNumber->text(), QStringLiteral("T3"));
+        QCOMPARE(list->rowCount(), 1);
+        QTRY_COMPARE(list->rowCount(), 5);
+        QCOMPARE(trips->currentTripId(), int(ids.at(2)));
+        const QModelIndex current = trips->tripsTable()->currentIndex();
+        QCOMPARE(current.siblingAtColumn(1).data().toString(), QStringLiteral("T3"));
+        QVERIFY(trips->tripsTable()->selectionModel()->isRowSelected(current.row(), QModelIndex()));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Opened trip T3 from View Payweek"));
+
+        // once the list is there, another open needs no second filling
+        window.viewPayweekPage()->openTripCallback(int(ids.at(0)), QStringLiteral("T1"));
+        QCOMPARE(tripNumber->text(), QStringLiteral("T1"));
+        QCOMPARE(list->rowCount(), 5);
+        QCOMPARE(trips->tripsTable()->currentIndex().siblingAtColumn(1).data().toString(),
+                 QStringLiteral("T1"));
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+    }
+
     void pagesBringThemselvesUpToDateWhenShown()
     {
         TestDatabases files;

@@ -5,6 +5,7 @@
 #include "trips/StopsEditor.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -126,6 +127,179 @@ private Q_SLOTS:
                                                               "such as 2026-04-18T21:56:00 are also accepted.")));
         QCOMPARE(storedStops(f.db(), trip), before);
         QVERIFY(!f.statuses.contains(QStringLiteral("Saved stops for current trip.")));
+    }
+
+    // Opening another trip refills the rows already shown: the second trip must read exactly as if its
+    // rows were made anew, and going back must bring the first one back whole.
+    void anotherTripRefillsTheShownRows()
+    {
+        TripsPageFixture f;
+        const qint64 first = insertTrip(f.db(), QStringLiteral("A1"), QStringLiteral("01/05/2024"));
+        const qint64 second = insertTrip(f.db(), QStringLiteral("B2"), QStringLiteral("01/05/2024"));
+        insertRow(f.dbs.locations(), QStringLiteral("locations"),
+                  {{QStringLiteral("code"), QStringLiteral("DEPOT")}});
+        addStop(f.db(), first, QStringLiteral("DEPOT"), QStringLiteral("2026-04-18T08:00:00"), 0, 1,
+                QStringLiteral("2026-04-18T09:30:00"));
+        exec(f.db(), QStringLiteral("UPDATE trip_stops SET stop_type = 'receiver' WHERE trip_id = ?"),
+             {first});
+        addStop(f.db(), first, QStringLiteral("YARD"), QStringLiteral("2026-04-19T08:00:00"), 1, 0,
+                QString(""));
+        addStop(f.db(), first, QString(""), QStringLiteral("2026-04-20T08:00:00"), 2, 1,
+                QStringLiteral("2026-04-20T10:00:00"));
+        // a latest time stored without the window: shown as stored, never cleared by the refill
+        addStop(f.db(), second, QStringLiteral("NEWCODE"), QStringLiteral("2026-05-01T07:15:00"), 0, 0,
+                QStringLiteral("2026-05-01T09:00:00"));
+        for (int i = 0; i < 3; ++i)
+            addItem(f.db(), QStringLiteral("trip_pay_items"), first, QStringLiteral("Pay %1").arg(i),
+                    10.0 + i);
+        addItem(f.db(), QStringLiteral("trip_pay_items"), second, QStringLiteral("Detention"), 50.0);
+        addItem(f.db(), QStringLiteral("trip_cost_items"), first, QStringLiteral("Tolls"), 12.0);
+        addItem(f.db(), QStringLiteral("trip_cost_items"), first, QStringLiteral("Scale"), 11.0);
+        addFuel(f.db(), first, QStringLiteral("Def"), 30, 0, 10);
+        addFuel(f.db(), first, QStringLiteral("Reefer Fuel"), 90, 0, 30);
+        addFuel(f.db(), second, QStringLiteral("Truck Fuel"), 100, 5, 25);
+        const QList<QVariantList> secondStops = storedStops(f.db(), second);
+        QVERIFY(f.open());
+
+        f.load(first);
+        QCOMPARE(f.table("stopsTable")->rowCount(), 3);
+        for (const char* name : {"stopsTable", "payItemsTable", "fuelTable"})
+            f.table(name)->selectRow(1);
+        f.load(second);
+        QCOMPARE(f.column("stopsTable", StopsEditor::EarliestColumn), QStringList{"05/01/2026 07:15"});
+        QCOMPARE(f.column("stopsTable", StopsEditor::LatestColumn), QStringList{"05/01/2026 09:00"});
+        QCOMPARE(f.column("stopsTable", StopsEditor::OrderColumn), QStringList{"0"});
+        QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::TypeColumn), QStringLiteral("shipper"));
+        QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("NEWCODE"));
+        QVERIFY(!windowBox(f, 0)->isChecked());
+        QCOMPARE(f.table("stopsTable")->item(0, StopsEditor::WindowColumn)->data(Qt::UserRole).toInt(), 0);
+        QVERIFY(!(f.table("stopsTable")->item(0, StopsEditor::LatestColumn)->flags() & Qt::ItemIsEditable));
+        QCOMPARE(f.column("payItemsTable", ItemsEditor::AmountColumn), QStringList{"$50.00"});
+        QCOMPARE(f.comboText("payItemsTable", 0, ItemsEditor::NameColumn), QStringLiteral("Detention"));
+        QCOMPARE(f.table("costItemsTable")->rowCount(), 0);
+        QCOMPARE(f.comboText("fuelTable", 0, FuelEditor::TypeColumn), QStringLiteral("Truck Fuel"));
+        QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn), QStringList{"$3.8000"});
+        QCOMPARE(f.label("payItemsSummaryLabel")->text(),
+                 QStringLiteral("Pay totals: Rows 1 | Total Pay $50.00"));
+        QCOMPARE(f.label("fuelSummaryLabel")->text(),
+                 QStringLiteral(
+                     "Fuel totals: Rows 1 | Cost $100.00 | Discount $5.00 | Net $95.00 | Gallons 25.000 "
+                     "| Truck avg $3.8000/gal | Reefer avg n/a"));
+        // no row of the first trip stays selected for a remove
+        for (const char* name : {"stopsTable", "payItemsTable", "fuelTable"}) {
+            QCOMPARE(f.table(name)->currentRow(), -1);
+            QVERIFY2(f.table(name)->selectedItems().isEmpty(), name);
+        }
+        f.click("removeStopButton");
+        QCOMPARE(f.prompts.last().text, QStringLiteral("Select a stop row first."));
+        f.prompts.clear();
+        // what is shown is what is stored again; a latest time without the window is not kept
+        f.click("saveStopsButton");
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+        QList<QVariantList> expectedStops = secondStops;
+        expectedStops[0][5] = QStringLiteral("");
+        QCOMPARE(storedStops(f.db(), second), expectedStops);
+
+        f.load(first);
+        QCOMPARE(f.column("stopsTable", StopsEditor::EarliestColumn),
+                 (QStringList{"04/18/2026 08:00", "04/19/2026 08:00", "04/20/2026 08:00"}));
+        QCOMPARE(f.column("stopsTable", StopsEditor::LatestColumn),
+                 (QStringList{"04/18/2026 09:30", "", "04/20/2026 10:00"}));
+        QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::TypeColumn), QStringLiteral("receiver"));
+        QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("DEPOT"));
+        QCOMPARE(f.comboText("stopsTable", 1, StopsEditor::CodeColumn), QStringLiteral("YARD"));
+        QVERIFY(windowBox(f, 0)->isChecked());
+        QVERIFY(!windowBox(f, 1)->isChecked());
+        QVERIFY(f.table("stopsTable")->item(0, StopsEditor::LatestColumn)->flags() & Qt::ItemIsEditable);
+        QCOMPARE(f.column("payItemsTable", ItemsEditor::AmountColumn),
+                 (QStringList{"$10.00", "$11.00", "$12.00"}));
+        QCOMPARE(f.comboText("payItemsTable", 2, ItemsEditor::NameColumn), QStringLiteral("Pay 2"));
+        QCOMPARE(f.table("costItemsTable")->rowCount(), 2);
+        QCOMPARE(f.comboText("fuelTable", 0, FuelEditor::TypeColumn), QStringLiteral("Def"));
+        QCOMPARE(f.comboText("fuelTable", 1, FuelEditor::TypeColumn), QStringLiteral("Reefer Fuel"));
+        QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn), (QStringList{"", "$3.0000"}));
+        // the refilled boxes still answer the driver: unticking clears the latest time
+        windowBox(f, 0)->click();
+        QVERIFY(f.table("stopsTable")->item(0, StopsEditor::LatestColumn)->text().isEmpty());
+    }
+
+    // A code box kept from an earlier trip offers the codes of now, as a new box does.
+    void refilledCodeBoxesOfferTheCurrentCodes()
+    {
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        insertRow(f.dbs.locations(), QStringLiteral("locations"),
+                  {{QStringLiteral("code"), QStringLiteral("BBB")}});
+        addStop(f.db(), trip, QStringLiteral("BBB"), QString(""), 0, 0, QString(""));
+        QVERIFY(f.open());
+        f.load(trip);
+        const auto items = [&f] {
+            auto* combo =
+                qobject_cast<QComboBox*>(f.table("stopsTable")->cellWidget(0, StopsEditor::CodeColumn));
+            QStringList texts;
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+            return texts;
+        };
+        QCOMPARE(items(), QStringList{"BBB"});
+        insertRow(f.dbs.locations(), QStringLiteral("locations"),
+                  {{QStringLiteral("code"), QStringLiteral("AAA")}});
+        f.page.stopsEditor()->reloadLocationCodes();
+        f.load(trip);
+        QCOMPARE(items(), (QStringList{"AAA", "BBB"}));
+        QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("BBB"));
+    }
+
+    // The editors keep their reads prepared: another file, or a table changed under them, must be read
+    // as a fresh statement would read it.
+    void keptReadsFollowTheFileAndItsTables()
+    {
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        addStop(f.db(), trip, QStringLiteral("FIRST"), QStringLiteral("2026-04-18T08:00:00"), 0, 0,
+                QString(""));
+        addItem(f.db(), QStringLiteral("trip_pay_items"), trip, QStringLiteral("First pay"), 1.0);
+        QVERIFY(f.open());
+        f.load(trip);
+        QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("FIRST"));
+
+        TestDatabases other;
+        const qint64 otherTrip = insertTrip(other.trips(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        QCOMPARE(otherTrip, trip); // the same id in the other file
+        addStop(other.trips(), otherTrip, QStringLiteral("OTHER"), QStringLiteral("2026-04-19T08:00:00"), 0,
+                0, QString(""));
+        addItem(other.trips(), QStringLiteral("trip_pay_items"), otherTrip, QStringLiteral("Other pay"), 2.0);
+        other.closeConnections();
+        QVERIFY(f.page.openTripsDatabase(other.tripsPath()));
+        f.load(otherTrip);
+        QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("OTHER"));
+        QCOMPARE(f.comboText("payItemsTable", 0, ItemsEditor::NameColumn), QStringLiteral("Other pay"));
+        QCOMPARE(f.listCell(f.listRowOf(otherTrip), TripListRow::TripNo), QStringLiteral("1"));
+
+        // an older program rebuilt trip_stops without the window columns: the load upgrades it again
+        QVERIFY(f.page.openTripsDatabase(f.dbs.tripsPath()));
+        f.load(trip);
+        QVERIFY(exec(f.db(), QStringLiteral("ALTER TABLE trip_stops RENAME TO old_stops")));
+        QVERIFY(exec(f.db(),
+                     QStringLiteral("CREATE TABLE trip_stops (id INTEGER PRIMARY KEY AUTOINCREMENT, trip_id "
+                                    "INTEGER, stop_type TEXT, location_code TEXT, appt TEXT, stop_order "
+                                    "INTEGER)")));
+        QVERIFY(
+            exec(f.db(), QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, "
+                                        "stop_order) SELECT trip_id, stop_type, 'REBUILT', appt, stop_order "
+                                        "FROM old_stops")));
+        f.dbs.closeConnections();
+        f.prompts.clear();
+        f.page.openTripById(int(trip));
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+        QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("REBUILT"));
+        QCOMPARE(f.column("stopsTable", StopsEditor::EarliestColumn), QStringList{"04/18/2026 08:00"});
+        // the upgrade is stored, and opening the trip holds no lock on the file afterwards
+        QVERIFY(
+            scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('trip_stops') WHERE name = "
+                                          "'appt_latest'"))
+                .toInt() == 1);
+        QVERIFY(exec(f.db(), QStringLiteral("UPDATE trips SET linehaul = 5 WHERE id = ?"), {trip}));
     }
 
     void stopRowsEditing()

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include <ctime>
+
 namespace {
 QDateTime at(const char* iso)
 {
@@ -27,6 +29,14 @@ class TestTripFigures : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // a zone whose clocks change, set before the first local time is read
+        qputenv("TZ", "America/Chicago");
+        tzset();
+        QCOMPARE(QDateTime(QDate(2026, 1, 5), QTime(12, 0)).offsetFromUtc(), -6 * 3600);
+    }
+
     void figures_data()
     {
         QTest::addColumn<QList<double>>("inputs");  // empty, loaded, linehaul, fusu, carrier, pay, cost
@@ -147,6 +157,32 @@ private Q_SLOTS:
             QVERIFY(!parsed.isValid());
         else
             QCOMPARE(parsed.toString(Qt::ISODate), expected);
+    }
+
+    // The stops table and the list read appointments through the reader; it must give the instant
+    // parseAppointment gives, also on the days the clocks change (the zone is one that changes them).
+    void readerAgreesWithParse_data()
+    {
+        appointments_data();
+        QTest::newRow("display form in the spring gap") << "03/08/2026 02:30" << "";
+        QTest::newRow("display form in the autumn repeat") << "11/01/2026 01:30" << "";
+        QTest::newRow("ISO in the spring gap") << "2026-03-08T02:30:00" << "";
+        QTest::newRow("ISO in the autumn repeat") << "2026-11-01T01:30:00" << "";
+        QTest::newRow("display form, day after the change") << "03/09/2026 02:30" << "";
+        QTest::newRow("display form, hour 24") << "04/18/2026 24:00" << "";
+        QTest::newRow("display form, 31st of April") << "04/31/2026 10:00" << "";
+        QTest::newRow("display form, year 0") << "04/18/0000 10:00" << "";
+        QTest::newRow("display form with letters") << "04/1x/2026 10:00" << "";
+    }
+    void readerAgreesWithParse()
+    {
+        QFETCH(QString, text);
+        const QDateTime parsed = parseAppointment(text);
+        AppointmentReader reader;
+        const StopMoment moment = reader.moment(QStringLiteral("shipper"), text, false, QString());
+        QCOMPARE(moment.valid, parsed.isValid());
+        if (parsed.isValid())
+            QCOMPARE(moment.earliest, parsed.toMSecsSinceEpoch());
     }
 
     void perGallonTypes_data()
