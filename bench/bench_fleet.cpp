@@ -157,7 +157,9 @@ void BM_ScaleStartWindowShown(benchmark::State& state)
     QDir::setCurrent(previous);
 }
 
-void BM_ScaleOpenTripFromViewPayweek(benchmark::State& state)
+// Opens the newest week's trips from View Payweek in turn (each open shows another trip than the one
+// before, as a driver going down the week does); with `sameTrip` the first trip again and again.
+void openTripsFromViewPayweek(benchmark::State& state, bool sameTrip)
 {
     const int size = int(state.range(0));
     const QString folder = BenchDatabases::folderForSize(size);
@@ -176,30 +178,37 @@ void BM_ScaleOpenTripFromViewPayweek(benchmark::State& state)
     ViewPayweekPage* page = window.viewPayweekPage();
     page->findChild<QComboBox*>(QStringLiteral("payweekSelector"))->setCurrentIndex(0);
     auto* trips = page->findChild<QTableView*>(QStringLiteral("tripsTable"));
-    if (!trips || trips->model()->rowCount() == 0) {
+    const int rows = trips ? trips->model()->rowCount() : 0;
+    if (rows == 0 || (!sameTrip && rows < 2)) {
         QDir::setCurrent(previous);
-        state.SkipWithError("the newest payweek shows no trip");
+        state.SkipWithError("the newest payweek shows too few trips");
         return;
     }
-    // the trip number of the first row, as a click on it reaches the page
-    const QModelIndex tripNumber = trips->model()->index(0, 0);
-    const int tripId = tripNumber.data(TableRoles::KeyRole).toInt();
+    // the trip numbers of the week's rows, as a click on one reaches the page
+    QList<int> tripIds;
+    for (int row = 0; row < rows; ++row)
+        tripIds << trips->model()->index(row, 0).data(TableRoles::KeyRole).toInt();
     // the Trips page's first showing loads its whole list (timed as the list refresh); this times the
     // opening itself, as every open after the first one in a session costs
-    emit trips->clicked(tripNumber);
+    emit trips->clicked(trips->model()->index(0, 0));
     QApplication::processEvents();
     navigation->setCurrentItem(found.first());
     QApplication::processEvents();
     PlainConnection plain(size);
+    int programTurn = 0;
+    int queryTurn = 0;
+    const auto next = [sameTrip, rows](int& turn) { return sameTrip ? 0 : ++turn % rows; };
     timeBeside(
-        state, QStringLiteral("open one trip from View Payweek"),
-        [trips] {
-            emit trips->clicked(trips->model()->index(0, 0));
+        state,
+        sameTrip ? QStringLiteral("open the same trip again from View Payweek")
+                 : QStringLiteral("open one trip from View Payweek"),
+        [trips, &programTurn, &next] {
+            emit trips->clicked(trips->model()->index(next(programTurn), 0));
             QApplication::processEvents();
         },
-        [&plain, tripId] {
+        [&plain, &tripIds, &queryTurn, &next] {
             QSqlDatabase& db = plain.db();
-            const QVariantList id{tripId};
+            const QVariantList id{tripIds.at(next(queryTurn))};
             readAll(db, QStringLiteral("SELECT * FROM trips WHERE id = ?"), id);
             readAll(db, QStringLiteral("SELECT * FROM trip_stops WHERE trip_id = ? ORDER BY stop_order, id"),
                     id);
@@ -208,6 +217,16 @@ void BM_ScaleOpenTripFromViewPayweek(benchmark::State& state)
             readAll(db, QStringLiteral("SELECT * FROM trip_detail_items WHERE trip_id = ? ORDER BY id"), id);
         });
     QDir::setCurrent(previous);
+}
+
+void BM_ScaleOpenTripFromViewPayweek(benchmark::State& state)
+{
+    openTripsFromViewPayweek(state, false);
+}
+
+void BM_ScaleOpenSameTripAgain(benchmark::State& state)
+{
+    openTripsFromViewPayweek(state, true);
 }
 
 void BM_ScaleTripsListRefresh(benchmark::State& state)
@@ -400,6 +419,7 @@ void BM_ScaleReportsRedraw(benchmark::State& state)
 
 BENCHMARK(BM_ScaleStartWindowShown)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleOpenTripFromViewPayweek)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleOpenSameTripAgain)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleTripsListRefresh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleViewPayweekNewest)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScalePayTotalsYear)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
