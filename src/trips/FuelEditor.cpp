@@ -1,5 +1,6 @@
 #include "trips/FuelEditor.h"
 
+#include "trips/StoredTripFigures.h"
 #include "data/TransactionScope.h"
 #include "trips/TripWrites.h"
 
@@ -425,7 +426,8 @@ bool FuelEditor::saveFuelRows(int tripId)
         return false;
     }
     QString error;
-    if (!TripWrites::replaceFuelRows(db, tripId, counted, error) || !transaction.commit(error)) {
+    if (!TripWrites::replaceFuelRows(db, tripId, counted, error) ||
+        !StoredTripFigures::refreshStoredTotals(db, tripId, error) || !transaction.commit(error)) {
         transaction.rollback();
         UserPrompts::critical(this, title, error);
         return false;
@@ -479,7 +481,8 @@ void FuelEditor::saveFuelRowsClicked()
     QString error = transaction.errorText();
     const bool saved = transaction.isActive() &&
                        TripWrites::replaceItems(db, m_costItems->texts().sqlTable, tripId, costs, error) &&
-                       TripWrites::replaceFuelRows(db, tripId, rows, error) && transaction.commit(error);
+                       TripWrites::replaceFuelRows(db, tripId, rows, error) &&
+                       StoredTripFigures::refreshStoredTotals(db, tripId, error) && transaction.commit(error);
     if (!saved) {
         transaction.rollback();
         UserPrompts::critical(this, title, error);
@@ -489,6 +492,8 @@ void FuelEditor::saveFuelRowsClicked()
     fuelRowsStored(rows);
     refreshFuelSummary();
     setFuelEditing(false);
+    if (m_context.refreshTrips)
+        m_context.refreshTrips(); // the list row shows the stored totals
     m_context.report(QStringLiteral("Saved fuel/detail rows."));
     if (m_context.dataChanged)
         m_context.dataChanged();

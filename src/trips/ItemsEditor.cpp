@@ -1,5 +1,6 @@
 #include "trips/ItemsEditor.h"
 
+#include "trips/StoredTripFigures.h"
 #include "data/TransactionScope.h"
 
 #include "trips/EditableHistoryComboDelegate.h"
@@ -346,7 +347,9 @@ bool ItemsEditor::saveItems(int tripId)
         return false;
     }
     QString error;
-    if (!TripWrites::replaceItems(db, m_texts.sqlTable, tripId, items, error) || !transaction.commit(error)) {
+    // the trip's stored totals follow its items, or the list and the other pages show old ones
+    if (!TripWrites::replaceItems(db, m_texts.sqlTable, tripId, items, error) ||
+        !StoredTripFigures::refreshStoredTotals(db, tripId, error) || !transaction.commit(error)) {
         transaction.rollback();
         UserPrompts::critical(this, m_texts.saveFailedTitle, error);
         return false;

@@ -1,5 +1,6 @@
 #include "trips/StopsEditor.h"
 
+#include "trips/StoredTripFigures.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
@@ -445,6 +446,8 @@ void StopsEditor::saveStopsClicked()
     // a refused or failed save keeps its own message; no success is reported for it
     if (!saveStops(tripId))
         return;
+    if (m_context.refreshTrips)
+        m_context.refreshTrips(); // the list row shows the stored hours and totals
     m_context.report(QStringLiteral("Saved stops for current trip."));
     if (m_context.dataChanged)
         m_context.dataChanged();
@@ -523,7 +526,9 @@ bool StopsEditor::saveStops(int tripId)
         UserPrompts::critical(this, title, transaction.errorText());
         return false;
     }
-    if (!TripWrites::replaceStops(db, tripId, stops, error) || !transaction.commit(error)) {
+    // the trip's stored hours and totals follow its stops, or the list and the other pages show old ones
+    if (!TripWrites::replaceStops(db, tripId, stops, error) ||
+        !StoredTripFigures::refreshStoredTotals(db, tripId, error) || !transaction.commit(error)) {
         transaction.rollback();
         UserPrompts::critical(this, title, error);
         return false;

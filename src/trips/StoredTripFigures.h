@@ -12,4 +12,8 @@ namespace StoredTripFigures {
 // the caller rolls back. False with the driver's text (or "Trip %1 was not found.") on failure.
 bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText);
 
+// Only the stored totals (miles, revenue, cost, net, cost per mile, hours) from the stored trip row and its
+// stored lists, for a save of one list: the lists stay as they are. Same connection and error rules.
+bool refreshStoredTotals(QSqlDatabase& db, int tripId, QString& errorText);
+
 } // namespace StoredTripFigures

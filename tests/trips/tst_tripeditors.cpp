@@ -794,6 +794,77 @@ private Q_SLOTS:
 
     // A trigger makes the third insert of a list fail; every list save must then leave the stored rows as
     // they were before it.
+    // A list saved on its own leaves the trip's stored totals as "Save Trip / Changes" would: the list,
+    // View Payweek, Pay Totals and Reports read those, not the rows.
+    void listSavesKeepTheStoredTotalsCurrent_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("pay item") << "payItemsTable" << 0 << int(ItemsEditor::AmountColumn) << "150"
+                                  << "payItemsSaveButton" << "Saved pay items for current trip.";
+        QTest::newRow("cost item") << "costItemsTable" << 0 << int(ItemsEditor::AmountColumn) << "40"
+                                   << "costItemsSaveButton" << "Saved cost items for current trip.";
+        QTest::newRow("stop") << "stopsTable" << 1 << int(StopsEditor::EarliestColumn) << "01/06/2024 20:00"
+                              << "saveStopsButton" << "Saved stops for current trip.";
+        QTest::newRow("fuel row") << "fuelTable" << 0 << int(FuelEditor::CostColumn) << "300" << "saveFuelButton"
+                                  << "Saved fuel/detail rows.";
+    }
+    void listSavesKeepTheStoredTotalsCurrent()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, status);
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("T-1"), QStringLiteral("01/05/2024"),
+                                       {{QStringLiteral("empty_miles"), 50.0},
+                                        {QStringLiteral("loaded_miles"), 500.0},
+                                        {QStringLiteral("linehaul"), 1000.0},
+                                        {QStringLiteral("fusu"), 200.0},
+                                        {QStringLiteral("carrier_pct"), 10.0}});
+        addItem(f.db(), QStringLiteral("trip_pay_items"), trip, QStringLiteral("Detention"), 50.0);
+        addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Tolls"), 12.0);
+        addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), 100, 0, 25);
+        addStop(f.db(), trip, QStringLiteral(""), QStringLiteral("2024-01-05T08:00:00"), 0, 0, QStringLiteral(""));
+        QVERIFY(insertRow(f.db(), QStringLiteral("trip_stops"),
+                          {{QStringLiteral("trip_id"), trip}, {QStringLiteral("stop_type"), QStringLiteral("receiver")},
+                           {QStringLiteral("location_code"), QStringLiteral("")},
+                           {QStringLiteral("appt"), QStringLiteral("2024-01-06T08:00:00")},
+                           {QStringLiteral("stop_order"), 1}, {QStringLiteral("has_appointment_window"), 0},
+                           {QStringLiteral("appt_latest"), QStringLiteral("")}}) > 0);
+        const QString totalsSql = QStringLiteral(
+            "SELECT total_miles, carrier_make, total_revenue, total_cost, net_revenue, cpm, trip_hours, "
+            "net_per_hour FROM trips WHERE id = ?");
+        QVERIFY(f.open());
+        f.load(trip);
+        f.click("saveTripButton"); // the stored totals start out as a full save leaves them
+        const QList<QVariantList> before = rows(f.db(), totalsSql, {trip});
+
+        f.load(trip);
+        if (button == QLatin1String("saveFuelButton"))
+            f.click("editFuelButton");
+        f.setCell(table.toLatin1().constData(), row, column, typed);
+        f.click(button.toLatin1().constData());
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+        QCOMPARE(f.statuses.last(), status);
+        const QList<QVariantList> afterList = rows(f.db(), totalsSql, {trip});
+        QVERIFY(afterList != before);
+        // the list row shows them too
+        const int listed = f.listRowOf(trip);
+        QVERIFY(listed >= 0);
+        QCOMPARE(f.listCell(listed, TripListRow::NetRevenue), formatMoney(afterList[0][4].toDouble()));
+
+        f.load(trip);
+        f.click("saveTripButton");
+        QCOMPARE(rows(f.db(), totalsSql, {trip}), afterList);
+    }
+
     void failedInsertLeavesStoredRowsUntouched_data()
     {
         QTest::addColumn<QString>("table");
