@@ -246,9 +246,7 @@ void StopsEditor::fillRow(int row, const QString& type, const QString& code, boo
     // a new box gets its choice before it goes into the cell, as it always did: the cell sizes it by it
     auto* typeCombo = qobject_cast<QComboBox*>(m_table->cellWidget(row, TypeColumn));
     const bool newType = !typeCombo;
-    if (newType) // a box kept from a row that went serves as a new one would
-        typeCombo = qobject_cast<QComboBox*>(m_table->takeKeptCellWidget(TypeColumn));
-    if (!typeCombo) {
+    if (newType) {
         typeCombo = new QComboBox();
         typeCombo->addItems({QStringLiteral("shipper"), QStringLiteral("receiver")});
         typeCombo->setMinimumContentsLength(8);
@@ -258,13 +256,11 @@ void StopsEditor::fillRow(int row, const QString& type, const QString& code, boo
     const int typeIndex = typeCombo->findText(type.trimmed().toLower(), Qt::MatchFixedString);
     typeCombo->setCurrentIndex(typeIndex >= 0 ? typeIndex : 0);
     if (newType)
-        m_table->placeCellWidget(row, TypeColumn, typeCombo);
+        m_table->setCellWidget(row, TypeColumn, typeCombo);
 
     auto* codeCombo = qobject_cast<QComboBox*>(m_table->cellWidget(row, CodeColumn));
     const bool newCode = !codeCombo;
-    if (newCode)
-        codeCombo = qobject_cast<QComboBox*>(m_table->takeKeptCellWidget(CodeColumn));
-    if (!codeCombo) {
+    if (newCode) {
         codeCombo = new QComboBox();
         codeCombo->setEditable(true);
         codeCombo->setInsertPolicy(QComboBox::NoInsert);
@@ -288,7 +284,7 @@ void StopsEditor::fillRow(int row, const QString& type, const QString& code, boo
         codeCombo->setEditText(code);
     }
     if (newCode)
-        m_table->placeCellWidget(row, CodeColumn, codeCombo);
+        m_table->setCellWidget(row, CodeColumn, codeCombo);
 
     QTableWidgetItem* windowItem = m_table->item(row, WindowColumn);
     if (!windowItem) {
@@ -299,17 +295,11 @@ void StopsEditor::fillRow(int row, const QString& type, const QString& code, boo
     windowItem->setData(Qt::UserRole, window ? 1 : 0);
     auto* box = qobject_cast<QCheckBox*>(m_table->cellWidget(row, WindowColumn));
     if (!box) {
-        // a box kept from a row that went is still connected
-        box = qobject_cast<QCheckBox*>(m_table->takeKeptCellWidget(WindowColumn));
-        if (box)
-            m_table->placeCellWidget(row, WindowColumn, box);
-    }
-    if (!box) {
         box = new QCheckBox();
         box->setToolTip(QStringLiteral("Check when this stop has an appointment window."));
         box->setStyleSheet(QStringLiteral("margin-left: 8px;"));
         box->setChecked(window);
-        m_table->placeCellWidget(row, WindowColumn, box);
+        m_table->setCellWidget(row, WindowColumn, box);
         connect(box, &QCheckBox::toggled, this, [this, box](bool checked) {
             const int at = rowOfCellWidget(box, WindowColumn);
             if (at < 0)

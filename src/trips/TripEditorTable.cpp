@@ -1,5 +1,6 @@
 #include "trips/TripEditorTable.h"
 
+#include <QFont>
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
 
@@ -54,7 +55,10 @@ QWidget* TripEditorTable::takeKeptCellWidget(int column)
         QWidget* widget = found->takeLast().data();
         if (!widget)
             continue;
-        // a box scaled while it was kept follows the row height, as the boxes in the cells do
+        // as a new box: the table's font and no minimum height of its own (the page's scaling gives
+        // both to every box it finds, kept ones too)
+        if (widget->testAttribute(Qt::WA_SetFont))
+            widget->setFont(QFont());
         if (widget->minimumHeight() != 0)
             widget->setMinimumHeight(0);
         return widget;

@@ -252,17 +252,16 @@ private Q_SLOTS:
             const char* table;
             int row, column;
         };
-        const QList<Cell> cells{{"stopsTable", 1, StopsEditor::TypeColumn},
-                                {"stopsTable", 2, StopsEditor::CodeColumn},
-                                {"stopsTable", 2, StopsEditor::WindowColumn},
-                                {"payItemsTable", 2, ItemsEditor::NameColumn},
+        // (the stops' boxes are made anew: a kept one sizes the type box of its row differently)
+        const QList<Cell> cells{{"payItemsTable", 2, ItemsEditor::NameColumn},
+                                {"payItemsTable", 1, ItemsEditor::NameColumn},
                                 {"fuelTable", 1, FuelEditor::TypeColumn}};
         f.load(big);
         QList<QPointer<QWidget>> boxes;
         for (const Cell& cell : cells)
             boxes << f.table(cell.table)->cellWidget(cell.row, cell.column);
         f.load(small);
-        QCOMPARE(f.table("stopsTable")->rowCount(), 1);
+        QCOMPARE(f.table("payItemsTable")->rowCount(), 1);
         for (int i = 0; i < boxes.size(); ++i) {
             QVERIFY2(boxes.at(i), cells.at(i).table);
             QVERIFY2(boxes.at(i)->isHidden(), cells.at(i).table); // no stray box over the shorter table
