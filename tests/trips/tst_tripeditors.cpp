@@ -289,6 +289,12 @@ private Q_SLOTS:
         windowBox(f, 2)->click();
         QCOMPARE(f.table("stopsTable")->item(2, StopsEditor::LatestColumn)->text(), QString());
         QVERIFY(!(f.table("stopsTable")->item(2, StopsEditor::LatestColumn)->flags() & Qt::ItemIsEditable));
+        // every stop's window is its own: ticking one leaves the others as they are
+        windowBox(f, 0)->click();
+        windowBox(f, 1)->click();
+        QVERIFY(windowBox(f, 0)->isChecked() && windowBox(f, 1)->isChecked() && !windowBox(f, 2)->isChecked());
+        windowBox(f, 0)->click();
+        QVERIFY(!windowBox(f, 0)->isChecked() && windowBox(f, 1)->isChecked());
         f.click("editFuelButton");
         QVERIFY(f.table("fuelTable")->cellWidget(1, FuelEditor::TypeColumn)->isEnabled());
         f.setComboText("fuelTable", 1, FuelEditor::TypeColumn, QStringLiteral("Def"));
