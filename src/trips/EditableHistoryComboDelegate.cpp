@@ -1,5 +1,7 @@
 #include "trips/EditableHistoryComboDelegate.h"
 
+#include "trips/TripEditorTable.h"
+
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -27,6 +29,12 @@ void EditableHistoryComboDelegate::setModelData(QWidget* editor, QAbstractItemMo
 {
     if (auto* combo = qobject_cast<QComboBox*>(editor))
         model->setData(index, combo->currentText().trimmed(), Qt::EditRole);
+}
+
+void EditableHistoryComboDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    if (!TripEditorTable::keepReleased(this, editor))
+        QStyledItemDelegate::destroyEditor(editor, index);
 }
 
 QComboBox* makeHistoryComboBox(QAbstractItemModel* history, QWidget* parent)

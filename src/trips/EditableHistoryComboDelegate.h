@@ -19,6 +19,8 @@ public:
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // the name boxes of rows that go are kept by their table for the next rows
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 
     QStringList history() const { return m_history ? m_history->stringList() : QStringList(); }
 

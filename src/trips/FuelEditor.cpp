@@ -171,6 +171,9 @@ void FuelEditor::fillRow(int row, const QString& type, double cost, double disco
 {
     const QString normalized = normalizeFuelItemType(type);
     auto* combo = qobject_cast<QComboBox*>(m_table->cellWidget(row, TypeColumn));
+    const bool inCell = combo;
+    if (!inCell) // a box kept from a row that went is still connected
+        combo = qobject_cast<QComboBox*>(m_table->takeKeptCellWidget(TypeColumn));
     const bool made = !combo;
     if (made) {
         combo = new QComboBox();
@@ -192,8 +195,9 @@ void FuelEditor::fillRow(int row, const QString& type, double cost, double disco
     }
     typeItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     typeItem->setData(Qt::UserRole, combo->currentText());
+    if (!inCell)
+        m_table->placeCellWidget(row, TypeColumn, combo);
     if (made) {
-        m_table->setCellWidget(row, TypeColumn, combo);
         connect(combo, &QComboBox::currentTextChanged, this, [this, combo](const QString& text) {
             int at = -1;
             for (int r = 0; r < m_table->rowCount(); ++r)

@@ -152,8 +152,11 @@ void ItemsEditor::setNameCell(int row, const QString& name)
     item->setData(Qt::UserRole, trimmed);
     auto* combo = qobject_cast<QComboBox*>(m_table->cellWidget(row, NameColumn));
     if (!combo) {
-        combo = makeHistoryComboBox(m_historyModel, nullptr);
-        m_table->setCellWidget(row, NameColumn, combo);
+        // a box kept from a row that went serves as a new one would
+        combo = qobject_cast<QComboBox*>(m_table->takeKeptCellWidget(NameColumn));
+        if (!combo)
+            combo = makeHistoryComboBox(m_historyModel, nullptr);
+        m_table->placeCellWidget(row, NameColumn, combo);
     }
     setHistoryComboText(combo, name, historyRowOf(name));
 }

@@ -11,6 +11,7 @@
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -83,6 +84,10 @@ StopsEditor::StopsEditor(const TripEditorContext& context, QWidget* parent)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setMinimumHeight(90);
     layout->addWidget(m_table);
+    // each box stays on its own; the group only spares Qt's search of every cell box whenever a window
+    // box is unticked (a box outside a group looks for its siblings among all its parent's children)
+    m_windowBoxes = new QButtonGroup(this);
+    m_windowBoxes->setExclusive(false);
 
     m_summary = new QLabel(QStringLiteral("Stops: no rows"), this);
     m_summary->setObjectName(QStringLiteral("stopsSummaryLabel"));
@@ -300,6 +305,7 @@ void StopsEditor::fillRow(int row, const QString& type, const QString& code, boo
         box->setToolTip(QStringLiteral("Check when this stop has an appointment window."));
         box->setStyleSheet(QStringLiteral("margin-left: 8px;"));
         box->setChecked(window);
+        m_windowBoxes->addButton(box);
         m_table->setCellWidget(row, WindowColumn, box);
         connect(box, &QCheckBox::toggled, this, [this, box](bool checked) {
             const int at = rowOfCellWidget(box, WindowColumn);

@@ -10,6 +10,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+class QButtonGroup;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -71,6 +72,7 @@ private:
     QStringList m_locationCodes;
     int m_codesGeneration = 0; // counts the changes of m_locationCodes; a code box knows the one it holds
     TripEditorTable* m_table = nullptr;
+    QButtonGroup* m_windowBoxes = nullptr; // the Window boxes, not exclusive
     QLabel* m_summary = nullptr;
     int m_uiPercent = 100;
 };

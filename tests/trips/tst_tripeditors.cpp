@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 
 using namespace Fixture;
 using UserPrompts::Kind;
@@ -221,6 +222,94 @@ private Q_SLOTS:
         // the refilled boxes still answer the driver: unticking clears the latest time
         windowBox(f, 0)->click();
         QVERIFY(f.table("stopsTable")->item(0, StopsEditor::LatestColumn)->text().isEmpty());
+    }
+
+    // Rows a shorter trip did not need come back with the boxes they had: hidden while kept, and once
+    // shown again they hold the new trip's values and still answer the driver.
+    void rowsShownAgainGetTheirKeptBoxes()
+    {
+        TripsPageFixture f;
+        const qint64 big = insertTrip(f.db(), QStringLiteral("B1"), QStringLiteral("01/05/2024"));
+        const qint64 small = insertTrip(f.db(), QStringLiteral("S1"), QStringLiteral("01/05/2024"));
+        for (const QString& code : {QStringLiteral("AAA"), QStringLiteral("BBB")})
+            insertRow(f.dbs.locations(), QStringLiteral("locations"), {{QStringLiteral("code"), code}});
+        addStop(f.db(), big, QStringLiteral("AAA"), QStringLiteral("2026-04-18T08:00:00"), 0, 0, QString(""));
+        addStop(f.db(), big, QStringLiteral("BBB"), QStringLiteral("2026-04-18T12:00:00"), 1, 0, QString(""));
+        addStop(f.db(), big, QStringLiteral("UNLISTED"), QStringLiteral("2026-04-19T08:00:00"), 2, 1,
+                QStringLiteral("2026-04-19T10:00:00"));
+        addStop(f.db(), small, QStringLiteral("BBB"), QStringLiteral("2026-05-01T08:00:00"), 0, 1,
+                QStringLiteral("2026-05-01T09:00:00"));
+        for (int i = 0; i < 3; ++i)
+            addItem(f.db(), QStringLiteral("trip_pay_items"), big, QStringLiteral("Pay %1").arg(i), 10.0 + i);
+        addItem(f.db(), QStringLiteral("trip_pay_items"), small, QStringLiteral("Detention"), 50.0);
+        addFuel(f.db(), big, QStringLiteral("Truck Fuel"), 100, 0, 25);
+        addFuel(f.db(), big, QStringLiteral("Reefer Fuel"), 90, 0, 30);
+        addFuel(f.db(), small, QStringLiteral("Def"), 30, 0, 10);
+        QVERIFY(f.open());
+
+        struct Cell
+        {
+            const char* table;
+            int row, column;
+        };
+        // (the stops' boxes are made anew: a kept one sizes the type box of its row differently)
+        const QList<Cell> cells{{"payItemsTable", 2, ItemsEditor::NameColumn},
+                                {"payItemsTable", 1, ItemsEditor::NameColumn},
+                                {"fuelTable", 1, FuelEditor::TypeColumn}};
+        f.load(big);
+        QList<QPointer<QWidget>> boxes;
+        for (const Cell& cell : cells)
+            boxes << f.table(cell.table)->cellWidget(cell.row, cell.column);
+        f.load(small);
+        QCOMPARE(f.table("payItemsTable")->rowCount(), 1);
+        for (int i = 0; i < boxes.size(); ++i) {
+            QVERIFY2(boxes.at(i), cells.at(i).table);
+            QVERIFY2(boxes.at(i)->isHidden(), cells.at(i).table); // no stray box over the shorter table
+        }
+        f.load(big);
+        for (int i = 0; i < boxes.size(); ++i) {
+            const Cell& cell = cells.at(i);
+            QTableWidget* table = f.table(cell.table);
+            QList<QWidget*> shown; // kept boxes come back in any order of the rows
+            for (int row = 0; row < table->rowCount(); ++row)
+                shown << table->cellWidget(row, cell.column);
+            QVERIFY2(shown.contains(boxes.at(i).data()), cell.table);
+            QVERIFY2(!boxes.at(i)->isHidden(), cell.table);
+        }
+        QCOMPARE(f.comboText("stopsTable", 1, StopsEditor::CodeColumn), QStringLiteral("BBB"));
+        QCOMPARE(f.comboText("stopsTable", 2, StopsEditor::CodeColumn), QStringLiteral("UNLISTED"));
+        QVERIFY(windowBox(f, 2)->isChecked());
+        QVERIFY(!windowBox(f, 1)->isChecked());
+        QCOMPARE(f.column("stopsTable", StopsEditor::LatestColumn), (QStringList{"", "", "04/19/2026 10:00"}));
+        QCOMPARE(f.comboText("payItemsTable", 2, ItemsEditor::NameColumn), QStringLiteral("Pay 2"));
+        QCOMPARE(f.comboText("fuelTable", 1, FuelEditor::TypeColumn), QStringLiteral("Reefer Fuel"));
+        QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn), (QStringList{"$4.0000", "$3.0000"}));
+        QVERIFY(!f.table("fuelTable")->cellWidget(1, FuelEditor::TypeColumn)->isEnabled());
+
+        windowBox(f, 2)->click();
+        QCOMPARE(f.table("stopsTable")->item(2, StopsEditor::LatestColumn)->text(), QString());
+        QVERIFY(!(f.table("stopsTable")->item(2, StopsEditor::LatestColumn)->flags() & Qt::ItemIsEditable));
+        // every stop's window is its own: ticking one leaves the others as they are
+        windowBox(f, 0)->click();
+        windowBox(f, 1)->click();
+        QVERIFY(windowBox(f, 0)->isChecked() && windowBox(f, 1)->isChecked() && !windowBox(f, 2)->isChecked());
+        windowBox(f, 0)->click();
+        QVERIFY(!windowBox(f, 0)->isChecked() && windowBox(f, 1)->isChecked());
+        f.click("editFuelButton");
+        QVERIFY(f.table("fuelTable")->cellWidget(1, FuelEditor::TypeColumn)->isEnabled());
+        f.setComboText("fuelTable", 1, FuelEditor::TypeColumn, QStringLiteral("Def"));
+        QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn), (QStringList{"$4.0000", ""}));
+        QCOMPARE(f.label("fuelSummaryLabel")->text(),
+                 QStringLiteral("Fuel totals: Rows 2 | Cost $190.00 | Discount $0.00 | Net $190.00 | Gallons 55.000 "
+                                "| Truck avg $4.0000/gal | Reefer avg n/a"));
+        // a row deleted while editing gives its box to the next row added
+        QPointer<QWidget> deletedBox = f.table("fuelTable")->cellWidget(1, FuelEditor::TypeColumn);
+        f.table("fuelTable")->selectRow(1);
+        f.click("deleteFuelRowButton");
+        f.click("addFuelRowButton");
+        QCOMPARE(f.table("fuelTable")->cellWidget(1, FuelEditor::TypeColumn), deletedBox.data());
+        QCOMPARE(f.comboText("fuelTable", 1, FuelEditor::TypeColumn), QStringLiteral("Truck Fuel"));
+        QVERIFY(!deletedBox->isHidden() && deletedBox->isEnabled());
     }
 
     // A code box kept from an earlier trip offers the codes of now, as a new box does.
