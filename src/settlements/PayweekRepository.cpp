@@ -149,13 +149,16 @@ struct FundRule
     double YearFundLine::*line;
 };
 
+// the query's own error stays on it for the caller that reports one
+bool runWithValues(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    QString ignored;
+    return SqlHelpers::execBound(query, sql, values, ignored);
+}
+
 bool runWithKeys(QSqlQuery& query, const QString& sql, const QStringList& keys)
 {
-    if (!query.prepare(sql))
-        return false;
-    for (const QString& key : keys)
-        query.addBindValue(key);
-    return query.exec();
+    return runWithValues(query, sql, QVariantList(keys.cbegin(), keys.cend()));
 }
 
 // Each text's date as the balance statement reads it by position; texts that give no date are left out.
@@ -474,11 +477,7 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
         } else {
             sql += fundNameFilter();
         }
-        if (!query.prepare(sql + grouped))
-            return false;
-        for (const QVariant& value : std::as_const(values))
-            query.addBindValue(value);
-        if (!query.exec())
+        if (!runWithValues(query, sql + grouped, values))
             return false;
         while (query.next()) {
             EarlierWeek& week = weeks[query.value(0).toString()];

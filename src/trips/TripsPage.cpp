@@ -43,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 const QString TripsPage::kConnectionName = QStringLiteral("trips_connection");
@@ -62,28 +63,27 @@ const QString kSplitterSetting = QStringLiteral("tripsSplitter");
 class ReadSnapshot
 {
 public:
-    ReadSnapshot(QSqlDatabase& db, bool& active) : m_db(db), m_flag(active)
+    ReadSnapshot(QSqlDatabase& db, bool& active) : m_flag(active)
     {
-        if (m_flag || !m_db.isValid() || !m_db.isOpen())
+        if (m_flag || !db.isValid() || !db.isOpen())
             return;
-        m_owner = m_db.transaction();
-        m_flag = m_owner;
+        m_scope.emplace(db);
+        m_flag = m_scope->isActive();
     }
     ~ReadSnapshot()
     {
-        if (!m_owner)
+        if (!m_scope || !m_scope->isActive())
             return;
-        if (!m_db.commit())
-            m_db.rollback();
+        QString ignored; // a read that cannot commit is rolled back; nothing it read is lost
+        m_scope->commit(ignored);
         m_flag = false;
     }
     ReadSnapshot(const ReadSnapshot&) = delete;
     ReadSnapshot& operator=(const ReadSnapshot&) = delete;
 
 private:
-    QSqlDatabase& m_db;
     bool& m_flag;
-    bool m_owner = false;
+    std::optional<TransactionScope> m_scope;
 };
 
 } // namespace

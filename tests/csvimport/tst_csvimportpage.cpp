@@ -39,15 +39,6 @@ private slots:
 
 namespace {
 
-QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir + QLatin1Char('/') + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
 const QByteArray
     kTrips("Trip #;Settlement Date;Deadhead;Loaded Miles;Line Haul;FSC;Carrier %;Pay: Detention\n"
            "1001;01/05/2024;50;500;$1,000.00;$200.00;25;50\n"
@@ -91,7 +82,7 @@ void TestCsvImportPage::matchedFileIsCheckedRowByRow()
     Fixture::insertTrip(db.trips(), QStringLiteral("1001"), QStringLiteral("01/05/2024"));
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
-    QVERIFY(page.loadFile(writeFile(db.dir(), QStringLiteral("carrier trips.csv"), kTrips)));
+    QVERIFY(page.loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("carrier trips.csv"), kTrips)));
     QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("delimiterCombo"))->currentText(),
              QStringLiteral("Semicolon"));
     QCOMPARE(page.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
@@ -115,7 +106,7 @@ void TestCsvImportPage::unmatchedFileIsMatchedByHandAndRemembered()
 {
     TestDatabases db;
     const QString path =
-        writeFile(db.dir(), QStringLiteral("export.csv"), "Wk,Ref,Dollars\n01/05/2024,A1,950\n");
+        Fixture::writeFileIn(db.dir(), QStringLiteral("export.csv"), "Wk,Ref,Dollars\n01/05/2024,A1,950\n");
     {
         CsvImportPage page;
         page.setTripsPath(db.tripsPath());
@@ -147,7 +138,7 @@ void TestCsvImportPage::fixingARefusedCellLetsTheRowIn()
     TestDatabases db;
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
-    QVERIFY(page.loadFile(writeFile(db.dir(), QStringLiteral("trips.csv"), kTrips)));
+    QVERIFY(page.loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
     ScriptedPrompts prompts;
     page.previewImport();
     QVERIFY(checkText(page, 2).startsWith(QStringLiteral("Refused")));
@@ -191,7 +182,7 @@ void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow()
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
     QVERIFY(
-        page.loadFile(writeFile(db.dir(), QStringLiteral("lines.csv"),
+        page.loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("lines.csv"),
                                 "Payweek\tKind\tName\tAmount\n01/05/2024\texpense\tELD Fee\t$14.95\n"
                                 "01/05/2024\texpense\tInsurance\t265\n01/05/2024\t\tCash Advance\t100\n")));
     QCOMPARE(page.kind(), Kind::SettlementLines);
@@ -226,7 +217,7 @@ void TestCsvImportPage::failedApplySaysNothingWasImported()
                                          "'1003' BEGIN SELECT RAISE(ABORT, 'disk says no'); END")));
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
-    QVERIFY(page.loadFile(writeFile(db.dir(), QStringLiteral("trips.csv"), kTrips)));
+    QVERIFY(page.loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
     ScriptedPrompts prompts;
     prompts.answer(QMessageBox::Yes);
     page.applyImport();
@@ -257,7 +248,7 @@ void TestCsvImportPage::mainWindowOffersThePageAfterTheOtherImports()
 
     // an applied import shows on the Trips page without its Refresh button
     CsvImportPage* page = window.csvImportPage();
-    QVERIFY(page->loadFile(writeFile(db.dir(), QStringLiteral("trips.csv"), kTrips)));
+    QVERIFY(page->loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
     QAbstractItemModel* list = window.tripsPage()->tripsTable()->model();
     QVERIFY(list);
     // the Trips page has read the file once before the import

@@ -34,15 +34,6 @@ private slots:
 
 namespace {
 
-QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir + QLatin1Char('/') + name;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
 QList<ImportRow> rowsOf(Kind kind, const QString& csv)
 {
     SourceTable table;
@@ -98,7 +89,7 @@ void TestCsvImportRepository::readsEachDelimiterAndEncoding()
     TestDatabases files(false);
     SourceTable table;
     QString error;
-    QVERIFY2(readSource(writeFile(files.dir(), QStringLiteral("lines.csv"), bytes), table, error),
+    QVERIFY2(readSource(Fixture::writeFileIn(files.dir(), QStringLiteral("lines.csv"), bytes), table, error),
              qPrintable(error));
     QCOMPARE(QString(table.delimiter), delimiter);
     QCOMPARE(int(table.encoding), encoding);

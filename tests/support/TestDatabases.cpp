@@ -204,6 +204,14 @@ bool writeTextFile(const QString& path, const QByteArray& content)
     return file.write(content) == content.size();
 }
 
+QString writeFileIn(const QString& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    if (!writeTextFile(path, bytes))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
 } // namespace Fixture
 
 WorkingDirectory::WorkingDirectory(const QString& path) : m_previous(QDir::currentPath())

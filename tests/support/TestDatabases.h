@@ -48,6 +48,8 @@ QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& binds 
 QList<QVariantList> rows(QSqlDatabase& db, const QString& sql, const QVariantList& binds = QVariantList());
 // A small file that is not an SQLite database.
 bool writeTextFile(const QString& path, const QByteArray& content);
+// The bytes as a file named `name` in `dir`; its path. A file that cannot be written ends the test run.
+QString writeFileIn(const QString& dir, const QString& name, const QByteArray& bytes);
 
 } // namespace Fixture
 
