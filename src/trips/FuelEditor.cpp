@@ -10,6 +10,7 @@
 #include "trips/TripEditorTable.h"
 #include "trips/TripFuelScan.h"
 #include "widgets/PageLayout.h"
+#include "widgets/FigureLabel.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
@@ -77,7 +78,7 @@ FuelEditor::FuelEditor(const TripEditorContext& context, ItemsEditor* costItems,
     m_table->setMinimumHeight(100);
     layout->addWidget(m_table);
 
-    m_summary = new QLabel(QStringLiteral("Fuel totals: no rows"), this);
+    m_summary = new FigureLabel(QStringLiteral("Fuel totals: no rows"), this);
     m_summary->setObjectName(QStringLiteral("fuelSummaryLabel"));
     m_summary->setWordWrap(true);
     layout->addWidget(m_summary);

@@ -8,7 +8,7 @@
 #include <QGroupBox>
 
 class ItemsEditor;
-class QLabel;
+class FigureLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -68,7 +68,7 @@ private:
     ItemsEditor* m_costItems = nullptr;
     PreparedRead m_loadQuery;
     TripEditorTable* m_table = nullptr;
-    QLabel* m_summary = nullptr;
+    FigureLabel* m_summary = nullptr;
     QPushButton* m_editButton = nullptr;
     QPushButton* m_addButton = nullptr;
     QPushButton* m_deleteButton = nullptr;

@@ -8,6 +8,7 @@
 #include "trips/TripFigures.h"
 #include "trips/TripsRepository.h"
 #include "widgets/PageLayout.h"
+#include "widgets/FigureLabel.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
@@ -107,7 +108,7 @@ ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, const TripEditorContext&
     m_table->setMinimumHeight(90);
     layout->addWidget(m_table);
 
-    m_summary = new QLabel(texts.initialSummary, this);
+    m_summary = new FigureLabel(texts.initialSummary, this);
     m_summary->setObjectName(texts.objectPrefix + QStringLiteral("SummaryLabel"));
     m_summary->setWordWrap(true);
     layout->addWidget(m_summary);

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 
-class QLabel;
+class FigureLabel;
 class QStringListModel;
 class QTableWidget;
 
@@ -100,6 +100,6 @@ private:
     QHash<QString, int> m_historyRows; // case-folded name -> first row
     QPointer<EditableHistoryComboDelegate> m_delegate;
     TripEditorTable* m_table = nullptr;
-    QLabel* m_summary = nullptr;
+    FigureLabel* m_summary = nullptr;
     int m_uiPercent = 100;
 };

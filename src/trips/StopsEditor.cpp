@@ -8,6 +8,7 @@
 #include "locations/LocationsRepository.h"
 #include "trips/TripEditorTable.h"
 #include "widgets/PageLayout.h"
+#include "widgets/FigureLabel.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
@@ -89,7 +90,7 @@ StopsEditor::StopsEditor(const TripEditorContext& context, QWidget* parent)
     m_windowBoxes = new QButtonGroup(this);
     m_windowBoxes->setExclusive(false);
 
-    m_summary = new QLabel(QStringLiteral("Stops: no rows"), this);
+    m_summary = new FigureLabel(QStringLiteral("Stops: no rows"), this);
     m_summary->setObjectName(QStringLiteral("stopsSummaryLabel"));
     m_summary->setWordWrap(true);
     layout->addWidget(m_summary);

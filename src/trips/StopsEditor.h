@@ -11,7 +11,7 @@
 #include <QStringList>
 
 class QButtonGroup;
-class QLabel;
+class FigureLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -73,6 +73,6 @@ private:
     int m_codesGeneration = 0; // counts the changes of m_locationCodes; a code box knows the one it holds
     TripEditorTable* m_table = nullptr;
     QButtonGroup* m_windowBoxes = nullptr; // the Window boxes, not exclusive
-    QLabel* m_summary = nullptr;
+    FigureLabel* m_summary = nullptr;
     int m_uiPercent = 100;
 };

@@ -12,6 +12,7 @@
 #include "trips/StopsEditor.h"
 #include "trips/TripWrites.h"
 #include "trips/TripsRepository.h"
+#include "widgets/FigureLabel.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
@@ -198,7 +199,7 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
     formLayout->setContentsMargins(8, 6, 8, 6);
     formLayout->setHorizontalSpacing(8);
     formLayout->setVerticalSpacing(4);
-    m_loadedTripId = new QLabel(kNewTrip, form);
+    m_loadedTripId = new FigureLabel(kNewTrip, form);
     m_loadedTripId->setObjectName(QStringLiteral("loadedTripIdLabel"));
     m_tripNumber = PageLayout::lineEdit(QStringLiteral("tripNumberEdit"), form);
     m_payweek = PageLayout::lineEdit(QStringLiteral("payweekEdit"), form);
@@ -207,9 +208,9 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
     m_linehaul = PageLayout::lineEdit(QStringLiteral("linehaulEdit"), form);
     m_fusu = PageLayout::lineEdit(QStringLiteral("fusuEdit"), form);
     m_carrierPct = PageLayout::lineEdit(QStringLiteral("carrierPctEdit"), form);
-    m_tripHours = new QLabel(QStringLiteral("0.00"), form);
+    m_tripHours = new FigureLabel(QStringLiteral("0.00"), form);
     m_tripHours->setObjectName(QStringLiteral("tripHoursLabel"));
-    m_netPerHour = new QLabel(QStringLiteral("$0.00"), form);
+    m_netPerHour = new FigureLabel(QStringLiteral("$0.00"), form);
     m_netPerHour->setObjectName(QStringLiteral("netPerHourLabel"));
     m_formGrid = formLayout;
     // label-and-field pairs in the order the driver reads a settlement line; placed by placeFormFields

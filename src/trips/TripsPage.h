@@ -14,6 +14,7 @@ class FuelEditor;
 class PageConnection;
 class ItemsEditor;
 class QComboBox;
+class FigureLabel;
 class QLabel;
 class QBoxLayout;
 class QGridLayout;
@@ -144,7 +145,7 @@ private:
     int m_formPairsPerRow = 0;
     bool m_fitSplitterQueued = false;
     bool m_splitterUserSized = false; // a divider the driver moved (now or in an earlier run) stays put
-    QLabel* m_loadedTripId = nullptr;
+    FigureLabel* m_loadedTripId = nullptr;
     QLineEdit* m_tripNumber = nullptr;
     QLineEdit* m_payweek = nullptr;
     QLineEdit* m_emptyMiles = nullptr;
@@ -152,8 +153,8 @@ private:
     QLineEdit* m_linehaul = nullptr;
     QLineEdit* m_fusu = nullptr;
     QLineEdit* m_carrierPct = nullptr;
-    QLabel* m_tripHours = nullptr;
-    QLabel* m_netPerHour = nullptr;
+    FigureLabel* m_tripHours = nullptr;
+    FigureLabel* m_netPerHour = nullptr;
     QTextEdit* m_details = nullptr;
     QString m_detailsText;       // what showDetails last put into m_details
     int m_detailsWidth = 0;      // the width its height was measured at

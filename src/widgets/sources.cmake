@@ -4,6 +4,7 @@ list(APPEND QM_UI_SOURCES
     widgets/UserPrompts.h widgets/UserPrompts.cpp
     widgets/TableScaling.h widgets/TableScaling.cpp
     widgets/PageLayout.h widgets/PageLayout.cpp
+    widgets/FigureLabel.h widgets/FigureLabel.cpp
     widgets/PageConnection.h widgets/PageConnection.cpp
     widgets/TableExport.h widgets/TableExport.cpp
     widgets/BackupGuard.h widgets/BackupGuard.cpp

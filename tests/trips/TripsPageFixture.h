@@ -5,10 +5,10 @@
 #include "support/TestDatabases.h"
 #include "trips/TripListModel.h"
 #include "trips/TripsPage.h"
+#include "widgets/FigureLabel.h"
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -47,7 +47,7 @@ struct TripsPageFixture
         return widget;
     }
     QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
-    QLabel* label(const char* name) const { return child<QLabel>(name); }
+    FigureLabel* figure(const char* name) const { return child<FigureLabel>(name); }
     QTableWidget* table(const char* name) const { return child<QTableWidget>(name); }
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
     // the editors sit on tabs: a driver brings the tab forward before pressing what is on it

@@ -87,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(f.column("stopsTable", StopsEditor::LatestColumn), QStringList{"04/19/2026 01:00"});
         QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("ChiX"));  // directory form
         QVERIFY(windowBox(f, 0)->isChecked());
-        QCOMPARE(f.label("stopsSummaryLabel")->text(), QStringLiteral("Stops: Rows 1 | Total Hours 0.00"));
+        QCOMPARE(f.figure("stopsSummaryLabel")->text(), QStringLiteral("Stops: Rows 1 | Total Hours 0.00"));
 
         f.click("saveStopsButton");
         QCOMPARE(f.statuses.last(), QStringLiteral("Saved stops for current trip."));
@@ -180,9 +180,9 @@ private Q_SLOTS:
         QCOMPARE(f.table("costItemsTable")->rowCount(), 0);
         QCOMPARE(f.comboText("fuelTable", 0, FuelEditor::TypeColumn), QStringLiteral("Truck Fuel"));
         QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn), QStringList{"$3.8000"});
-        QCOMPARE(f.label("payItemsSummaryLabel")->text(),
+        QCOMPARE(f.figure("payItemsSummaryLabel")->text(),
                  QStringLiteral("Pay totals: Rows 1 | Total Pay $50.00"));
-        QCOMPARE(f.label("fuelSummaryLabel")->text(),
+        QCOMPARE(f.figure("fuelSummaryLabel")->text(),
                  QStringLiteral(
                      "Fuel totals: Rows 1 | Cost $100.00 | Discount $5.00 | Net $95.00 | Gallons 25.000 "
                      "| Truck avg $3.8000/gal | Reefer avg n/a"));
@@ -299,7 +299,7 @@ private Q_SLOTS:
         QVERIFY(f.table("fuelTable")->cellWidget(1, FuelEditor::TypeColumn)->isEnabled());
         f.setComboText("fuelTable", 1, FuelEditor::TypeColumn, QStringLiteral("Def"));
         QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn), (QStringList{"$4.0000", ""}));
-        QCOMPARE(f.label("fuelSummaryLabel")->text(),
+        QCOMPARE(f.figure("fuelSummaryLabel")->text(),
                  QStringLiteral("Fuel totals: Rows 2 | Cost $190.00 | Discount $0.00 | Net $190.00 | Gallons 55.000 "
                                 "| Truck avg $4.0000/gal | Reefer avg n/a"));
         // a row deleted while editing gives its box to the next row added
@@ -486,7 +486,7 @@ private Q_SLOTS:
         const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
         QVERIFY(f.open());
         f.load(trip);
-        QCOMPARE(f.label("payItemsSummaryLabel")->text(), QStringLiteral("Pay totals: Rows 0 | Total Pay $0.00"));
+        QCOMPARE(f.figure("payItemsSummaryLabel")->text(), QStringLiteral("Pay totals: Rows 0 | Total Pay $0.00"));
         for (int i = 0; i < 4; ++i)
             f.click("payItemsAddButton");
         QCOMPARE(f.statuses.last(), QStringLiteral("Added pay item row."));
@@ -496,7 +496,7 @@ private Q_SLOTS:
         f.setCell("payItemsTable", 3, 1, QStringLiteral("nan"));
         QCOMPARE(f.column("payItemsTable", 1), (QStringList{"$1234.50", "$0.00", "$1000.00", "$0.00"}));
         QCOMPARE(f.table("payItemsTable")->item(0, 1)->data(Qt::UserRole).toDouble(), 1234.5);
-        QCOMPARE(f.label("payItemsSummaryLabel")->text(), QStringLiteral("Pay totals: Rows 4 | Total Pay $2234.50"));
+        QCOMPARE(f.figure("payItemsSummaryLabel")->text(), QStringLiteral("Pay totals: Rows 4 | Total Pay $2234.50"));
         f.setComboText("payItemsTable", 0, 0, QStringLiteral("  Detention  "));
         f.setComboText("payItemsTable", 1, 0, QStringLiteral("Layover"));  // name with amount 0 is stored
         f.setComboText("payItemsTable", 2, 0, QStringLiteral("bonus"));
@@ -620,7 +620,7 @@ private Q_SLOTS:
         QCOMPARE(f.comboText("fuelTable", 3, 0), QStringLiteral("Def"));
         QCOMPARE(f.comboText("fuelTable", 4, 0), QStringLiteral("Def"));
         QCOMPARE(f.comboText("fuelTable", 1, 0), QStringLiteral("Truck Fuel"));
-        QCOMPARE(f.label("fuelSummaryLabel")->text(),
+        QCOMPARE(f.figure("fuelSummaryLabel")->text(),
                  QStringLiteral("Fuel totals: Rows 5 | Cost $730.00 | Discount $30.00 | Net $700.00 | Gallons 190.000 "
                                 "| Truck avg $3.8667/gal | Reefer avg $3.0000/gal"));
         f.table("fuelTable")->selectRow(3);
@@ -628,7 +628,7 @@ private Q_SLOTS:
         f.click("deleteFuelRowButton");
         f.table("fuelTable")->selectRow(3);
         f.click("deleteFuelRowButton");
-        QCOMPARE(f.label("fuelSummaryLabel")->text(),
+        QCOMPARE(f.figure("fuelSummaryLabel")->text(),
                  QStringLiteral("Fuel totals: Rows 3 | Cost $700.00 | Discount $30.00 | Net $670.00 | Gallons 180.000 "
                                 "| Truck avg $3.8667/gal | Reefer avg $3.0000/gal"));
         // typed money is reformatted and the row's price follows
@@ -638,7 +638,7 @@ private Q_SLOTS:
         // gallons that read as not-a-number count as none: no price, and the totals stay numbers
         f.setCell("fuelTable", 0, FuelEditor::GallonsColumn, QStringLiteral("nan"));
         QCOMPARE(f.table("fuelTable")->item(0, FuelEditor::PricePerGallonColumn)->text(), QString());
-        QCOMPARE(f.label("fuelSummaryLabel")->text(),
+        QCOMPARE(f.figure("fuelSummaryLabel")->text(),
                  QStringLiteral("Fuel totals: Rows 3 | Cost $1300.00 | Discount $30.00 | Net $1270.00 | Gallons 80.000 "
                                 "| Truck avg $4.0000/gal | Reefer avg $3.0000/gal"));
     }

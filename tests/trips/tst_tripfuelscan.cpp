@@ -195,8 +195,8 @@ private Q_SLOTS:
         QCOMPARE(fuel->item(0, FuelEditor::CostColumn)->text(), QStringLiteral("$586.80"));
         QCOMPARE(fuel->item(0, FuelEditor::DiscountColumn)->text(), QStringLiteral("$12.30"));
         QCOMPARE(fuel->item(0, FuelEditor::PricePerGallonColumn)->text(), QStringLiteral("$3.8173"));
-        QVERIFY2(f.label("fuelSummaryLabel")->text().contains(QStringLiteral("Net $574.50")),
-                 qPrintable(f.label("fuelSummaryLabel")->text()));
+        QVERIFY2(f.figure("fuelSummaryLabel")->text().contains(QStringLiteral("Net $574.50")),
+                 qPrintable(f.figure("fuelSummaryLabel")->text()));
     }
 
     void otherTripsLinesFindNothing()

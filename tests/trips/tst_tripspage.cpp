@@ -146,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(f.page.openTripsDatabase(sameFile ? f.dbs.tripsPath() : other.tripsPath()));
         QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("8080"));
         QCOMPARE(f.table("payItemsTable")->rowCount(), 1);
-        QCOMPARE(f.label("loadedTripIdLabel")->text(), sameFile ? QString::number(mine) : QStringLiteral("(new trip)"));
+        QCOMPARE(f.figure("loadedTripIdLabel")->text(), sameFile ? QString::number(mine) : QStringLiteral("(new trip)"));
         f.click("saveTripButton");
         QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
         // the other file's trip of that id keeps its number and every child row
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
         QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
         const qint64 id = scalar(f.db(), QStringLiteral("SELECT id FROM trips")).toLongLong();
-        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(id));
+        QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(id));
         QVERIFY(f.statuses.contains(QStringLiteral("Inserted new trip: 5150")));
         QVERIFY(!scalar(f.db(), QStringLiteral("SELECT created_at FROM trips")).toString().isEmpty());
 
@@ -255,7 +255,7 @@ private Q_SLOTS:
             QVERIFY2(!text.startsWith(QStringLiteral("Updated trip")) &&
                          !text.startsWith(QStringLiteral("Inserted new trip")) && !text.startsWith("Saved"),
                      qPrintable(text));
-        QCOMPARE(f.label("loadedTripIdLabel")->text(),
+        QCOMPARE(f.figure("loadedTripIdLabel")->text(),
                  newTrip ? QStringLiteral("(new trip)") : QString::number(trip));
 
         // the form still holds the edits: once the file accepts them, one click stores everything
@@ -263,7 +263,7 @@ private Q_SLOTS:
         QCOMPARE(f.prompts.prompts().size(), 1);
         QCOMPARE(f.statuses.last(), newTrip ? QStringLiteral("Inserted new trip: 501")
                                             : QStringLiteral("Updated trip: 500-changed"));
-        const qint64 saved = f.label("loadedTripIdLabel")->text().toLongLong();
+        const qint64 saved = f.figure("loadedTripIdLabel")->text().toLongLong();
         for (const char* child : {"trip_stops", "trip_pay_items", "trip_cost_items", "trip_detail_items"})
             QVERIFY2(count(f.db(), QLatin1String(child), saved) >= 1, child);
     }
@@ -294,7 +294,7 @@ private Q_SLOTS:
         QCOMPARE(f.prompts.last().title, title);
         QCOMPARE(f.prompts.last().text, text);
         QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 0);
-        QCOMPARE(f.label("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
+        QCOMPARE(f.figure("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
     }
 
     // values that would overflow a figure or do not fit an identifier are refused before anything is written
@@ -424,8 +424,8 @@ private Q_SLOTS:
         const QList<double> expected{500, 250, 1250, 300, 950, 190, 29, 32.76, 1000};
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(stored[0][i].toDouble(), expected[i]);
-        QCOMPARE(f.label("tripHoursLabel")->text(), QStringLiteral("25.00 - 29.00"));
-        QCOMPARE(f.label("netPerHourLabel")->text(), QStringLiteral("$32.76 - $38.00"));
+        QCOMPARE(f.figure("tripHoursLabel")->text(), QStringLiteral("25.00 - 29.00"));
+        QCOMPARE(f.figure("netPerHourLabel")->text(), QStringLiteral("$32.76 - $38.00"));
         QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trip_stops")).toInt(), 2);
 
         // the list recomputes hours from the stored stops
@@ -560,7 +560,7 @@ private Q_SLOTS:
                    {QStringLiteral("amount"), 50.0}});
         QVERIFY(f.open());
         f.load(id);
-        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(id));
+        QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(id));
         QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("4711"));
         QCOMPARE(f.edit("linehaulEdit")->text(), QStringLiteral("$1000.00"));
         QCOMPARE(f.edit("carrierPctEdit")->text(), QStringLiteral("25"));
@@ -575,7 +575,7 @@ private Q_SLOTS:
         QVERIFY(details.contains(QStringLiteral("Total Miles: 500.00\nLinehaul: $1000.00\nFUSU: $200.00\n")));
 
         f.click("newTripButton");
-        QCOMPARE(f.label("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
+        QCOMPARE(f.figure("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
         QVERIFY(f.edit("tripNumberEdit")->text().isEmpty());
         QCOMPARE(f.table("payItemsTable")->rowCount(), 0);
         QCOMPARE(f.page.window()->windowTitle(), QStringLiteral("Quillmere Trip Organizer - Trips"));
@@ -594,7 +594,7 @@ private Q_SLOTS:
         QVERIFY(asked.isEmpty());  // another column only loads the trip
         f.clickCell(f.tripList(), row, 2);
         QCOMPARE(asked, QStringList{QStringLiteral("01/12/2024")});
-        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(id));
+        QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(id));
     }
 
     void openTripByIdResetsTheFilter()
@@ -609,7 +609,7 @@ private Q_SLOTS:
 
         f.page.openTripById(int(first));
         QCOMPARE(filter->currentText(), QStringLiteral("All Payweeks"));
-        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(first));
+        QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(first));
         QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("A1"));
         QCOMPARE(f.listCurrentRow(), f.listRowOf(first));
         QCOMPARE(f.statuses.last(), QStringLiteral("Opened trip A1 from View Payweek"));
@@ -838,14 +838,14 @@ private Q_SLOTS:
         f.clickHeader(f.tripList(), 2); // payweek ascending
         QCOMPARE(f.column("tripsTable", 1), (QStringList{"31-9", "31-10"}));
         f.clickCell(f.tripList(), 1, 1);
-        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(wanted));
+        QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(wanted));
         QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("31-10"));
 
         // a trip opened from View Payweek that the search hides: the search gives way
         const qint64 hidden = insertTrip(f.db(), QStringLiteral("88"), QStringLiteral("01/05/2024"));
         f.page.openTripById(int(hidden));
         QCOMPARE(f.edit("tripSearchEdit")->text(), QString());
-        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(hidden));
+        QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(hidden));
         QCOMPARE(f.listCell(f.listCurrentRow(), 1), QStringLiteral("88"));
     }
 
@@ -879,7 +879,7 @@ private Q_SLOTS:
         f.edit("linehaulEdit")->setText(QStringLiteral("75"));
         f.click("saveTripButton");
         QCOMPARE(f.column("tripsTable", 1), (QStringList{"KEEP", "EDITED", "NEW"}));
-        const int newId = f.label("loadedTripIdLabel")->text().toInt();
+        const int newId = f.figure("loadedTripIdLabel")->text().toInt();
         QVERIFY(newId > int(edited));
         QCOMPARE(f.listRowOf(newId), 2);
 
@@ -889,7 +889,7 @@ private Q_SLOTS:
         f.edit("payweekEdit")->setText(QStringLiteral("01/12/2024"));
         f.click("saveTripButton");
         QCOMPARE(f.column("tripsTable", 1), (QStringList{"KEEP", "NEW"}));
-        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(edited)); // the form keeps it
+        QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(edited)); // the form keeps it
 
         // a delete takes out the one row
         f.load(kept);
@@ -946,10 +946,10 @@ private Q_SLOTS:
                  1);
         if (deleted) {
             QCOMPARE(f.statuses.last(), QStringLiteral("Deleted Trip 8080 (ID %1).").arg(id));
-            QCOMPARE(f.label("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
+            QCOMPARE(f.figure("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
             QCOMPARE(f.listRows(), 1);
         } else {
-            QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(id));
+            QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(id));
         }
     }
 
@@ -1002,7 +1002,7 @@ private Q_SLOTS:
         for (const QString& table : kChildTables)
             if (table != QLatin1String("trip_trailers"))
                 QCOMPARE(count(f.db(), table, id), 1);
-        QCOMPARE(f.label("loadedTripIdLabel")->text(), QString::number(id));
+        QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(id));
     }
 
     void deleteWithoutLoadedTrip()

@@ -1,0 +1,140 @@
+#include "widgets/FigureLabel.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace {
+// the width a wrapped line asks for when it has the room, as a QLabel's wrapped text does
+constexpr int kWrappedHintChars = 20;
+constexpr int kTallest = 1 << 20;
+} // namespace
+
+FigureLabel::FigureLabel(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::Label);
+    setSizePolicy(policy);
+    noteWidths();
+}
+
+int FigureLabel::textFlags() const
+{
+    const int align = int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter));
+    return align | (m_wordWrap ? int(Qt::TextWordWrap) : 0);
+}
+
+bool FigureLabel::noteWidths()
+{
+    const QFontMetrics metrics(font());
+    bool grew = false;
+    const int line = metrics.horizontalAdvance(m_text);
+    if (line > m_widest) {
+        m_widest = line;
+        grew = true;
+    }
+    if (m_wordWrap) {
+        static const QRegularExpression space(QStringLiteral("\\s+"));
+        int word = 0;
+        for (const QString& part : m_text.split(space, Qt::SkipEmptyParts))
+            word = std::max(word, metrics.horizontalAdvance(part));
+        if (word > m_widestWord) {
+            m_widestWord = word;
+            grew = true;
+        }
+    }
+    return grew;
+}
+
+void FigureLabel::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    const int width = contentsRect().width();
+    const int heightBefore = m_wordWrap && width > 0 ? heightForWidth(this->width()) : 0;
+    m_text = text;
+    bool needsRoom = noteWidths();
+    if (!needsRoom && m_wordWrap && width > 0)
+        needsRoom = heightForWidth(this->width()) != heightBefore;
+    if (needsRoom)
+        updateGeometry();
+    update();
+}
+
+void FigureLabel::setWordWrap(bool wrap)
+{
+    if (wrap == m_wordWrap)
+        return;
+    m_wordWrap = wrap;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
+    noteWidths();
+    updateGeometry();
+    update();
+}
+
+QSize FigureLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    const int extraWidth = margins.left() + margins.right();
+    if (!m_wordWrap)
+        return QSize(m_widest + extraWidth, metrics.height() + margins.top() + margins.bottom());
+    const int width = std::min(m_widest, metrics.averageCharWidth() * kWrappedHintChars) + extraWidth;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize FigureLabel::minimumSizeHint() const
+{
+    if (!m_wordWrap)
+        return sizeHint();
+    // as a wrapped QLabel: as narrow as the widest word, as low as one line (its layout asks the
+    // height for the width it gives)
+    const QMargins margins = contentsMargins();
+    const int width = m_widestWord + margins.left() + margins.right();
+    const int oneLine = QFontMetrics(font()).height() + margins.top() + margins.bottom();
+    return QSize(width, std::min(oneLine, sizeHint().height()));
+}
+
+int FigureLabel::heightForWidth(int width) const
+{
+    const QFontMetrics metrics(font());
+    const QMargins margins = contentsMargins();
+    const int inner = std::max(1, width - margins.left() - margins.right());
+    const int textHeight = m_text.isEmpty()
+                               ? metrics.height()
+                               : metrics.boundingRect(QRect(0, 0, inner, kTallest), textFlags(), m_text).height();
+    return std::max(metrics.height(), textHeight) + margins.top() + margins.bottom();
+}
+
+void FigureLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), textFlags(), palette(), isEnabled(), m_text,
+                          foregroundRole());
+}
+
+void FigureLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        // the steady widths were measured in the old font
+        m_widest = 0;
+        m_widestWord = 0;
+        noteWidths();
+        updateGeometry();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+void FigureLabel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // a layout that kept a height measured for an earlier text at this width asks again
+    if (m_wordWrap && heightForWidth(width()) != height())
+        updateGeometry();
+}
