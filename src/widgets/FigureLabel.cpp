@@ -31,12 +31,14 @@ bool FigureLabel::noteWidths()
 {
     const QFontMetrics metrics(font());
     bool grew = false;
-    const int line = metrics.horizontalAdvance(m_text);
-    if (line > m_widest) {
-        m_widest = line;
+    m_lineWidth = metrics.horizontalAdvance(m_text);
+    m_heightFor = {-1, 0};
+    if (m_lineWidth > m_widest) {
+        m_widest = m_lineWidth;
         grew = true;
     }
-    if (m_wordWrap) {
+    // no word is wider than the whole line
+    if (m_wordWrap && m_lineWidth > m_widestWord) {
         static const QRegularExpression space(QStringLiteral("\\s+"));
         int word = 0;
         for (const QString& part : m_text.split(space, Qt::SkipEmptyParts))
@@ -105,10 +107,15 @@ int FigureLabel::heightForWidth(int width) const
     const QFontMetrics metrics(font());
     const QMargins margins = contentsMargins();
     const int inner = std::max(1, width - margins.left() - margins.right());
-    const int textHeight = m_text.isEmpty()
-                               ? metrics.height()
-                               : metrics.boundingRect(QRect(0, 0, inner, kTallest), textFlags(), m_text).height();
-    return std::max(metrics.height(), textHeight) + margins.top() + margins.bottom();
+    // a text that fits on one line needs no wrapping to be measured; the layouts ask the same width
+    // again and again
+    if (m_text.isEmpty() || m_lineWidth <= inner)
+        return metrics.height() + margins.top() + margins.bottom();
+    if (m_heightFor.first != inner) {
+        const int textHeight = metrics.boundingRect(QRect(0, 0, inner, kTallest), textFlags(), m_text).height();
+        m_heightFor = {inner, std::max(metrics.height(), textHeight)};
+    }
+    return m_heightFor.second + margins.top() + margins.bottom();
 }
 
 void FigureLabel::paintEvent(QPaintEvent*)

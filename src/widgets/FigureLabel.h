@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPair>
 #include <QString>
 #include <QWidget>
 
@@ -39,4 +40,6 @@ private:
     bool m_wordWrap = false;
     int m_widest = 0;     // the widest single line shown since the font was set
     int m_widestWord = 0; // wrapped: the widest word shown, below which a line cannot shrink
+    int m_lineWidth = 0;  // the current text on one line
+    mutable QPair<int, int> m_heightFor{-1, 0}; // wrapped: the text's height at one inner width
 };

@@ -581,6 +581,44 @@ private Q_SLOTS:
         QCOMPARE(f.page.window()->windowTitle(), QStringLiteral("Quillmere Trip Organizer - Trips"));
     }
 
+    void openingAnotherTripLaysOutNothingAroundIt()
+    {
+        // going down a week's trips must not lay out (and repaint) the whole trip pane for every trip
+        TripsPageFixture f;
+        const qint64 first = tripWithChildren(f.db(), QStringLiteral("A1"));
+        const qint64 second = insertTrip(f.db(), QStringLiteral("B2"), QStringLiteral("01/05/2024"),
+                                         {{QStringLiteral("linehaul"), 2500.0}});
+        addStop(f.db(), second, QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 0);
+        addStop(f.db(), second, QStringLiteral("receiver"), QStringLiteral("2026-04-19T17:30:00"), 1);
+        insertRow(f.db(), QStringLiteral("trip_pay_items"),
+                  {{QStringLiteral("trip_id"), second}, {QStringLiteral("name"), QStringLiteral("Detention")},
+                   {QStringLiteral("amount"), 75.5}});
+        QVERIFY(f.open());
+        // once each figure had the room its widest text needs
+        for (const qint64 id : {second, first}) {
+            f.page.openTripById(id);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        }
+        struct Requests : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                count += event->type() == QEvent::LayoutRequest;
+                return false;
+            }
+        } requests;
+        f.page.editorTabs()->installEventFilter(&requests);
+        f.page.openTripById(second);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(requests.count, 0);
+        QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(second));
+        QCOMPARE(f.figure("stopsSummaryLabel")->text(), QStringLiteral("Stops: Rows 2 | Total Hours 36.50"));
+        QCOMPARE(f.figure("payItemsSummaryLabel")->text(), QStringLiteral("Pay totals: Rows 1 | Total Pay $75.50"));
+    }
+
     void payweekCellOpensThatPayweek()
     {
         TripsPageFixture f;

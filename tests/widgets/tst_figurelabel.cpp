@@ -1,0 +1,144 @@
+#include "widgets/FigureLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// Counts the layout requests a widget receives: each one lays out (and for a tab widget repaints)
+// everything around the figures.
+class LayoutRequests : public QObject
+{
+public:
+    explicit LayoutRequests(QWidget* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
+// A figure line in a column of fixed width, as an editor's totals sit below its table.
+struct Column
+{
+    QWidget outer;
+    QWidget* inner = new QWidget(&outer);
+    FigureLabel* figures = new FigureLabel(QString(), inner);
+
+    Column(bool wrap, const QString& text, int width)
+    {
+        figures->setWordWrap(wrap);
+        figures->setText(text);
+        auto* innerLayout = new QVBoxLayout(inner);
+        innerLayout->addWidget(figures);
+        innerLayout->addStretch(1);
+        auto* outerLayout = new QHBoxLayout(&outer);
+        outerLayout->setContentsMargins(0, 0, 0, 0);
+        outerLayout->addWidget(inner);
+        outerLayout->addStretch(1);
+        inner->setFixedWidth(width);
+        outer.resize(width + 300, 400);
+        outer.show();
+        settle();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    int textHeight(const QString& text) const
+    {
+        const QFontMetrics metrics(figures->font());
+        return metrics.boundingRect(QRect(0, 0, figures->contentsRect().width(), 100000),
+                                    Qt::AlignLeft | Qt::TextWordWrap, text)
+            .height();
+    }
+};
+
+} // namespace
+
+class TestFigureLabel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newTextAsksForRoomOnlyWhenItNeedsMore_data()
+    {
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("same width") << false << QStringLiteral("25.00 - 29.00") << QStringLiteral("31.50 - 36.25")
+                                    << false;
+        QTest::newRow("narrower") << false << QStringLiteral("$1,234.56 - $2,345.67") << QStringLiteral("$0.00")
+                                  << false;
+        QTest::newRow("wider") << false << QStringLiteral("0.00") << QStringLiteral("$12,345.67 - $23,456.78")
+                               << true;
+        QTest::newRow("wrapped, still one line")
+            << true << QStringLiteral("Stops: Rows 2 | Total Hours 10.00")
+            << QStringLiteral("Stops: Rows 3 | Total Hours 31.25") << false;
+        QTest::newRow("wrapped, more lines")
+            << true << QStringLiteral("Stops: Rows 2")
+            << QStringLiteral("Fuel totals: Rows 12 | Cost $1,234.56 | Discount $12.34 | Net $1,222.22 | "
+                              "Gallons 345.678 | Truck avg $3.5360/gal | Reefer avg n/a")
+            << true;
+        QTest::newRow("wrapped, fewer lines")
+            << true
+            << QStringLiteral("Fuel totals: Rows 12 | Cost $1,234.56 | Discount $12.34 | Net $1,222.22 | "
+                              "Gallons 345.678 | Truck avg $3.5360/gal | Reefer avg n/a")
+            << QStringLiteral("Fuel totals: no rows") << true;
+    }
+
+    void newTextAsksForRoomOnlyWhenItNeedsMore()
+    {
+        QFETCH(bool, wrap);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(bool, asks);
+        Column column(wrap, before, 260);
+        // what was measured for the text before is now the widest: a narrower text keeps that width
+        LayoutRequests requests(column.inner);
+        column.figures->setText(after);
+        QCOMPARE(column.figures->text(), after);
+        Column::settle();
+        QCOMPARE(requests.count > 0, asks);
+        // whichever way, the whole text has room: nothing is cut off
+        if (wrap) {
+            QCOMPARE(column.figures->height(), column.textHeight(after));
+        } else {
+            QVERIFY(column.figures->width() >= QFontMetrics(column.figures->font()).horizontalAdvance(after));
+        }
+    }
+
+    void aNewWidthWrapsTheTextAgain()
+    {
+        const QString text = QStringLiteral("Cost totals: Rows 4 | Total Cost $2,234.50 | and a few more words");
+        Column column(true, text, 420);
+        const int wide = column.figures->height();
+        column.inner->setFixedWidth(120);
+        Column::settle();
+        QVERIFY(column.figures->height() > wide);
+        QCOMPARE(column.figures->height(), column.textHeight(text));
+    }
+
+    void aLargerFontMeasuresAgain()
+    {
+        Column column(false, QStringLiteral("$1,234.56"), 300);
+        const int before = column.figures->sizeHint().width();
+        QFont font = column.figures->font();
+        font.setPointSize(font.pointSize() * 2);
+        column.figures->setFont(font);
+        Column::settle();
+        QVERIFY(column.figures->sizeHint().width() > before);
+        QVERIFY(column.figures->width() >= QFontMetrics(font).horizontalAdvance(QStringLiteral("$1,234.56")));
+    }
+};
+
+QTEST_MAIN(TestFigureLabel)
+#include "tst_figurelabel.moc"
