@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHeaderView>
 #include <QStyleOptionViewItem>
 
@@ -139,6 +140,8 @@ int FittedTableView::sizeHintForColumn(int column) const
     qreal widest = 0;
     QFont metricsFont = font();
     QFontMetricsF metrics(metricsFont);
+    // a week's rows repeat their texts (a carrier %, a payweek, a name): each is shaped once
+    QHash<QString, qreal> shaped;
     for (int row = 0; row < rowCount; ++row) {
         const QModelIndex cell = shown->index(row, column);
         const QString text = cell.data(Qt::DisplayRole).toString();
@@ -147,6 +150,7 @@ int FittedTableView::sizeHintForColumn(int column) const
         if (cellFont != metricsFont) {
             metricsFont = cellFont;
             metrics = QFontMetricsF(metricsFont);
+            shaped.clear();
         }
         bool plain = text.isEmpty() || !text.back().isSpace();
         for (const QChar c : text)
@@ -154,7 +158,13 @@ int FittedTableView::sizeHintForColumn(int column) const
                 plain = false;
                 break;
             }
-        const qreal advance = plain ? metrics.horizontalAdvance(text) : -1.0;
+        qreal advance = -1.0;
+        if (plain) {
+            auto known = shaped.constFind(text);
+            if (known == shaped.constEnd())
+                known = shaped.insert(text, metrics.horizontalAdvance(text));
+            advance = *known;
+        }
         cells << cell;
         advances << advance;
         widest = std::max(widest, advance);
