@@ -18,6 +18,7 @@ FigureLabel::FigureLabel(const QString& text, QWidget* parent) : QWidget(parent)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred, QSizePolicy::Label);
     setSizePolicy(policy);
+    setAccessibleName(text);
     noteWidths();
 }
 
@@ -58,6 +59,7 @@ void FigureLabel::setText(const QString& text)
     const int width = contentsRect().width();
     const int heightBefore = m_wordWrap && width > 0 ? heightForWidth(this->width()) : 0;
     m_text = text;
+    setAccessibleName(text); // read out as a label's text is
     bool needsRoom = noteWidths();
     if (!needsRoom && m_wordWrap && width > 0)
         needsRoom = heightForWidth(this->width()) != heightBefore;
