@@ -157,10 +157,14 @@ void BM_ScaleStartWindowShown(benchmark::State& state)
     QDir::setCurrent(previous);
 }
 
+enum class OpenTurn { AnotherTrip, SameTrip, AnotherTripBeforePainting };
+
 // Opens the newest week's trips from View Payweek in turn (each open shows another trip than the one
-// before, as a driver going down the week does); with `sameTrip` the first trip again and again.
-void openTripsFromViewPayweek(benchmark::State& state, bool sameTrip)
+// before, as a driver going down the week does); SameTrip opens the first trip again and again, and
+// AnotherTripBeforePainting stops once the page is filled and laid out, before the window paints.
+void openTripsFromViewPayweek(benchmark::State& state, OpenTurn turn)
 {
+    const bool sameTrip = turn == OpenTurn::SameTrip;
     const int size = int(state.range(0));
     const QString folder = BenchDatabases::folderForSize(size);
     const QString previous = QDir::currentPath();
@@ -197,14 +201,19 @@ void openTripsFromViewPayweek(benchmark::State& state, bool sameTrip)
     PlainConnection plain(size);
     int programTurn = 0;
     int queryTurn = 0;
-    const auto next = [sameTrip, rows](int& turn) { return sameTrip ? 0 : ++turn % rows; };
+    const auto next = [sameTrip, rows](int& counter) { return sameTrip ? 0 : ++counter % rows; };
+    const QString operation = turn == OpenTurn::SameTrip ? QStringLiteral("open the same trip again from View Payweek")
+                              : turn == OpenTurn::AnotherTrip
+                                  ? QStringLiteral("open one trip from View Payweek")
+                                  : QStringLiteral("open one trip from View Payweek, before painting");
     timeBeside(
-        state,
-        sameTrip ? QStringLiteral("open the same trip again from View Payweek")
-                 : QStringLiteral("open one trip from View Payweek"),
-        [trips, &programTurn, &next] {
+        state, operation,
+        [trips, turn, &programTurn, &next] {
             emit trips->clicked(trips->model()->index(next(programTurn), 0));
-            QApplication::processEvents();
+            if (turn == OpenTurn::AnotherTripBeforePainting)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            else
+                QApplication::processEvents();
         },
         [&plain, &tripIds, &queryTurn, &next] {
             QSqlDatabase& db = plain.db();
@@ -221,12 +230,17 @@ void openTripsFromViewPayweek(benchmark::State& state, bool sameTrip)
 
 void BM_ScaleOpenTripFromViewPayweek(benchmark::State& state)
 {
-    openTripsFromViewPayweek(state, false);
+    openTripsFromViewPayweek(state, OpenTurn::AnotherTrip);
 }
 
 void BM_ScaleOpenSameTripAgain(benchmark::State& state)
 {
-    openTripsFromViewPayweek(state, true);
+    openTripsFromViewPayweek(state, OpenTurn::SameTrip);
+}
+
+void BM_ScaleOpenTripBeforePainting(benchmark::State& state)
+{
+    openTripsFromViewPayweek(state, OpenTurn::AnotherTripBeforePainting);
 }
 
 void BM_ScaleTripsListRefresh(benchmark::State& state)
@@ -420,6 +434,7 @@ void BM_ScaleReportsRedraw(benchmark::State& state)
 BENCHMARK(BM_ScaleStartWindowShown)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleOpenTripFromViewPayweek)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleOpenSameTripAgain)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleOpenTripBeforePainting)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleTripsListRefresh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleViewPayweekNewest)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScalePayTotalsYear)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
