@@ -9,8 +9,8 @@
 #include "trips/ItemsEditor.h"
 #include "trips/TripEditorTable.h"
 #include "trips/TripFuelScan.h"
-#include "widgets/PageLayout.h"
 #include "widgets/FigureLabel.h"
+#include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 

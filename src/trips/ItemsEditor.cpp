@@ -7,8 +7,8 @@
 #include "trips/TripEditorTable.h"
 #include "trips/TripFigures.h"
 #include "trips/TripsRepository.h"
-#include "widgets/PageLayout.h"
 #include "widgets/FigureLabel.h"
+#include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 

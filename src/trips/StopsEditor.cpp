@@ -7,8 +7,8 @@
 #include "data/TransactionScope.h"
 #include "locations/LocationsRepository.h"
 #include "trips/TripEditorTable.h"
-#include "widgets/PageLayout.h"
 #include "widgets/FigureLabel.h"
+#include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 

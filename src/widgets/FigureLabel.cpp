@@ -56,13 +56,14 @@ void FigureLabel::setText(const QString& text)
 {
     if (text == m_text)
         return;
-    const int width = contentsRect().width();
-    const int heightBefore = m_wordWrap && width > 0 ? heightForWidth(this->width()) : 0;
+    // a wrapped line already laid out keeps its place while its height at its width stays the same
+    const bool laidOutWrapped = m_wordWrap && contentsRect().width() > 0;
+    const int heightBefore = laidOutWrapped ? heightForWidth(width()) : 0;
     m_text = text;
     setAccessibleName(text); // read out as a label's text is
     bool needsRoom = noteWidths();
-    if (!needsRoom && m_wordWrap && width > 0)
-        needsRoom = heightForWidth(this->width()) != heightBefore;
+    if (!needsRoom && laidOutWrapped)
+        needsRoom = heightForWidth(width()) != heightBefore;
     if (needsRoom)
         updateGeometry();
     update();
