@@ -44,8 +44,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 const QString TripsPage::kConnectionName = QStringLiteral("trips_connection");
 
@@ -267,6 +268,7 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
     m_details->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_details->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     detailsScroll->setWidget(m_details);
+    m_details->installEventFilter(this);
     m_editorTabs->addTab(detailsScroll, QStringLiteral("Trip Figures"));
 
     m_splitter->addWidget(listPane);
@@ -406,7 +408,9 @@ void TripsPage::fitSplitter()
 
 bool TripsPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && watched == m_tripPane)
+    if (event->type() == QEvent::Show && watched == m_details && m_detailsPending)
+        applyDetails(std::exchange(m_pendingDetails, QString()));
+    else if (event->type() == QEvent::Resize && watched == m_tripPane)
         arrangeTripPane();
     else if (event->type() == QEvent::Resize && watched == m_splitter)
         fitSplitter();
@@ -764,6 +768,19 @@ void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, 
                 text += QStringLiteral("Carrier earns N/A of driver net\n");
         }
     }
+    // the figures' tab lays its text out when it is brought forward: going down a week's trips on the
+    // Stops tab measures no text that nobody sees
+    if (!m_details->isVisible()) {
+        m_pendingDetails = text;
+        m_detailsPending = true;
+        return;
+    }
+    applyDetails(text);
+}
+
+void TripsPage::applyDetails(const QString& text)
+{
+    m_detailsPending = false;
     // the same figures again (the trip opened once more) keep the text and the height they have
     QTextDocument* document = m_details->document();
     const int width = m_details->viewport()->width();
@@ -812,6 +829,8 @@ void TripsPage::newTrip()
     m_tripHours->setText(QStringLiteral("0.00"));
     m_netPerHour->setText(QStringLiteral("$0.00"));
     m_details->clear();
+    m_detailsPending = false;
+    m_pendingDetails.clear();
     m_stops->clearStops();
     m_payItems->clearItems();
     m_costItems->clearItems();

@@ -32,6 +32,7 @@ bool FigureLabel::noteWidths()
 {
     const QFontMetrics metrics(font());
     bool grew = false;
+    m_measured = true;
     m_lineWidth = metrics.horizontalAdvance(m_text);
     m_heightFor = {-1, 0};
     if (m_lineWidth > m_widest) {
@@ -52,15 +53,28 @@ bool FigureLabel::noteWidths()
     return grew;
 }
 
+void FigureLabel::measure() const
+{
+    if (!m_measured)
+        const_cast<FigureLabel*>(this)->noteWidths();
+}
+
 void FigureLabel::setText(const QString& text)
 {
     if (text == m_text)
         return;
+    const bool shown = isVisible();
     // a wrapped line already laid out keeps its place while its height at its width stays the same
-    const bool laidOutWrapped = m_wordWrap && contentsRect().width() > 0;
+    const bool laidOutWrapped = shown && m_wordWrap && contentsRect().width() > 0;
     const int heightBefore = laidOutWrapped ? heightForWidth(width()) : 0;
     m_text = text;
     setAccessibleName(text); // read out as a label's text is
+    if (!shown) {
+        // a line on a hidden tab measures its text when it is shown, or when a layout asks first:
+        // going down a week's trips measures no totals nobody sees
+        m_measured = false;
+        return;
+    }
     bool needsRoom = noteWidths();
     if (!needsRoom && laidOutWrapped)
         needsRoom = heightForWidth(width()) != heightBefore;
@@ -84,6 +98,7 @@ void FigureLabel::setWordWrap(bool wrap)
 
 QSize FigureLabel::sizeHint() const
 {
+    measure();
     const QFontMetrics metrics(font());
     const QMargins margins = contentsMargins();
     const int extraWidth = margins.left() + margins.right();
@@ -99,6 +114,7 @@ QSize FigureLabel::minimumSizeHint() const
         return sizeHint();
     // as a wrapped QLabel: as narrow as the widest word, as low as one line (its layout asks the
     // height for the width it gives)
+    measure();
     const QMargins margins = contentsMargins();
     const int width = m_widestWord + margins.left() + margins.right();
     const int oneLine = QFontMetrics(font()).height() + margins.top() + margins.bottom();
@@ -107,6 +123,7 @@ QSize FigureLabel::minimumSizeHint() const
 
 int FigureLabel::heightForWidth(int width) const
 {
+    measure();
     const QFontMetrics metrics(font());
     const QMargins margins = contentsMargins();
     const int inner = std::max(1, width - margins.left() - margins.right());
@@ -139,6 +156,17 @@ void FigureLabel::changeEvent(QEvent* event)
         update();
     }
     QWidget::changeEvent(event);
+}
+
+void FigureLabel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // a text set while hidden may need more room than it has
+    bool needsRoom = !m_measured && noteWidths();
+    if (m_wordWrap && heightForWidth(width()) != height())
+        needsRoom = true;
+    if (needsRoom)
+        updateGeometry();
 }
 
 void FigureLabel::resizeEvent(QResizeEvent* event)

@@ -30,16 +30,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     int textFlags() const;
     // widens the steady widths to take the current text; true when one of them grew
     bool noteWidths();
+    // measures a text set while the line was hidden
+    void measure() const;
 
     QString m_text;
     bool m_wordWrap = false;
     int m_widest = 0;     // the widest single line shown since the font was set
     int m_widestWord = 0; // wrapped: the widest word shown, below which a line cannot shrink
     int m_lineWidth = 0;  // the current text on one line
+    bool m_measured = false; // the widths above take the current text
     mutable QPair<int, int> m_heightFor{-1, 0}; // wrapped: the text's height at one inner width
 };

@@ -565,7 +565,9 @@ private Q_SLOTS:
         QCOMPARE(f.edit("linehaulEdit")->text(), QStringLiteral("$1000.00"));
         QCOMPARE(f.edit("carrierPctEdit")->text(), QStringLiteral("25"));
         QCOMPARE(f.page.window()->windowTitle(), QStringLiteral("Quillmere Trip Organizer - 4711"));
-        const QString details = f.child<QTextEdit>("tripDetailsText")->toPlainText();
+        auto* detailsText = f.child<QTextEdit>("tripDetailsText");
+        f.reveal(detailsText);
+        const QString details = detailsText->toPlainText();
         // figures come from the loaded editors, not from the stored net
         QVERIFY2(details.contains(QStringLiteral("Total Revenue: $1250.00\nTotal Cost: $300.00\nNet Revenue: "
                                                  "$950.00\nCarrier %: 25\nCarrier Make: $250.00\nCarrier earns "
@@ -579,6 +581,38 @@ private Q_SLOTS:
         QVERIFY(f.edit("tripNumberEdit")->text().isEmpty());
         QCOMPARE(f.table("payItemsTable")->rowCount(), 0);
         QCOMPARE(f.page.window()->windowTitle(), QStringLiteral("Quillmere Trip Organizer - Trips"));
+    }
+
+    void figuresTabShowsTheTripOpenedWhileItWasHidden()
+    {
+        // the figures' text waits for its tab: it must then be the last trip opened, and follow every
+        // trip opened while the tab is in front
+        TripsPageFixture f;
+        const qint64 first = insertTrip(f.db(), QStringLiteral("A1"), QStringLiteral("01/05/2024"));
+        const qint64 second = insertTrip(f.db(), QStringLiteral("B2"), QStringLiteral("01/12/2024"));
+        QVERIFY(f.open());
+        auto* details = f.child<QTextEdit>("tripDetailsText");
+        const auto shows = [details](const QString& number) {
+            return details->toPlainText().contains(QStringLiteral("\nTrip #: ") + number + QLatin1Char('\n'));
+        };
+        f.reveal(details);
+        f.page.openTripById(int(first));
+        QVERIFY(shows(QStringLiteral("A1")));
+        f.reveal(f.table("stopsTable"));
+        f.page.openTripById(int(second));
+        f.page.openTripById(int(first));
+        f.page.openTripById(int(second));
+        f.reveal(details);
+        QVERIFY2(shows(QStringLiteral("B2")), qPrintable(details->toPlainText()));
+        QVERIFY(details->height() >= details->document()->size().height());
+        f.page.openTripById(int(first));
+        QVERIFY(shows(QStringLiteral("A1")));
+        // a new trip is no figures at all, even when the tab comes forward later
+        f.reveal(f.table("stopsTable"));
+        f.page.openTripById(int(second));
+        f.click("newTripButton");
+        f.reveal(details);
+        QVERIFY2(details->toPlainText().isEmpty(), qPrintable(details->toPlainText()));
     }
 
     void openingAnotherTripLaysOutNothingAroundIt()

@@ -74,25 +74,29 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("asks");
-        QTest::newRow("same width") << false << QStringLiteral("25.00 - 29.00") << QStringLiteral("31.50 - 36.25")
-                                    << false;
-        QTest::newRow("narrower") << false << QStringLiteral("$1,234.56 - $2,345.67") << QStringLiteral("$0.00")
-                                  << false;
-        QTest::newRow("wider") << false << QStringLiteral("0.00") << QStringLiteral("$12,345.67 - $23,456.78")
-                               << true;
-        QTest::newRow("wrapped, still one line")
-            << true << QStringLiteral("Stops: Rows 2 | Total Hours 10.00")
-            << QStringLiteral("Stops: Rows 3 | Total Hours 31.25") << false;
-        QTest::newRow("wrapped, more lines")
-            << true << QStringLiteral("Stops: Rows 2")
-            << QStringLiteral("Fuel totals: Rows 12 | Cost $1,234.56 | Discount $12.34 | Net $1,222.22 | "
-                              "Gallons 345.678 | Truck avg $3.5360/gal | Reefer avg n/a")
-            << true;
-        QTest::newRow("wrapped, fewer lines")
-            << true
-            << QStringLiteral("Fuel totals: Rows 12 | Cost $1,234.56 | Discount $12.34 | Net $1,222.22 | "
-                              "Gallons 345.678 | Truck avg $3.5360/gal | Reefer avg n/a")
-            << QStringLiteral("Fuel totals: no rows") << true;
+        QTest::addColumn<bool>("hidden"); // the text comes while its tab is in the back
+        const QString fuel = QStringLiteral("Fuel totals: Rows 12 | Cost $1,234.56 | Discount $12.34 | Net "
+                                            "$1,222.22 | Gallons 345.678 | Truck avg $3.5360/gal | Reefer avg n/a");
+        const struct
+        {
+            const char* name;
+            bool wrap;
+            QString before;
+            QString after;
+            bool asks;
+        } cases[] = {
+            {"same width", false, QStringLiteral("25.00 - 29.00"), QStringLiteral("31.50 - 36.25"), false},
+            {"narrower", false, QStringLiteral("$1,234.56 - $2,345.67"), QStringLiteral("$0.00"), false},
+            {"wider", false, QStringLiteral("0.00"), QStringLiteral("$12,345.67 - $23,456.78"), true},
+            {"wrapped, still one line", true, QStringLiteral("Stops: Rows 2 | Total Hours 10.00"),
+             QStringLiteral("Stops: Rows 3 | Total Hours 31.25"), false},
+            {"wrapped, more lines", true, QStringLiteral("Stops: Rows 2"), fuel, true},
+            {"wrapped, fewer lines", true, fuel, QStringLiteral("Fuel totals: no rows"), true},
+        };
+        for (const auto& c : cases)
+            for (const bool hidden : {false, true})
+                QTest::addRow("%s%s", c.name, hidden ? ", set while hidden" : "")
+                    << c.wrap << c.before << c.after << c.asks << hidden;
     }
 
     void newTextAsksForRoomOnlyWhenItNeedsMore()
@@ -101,13 +105,22 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, after);
         QFETCH(bool, asks);
+        QFETCH(bool, hidden);
         Column column(wrap, before, 260);
         // what was measured for the text before is now the widest: a narrower text keeps that width
         LayoutRequests requests(column.inner);
+        if (hidden)
+            column.inner->hide();
         column.figures->setText(after);
         QCOMPARE(column.figures->text(), after);
         Column::settle();
-        QCOMPARE(requests.count > 0, asks);
+        if (hidden) {
+            // its room is found when it is shown again
+            column.inner->show();
+            Column::settle();
+        } else {
+            QCOMPARE(requests.count > 0, asks);
+        }
         // whichever way, the whole text has room: nothing is cut off
         if (wrap) {
             QCOMPARE(column.figures->height(), column.textHeight(after));
