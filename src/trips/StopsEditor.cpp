@@ -253,21 +253,27 @@ void StopsEditor::fillRow(int row, const QString& type, const QString& code, boo
     // a new box gets its choice before it goes into the cell, as it always did: the cell sizes it by it
     auto* typeCombo = qobject_cast<QComboBox*>(m_table->cellWidget(row, TypeColumn));
     const bool newType = !typeCombo;
-    if (newType) {
+    if (newType) // a box kept from a row that went serves as a new one would
+        typeCombo = qobject_cast<QComboBox*>(m_table->takeKeptCellWidget(TypeColumn));
+    if (!typeCombo) {
         typeCombo = new QComboBox();
         typeCombo->addItems({QStringLiteral("shipper"), QStringLiteral("receiver")});
         typeCombo->setMinimumContentsLength(8);
         typeCombo->setMinimumWidth(110);
-        typeCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // sized by its cell: a box that fits itself to its contents resizes itself a moment after it
+        // is filled, out of its cell
+        typeCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     }
     const int typeIndex = typeCombo->findText(type.trimmed().toLower(), Qt::MatchFixedString);
     typeCombo->setCurrentIndex(typeIndex >= 0 ? typeIndex : 0);
     if (newType)
-        m_table->setCellWidget(row, TypeColumn, typeCombo);
+        m_table->placeCellWidget(row, TypeColumn, typeCombo);
 
     auto* codeCombo = qobject_cast<QComboBox*>(m_table->cellWidget(row, CodeColumn));
     const bool newCode = !codeCombo;
-    if (newCode) {
+    if (newCode)
+        codeCombo = qobject_cast<QComboBox*>(m_table->takeKeptCellWidget(CodeColumn));
+    if (!codeCombo) {
         codeCombo = new QComboBox();
         codeCombo->setEditable(true);
         codeCombo->setInsertPolicy(QComboBox::NoInsert);
@@ -291,7 +297,7 @@ void StopsEditor::fillRow(int row, const QString& type, const QString& code, boo
         codeCombo->setEditText(code);
     }
     if (newCode)
-        m_table->setCellWidget(row, CodeColumn, codeCombo);
+        m_table->placeCellWidget(row, CodeColumn, codeCombo);
 
     QTableWidgetItem* windowItem = m_table->item(row, WindowColumn);
     if (!windowItem) {
@@ -302,12 +308,18 @@ void StopsEditor::fillRow(int row, const QString& type, const QString& code, boo
     windowItem->setData(Qt::UserRole, window ? 1 : 0);
     auto* box = qobject_cast<QCheckBox*>(m_table->cellWidget(row, WindowColumn));
     if (!box) {
+        // a box kept from a row that went is still connected
+        box = qobject_cast<QCheckBox*>(m_table->takeKeptCellWidget(WindowColumn));
+        if (box)
+            m_table->placeCellWidget(row, WindowColumn, box);
+    }
+    if (!box) {
         box = new QCheckBox();
         box->setToolTip(QStringLiteral("Check when this stop has an appointment window."));
         box->setStyleSheet(QStringLiteral("margin-left: 8px;"));
         box->setChecked(window);
         m_windowBoxes->addButton(box);
-        m_table->setCellWidget(row, WindowColumn, box);
+        m_table->placeCellWidget(row, WindowColumn, box);
         connect(box, &QCheckBox::toggled, this, [this, box](bool checked) {
             const int at = rowOfCellWidget(box, WindowColumn);
             if (at < 0)

@@ -226,9 +226,18 @@ private Q_SLOTS:
 
     // Rows a shorter trip did not need come back with the boxes they had: hidden while kept, and once
     // shown again they hold the new trip's values and still answer the driver.
+    void rowsShownAgainGetTheirKeptBoxes_data()
+    {
+        QTest::addColumn<int>("percent");
+        QTest::newRow("100%") << 100;
+        QTest::newRow("150%") << 150; // the page's scaling sizes every box it finds
+    }
+
     void rowsShownAgainGetTheirKeptBoxes()
     {
+        QFETCH(int, percent);
         TripsPageFixture f;
+        f.page.applyUiScale(percent);
         const qint64 big = insertTrip(f.db(), QStringLiteral("B1"), QStringLiteral("01/05/2024"));
         const qint64 small = insertTrip(f.db(), QStringLiteral("S1"), QStringLiteral("01/05/2024"));
         for (const QString& code : {QStringLiteral("AAA"), QStringLiteral("BBB")})
@@ -252,11 +261,42 @@ private Q_SLOTS:
             const char* table;
             int row, column;
         };
-        // (the stops' boxes are made anew: a kept one sizes the type box of its row differently)
-        const QList<Cell> cells{{"payItemsTable", 2, ItemsEditor::NameColumn},
+        const QList<Cell> cells{{"stopsTable", 1, StopsEditor::TypeColumn},
+                                {"stopsTable", 2, StopsEditor::CodeColumn},
+                                {"stopsTable", 2, StopsEditor::WindowColumn},
+                                {"payItemsTable", 2, ItemsEditor::NameColumn},
                                 {"payItemsTable", 1, ItemsEditor::NameColumn},
                                 {"fuelTable", 1, FuelEditor::TypeColumn}};
+        // where every box sits and how large it asks to be, each tab brought forward in turn (a kept
+        // box must not leave a row's type box narrower, as it once did)
+        const auto layoutOfBoxes = [&f] {
+            QStringList seen;
+            for (const char* name : {"stopsTable", "payItemsTable", "fuelTable"}) {
+                QTableWidget* table = f.table(name);
+                f.reveal(table);
+                QTest::qWait(50); // a box that resizes itself does so a moment after it is filled
+                table->grab();    // as the driver sees it: a view places its boxes when it paints
+                for (int row = 0; row < table->rowCount(); ++row) {
+                    seen << QStringLiteral("%1 row %2 height %3").arg(name).arg(row).arg(table->rowHeight(row));
+                    for (int column = 0; column < table->columnCount(); ++column)
+                        if (const QWidget* box = table->cellWidget(row, column))
+                            seen << QStringLiteral("%1 %2,%3 at %4,%5 %6x%7 asks %8x%9 font %10")
+                                        .arg(name)
+                                        .arg(row)
+                                        .arg(column)
+                                        .arg(box->x())
+                                        .arg(box->y())
+                                        .arg(box->width())
+                                        .arg(box->height())
+                                        .arg(box->sizeHint().width())
+                                        .arg(box->sizeHint().height())
+                                        .arg(box->font().toString());
+                }
+            }
+            return seen;
+        };
         f.load(big);
+        const QStringList madeAnew = layoutOfBoxes();
         QList<QPointer<QWidget>> boxes;
         for (const Cell& cell : cells)
             boxes << f.table(cell.table)->cellWidget(cell.row, cell.column);
@@ -267,6 +307,8 @@ private Q_SLOTS:
             QVERIFY2(boxes.at(i)->isHidden(), cells.at(i).table); // no stray box over the shorter table
         }
         f.load(big);
+        // a kept box sits in its cell and sizes its row exactly as a box made anew
+        QCOMPARE(layoutOfBoxes(), madeAnew);
         for (int i = 0; i < boxes.size(); ++i) {
             const Cell& cell = cells.at(i);
             QTableWidget* table = f.table(cell.table);
