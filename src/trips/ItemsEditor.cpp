@@ -83,7 +83,7 @@ ItemsEditorTexts ItemsEditorTexts::costItems()
 }
 
 ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, const TripEditorContext& context, QWidget* parent)
-    : QGroupBox(texts.groupTitle, parent), m_texts(texts), m_context(context),
+    : StillFrameGroupBox(texts.groupTitle, parent), m_texts(texts), m_context(context),
       m_loadQuery(QStringLiteral("SELECT name, amount FROM ") + texts.sqlTable +
                   QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"))
 {

@@ -7,7 +7,8 @@
 
 #include "trips/EditableHistoryComboDelegate.h"
 
-#include <QGroupBox>
+#include "widgets/StillFrameGroupBox.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -38,7 +39,7 @@ struct ItemsEditorTexts
 };
 
 // A name/amount list of the loaded trip (extra pay, or costs) with a history of the names used before.
-class ItemsEditor : public QGroupBox
+class ItemsEditor : public StillFrameGroupBox
 {
     Q_OBJECT
 public:

@@ -6,7 +6,8 @@
 #include "trips/TripFigures.h"
 #include "trips/TripWrites.h"
 
-#include <QGroupBox>
+#include "widgets/StillFrameGroupBox.h"
+
 #include <QSqlDatabase>
 #include <QStringList>
 
@@ -17,7 +18,7 @@ class QTableWidget;
 
 // The "Stops" group: the ordered stops of the loaded trip, their location codes from locations.db (on
 // the page's stop-code connection) and the trip hours they give.
-class StopsEditor : public QGroupBox
+class StopsEditor : public StillFrameGroupBox
 {
     Q_OBJECT
 public:

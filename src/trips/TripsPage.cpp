@@ -13,6 +13,7 @@
 #include "trips/TripWrites.h"
 #include "trips/TripsRepository.h"
 #include "widgets/FigureLabel.h"
+#include "widgets/StillFrameGroupBox.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableScaling.h"
@@ -193,7 +194,7 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
     m_tripPaneLayout->setContentsMargins(0, 0, 0, 0);
     m_tripPaneLayout->setSpacing(8);
 
-    auto* form = new QGroupBox(QStringLiteral("Trip Form"), m_tripPane);
+    auto* form = new StillFrameGroupBox(QStringLiteral("Trip Form"), m_tripPane);
     form->setObjectName(QStringLiteral("tripFormGroup"));
     m_form = form;
     auto* formLayout = new QGridLayout(form);
