@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -41,6 +43,38 @@ QString shownAppointment(const QString& stored)
     const QDateTime parsed = parseAppointment(stored);
     return parsed.isValid() ? parsed.toString(QStringLiteral("MM/dd/yyyy HH:mm")) : stored.trimmed();
 }
+
+// A stop's window box, set a little in from its cell's edge. (A style sheet margin did that, but a box
+// with a style sheet paints several times slower, and every stop row has one.)
+class IndentedCheckBox : public QCheckBox
+{
+public:
+    static constexpr int kIndent = 8;
+
+    QSize sizeHint() const override { return QCheckBox::sizeHint() + QSize(kIndent, 0); }
+    QSize minimumSizeHint() const override { return QCheckBox::minimumSizeHint() + QSize(kIndent, 0); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        painter.drawControl(QStyle::CE_CheckBox, indentedOption());
+    }
+    bool hitButton(const QPoint& pos) const override
+    {
+        const QStyleOptionButton option = indentedOption();
+        return style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, this).contains(pos);
+    }
+
+private:
+    QStyleOptionButton indentedOption() const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.rect.setLeft(option.rect.left() + kIndent);
+        return option;
+    }
+};
 
 void sortCodes(QStringList& codes)
 {
@@ -314,9 +348,8 @@ void StopsEditor::fillRow(int row, const QString& type, const QString& code, boo
             m_table->placeCellWidget(row, WindowColumn, box);
     }
     if (!box) {
-        box = new QCheckBox();
+        box = new IndentedCheckBox();
         box->setToolTip(QStringLiteral("Check when this stop has an appointment window."));
-        box->setStyleSheet(QStringLiteral("margin-left: 8px;"));
         box->setChecked(window);
         m_windowBoxes->addButton(box);
         m_table->placeCellWidget(row, WindowColumn, box);

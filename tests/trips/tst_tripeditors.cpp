@@ -224,6 +224,26 @@ private Q_SLOTS:
         QVERIFY(f.table("stopsTable")->item(0, StopsEditor::LatestColumn)->text().isEmpty());
     }
 
+    // A stop's window box is set in from its cell's edge: a click on the box as drawn ticks it, a click
+    // on the margin before it does not.
+    void windowBoxTicksWhereItIsDrawn()
+    {
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        addStop(f.db(), trip, QStringLiteral("YARD"), QStringLiteral("2026-04-18T08:00:00"), 0, 0, QString(""));
+        QVERIFY(f.open());
+        f.load(trip);
+        f.reveal(f.table("stopsTable"));
+        QCheckBox* box = windowBox(f, 0);
+        QVERIFY(!box->isChecked());
+        const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(3, box->height() / 2));
+        QVERIFY(!box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8 + indicator / 2, box->height() / 2));
+        QVERIFY(box->isChecked());
+        QVERIFY(f.table("stopsTable")->item(0, StopsEditor::LatestColumn)->flags() & Qt::ItemIsEditable);
+    }
+
     // Rows a shorter trip did not need come back with the boxes they had: hidden while kept, and once
     // shown again they hold the new trip's values and still answer the driver.
     void rowsShownAgainGetTheirKeptBoxes_data()
