@@ -1,11 +1,11 @@
 #include "trips/StopsEditor.h"
 
-#include "trips/StoredTripFigures.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
 #include "data/TransactionScope.h"
 #include "locations/LocationsRepository.h"
+#include "trips/StoredTripFigures.h"
 #include "trips/TripEditorTable.h"
 #include "widgets/FigureLabel.h"
 #include "widgets/PageLayout.h"

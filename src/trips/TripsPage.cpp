@@ -10,15 +10,15 @@
 #include "trips/FuelEditor.h"
 #include "trips/ItemsEditor.h"
 #include "trips/StopsEditor.h"
+#include "trips/TripListModel.h"
 #include "trips/TripWrites.h"
 #include "trips/TripsRepository.h"
 #include "widgets/FigureLabel.h"
-#include "widgets/StillFrameGroupBox.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
+#include "widgets/StillFrameGroupBox.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
-#include "trips/TripListModel.h"
 
 #include <QApplication>
 #include <QComboBox>

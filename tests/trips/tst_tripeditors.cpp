@@ -230,7 +230,8 @@ private Q_SLOTS:
     {
         TripsPageFixture f;
         const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
-        addStop(f.db(), trip, QStringLiteral("YARD"), QStringLiteral("2026-04-18T08:00:00"), 0, 0, QString(""));
+        addStop(f.db(), trip, QStringLiteral("YARD"), QStringLiteral("2026-04-18T08:00:00"), 0, 0,
+                QString(""));
         QVERIFY(f.open());
         f.load(trip);
         f.reveal(f.table("stopsTable"));
@@ -281,12 +282,10 @@ private Q_SLOTS:
             const char* table;
             int row, column;
         };
-        const QList<Cell> cells{{"stopsTable", 1, StopsEditor::TypeColumn},
-                                {"stopsTable", 2, StopsEditor::CodeColumn},
-                                {"stopsTable", 2, StopsEditor::WindowColumn},
-                                {"payItemsTable", 2, ItemsEditor::NameColumn},
-                                {"payItemsTable", 1, ItemsEditor::NameColumn},
-                                {"fuelTable", 1, FuelEditor::TypeColumn}};
+        const QList<Cell> cells{
+            {"stopsTable", 1, StopsEditor::TypeColumn},    {"stopsTable", 2, StopsEditor::CodeColumn},
+            {"stopsTable", 2, StopsEditor::WindowColumn},  {"payItemsTable", 2, ItemsEditor::NameColumn},
+            {"payItemsTable", 1, ItemsEditor::NameColumn}, {"fuelTable", 1, FuelEditor::TypeColumn}};
         // where every box sits and how large it asks to be, each tab brought forward in turn (a kept
         // box must not leave a row's type box narrower, as it once did)
         const auto layoutOfBoxes = [&f] {
@@ -297,7 +296,10 @@ private Q_SLOTS:
                 QTest::qWait(50); // a box that resizes itself does so a moment after it is filled
                 table->grab();    // as the driver sees it: a view places its boxes when it paints
                 for (int row = 0; row < table->rowCount(); ++row) {
-                    seen << QStringLiteral("%1 row %2 height %3").arg(name).arg(row).arg(table->rowHeight(row));
+                    seen << QStringLiteral("%1 row %2 height %3")
+                                .arg(name)
+                                .arg(row)
+                                .arg(table->rowHeight(row));
                     for (int column = 0; column < table->columnCount(); ++column)
                         if (const QWidget* box = table->cellWidget(row, column))
                             seen << QStringLiteral("%1 %2,%3 at %4,%5 %6x%7 asks %8x%9 font %10")

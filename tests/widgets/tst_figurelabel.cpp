@@ -75,8 +75,9 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("asks");
         QTest::addColumn<bool>("hidden"); // the text comes while its tab is in the back
-        const QString fuel = QStringLiteral("Fuel totals: Rows 12 | Cost $1,234.56 | Discount $12.34 | Net "
-                                            "$1,222.22 | Gallons 345.678 | Truck avg $3.5360/gal | Reefer avg n/a");
+        const QString fuel =
+            QStringLiteral("Fuel totals: Rows 12 | Cost $1,234.56 | Discount $12.34 | Net "
+                           "$1,222.22 | Gallons 345.678 | Truck avg $3.5360/gal | Reefer avg n/a");
         const struct
         {
             const char* name;
