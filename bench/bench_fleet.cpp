@@ -161,7 +161,8 @@ enum class OpenTurn { AnotherTrip, SameTrip, AnotherTripBeforePainting };
 
 // Opens the newest week's trips from View Payweek in turn (each open shows another trip than the one
 // before, as a driver going down the week does); SameTrip opens the first trip again and again, and
-// AnotherTripBeforePainting stops once the page is filled and laid out, before the window paints.
+// AnotherTripBeforePainting stops once the page is filled and laid out, before the window paints (as
+// the page refreshes below are timed: none of them paints).
 void openTripsFromViewPayweek(benchmark::State& state, OpenTurn turn)
 {
     const bool sameTrip = turn == OpenTurn::SameTrip;
