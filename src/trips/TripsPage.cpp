@@ -250,6 +250,8 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
         editor->setTitle(QString());
         editor->setFlat(true);
         editor->layout()->setContentsMargins(4, 6, 4, 2);
+        // the help line and the totals wrap on a narrow window or a large scale
+        PageLayout::keepRoomForWrappedText(editor);
     }
 
     // a header and three rows: an editor's table scrolls, the list above keeps its room

@@ -6,6 +6,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -80,7 +81,44 @@ private:
     QList<QPointer<QLabel>> m_titles;
 };
 
+// Keeps a widget's minimum height at what its layout needs at its width. A tab widget (and a splitter)
+// ask the pages only for the minimum height they need at no particular width, where wrapped text takes
+// one line; at the width they give, it takes more, and the widgets below it were pushed over each other.
+class RoomForWrappedText : public QObject
+{
+public:
+    explicit RoomForWrappedText(QWidget* watched) : QObject(watched), m_watched(watched)
+    {
+        watched->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_watched && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        const QLayout* layout = m_watched->layout();
+        if (!layout || !layout->hasHeightForWidth() || m_watched->width() <= 0)
+            return;
+        const int needed = layout->totalMinimumHeightForWidth(m_watched->width());
+        if (needed != m_watched->minimumHeight())
+            m_watched->setMinimumHeight(needed);
+    }
+
+    QWidget* m_watched;
+};
+
 } // namespace
+
+void keepRoomForWrappedText(QWidget* widget)
+{
+    new RoomForWrappedText(widget);
+}
 
 QLabel* titleLabel(const QString& text, int extraPoints, QWidget* parent)
 {

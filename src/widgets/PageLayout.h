@@ -26,6 +26,10 @@ struct ScrollPage
 // Fills page edge to edge with a resizable scroll area over a content widget with a vertical layout.
 ScrollPage scrollPage(QWidget* page, int margin, int spacing, Frame frame);
 
+// Keeps widget as high as its layout needs at the width it is given, so wrapped text in it (a help
+// line, a line of totals) pushes nothing below it over the rest, also inside a tab or a splitter.
+void keepRoomForWrappedText(QWidget* widget);
+
 // A bold label extraPoints larger than the font it would otherwise have.
 QLabel* titleLabel(const QString& text, int extraPoints, QWidget* parent);
 

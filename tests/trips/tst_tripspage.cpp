@@ -615,6 +615,42 @@ private Q_SLOTS:
         QVERIFY2(details->toPlainText().isEmpty(), qPrintable(details->toPlainText()));
     }
 
+    // On a laptop screen the trip pane gets no more than it needs, and inside a tab the help line and
+    // the totals wrap: nothing in an editor may then lie over the table beside it.
+    void editorsKeepRoomForTheirWrappedText_data()
+    {
+        QTest::addColumn<int>("percent");
+        QTest::newRow("100%") << 100;
+        QTest::newRow("150%") << 150;
+    }
+
+    void editorsKeepRoomForTheirWrappedText()
+    {
+        QFETCH(int, percent);
+        TripsPageFixture f;
+        const qint64 id = tripWithChildren(f.db(), QStringLiteral("A1"));
+        QVERIFY(f.open());
+        f.page.applyUiScale(percent);
+        f.page.resize(1140, 640);
+        f.load(id);
+        for (const char* name : {"stopsTable", "payItemsTable", "costItemsTable", "fuelTable"}) {
+            QTableWidget* table = f.table(name);
+            f.reveal(table);
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            QWidget* editor = table->parentWidget();
+            const QList<QWidget*> parts = editor->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            for (const QWidget* a : parts)
+                for (const QWidget* b : parts)
+                    if (a != b && a->isVisible() && b->isVisible())
+                        QVERIFY2(!a->geometry().intersects(b->geometry()),
+                                 qPrintable(QStringLiteral("%1: %2 %3 over %4 %5")
+                                                .arg(QLatin1String(name), a->metaObject()->className(),
+                                                     a->objectName(), b->metaObject()->className(),
+                                                     b->objectName())));
+        }
+    }
+
     void openingAnotherTripLaysOutNothingAroundIt()
     {
         // going down a week's trips must not lay out (and repaint) the whole trip pane for every trip
