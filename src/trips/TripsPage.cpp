@@ -411,8 +411,8 @@ void TripsPage::fitSplitter()
 
 bool TripsPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && watched == m_details && m_detailsPending)
-        applyDetails(std::exchange(m_pendingDetails, QString()));
+    if (event->type() == QEvent::Show && watched == m_details && m_pendingDetails)
+        applyDetails(*std::exchange(m_pendingDetails, std::nullopt));
     else if (event->type() == QEvent::Resize && watched == m_tripPane)
         arrangeTripPane();
     else if (event->type() == QEvent::Resize && watched == m_splitter)
@@ -775,7 +775,6 @@ void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, 
     // Stops tab measures no text that nobody sees
     if (!m_details->isVisible()) {
         m_pendingDetails = text;
-        m_detailsPending = true;
         return;
     }
     applyDetails(text);
@@ -783,7 +782,7 @@ void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, 
 
 void TripsPage::applyDetails(const QString& text)
 {
-    m_detailsPending = false;
+    m_pendingDetails.reset();
     // the same figures again (the trip opened once more) keep the text and the height they have
     QTextDocument* document = m_details->document();
     const int width = m_details->viewport()->width();
@@ -832,8 +831,7 @@ void TripsPage::newTrip()
     m_tripHours->setText(QStringLiteral("0.00"));
     m_netPerHour->setText(QStringLiteral("$0.00"));
     m_details->clear();
-    m_detailsPending = false;
-    m_pendingDetails.clear();
+    m_pendingDetails.reset();
     m_stops->clearStops();
     m_payItems->clearItems();
     m_costItems->clearItems();

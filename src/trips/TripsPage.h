@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class DatabaseSession;
 class FuelEditor;
@@ -160,8 +161,7 @@ private:
     QString m_detailsText;       // what showDetails last put into m_details
     int m_detailsWidth = 0;      // the width its height was measured at
     bool m_detailsShown = false; // m_details holds m_detailsText at the height measured for it
-    QString m_pendingDetails;    // the figures of the trip shown, kept while their tab is hidden
-    bool m_detailsPending = false;
+    std::optional<QString> m_pendingDetails; // the trip's figures, kept while their tab is hidden
     StopsEditor* m_stops = nullptr;
     ItemsEditor* m_payItems = nullptr;
     ItemsEditor* m_costItems = nullptr;

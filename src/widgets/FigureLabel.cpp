@@ -162,10 +162,8 @@ void FigureLabel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // a text set while hidden may need more room than it has
-    bool needsRoom = !m_measured && noteWidths();
-    if (m_wordWrap && heightForWidth(width()) != height())
-        needsRoom = true;
-    if (needsRoom)
+    const bool grew = !m_measured && noteWidths();
+    if (grew || heightOutOfDate())
         updateGeometry();
 }
 
@@ -173,6 +171,11 @@ void FigureLabel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // a layout that kept a height measured for an earlier text at this width asks again
-    if (m_wordWrap && heightForWidth(width()) != height())
+    if (heightOutOfDate())
         updateGeometry();
+}
+
+bool FigureLabel::heightOutOfDate() const
+{
+    return m_wordWrap && heightForWidth(width()) != height();
 }

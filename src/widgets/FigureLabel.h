@@ -38,6 +38,8 @@ private:
     bool noteWidths();
     // measures a text set while the line was hidden
     void measure() const;
+    // wrapped: its height is not the one its text needs at its width
+    bool heightOutOfDate() const;
 
     QString m_text;
     bool m_wordWrap = false;
