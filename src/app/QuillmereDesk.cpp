@@ -12,6 +12,7 @@
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
+#include "data/SchemaAudit.h"
 #include "locations/LocationsPage.h"
 #include "pdfimport/ImportHistoryPage.h"
 #include "pdfimport/ImportPdfPage.h"
@@ -22,28 +23,29 @@
 #include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
 #include "widgets/BackupGuard.h"
+#include "widgets/PageConnection.h"
+#include "widgets/SchemaGuard.h"
 #include "widgets/TableExport.h"
 #include "widgets/UserPrompts.h"
-#include "widgets/PageConnection.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QScreen>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 
@@ -86,12 +88,12 @@ void QuillmereDesk::buildUi()
     m_navigation = new QListWidget(central);
     m_navigation->setObjectName(QStringLiteral("navigationList"));
     m_navigation->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_navigation->addItems({QStringLiteral("Start Screen"), QStringLiteral("Trips"), QStringLiteral("Locations"),
-                            QStringLiteral("Edit Settlement"), QStringLiteral("View Payweek"),
-                            QStringLiteral("Totals"), QStringLiteral("Reports"),
-                            QStringLiteral("Database Activity History"), QStringLiteral("Settings"),
-                            // appended last so that every other row keeps its place
-                            QStringLiteral("Import Settlement PDF"), QStringLiteral("Import CSV")});
+    m_navigation->addItems(
+        {QStringLiteral("Start Screen"), QStringLiteral("Trips"), QStringLiteral("Locations"),
+         QStringLiteral("Edit Settlement"), QStringLiteral("View Payweek"), QStringLiteral("Totals"),
+         QStringLiteral("Reports"), QStringLiteral("Database Activity History"), QStringLiteral("Settings"),
+         // appended last so that every other row keeps its place
+         QStringLiteral("Import Settlement PDF"), QStringLiteral("Import CSV")});
 
     m_stack = new QStackedWidget(central);
     m_stack->setObjectName(QStringLiteral("pageStack"));
@@ -242,10 +244,30 @@ void QuillmereDesk::openDatabasesAtStart()
     // only the files are found here: each page opens and loads them the first time it is shown
     m_session->locateFiles();
     m_startScreen->refreshStartScreen();
+    QTimer::singleShot(0, this, &QuillmereDesk::offerDataOnlyAtStart);
     if (m_startScreen->tripsInUse()) {
         showStatus(QStringLiteral("trips.db is in use by another program."));
         // said once, after the window is up; the pages try again whenever they are shown
         QTimer::singleShot(0, this, &QuillmereDesk::sayTripsInUse);
+    }
+}
+
+void QuillmereDesk::offerDataOnlyAtStart()
+{
+    bool replaced = false;
+    if (m_session->hasTrips() && SchemaGuard::offerDataOnlyInPlace(this, m_session->tripsPath(), true)) {
+        m_session->setTripsPath(m_session->tripsPath());
+        replaced = true;
+    }
+    if (m_session->hasLocations() &&
+        SchemaGuard::offerDataOnlyInPlace(this, m_session->locationsPath(), false)) {
+        m_session->setLocationsPath(m_session->locationsPath());
+        replaced = true;
+    }
+    if (replaced) {
+        showStatus(
+            QStringLiteral("Kept only the data of the database; the file as it was is its safety backup."));
+        m_startScreen->refreshStartScreen();
     }
 }
 
@@ -361,9 +383,10 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
         QString error;
         if (!DatabaseSchema::createDatabaseFileIfMissing(path, name == DatabaseLocator::kTripsFileName, &made,
                                                          error)) {
-            UserPrompts::critical(this, title, QStringLiteral("Could not create ") + name + QStringLiteral(":\n") +
-                                                   path + QStringLiteral("\n\n") + error);
-            failed = true;  // a file made before this one is still opened below
+            UserPrompts::critical(this, title,
+                                  QStringLiteral("Could not create ") + name + QStringLiteral(":\n") + path +
+                                      QStringLiteral("\n\n") + error);
+            failed = true; // a file made before this one is still opened below
             break;
         }
         if (!made)
@@ -375,8 +398,8 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
     if (failed && created.isEmpty())
         return false;
     if (created.isEmpty()) {
-        UserPrompts::information(this, title,
-                                 QStringLiteral("trips.db and locations.db were both found; nothing was created."));
+        UserPrompts::information(
+            this, title, QStringLiteral("trips.db and locations.db were both found; nothing was created."));
         return true;
     }
     // only a new file moves the pages; the others keep their connection and any unsaved edits
@@ -685,6 +708,29 @@ void QuillmereDesk::restoreChosenBackup(const QString& backupSetFolder)
         trips + QStringLiteral("\n\nlocations.db:\n") + locations + QStringLiteral("\n\nContinue?");
     if (UserPrompts::question(this, title, text) != QMessageBox::Yes)
         return;
+    // a set copied from a file with triggers of its own holds them too: it comes back as data only, or not
+    QTemporaryDir cleanCopies(QDir::tempPath() + QStringLiteral("/quillmere-data-XXXXXX"));
+    for (const bool ofTrips : {true, false}) {
+        QString& file = ofTrips ? set.tripsPath : set.locationsPath;
+        if (file.isEmpty())
+            continue;
+        const SchemaGuard::Choice choice = SchemaGuard::askBeforeImport(this, title, file, ofTrips);
+        if (choice == SchemaGuard::Choice::Cancel)
+            return;
+        if (choice != SchemaGuard::Choice::DataOnly)
+            continue;
+        const QString clean = cleanCopies.filePath(ofTrips ? DatabaseLocator::kTripsFileName
+                                                           : DatabaseLocator::kLocationsFileName);
+        QString copyError;
+        if (!cleanCopies.isValid() || !SchemaAudit::copyDataOnly(file, clean, ofTrips, copyError)) {
+            UserPrompts::critical(this, QStringLiteral("Restore Failed"),
+                                  QStringLiteral("Could not copy the data of:\n") + file +
+                                      QStringLiteral("\n\n") +
+                                      (copyError.isEmpty() ? cleanCopies.errorString() : copyError));
+            return;
+        }
+        file = clean;
+    }
     DatabaseLocator::closeAllSqliteConnections();
     QString error;
     const bool ok = DatabaseBackups::restoreBackup(set, trips, locations, error);

@@ -89,6 +89,8 @@ private:
     void refreshPagesAfterImport();
 
     void sayTripsInUse();
+    // A file that holds triggers or views of its own is read-only until only its data is kept.
+    void offerDataOnlyAtStart();
 
     DatabaseSession* m_session = nullptr;
     QListWidget* m_navigation = nullptr;

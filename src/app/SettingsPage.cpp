@@ -1,15 +1,18 @@
 #include "app/SettingsPage.h"
 
 #include "common/AppSettings.h"
-#include "widgets/PageLayout.h"
-#include "widgets/BackupGuard.h"
-#include "widgets/UserPrompts.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
+#include "data/SchemaAudit.h"
 #include "pdfimport/ImportHistoryRepository.h"
+#include "widgets/BackupGuard.h"
+#include "widgets/PageLayout.h"
+#include "widgets/SchemaGuard.h"
+#include "widgets/UserPrompts.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
@@ -26,9 +29,9 @@ const QString kDatabaseFilter = QStringLiteral("SQLite Database (*.db);;All File
 // The texts that tell the trips transfer from the locations transfer.
 struct SettingsPage::TransferTexts
 {
-    QString fileName;          // trips.db
-    QString exportCaption;     // Export Trips Database
-    QString proposedFile;      // trips_backup.db
+    QString fileName;      // trips.db
+    QString exportCaption; // Export Trips Database
+    QString proposedFile;  // trips_backup.db
     QString sourceMissing;
     QString exportFailed;
     QString exportedTitle;
@@ -62,8 +65,9 @@ struct SettingsPage::TransferTexts
         t.noTarget = QStringLiteral("Could not determine ") + t.fileName + QStringLiteral(" target path.");
         t.importFailed = t.importCaption + QStringLiteral(" Failed");
         t.importedTitle = word + QStringLiteral(" Database Imported");
-        t.importedText = word + QStringLiteral(" database imported successfully. Restart the application before "
-                                               "continuing work.");
+        t.importedText =
+            word + QStringLiteral(" database imported successfully. Restart the application before "
+                                  "continuing work.");
         return t;
     }
 };
@@ -75,9 +79,10 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
 
     layout->addWidget(PageLayout::titleLabel(QStringLiteral("Settings"), 5, this));
 
-    auto* intro = new QLabel(QStringLiteral("Adjust appearance settings for the app. Use preset values or enter a "
-                                            "custom UI scale percent."),
-                             this);
+    auto* intro =
+        new QLabel(QStringLiteral("Adjust appearance settings for the app. Use preset values or enter a "
+                                  "custom UI scale percent."),
+                   this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
@@ -128,10 +133,11 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
     auto* databases = new QGroupBox(QStringLiteral("Database Management"), this);
     auto* databaseLayout = new QVBoxLayout(databases);
     databaseLayout->setSpacing(10);
-    auto* databaseNote = new QLabel(QStringLiteral("Export database backups or import previously exported database "
-                                                   "files. Import replaces the selected application database after "
-                                                   "confirmation."),
-                                    databases);
+    auto* databaseNote =
+        new QLabel(QStringLiteral("Export database backups or import previously exported database "
+                                  "files. Import replaces the selected application database after "
+                                  "confirmation."),
+                   databases);
     databaseNote->setWordWrap(true);
     databaseLayout->addWidget(databaseNote);
     databaseLayout->addWidget(new QLabel(QStringLiteral("Trips Database"), databases));
@@ -225,7 +231,8 @@ bool SettingsPage::confirmOverwrite(const QString& path)
 
 void SettingsPage::exportDatabase(const TransferTexts& texts)
 {
-    const QString target = UserPrompts::saveFileName(this, texts.exportCaption, texts.proposedFile, kDatabaseFilter);
+    const QString target =
+        UserPrompts::saveFileName(this, texts.exportCaption, texts.proposedFile, kDatabaseFilter);
     if (target.trimmed().isEmpty() || !confirmOverwrite(target))
         return;
     const QString source = sessionPath(texts.trips);
@@ -238,7 +245,7 @@ void SettingsPage::exportDatabase(const TransferTexts& texts)
         UserPrompts::critical(this, texts.exportFailed, error);
         return;
     }
-    QString logError;  // a failed log row after a good export is not worth a message
+    QString logError; // a failed log row after a good export is not worth a message
     ImportHistoryRepository::logActivity(QStringLiteral("Export"), texts.fileName, target, logError,
                                          sessionPath(true));
     UserPrompts::information(this, texts.exportedTitle, texts.exportedText + target);
@@ -249,19 +256,26 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
     const QString source = UserPrompts::openFileName(this, texts.importCaption, QString(), kDatabaseFilter);
     if (source.trimmed().isEmpty())
         return;
+    // a file that would run code of its own at a save comes in as data only, or not at all
+    const SchemaGuard::Choice choice =
+        SchemaGuard::askBeforeImport(this, texts.importCaption, source, texts.trips);
+    if (choice == SchemaGuard::Choice::Cancel)
+        return;
+    const bool dataOnly = choice == SchemaGuard::Choice::DataOnly;
     // another application's database would leave every page without its tables
     QString notOurs;
-    if (DatabaseFileTransfer::isSqliteDatabase(source) &&
+    if (!dataOnly && DatabaseFileTransfer::isSqliteDatabase(source) &&
         !DatabaseFileTransfer::isProgramDatabase(source, texts.trips, notOurs)) {
         UserPrompts::warning(this, texts.importFailed,
                              notOurs + QStringLiteral("\n\n") + source +
                                  QStringLiteral("\n\nNothing was changed."));
         return;
     }
-    const QString confirmText = texts.confirmSentence +
-                                QStringLiteral("\n\nA safety backup of the existing database will be created before "
-                                               "replacement.\n\nSource:\n") +
-                                source + QStringLiteral("\n\nContinue?");
+    const QString confirmText =
+        texts.confirmSentence +
+        QStringLiteral("\n\nA safety backup of the existing database will be created before "
+                       "replacement.\n\nSource:\n") +
+        source + QStringLiteral("\n\nContinue?");
     if (UserPrompts::warning(this, texts.confirmTitle, confirmText, QMessageBox::Yes | QMessageBox::No,
                              QMessageBox::No) != QMessageBox::Yes)
         return;
@@ -278,7 +292,9 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
         return;
     DatabaseLocator::closeAllSqliteConnections();
     QString error;
-    const bool replaced = DatabaseFileTransfer::replaceDatabaseFile(source, target, error);
+    const bool replaced = dataOnly ? SchemaAudit::replaceWithDataOnly(source, target, texts.trips,
+                                                                      QDateTime::currentDateTime(), error)
+                                   : DatabaseFileTransfer::replaceDatabaseFile(source, target, error);
     // every connection was closed for the copy: the pages reopen their files, the replaced one or the old
     // one after a failure, and reload when they are next shown
     if (m_session) {
@@ -290,8 +306,9 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
         return;
     }
     QString logError;
-    ImportHistoryRepository::logActivity(QStringLiteral("Import"), texts.fileName, source, logError,
-                                         sessionPath(true));
+    ImportHistoryRepository::logActivity(dataOnly ? QStringLiteral("Import data only")
+                                                  : QStringLiteral("Import"),
+                                         texts.fileName, source, logError, sessionPath(true));
     UserPrompts::information(this, texts.importedTitle, texts.importedText);
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/SchemaAudit.h"
 
 #include <QDir>
 #include <QFile>
@@ -258,14 +259,15 @@ namespace {
 
 // false with errorText when the tables cannot be read
 bool readMissingTables(const QString& path, bool trips, int busyTimeoutMs, QStringList& missing,
-                       QString& errorText)
+                       QString& errorText, QStringList* foreign = nullptr)
 {
     const QString name = QStringLiteral("database_transfer_tables_connection");
     bool ok = false;
     QSqlDatabase db =
         DatabaseLocator::openShortLivedConnection(name, path, readOnlyOptions(busyTimeoutMs), errorText);
     if (db.isOpen())
-        ok = DatabaseSchema::missingRequiredTables(db, trips, missing, errorText);
+        ok = DatabaseSchema::missingRequiredTables(db, trips, missing, errorText) &&
+             (!foreign || SchemaAudit::findProblems(db, trips, *foreign, errorText));
     DatabaseLocator::removeShortLivedConnection(db, name);
     return ok;
 }
@@ -281,8 +283,14 @@ bool isProgramDatabase(const QString& path, bool trips, QString& errorText)
         return false;
     }
     QStringList missing;
-    if (!readMissingTables(path, trips, kBusyTimeoutMs, missing, errorText))
+    QStringList foreign;
+    if (!readMissingTables(path, trips, kBusyTimeoutMs, missing, errorText, &foreign))
         return false;
+    // what the file would run or refuse at a save comes first: its data can still come in on its own
+    if (!foreign.isEmpty()) {
+        errorText = SchemaAudit::refusalText(trips, foreign);
+        return false;
+    }
     if (!missing.isEmpty()) {
         errorText = QStringLiteral("The file is not a %1 of this program: it has no table %2.")
                         .arg(trips ? DatabaseLocator::kTripsFileName : DatabaseLocator::kLocationsFileName,
@@ -316,8 +324,12 @@ FileHealth checkDatabaseFile(const QString& path, bool trips, QString* detail)
         return answer(FileHealth::Damaged,
                       QStringLiteral("is damaged (%1)").arg(check.isEmpty() ? openError : check));
     QStringList missing;
-    if (!readMissingTables(path, trips, kLookBusyTimeoutMs, missing, openError))
+    QStringList foreign;
+    if (!readMissingTables(path, trips, kLookBusyTimeoutMs, missing, openError, &foreign))
         return answer(FileHealth::Good, QStringLiteral("is in use by another program"));
+    // read-only until only its data is kept: a trigger of its own would run at the first save
+    if (!foreign.isEmpty())
+        return answer(FileHealth::Damaged, foreign.first());
     if (!missing.isEmpty())
         return answer(
             FileHealth::Empty,

@@ -1,5 +1,7 @@
 #include "data/DatabaseLocator.h"
 
+#include "data/SchemaAudit.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -34,6 +36,28 @@ QHash<QString, QString>& damagedFiles()
 {
     static QHash<QString, QString> files;
     return files;
+}
+
+// Files whose schema holds what the program did not make: read, never written, until only their data
+// is kept.
+QHash<QString, QString>& foreignSchemaFiles()
+{
+    static QHash<QString, QString> files;
+    return files;
+}
+
+bool mustStayReadOnly(const QString& path)
+{
+    const QString key = fileKey(path);
+    return damagedFiles().contains(key) || foreignSchemaFiles().contains(key);
+}
+
+// A trigger or view of a file from elsewhere may not call functions that SQLite does not know to be
+// harmless; the program's own schema uses none.
+void distrustSchema(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
 }
 
 QHash<QString, QString>& setAsideJournals()
@@ -115,8 +139,8 @@ QStringList candidateDirectories(const QString& workingDir, const QString& appli
 {
     // not de-duplicated: working and application folder are often the same and are then tried twice
     const QDir app(applicationDir);
-    return {workingDir, applicationDir, app.filePath(QStringLiteral("..")), app.filePath(QStringLiteral("../..")),
-            app.filePath(QStringLiteral("../../.."))};
+    return {workingDir, applicationDir, app.filePath(QStringLiteral("..")),
+            app.filePath(QStringLiteral("../..")), app.filePath(QStringLiteral("../../.."))};
 }
 
 QString findDatabaseFileIn(const QString& fileName, const QString& workingDir, const QString& applicationDir)
@@ -171,20 +195,52 @@ bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const 
         errorText = db.lastError().text();
         return false;
     }
+    distrustSchema(db);
     const QString problem = quickCheckProblem(db);
-    if (problem.isEmpty()) {
+    if (problem.isEmpty())
         damagedFiles().remove(fileKey(path)); // a restored file is written again
-    } else {
-        // a damaged file is read, never written: every write fails with the driver's read-only reason
+    else
         damagedFiles().insert(fileKey(path), problem);
+    if (mustStayReadOnly(path)) {
+        // a damaged file, or one with triggers of its own, is read, never written: every write fails
+        // with the driver's read-only reason
         db.close();
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
             errorText = db.lastError().text();
             return false;
         }
+        distrustSchema(db);
     }
     return true;
+}
+
+bool openAuditedConnection(QSqlDatabase& db, const QString& connectionName, const QString& path,
+                           QString& errorText)
+{
+    if (!openNamedConnection(db, connectionName, path, errorText))
+        return false;
+    if (!damageOf(path).isEmpty())
+        return true;
+    QStringList foreign;
+    QString auditError;
+    // a file chosen under another name is looked at as a trips.db: its triggers and views count either way
+    const bool trips = QFileInfo(path).fileName().compare(kLocationsFileName, Qt::CaseInsensitive) != 0;
+    if (!SchemaAudit::findProblems(db, trips, foreign, auditError))
+        return true; // unreadable now (a lock): looked at again at the next open
+    if (foreign.isEmpty()) {
+        // a file cleaned since it was last opened is written again
+        return foreignSchemaFiles().remove(fileKey(path)) == 0 ||
+               openNamedConnection(db, connectionName, path, errorText);
+    }
+    const bool known = foreignSchemaFiles().contains(fileKey(path));
+    foreignSchemaFiles().insert(fileKey(path), foreign.join(QLatin1Char('\n')));
+    return known || openNamedConnection(db, connectionName, path, errorText);
+}
+
+QString foreignSchemaOf(const QString& path)
+{
+    return foreignSchemaFiles().value(fileKey(path));
 }
 
 QString damageOf(const QString& path)
@@ -218,9 +274,9 @@ void closeAllSqliteConnections()
 
 QSqlDatabase openShortLivedConnection(const QString& connectionName, const QString& path, QString& errorText)
 {
-    // a file a page found damaged stays read-only for every other user of it too
+    // a file a page found damaged or foreign stays read-only for every other user of it too
     return openShortLivedConnection(
-        connectionName, path, damageOf(path).isEmpty() ? QString() : QStringLiteral("QSQLITE_OPEN_READONLY"),
+        connectionName, path, mustStayReadOnly(path) ? QStringLiteral("QSQLITE_OPEN_READONLY") : QString(),
         errorText);
 }
 
@@ -238,8 +294,10 @@ QSqlDatabase openShortLivedConnection(const QString& connectionName, const QStri
     QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connectionName);
     db.setDatabaseName(path);
     db.setConnectOptions(connectOptions);
-    if (db.open())
+    if (db.open()) {
+        distrustSchema(db);
         return db;
+    }
     errorText = db.lastError().text();
     return QSqlDatabase();
 }

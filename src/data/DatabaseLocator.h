@@ -34,9 +34,17 @@ QString findOrDefaultDatabaseFile(const QString& fileName);
 bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const QString& path,
                          QString& errorText);
 void closeNamedConnection(QSqlDatabase& db, const QString& connectionName);
+// A page's connection: openNamedConnection, then the file's schema compared with the program's own. A
+// file that holds what the program did not make is opened again read-only (foreignSchemaOf says why).
+bool openAuditedConnection(QSqlDatabase& db, const QString& connectionName, const QString& path,
+                           QString& errorText);
 // A file that failed PRAGMA quick_check when a page opened it: it was opened read-only so that
 // nothing writes into it (the start screen points to the backups). The reason, or empty.
 QString damageOf(const QString& path);
+// A file whose schema holds a trigger or view the program did not make, or columns it cannot use, when a
+// page opened it: it was opened read-only so that nothing of the file's own runs at a save. One problem
+// per line (SchemaAudit's sentences), or empty.
+QString foreignSchemaOf(const QString& path);
 // A leftover -journal beside path that would have damaged it was moved aside to this path (or empty).
 QString setAsideJournalOf(const QString& path);
 void closeAllSqliteConnections();

@@ -34,9 +34,9 @@ namespace {
 
 const char* const kCodesGenerationProperty = "quillmereCodesGeneration";
 const QString kIsoFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
-const QString kAppointmentHelpTail =
-    QStringLiteral(" appointment must be in MM/DD/YYYY HH:MM format.\n\nExample: 04/18/2026 21:56\n\nExisting ISO "
-                   "values such as 2026-04-18T21:56:00 are also accepted.");
+const QString kAppointmentHelpTail = QStringLiteral(
+    " appointment must be in MM/DD/YYYY HH:MM format.\n\nExample: 04/18/2026 21:56\n\nExisting ISO "
+    "values such as 2026-04-18T21:56:00 are also accepted.");
 
 QString shownAppointment(const QString& stored)
 {
@@ -104,9 +104,10 @@ StopsEditor::StopsEditor(const TripEditorContext& context, QWidget* parent)
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    auto* help = new QLabel(QStringLiteral("Appointment format: MM/DD/YYYY HH:MM  (example: 04/18/2026 21:56). Use "
-                                           "Window when the stop has earliest/latest appointment times."),
-                            this);
+    auto* help =
+        new QLabel(QStringLiteral("Appointment format: MM/DD/YYYY HH:MM  (example: 04/18/2026 21:56). Use "
+                                  "Window when the stop has earliest/latest appointment times."),
+                   this);
     help->setWordWrap(true);
     layout->addWidget(help);
 
@@ -153,7 +154,7 @@ void StopsEditor::openStopCodeDatabase()
         return;
     }
     QString error;
-    if (DatabaseLocator::openNamedConnection(m_locationsDb, kConnectionName, path, error)) {
+    if (DatabaseLocator::openAuditedConnection(m_locationsDb, kConnectionName, path, error)) {
         reloadLocationCodes();
     } else {
         setLocationCodes({});
@@ -183,23 +184,26 @@ bool StopsEditor::ensureLocationCode(const QString& code)
         return true;
     openStopCodeDatabase();
     if (!m_locationsDb.isValid() || !m_locationsDb.isOpen()) {
-        UserPrompts::warning(this, QStringLiteral("Locations Database Not Open"),
-                             QStringLiteral("The stop location code could not be added because locations.db is "
-                                            "not open:\n\n") +
-                                 trimmed);
+        UserPrompts::warning(
+            this, QStringLiteral("Locations Database Not Open"),
+            QStringLiteral("The stop location code could not be added because locations.db is "
+                           "not open:\n\n") +
+                trimmed);
         return false;
     }
     QSqlQuery query(m_locationsDb);
-    query.prepare(QStringLiteral("INSERT OR IGNORE INTO locations (code, name, street, city, state, zip, lat, lon, "
-                                 "notes) VALUES (?, '', '', '', '', '', NULL, NULL, '')"));
+    query.prepare(
+        QStringLiteral("INSERT OR IGNORE INTO locations (code, name, street, city, state, zip, lat, lon, "
+                       "notes) VALUES (?, '', '', '', '', '', NULL, NULL, '')"));
     query.addBindValue(trimmed);
     if (!query.exec()) {
         UserPrompts::critical(this, QStringLiteral("Save Location Code Failed"), query.lastError().text());
         return false;
     }
-    const bool known = std::any_of(m_locationCodes.cbegin(), m_locationCodes.cend(), [&](const QString& existing) {
-        return existing.compare(trimmed, Qt::CaseInsensitive) == 0;
-    });
+    const bool known =
+        std::any_of(m_locationCodes.cbegin(), m_locationCodes.cend(), [&](const QString& existing) {
+            return existing.compare(trimmed, Qt::CaseInsensitive) == 0;
+        });
     if (!known) {
         QStringList codes = m_locationCodes;
         codes << trimmed;
@@ -430,7 +434,8 @@ void StopsEditor::removeSelectedStop()
 {
     const int current = m_table->currentRow();
     if (current < 0) {
-        UserPrompts::information(this, QStringLiteral("Remove Stop"), QStringLiteral("Select a stop row first."));
+        UserPrompts::information(this, QStringLiteral("Remove Stop"),
+                                 QStringLiteral("Select a stop row first."));
         return;
     }
     {

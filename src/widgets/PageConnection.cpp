@@ -4,6 +4,7 @@
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
 #include "widgets/PageLayout.h"
+#include "widgets/SchemaGuard.h"
 #include "widgets/UserPrompts.h"
 
 #include <QDir>
@@ -62,11 +63,30 @@ QString PageConnection::sessionPath() const
 bool PageConnection::openOn(const QString& path)
 {
     QString error;
-    if (!DatabaseLocator::openNamedConnection(m_db, m_name, path, error)) {
+    if (!DatabaseLocator::openAuditedConnection(m_db, m_name, path, error)) {
         UserPrompts::critical(m_page, QStringLiteral("Database Error"), error);
         // no half-open handle: the page stays without a connection
         DatabaseLocator::closeNamedConnection(m_db, m_name);
         return false;
+    }
+    if (!DatabaseLocator::foreignSchemaOf(path).isEmpty()) {
+        // opened read-only for what the file holds of its own; with only its data kept it is written again
+        DatabaseLocator::closeNamedConnection(m_db, m_name);
+        const bool cleaned = SchemaGuard::offerDataOnlyInPlace(m_page, path, m_file == File::Trips);
+        if (!DatabaseLocator::openAuditedConnection(m_db, m_name, path, error)) {
+            UserPrompts::critical(m_page, QStringLiteral("Database Error"), error);
+            DatabaseLocator::closeNamedConnection(m_db, m_name);
+            return false;
+        }
+        if (cleaned && m_session) {
+            // every other page was closed for the replacement and opens the clean file when next shown
+            m_openingHere = true;
+            if (m_file == File::Trips)
+                m_session->setTripsPath(path);
+            else
+                m_session->setLocationsPath(path);
+            m_openingHere = false;
+        }
     }
     m_stale = false;
     // an older file gains the indexes its readers use; one that cannot take them is only read slower

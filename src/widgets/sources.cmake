@@ -9,4 +9,5 @@ list(APPEND QM_UI_SOURCES
     widgets/PageConnection.h widgets/PageConnection.cpp
     widgets/TableExport.h widgets/TableExport.cpp
     widgets/BackupGuard.h widgets/BackupGuard.cpp
+    widgets/SchemaGuard.h widgets/SchemaGuard.cpp
 )
