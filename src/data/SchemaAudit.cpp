@@ -167,11 +167,23 @@ bool auditTables(QSqlDatabase& db, bool trips, QStringList& problems, QString& e
         if (!readColumns(db, QStringLiteral("main"), table, present, errorText))
             return false;
         const QList<Column> wanted = reference.value(table);
+        QStringList missing;
         for (const Column& column : wanted)
             if (!findColumn(present, column.name) && !mayBeMissing(table, column.name))
-                problems << QStringLiteral("has a table %1 without the column %2, which this program needs; "
-                                           "saving would fail")
-                                .arg(table, column.name);
+                missing << column.name;
+        constexpr int kNamed = 6;
+        if (missing.size() > kNamed)
+            missing = missing.mid(0, kNamed) << QStringLiteral("%1 more").arg(missing.size() - kNamed);
+        if (missing.size() == 1)
+            problems << QStringLiteral(
+                            "has a table %1 without the column %2, which this program needs; saving "
+                            "would fail")
+                            .arg(table, missing.first());
+        else if (!missing.isEmpty())
+            problems << QStringLiteral(
+                            "has a table %1 without the columns %2, which this program needs; saving "
+                            "would fail")
+                            .arg(table, missing.join(QStringLiteral(", ")));
         for (const Column& column : present)
             if (!findColumn(wanted, column.name) && column.notNull && column.defaultSql.isEmpty() &&
                 !column.primaryKey)
