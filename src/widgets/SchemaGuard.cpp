@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlDatabase>
 
 namespace SchemaGuard {
 namespace {
@@ -15,6 +16,15 @@ QSet<QString>& asked()
 {
     static QSet<QString> files;
     return files;
+}
+
+void audit(const QString& path)
+{
+    const QString name = QStringLiteral("schema_guard_connection");
+    QSqlDatabase db;
+    QString error;
+    DatabaseLocator::openAuditedConnection(db, name, path, error);
+    DatabaseLocator::closeNamedConnection(db, name);
 }
 
 } // namespace
@@ -36,9 +46,13 @@ bool offerDataOnlyInPlace(QWidget* parent, const QString& path, bool trips)
     const QString key = QFileInfo(path).absoluteFilePath();
     if (path.isEmpty() || asked().contains(key))
         return false;
-    QStringList problems;
+    // an audited open: whatever the answer, every later connection to a file that holds such things is
+    // read-only until it is clean
     QString error;
-    if (!SchemaAudit::findProblemsInFile(path, trips, problems, error) || problems.isEmpty())
+    audit(path);
+    const QStringList problems =
+        DatabaseLocator::foreignSchemaOf(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (problems.isEmpty())
         return false;
     asked().insert(key);
     const QString title = QStringLiteral("Database Check");
@@ -54,6 +68,7 @@ bool offerDataOnlyInPlace(QWidget* parent, const QString& path, bool trips)
         UserPrompts::critical(parent, QStringLiteral("Database Check Failed"), error);
         return false;
     }
+    audit(path); // the clean file is written again by every connection
     return true;
 }
 

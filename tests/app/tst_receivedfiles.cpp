@@ -304,26 +304,44 @@ private Q_SLOTS:
         QCOMPARE(prompts.prompts().size(), 1);
     }
 
-    // at start the driver is asked at once, before any page has tried to save into the file
+    // at start the driver is asked at once, before any page or import has tried to save into the file
+    void startAsksToKeepOnlyTheData_data()
+    {
+        QTest::addColumn<bool>("keepData");
+        QTest::newRow("declined: every connection reads only") << false;
+        QTest::newRow("only its data kept") << true;
+    }
     void startAsksToKeepOnlyTheData()
     {
+        QFETCH(bool, keepData);
         TestDatabases files;
         fillTrips(files.trips());
-        QVERIFY(Fixture::exec(files.trips(), QStringLiteral("CREATE VIEW v AS SELECT * FROM trips")));
+        QVERIFY(Fixture::exec(files.trips(), QStringLiteral("CREATE TRIGGER w AFTER INSERT ON trips BEGIN "
+                                                            "DELETE FROM trips WHERE id<>NEW.id; END")));
         files.closeConnections();
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
-        prompts.answer(QMessageBox::Yes);
+        prompts.answer(keepData ? QMessageBox::Yes : QMessageBox::No);
         QuillmereDesk window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_COMPARE(prompts.prompts().size(), 1);
         QCOMPARE(prompts.last().title, QStringLiteral("Database Check"));
-        QVERIFY2(prompts.last().text.startsWith(QStringLiteral("trips.db holds a view 'v'")),
+        QVERIFY2(prompts.last().text.startsWith(QStringLiteral("trips.db holds a trigger 'w'")),
                  qPrintable(prompts.last().text));
-        QVERIFY(schemaCode(files.tripsPath()).isEmpty());
+        QCOMPARE(schemaCode(files.tripsPath()).isEmpty(), keepData);
+
+        // an operation's own connection (the PDF import's) writes only into a clean file
+        QSqlDatabase db;
+        QString error;
+        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("received_import"), files.tripsPath(),
+                                                     error));
+        QSqlQuery insert(db);
+        QCOMPARE(insert.exec(QStringLiteral("INSERT INTO trips (trip_no) VALUES ('T-NEW')")), keepData);
+        insert.finish();
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("received_import"));
         QCOMPARE(rowsOf(files.tripsPath(), QStringLiteral("SELECT COUNT(*) FROM trips")).at(0).at(0).toInt(),
-                 3);
+                 keepData ? 4 : 3);
     }
 
     // a backup set copied from such a file holds the same trigger: restoring it whole is refused
