@@ -230,6 +230,11 @@ void StartScreen::refreshStartScreen()
     for (const Recovery& recovery : m_recoveries) {
         if (recovery.copy.isEmpty() && recovery.problem.startsWith(QLatin1String("had a leftover"))) {
             recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem + QLatin1Char('.');
+        } else if (recovery.copy.isEmpty() && !DatabaseLocator::foreignSchemaOf(recovery.target).isEmpty()) {
+            recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem +
+                                 QStringLiteral(". It is open read-only, so nothing is saved into it. To keep only "
+                                                "its data, open it again with File > Open %1... and answer Yes.")
+                                     .arg(recovery.fileName);
         } else if (recovery.copy.isEmpty()) {
             recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem +
                                  QStringLiteral(

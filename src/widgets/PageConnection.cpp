@@ -105,6 +105,8 @@ bool PageConnection::openOn(const QString& path)
 
 bool PageConnection::openFile(const QString& path)
 {
+    // a file the driver opens on purpose is asked about again, though it was declined before
+    SchemaGuard::forget(path);
     if (!openOn(path))
         return false;
     if (m_session) {

@@ -72,6 +72,11 @@ bool offerDataOnlyInPlace(QWidget* parent, const QString& path, bool trips)
     return true;
 }
 
+void forget(const QString& path)
+{
+    asked().remove(QFileInfo(path).absoluteFilePath());
+}
+
 void resetAsked()
 {
     asked().clear();

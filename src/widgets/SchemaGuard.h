@@ -24,6 +24,8 @@ Choice askBeforeImport(QWidget* parent, const QString& title, const QString& pat
 // other SQLite connection is closed here before the replacement.
 bool offerDataOnlyInPlace(QWidget* parent, const QString& path, bool trips);
 
+// The next offer for path asks again (a file the driver opens on purpose).
+void forget(const QString& path);
 // Forgets which files were asked about (tests).
 void resetAsked();
 

@@ -302,6 +302,17 @@ private Q_SLOTS:
         DatabaseLocator::closeNamedConnection(connection.db(), QStringLiteral("received_page"));
         QVERIFY(connection.ensureOpen());
         QCOMPARE(prompts.prompts().size(), 1);
+        if (keepData)
+            return;
+        // Open trips.db on the same file asks again, and Yes keeps only the data
+        prompts.answer(QMessageBox::Yes);
+        QVERIFY(connection.openFile(files.tripsPath()));
+        QCOMPARE(prompts.prompts().size(), 2);
+        QVERIFY(schemaCode(files.tripsPath()).isEmpty());
+        QSqlQuery again(connection.db());
+        QVERIFY(again.exec(QStringLiteral("INSERT INTO trips (trip_no) VALUES ('T-NEW')")));
+        QCOMPARE(rowsOf(files.tripsPath(), QStringLiteral("SELECT COUNT(*) FROM trips")).at(0).at(0).toInt(),
+                 4);
     }
 
     // at start the driver is asked at once, before any page or import has tried to save into the file
