@@ -215,6 +215,28 @@ bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const 
     return true;
 }
 
+namespace {
+
+bool looksLikeTrips(const QString& path)
+{
+    // a file chosen under another name is looked at as a trips.db: its triggers and views count either way
+    return QFileInfo(path).fileName().compare(kLocationsFileName, Qt::CaseInsensitive) != 0;
+}
+
+// Remembers what the audit found; true when the file was known as foreign before.
+bool rememberAudit(const QString& path, const QStringList& problems)
+{
+    const QString key = fileKey(path);
+    const bool known = foreignSchemaFiles().contains(key);
+    if (problems.isEmpty())
+        foreignSchemaFiles().remove(key);
+    else
+        foreignSchemaFiles().insert(key, problems.join(QLatin1Char('\n')));
+    return known;
+}
+
+} // namespace
+
 bool openAuditedConnection(QSqlDatabase& db, const QString& connectionName, const QString& path,
                            QString& errorText)
 {
@@ -224,18 +246,26 @@ bool openAuditedConnection(QSqlDatabase& db, const QString& connectionName, cons
         return true;
     QStringList foreign;
     QString auditError;
-    // a file chosen under another name is looked at as a trips.db: its triggers and views count either way
-    const bool trips = QFileInfo(path).fileName().compare(kLocationsFileName, Qt::CaseInsensitive) != 0;
-    if (!SchemaAudit::findProblems(db, trips, foreign, auditError))
+    if (!SchemaAudit::findProblems(db, looksLikeTrips(path), foreign, auditError))
         return true; // unreadable now (a lock): looked at again at the next open
-    if (foreign.isEmpty()) {
-        // a file cleaned since it was last opened is written again
-        return foreignSchemaFiles().remove(fileKey(path)) == 0 ||
-               openNamedConnection(db, connectionName, path, errorText);
-    }
-    const bool known = foreignSchemaFiles().contains(fileKey(path));
-    foreignSchemaFiles().insert(fileKey(path), foreign.join(QLatin1Char('\n')));
-    return known || openNamedConnection(db, connectionName, path, errorText);
+    const bool wasForeign = rememberAudit(path, foreign);
+    // opened again when the audit changed what the connection may do: read-only, or written again
+    return wasForeign == !foreign.isEmpty() || openNamedConnection(db, connectionName, path, errorText);
+}
+
+QStringList auditFile(const QString& path)
+{
+    const QString name = QStringLiteral("schema_audit_look_connection");
+    QString error;
+    QStringList foreign;
+    QSqlDatabase db = openShortLivedConnection(
+        name, path, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=300"), error);
+    if (db.isOpen() && SchemaAudit::findProblems(db, looksLikeTrips(path), foreign, error))
+        rememberAudit(path, foreign);
+    else
+        foreign = foreignSchemaOf(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    removeShortLivedConnection(db, name);
+    return foreign;
 }
 
 QString foreignSchemaOf(const QString& path)

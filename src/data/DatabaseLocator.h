@@ -45,6 +45,9 @@ QString damageOf(const QString& path);
 // page opened it: it was opened read-only so that nothing of the file's own runs at a save. One problem
 // per line (SchemaAudit's sentences), or empty.
 QString foreignSchemaOf(const QString& path);
+// The same audit without opening a page's connection (no integrity check): what foreignSchemaOf says from
+// now on, as a list.
+QStringList auditFile(const QString& path);
 // A leftover -journal beside path that would have damaged it was moved aside to this path (or empty).
 QString setAsideJournalOf(const QString& path);
 void closeAllSqliteConnections();

@@ -18,15 +18,6 @@ QSet<QString>& asked()
     return files;
 }
 
-void audit(const QString& path)
-{
-    const QString name = QStringLiteral("schema_guard_connection");
-    QSqlDatabase db;
-    QString error;
-    DatabaseLocator::openAuditedConnection(db, name, path, error);
-    DatabaseLocator::closeNamedConnection(db, name);
-}
-
 } // namespace
 
 Choice askBeforeImport(QWidget* parent, const QString& title, const QString& path, bool trips)
@@ -46,12 +37,10 @@ bool offerDataOnlyInPlace(QWidget* parent, const QString& path, bool trips)
     const QString key = QFileInfo(path).absoluteFilePath();
     if (path.isEmpty() || asked().contains(key))
         return false;
-    // an audited open: whatever the answer, every later connection to a file that holds such things is
-    // read-only until it is clean
+    // whatever the answer, every later connection to a file that holds such things is read-only until it
+    // is clean
     QString error;
-    audit(path);
-    const QStringList problems =
-        DatabaseLocator::foreignSchemaOf(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList problems = DatabaseLocator::auditFile(path);
     if (problems.isEmpty())
         return false;
     asked().insert(key);
@@ -68,7 +57,7 @@ bool offerDataOnlyInPlace(QWidget* parent, const QString& path, bool trips)
         UserPrompts::critical(parent, QStringLiteral("Database Check Failed"), error);
         return false;
     }
-    audit(path); // the clean file is written again by every connection
+    DatabaseLocator::auditFile(path); // the clean file is written again by every connection
     return true;
 }
 
