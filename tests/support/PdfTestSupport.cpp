@@ -164,7 +164,8 @@ QString realTessdataFolder()
     if (!prefix.isEmpty())
         candidates << prefix << QDir(prefix).filePath(QStringLiteral("tessdata"));
     const QDir share(QStringLiteral("/usr/share/tesseract-ocr"));
-    const QStringList versions = share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    const QStringList versions =
+        share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
     for (const QString& version : versions)
         candidates << share.filePath(version + QStringLiteral("/tessdata"));
     candidates << QStringLiteral("/usr/share/tessdata") << QStringLiteral("/usr/local/share/tessdata");
@@ -203,6 +204,7 @@ bool ToolsFolder::linkRealTools()
     const QString model = toolPath(QStringLiteral("tesseract/tessdata"), QStringLiteral("eng.traineddata"));
     return linkRealTool(QStringLiteral("poppler"), QStringLiteral("pdftotext")) &&
            linkRealTool(QStringLiteral("poppler"), QStringLiteral("pdftoppm")) &&
+           linkRealTool(QStringLiteral("poppler"), QStringLiteral("pdfinfo")) &&
            linkRealTool(QStringLiteral("tesseract"), QStringLiteral("tesseract")) && !tessdata.isEmpty() &&
            QDir().mkpath(QFileInfo(model).absolutePath()) &&
            QFile::link(QDir(tessdata).filePath(QStringLiteral("eng.traineddata")), model);

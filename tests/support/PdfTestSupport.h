@@ -42,7 +42,7 @@ public:
     ToolsFolder(const ToolsFolder&) = delete;
     ToolsFolder& operator=(const ToolsFolder&) = delete;
     QString path() const { return m_dir.path(); }
-    // links pdftotext, pdftoppm, tesseract and eng.traineddata to the installed ones
+    // links pdftotext, pdftoppm, pdfinfo, tesseract and eng.traineddata to the installed ones
     bool linkRealTools();
     bool linkRealTool(const QString& relativeFolder, const QString& name);
     // an executable shell script at tools/<relativeFolder>/<name>
