@@ -576,14 +576,20 @@ bool isUsableSize(const QSizeF& points)
 
 int ocrResolution(const QSizeF& points)
 {
-    if (!isUsableSize(points) || pixelsAt(points, kOcrDpi) <= kMaxOcrPixels)
+    const auto fits = [&points](int dpi) {
+        return pixelsAt(points, dpi) <= kMaxOcrPixels &&
+               std::ceil(std::max(points.width(), points.height()) * dpi / 72.0) <= kMaxOcrSide;
+    };
+    if (!isUsableSize(points) || fits(kOcrDpi))
         return kOcrDpi;
-    const double exact = 72.0 * std::sqrt(double(kMaxOcrPixels) / (points.width() * points.height()));
+    const double exact =
+        std::min(72.0 * std::sqrt(double(kMaxOcrPixels) / (points.width() * points.height())),
+                 72.0 * kMaxOcrSide / std::max(points.width(), points.height()));
     int dpi = int(std::floor(exact));
     // a round figure reads better in the log and costs little
     if (dpi >= 20)
         dpi -= dpi % 10;
-    while (dpi > 0 && pixelsAt(points, dpi) > kMaxOcrPixels)
+    while (dpi > 0 && !fits(dpi))
         --dpi;
     return dpi;
 }

@@ -72,11 +72,13 @@ QString pdfFailureCause(const QString& toolErrorText);
 bool isTrustedToolPath(const QString& path, QString* why = nullptr);
 
 // OCR resolution and the memory of the pages being rendered and read. A page image above kMaxOcrPixels is
-// rendered at a lower resolution, so one hostile page cannot take gigabytes.
+// rendered at a lower resolution, so one hostile page cannot take gigabytes; tesseract refuses an image
+// with a side longer than kMaxOcrSide pixels.
 inline constexpr int kOcrDpi = 300;
 inline constexpr qint64 kMaxOcrPixels = 50000000;
+inline constexpr int kMaxOcrSide = 32767;
 // The resolution at which a page of this size in points is read: kOcrDpi, or less where the image would
-// pass kMaxOcrPixels; 0 when even 1 dpi is too large.
+// pass kMaxOcrPixels or kMaxOcrSide; 0 when even 1 dpi is too large.
 int ocrResolution(const QSizeF& points);
 // What rendering and reading one page takes at its peak: tesseract holds about four bytes for each pixel
 // of the gray image (pdftoppm about two).
