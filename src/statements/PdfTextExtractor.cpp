@@ -22,7 +22,6 @@
 #include <cmath>
 #include <csignal>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -560,10 +559,11 @@ QString pdfFailureCause(const QString& toolErrorText)
 
 namespace {
 
-qint64 pixelsAt(const QSizeF& points, int dpi)
+// in floating point, so that no page size can overflow it
+double pixelsAt(const QSizeF& points, int dpi)
 {
     // pdftoppm rounds each side up
-    return qint64(std::ceil(points.width() * dpi / 72.0)) * qint64(std::ceil(points.height() * dpi / 72.0));
+    return std::ceil(points.width() * dpi / 72.0) * std::ceil(points.height() * dpi / 72.0);
 }
 
 bool isUsableSize(const QSizeF& points)
@@ -577,7 +577,7 @@ bool isUsableSize(const QSizeF& points)
 int ocrResolution(const QSizeF& points)
 {
     const auto fits = [&points](int dpi) {
-        return pixelsAt(points, dpi) <= kMaxOcrPixels &&
+        return pixelsAt(points, dpi) <= double(kMaxOcrPixels) &&
                std::ceil(std::max(points.width(), points.height()) * dpi / 72.0) <= kMaxOcrSide;
     };
     if (!isUsableSize(points) || fits(kOcrDpi))
@@ -598,7 +598,7 @@ qint64 ocrPageBytes(const QSizeF& points, int dpi)
 {
     if (!isUsableSize(points) || dpi <= 0)
         return kMaxOcrPixels * kBytesPerOcrPixel;
-    return std::min(pixelsAt(points, dpi), kMaxOcrPixels) * kBytesPerOcrPixel;
+    return qint64(std::min(pixelsAt(points, dpi), double(kMaxOcrPixels))) * kBytesPerOcrPixel;
 }
 
 QList<QSizeF> pageSizesFromPdfinfo(const QString& output, int* pageCount)

@@ -159,6 +159,7 @@ void TestOcrBounds::resolutionKeepsImagesUnderTheLimit_data()
     QTest::newRow("low resolutions are not rounded to tens") << QSizeF(40000, 40000) << 12;
     QTest::newRow("too large even at 1 dpi") << QSizeF(600000, 600000) << 0;
     QTest::newRow("no size") << QSizeF(0, 0) << 300;
+    QTest::newRow("absurd size") << QSizeF(1e300, 1e300) << 0;
 }
 
 void TestOcrBounds::resolutionKeepsImagesUnderTheLimit()
