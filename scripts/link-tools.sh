@@ -35,7 +35,7 @@ link() {
 }
 
 missing=0
-for tool in pdftotext pdftoppm; do
+for tool in pdftotext pdftoppm pdfinfo; do
     path=$(find_tool "$tool")
     if [ -n "$path" ]; then link "$path" "$target/tools/poppler/$tool"; else echo "not found: $tool" >&2; missing=1; fi
 done

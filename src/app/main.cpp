@@ -1,5 +1,6 @@
 #include "common/AppSettings.h"
 #include "app/QuillmereDesk.h"
+#include "statements/PdfTextExtractor.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -9,6 +10,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tarnwick LLC"));
     QApplication::setApplicationName(QStringLiteral("Quillmere Trip Organizer"));
+    // the work folders of a run that was killed while reading a PDF
+    PdfTextExtractor::removeLeftoverTempFolders();
 
     const int percent = AppSettings::loadUiScalePercent();
     QFont font = QApplication::font();

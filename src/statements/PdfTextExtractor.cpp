@@ -1,6 +1,7 @@
 #include "statements/PdfTextExtractor.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -13,23 +14,35 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
 #include <memory>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 namespace PdfTextExtractor {
 namespace {
 
 ToolTimeouts g_timeouts;
 int g_ocrProcesses = 0;
+qint64 g_memoryBudget = 0;
 QString g_toolFolderBase;
+
+constexpr qint64 kBytesPerOcrPixel = 4;
+// where page sizes are unknown, pdftoppm is told to render no more than this square of each page
+const int kUnknownPageSide = int(std::sqrt(double(kMaxOcrPixels)));
+const QString kWorkFolderPrefix = QStringLiteral("quillmere-pdf-");
+const QString kOwnerFileName = QStringLiteral("owner");
 
 enum class RunOutcome { Finished, NotStarted, TimedOut, Cancelled };
 
@@ -49,6 +62,84 @@ void appendUnique(QStringList& list, const QString& path)
             return;
     }
     list << path;
+}
+
+// Each tool leads its own process group, so that stopping it also ends what it started, and it dies with
+// the program, so a killed program leaves no tool running.
+void runInOwnGroup(QProcess& process)
+{
+#ifdef Q_OS_UNIX
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+#ifdef Q_OS_LINUX
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+        // the program ended before the line above took hold
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
+#else
+    Q_UNUSED(process);
+#endif
+}
+
+// Ends the tool and everything in its group; the tool is not reaped yet, so its id still names the group.
+void killToolGroup(QProcess& process)
+{
+#ifdef Q_OS_UNIX
+    const qint64 pid = process.processId();
+    if (pid > 0 && process.state() != QProcess::NotRunning)
+        ::kill(-pid_t(pid), SIGKILL);
+#endif
+    process.kill();
+}
+
+// The start time of a process in clock ticks after boot (field 22 of /proc/<pid>/stat), which tells a
+// process from a later one that got the same id; empty when no such process lives.
+QByteArray processStartTime(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray line = stat.readAll();
+    // the command name in parentheses may itself hold blanks and parentheses
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return QByteArray();
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // fields from the state on: state is field 3, start time field 22; a zombie has ended
+    if (fields.size() < 20 || fields.at(0) == "Z" || fields.at(0) == "X")
+        return QByteArray();
+    return fields.at(19);
+}
+
+bool ownerIsAlive(const QByteArray& mark)
+{
+    const QList<QByteArray> parts = mark.trimmed().split(' ');
+    bool ok = false;
+    const qint64 pid = parts.value(0).toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return false;
+    if (QFileInfo::exists(QStringLiteral("/proc/self/stat")))
+        return !parts.value(1).isEmpty() && processStartTime(pid) == parts.value(1);
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// The folder of one extraction: the pdftotext output and the page images. It is marked with this
+// process, so that a later start can tell the folder of a killed run from a running one's.
+std::unique_ptr<QTemporaryDir> makeWorkFolder()
+{
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + kWorkFolderPrefix +
+                                                  QStringLiteral("XXXXXX"));
+    if (!folder->isValid())
+        return nullptr;
+    QFile owner(folder->filePath(kOwnerFileName));
+    const qint64 pid = QCoreApplication::applicationPid();
+    if (!owner.open(QIODevice::WriteOnly) ||
+        owner.write(QByteArray::number(pid) + ' ' + processStartTime(pid) + '\n') < 0)
+        return nullptr;
+    return folder;
 }
 
 // Waits in a local event loop until done() holds, the time runs out or the observer cancels. Without an
@@ -94,6 +185,7 @@ ToolRun runWatched(const QString& program, const QStringList& arguments, const Q
 {
     ToolRun run;
     QProcess process;
+    runInOwnGroup(process);
     process.setProgram(program);
     process.setArguments(arguments);
     if (!workingFolder.trimmed().isEmpty())
@@ -107,9 +199,10 @@ ToolRun runWatched(const QString& program, const QStringList& arguments, const Q
     }
     bool cancelled = false;
     process.start();
-    waitFor([&] { return process.state() != QProcess::Starting; }, 5000, observer, onTick, &cancelled, process);
+    waitFor([&] { return process.state() != QProcess::Starting; }, 5000, observer, onTick, &cancelled,
+            process);
     const auto stop = [&] {
-        process.kill();
+        killToolGroup(process);
         waitFor([&] { return process.state() == QProcess::NotRunning; }, 3000, nullptr, {}, nullptr, process);
     };
     if (cancelled) {
@@ -118,8 +211,9 @@ ToolRun runWatched(const QString& program, const QStringList& arguments, const Q
         return run;
     }
     // NotRunning without a start failure: the tool was so short that it has already finished
-    const bool notStarted = process.state() == QProcess::Starting ||
-                            (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart);
+    const bool notStarted =
+        process.state() == QProcess::Starting ||
+        (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart);
     if (notStarted) {
         if (process.state() != QProcess::NotRunning)
             stop();
@@ -128,8 +222,8 @@ ToolRun runWatched(const QString& program, const QStringList& arguments, const Q
         return run;
     }
 
-    const bool finished = waitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs, observer,
-                                  onTick, &cancelled, process);
+    const bool finished = waitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs,
+                                  observer, onTick, &cancelled, process);
     if (!finished) {
         stop();
         if (cancelled) {
@@ -275,8 +369,8 @@ QString findPdftotext(QStringList* triedPaths, bool* usedLocal)
 {
     if (usedLocal)
         *usedLocal = false;
-    const QString local =
-        findLocalTool(QStringLiteral("tools/poppler"), executableName(QStringLiteral("pdftotext")), triedPaths);
+    const QString local = findLocalTool(QStringLiteral("tools/poppler"),
+                                        executableName(QStringLiteral("pdftotext")), triedPaths);
     if (!local.isEmpty()) {
         if (usedLocal)
             *usedLocal = true;
@@ -338,8 +432,8 @@ bool isTrustedToolPath(const QString& path, QString* why)
 #endif
 }
 
-bool runTool(const QString& program, const QStringList& arguments, const QString& workingFolder, int timeoutMs,
-             QString* stdoutText, QString* errorText, int* exitCode)
+bool runTool(const QString& program, const QStringList& arguments, const QString& workingFolder,
+             int timeoutMs, QString* stdoutText, QString* errorText, int* exitCode)
 {
     const ToolRun run = runWatched(program, arguments, workingFolder, timeoutMs, nullptr, {});
     if (stdoutText && run.outcome == RunOutcome::Finished)
@@ -366,9 +460,9 @@ int pageNumberOf(const QString& fileName)
 QStringList collectPageImages(const QString& folder)
 {
     const QDir dir(folder);
-    QStringList names = dir.entryList({QStringLiteral("*.png"), QStringLiteral("*.ppm"), QStringLiteral("*.pgm"),
-                                       QStringLiteral("*.pbm")},
-                                      QDir::Files);
+    QStringList names = dir.entryList(
+        {QStringLiteral("*.png"), QStringLiteral("*.ppm"), QStringLiteral("*.pgm"), QStringLiteral("*.pbm")},
+        QDir::Files);
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int pa = pageNumberOf(a);
         const int pb = pageNumberOf(b);
@@ -465,6 +559,147 @@ QString pdfFailureCause(const QString& toolErrorText)
 
 namespace {
 
+// in floating point, so that no page size can overflow it
+double pixelsAt(const QSizeF& points, int dpi)
+{
+    // pdftoppm rounds each side up
+    return std::ceil(points.width() * dpi / 72.0) * std::ceil(points.height() * dpi / 72.0);
+}
+
+bool isUsableSize(const QSizeF& points)
+{
+    return std::isfinite(points.width()) && std::isfinite(points.height()) && points.width() > 0 &&
+           points.height() > 0;
+}
+
+} // namespace
+
+int ocrResolution(const QSizeF& points)
+{
+    const auto fits = [&points](int dpi) {
+        return pixelsAt(points, dpi) <= double(kMaxOcrPixels) &&
+               std::ceil(std::max(points.width(), points.height()) * dpi / 72.0) <= kMaxOcrSide;
+    };
+    if (!isUsableSize(points) || fits(kOcrDpi))
+        return kOcrDpi;
+    const double exact =
+        std::min(72.0 * std::sqrt(double(kMaxOcrPixels) / (points.width() * points.height())),
+                 72.0 * kMaxOcrSide / std::max(points.width(), points.height()));
+    int dpi = int(std::floor(exact));
+    // a round figure reads better in the log and costs little
+    if (dpi >= 20)
+        dpi -= dpi % 10;
+    while (dpi > 0 && !fits(dpi))
+        --dpi;
+    return dpi;
+}
+
+qint64 ocrPageBytes(const QSizeF& points, int dpi)
+{
+    if (!isUsableSize(points) || dpi <= 0)
+        return kMaxOcrPixels * kBytesPerOcrPixel;
+    return qint64(std::min(pixelsAt(points, dpi), double(kMaxOcrPixels))) * kBytesPerOcrPixel;
+}
+
+QList<QSizeF> pageSizesFromPdfinfo(const QString& output, int* pageCount)
+{
+    static const QRegularExpression pagesLine(QStringLiteral("^Pages:\\s+(\\d+)\\s*$"),
+                                              QRegularExpression::MultilineOption);
+    // "Page    3 MediaBox:      0.00     0.00  4800.00  4800.00"; one page alone has no number
+    static const QRegularExpression boxLine(
+        QStringLiteral("^(?:Page\\s+(\\d+)\\s+)?MediaBox:\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s+(\\S+)\\s*$"),
+        QRegularExpression::MultilineOption);
+    QMap<int, QSizeF> sizes;
+    QRegularExpressionMatchIterator it = boxLine.globalMatch(output);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const int page = match.captured(1).isEmpty() ? 1 : match.captured(1).toInt();
+        bool ok[4] = {};
+        const double x1 = match.captured(2).toDouble(&ok[0]);
+        const double y1 = match.captured(3).toDouble(&ok[1]);
+        const double x2 = match.captured(4).toDouble(&ok[2]);
+        const double y2 = match.captured(5).toDouble(&ok[3]);
+        if (page > 0 && ok[0] && ok[1] && ok[2] && ok[3])
+            sizes.insert(page, QSizeF(std::abs(x2 - x1), std::abs(y2 - y1)));
+    }
+    // only an unbroken run from page 1 can be trusted to say which page is which
+    QList<QSizeF> ordered;
+    for (int page = 1; sizes.contains(page); ++page)
+        ordered << sizes.value(page);
+    if (pageCount) {
+        const QRegularExpressionMatch pages = pagesLine.match(output);
+        *pageCount = pages.hasMatch() ? pages.captured(1).toInt() : int(ordered.size());
+    }
+    return ordered;
+}
+
+bool mayStartPage(qint64 bytesInFlight, qint64 pageBytes, qint64 budgetBytes)
+{
+    return bytesInFlight <= 0 || bytesInFlight + pageBytes <= budgetBytes;
+}
+
+qint64 ocrMemoryBudget()
+{
+    if (g_memoryBudget > 0)
+        return g_memoryBudget;
+    constexpr qint64 cap = qint64(2) << 30;
+    qint64 physical = 0;
+#ifdef Q_OS_UNIX
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        physical = qint64(pages) * qint64(pageSize);
+#endif
+    return physical > 0 ? std::min(cap, physical / 4) : qint64(1) << 30;
+}
+
+void setOcrMemoryBudget(qint64 bytes)
+{
+    g_memoryBudget = std::max<qint64>(0, bytes);
+}
+
+QStringList removeLeftoverTempFolders()
+{
+    QStringList removed;
+#ifdef Q_OS_UNIX
+    static const QRegularExpression name(QLatin1Char('^') + QRegularExpression::escape(kWorkFolderPrefix) +
+                                         QStringLiteral("[A-Za-z0-9]{6}$"));
+    const QDir temp(QDir::tempPath());
+    const QStringList entries =
+        temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        if (!name.match(entry).hasMatch())
+            continue;
+        const QString path = temp.filePath(entry);
+        struct stat info;
+        // lstat: a link named like a work folder is never followed
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::geteuid())
+            continue;
+        const QString ownerPath = QDir(path).filePath(kOwnerFileName);
+        struct stat ownerInfo;
+        QByteArray mark;
+        if (::lstat(QFile::encodeName(ownerPath).constData(), &ownerInfo) == 0 &&
+            S_ISREG(ownerInfo.st_mode)) {
+            QFile owner(ownerPath);
+            if (owner.open(QIODevice::ReadOnly))
+                mark = owner.read(64);
+        } else if (QFileInfo(path).lastModified().secsTo(QDateTime::currentDateTime()) < 600) {
+            // a folder without its mark may be a starting extraction's
+            continue;
+        }
+        if (!mark.isEmpty() && ownerIsAlive(mark))
+            continue;
+        // removeRecursively removes links inside, never what they point to
+        if (QDir(path).removeRecursively())
+            removed << path;
+    }
+#endif
+    return removed;
+}
+
+namespace {
+
 struct OcrOutcome
 {
     bool cancelled = false;
@@ -476,16 +711,19 @@ struct OcrOutcome
 };
 
 // One extraction's rendering and OCR: pdftoppm renders page ranges as grayscale images (no PNG encoding),
-// one single-threaded tesseract reads each page, and up to one process per core runs at a time. The
-// processes run beside the GUI thread's event loop, each with its own time limit; page order is kept.
+// one single-threaded tesseract reads each page, and up to one process per core runs at a time, as long as
+// the pages being rendered, waiting and read fit the memory budget. The processes run beside the GUI
+// thread's event loop, each with its own time limit; page order is kept.
 class OcrRun
 {
 public:
     OcrRun(const QString& pdftoppm, const QString& tesseract, const QString& tessdata, const QString& pdf,
-           const QString& workFolder, int knownPages, const ExtractionObserver* observer)
+           const QString& workFolder, int knownPages, const QList<QSizeF>& pageSizes,
+           const ExtractionObserver* observer)
         : m_pdftoppm(pdftoppm), m_tesseract(tesseract), m_tessdata(tessdata), m_pdf(pdf), m_work(workFolder),
-          m_totalPages(knownPages), m_observer(observer)
+          m_totalPages(knownPages), m_pageSizes(pageSizes), m_observer(observer)
     {
+        m_budget = ocrMemoryBudget();
         m_slots = g_ocrProcesses > 0 ? g_ocrProcesses : std::max(1, QThread::idealThreadCount());
         // small ranges when the pages are known, so that reading starts after the first page
         m_chunk = knownPages > 0 ? std::clamp((knownPages + 2 * m_slots - 1) / (2 * m_slots), 1, 4) : 4;
@@ -570,7 +808,7 @@ private:
     {
         for (auto& job : m_jobs) {
             job->process->disconnect();
-            job->process->kill();
+            killToolGroup(*job->process);
             job->process->waitForFinished(3000);
         }
         m_jobs.clear();
@@ -608,7 +846,7 @@ private:
             std::unique_ptr<Job> taken = std::move(m_jobs[i]);
             m_jobs.erase(m_jobs.begin() + std::ptrdiff_t(i));
             if (overdue) {
-                taken->process->kill();
+                killToolGroup(*taken->process);
                 taken->process->waitForFinished(3000);
             }
             if (taken->kind == Kind::Render)
@@ -626,8 +864,9 @@ private:
             }
             const bool pileSmall = int(m_waiting.size()) + renderingPages() < m_slots;
             // without a known page count the next range waits until the last one was full
-            const bool mayRender =
-                !renderingDone() && pileSmall && (m_totalPages > 0 || renderingPages() == 0);
+            const bool mayRender = !renderingDone() && pileSmall &&
+                                   (m_totalPages > 0 || renderingPages() == 0) &&
+                                   mayStartPage(m_bytesInFlight, pageBytes(m_nextRender), m_budget);
             if (!mayRender)
                 break;
             startRender();
@@ -644,6 +883,7 @@ private:
     Job& launch(std::unique_ptr<Job> job, const QString& program, const QStringList& arguments)
     {
         job->process = std::make_unique<QProcess>();
+        runInOwnGroup(*job->process);
         job->process->setProgram(program);
         job->process->setArguments(arguments);
         job->process->setWorkingDirectory(QFileInfo(program).absolutePath());
@@ -665,21 +905,28 @@ private:
         auto job = std::make_unique<Job>();
         job->kind = Kind::Render;
         job->first = m_nextRender;
-        job->last = m_totalPages > 0 ? std::min(m_totalPages, m_nextRender + m_chunk - 1)
-                                     : m_nextRender + m_chunk - 1;
+        // one range is rendered at one resolution, and its pages together fit the budget
+        const int dpi = pageDpi(job->first);
+        const int limit =
+            m_totalPages > 0 ? std::min(m_totalPages, job->first + m_chunk - 1) : job->first + m_chunk - 1;
+        job->last = job->first;
+        reserve(job->first);
+        while (job->last < limit && pageDpi(job->last + 1) == dpi &&
+               sizeKnown(job->last + 1) == sizeKnown(job->first) &&
+               m_bytesInFlight + pageBytes(job->last + 1) <= m_budget)
+            reserve(++job->last);
         m_nextRender = job->last + 1;
         job->folder = QDir(m_work).filePath(QStringLiteral("range-%1").arg(job->first));
         QDir().mkpath(job->folder);
         job->limitMs = qint64(g_timeouts.pdftoppmMsPerPage) * (job->last - job->first + 1);
-        const QStringList arguments{QStringLiteral("-r"),
-                                    QStringLiteral("300"),
-                                    QStringLiteral("-gray"),
-                                    QStringLiteral("-f"),
-                                    QString::number(job->first),
-                                    QStringLiteral("-l"),
-                                    QString::number(job->last),
-                                    m_pdf,
-                                    QDir(job->folder).filePath(QStringLiteral("page"))};
+        QStringList arguments{QStringLiteral("-r"),      QString::number(dpi),        QStringLiteral("-gray"),
+                              QStringLiteral("-f"),      QString::number(job->first), QStringLiteral("-l"),
+                              QString::number(job->last)};
+        // a page of unknown size is cut to a square that the budget allows for
+        if (!sizeKnown(job->first))
+            arguments << QStringLiteral("-W") << QString::number(kUnknownPageSide) << QStringLiteral("-H")
+                      << QString::number(kUnknownPageSide);
+        arguments << m_pdf << QDir(job->folder).filePath(QStringLiteral("page"));
         launch(std::move(job), m_pdftoppm, arguments);
     }
 
@@ -697,7 +944,7 @@ private:
                                     QStringLiteral("--psm"),
                                     QStringLiteral("6"),
                                     QStringLiteral("--dpi"),
-                                    QStringLiteral("300"),
+                                    QString::number(pageDpi(page)),
                                     QStringLiteral("-c"),
                                     QStringLiteral("preserve_interword_spaces=1"),
                                     QStringLiteral("-c"),
@@ -776,6 +1023,10 @@ private:
             m_waiting.insert(page, image);
             ++found;
         }
+        // pages past the end of the document take nothing
+        for (int page = job.first; page <= job.last; ++page)
+            if (!m_seenPages.contains(page))
+                release(page);
         m_rendered += found;
         // a short range was the last one: now the page count is known
         if (m_totalPages == 0 && found < job.last - job.first + 1) {
@@ -793,6 +1044,7 @@ private:
         if (!stderrText.isEmpty())
             log.lines << QStringLiteral("tesseract page %1 stderr: %2").arg(page).arg(stderrText);
         QFile::remove(job.folder);
+        release(page);
         if (exitCode != 0) {
             failWith(
                 QStringLiteral("Tesseract OCR failed on page %1 with exit code %2.").arg(page).arg(exitCode));
@@ -852,6 +1104,23 @@ private:
         return outcome;
     }
 
+    bool sizeKnown(int page) const { return page >= 1 && page <= m_pageSizes.size(); }
+    int pageDpi(int page) const
+    {
+        return sizeKnown(page) ? ocrResolution(m_pageSizes.at(page - 1)) : kOcrDpi;
+    }
+    qint64 pageBytes(int page) const
+    {
+        return sizeKnown(page) ? ocrPageBytes(m_pageSizes.at(page - 1), pageDpi(page)) : ocrPageBytes({}, 0);
+    }
+    void reserve(int page)
+    {
+        const qint64 bytes = pageBytes(page);
+        m_reserved.insert(page, bytes);
+        m_bytesInFlight += bytes;
+    }
+    void release(int page) { m_bytesInFlight -= m_reserved.take(page); }
+
     static constexpr double kUnsureConfidence = 60.0;
 
     QString m_pdftoppm;
@@ -860,6 +1129,10 @@ private:
     QString m_pdf;
     QString m_work;
     int m_totalPages = 0;
+    QList<QSizeF> m_pageSizes;
+    qint64 m_budget = 0;
+    qint64 m_bytesInFlight = 0;
+    QMap<int, qint64> m_reserved;
     const ExtractionObserver* m_observer = nullptr;
     int m_slots = 1;
     int m_chunk = 1;
@@ -905,6 +1178,8 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
     const QString absolutePdf = pdfInfo.absoluteFilePath();
     // pdftotext writes a form feed per page even when a page holds no text
     int knownPageCount = 0;
+    // made when the first tool needs it, and left by nothing but a killed run
+    std::unique_ptr<QTemporaryDir> workDir;
 
     QStringList triedPdftotext;
     bool usedLocal = false;
@@ -918,8 +1193,9 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
         result.log << QStringLiteral("Using pdftotext: ") + pdftotext
                    << (usedLocal ? QStringLiteral("Using bundled Poppler from tools/poppler.")
                                  : QStringLiteral("Using pdftotext from system PATH fallback."));
-        QTemporaryFile output;
-        if (!output.open())
+        workDir = makeWorkFolder();
+        QFile output(workDir ? workDir->filePath(QStringLiteral("text.txt")) : QString());
+        if (!workDir || !output.open(QIODevice::WriteOnly))
             return fail(QStringLiteral("Could not create temporary text output file."));
         const QString outputName = output.fileName();
         output.close();
@@ -933,27 +1209,30 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
         if (!run.errorText.trimmed().isEmpty())
             result.log << QStringLiteral("pdftotext stderr: ") + run.errorText.trimmed();
         if (!run.ok) {
-            result.log << QStringLiteral("pdftotext failed with exit code %1. OCR fallback will be attempted.")
+            result.log << QStringLiteral(
+                              "pdftotext failed with exit code %1. OCR fallback will be attempted.")
                               .arg(run.exitCode);
         } else {
             QFile file(outputName);
             if (!file.open(QIODevice::ReadOnly)) {
-                result.log << QStringLiteral("Could not read pdftotext output. OCR fallback will be attempted.");
+                result.log << QStringLiteral(
+                    "Could not read pdftotext output. OCR fallback will be attempted.");
             } else {
                 result.text = QString::fromUtf8(file.readAll());
                 file.close();
                 knownPageCount = int(result.text.count(QChar(0x0C)));
                 if (result.text.trimmed().isEmpty()) {
-                    result.log
-                        << QStringLiteral("pdftotext returned no usable text. OCR fallback will be attempted.");
+                    result.log << QStringLiteral(
+                        "pdftotext returned no usable text. OCR fallback will be attempted.");
                 } else {
                     result.pages = result.text.split(QChar(0x0C), Qt::SkipEmptyParts);
                     if (result.pages.isEmpty())
                         result.pages << result.text;
                     result.ok = true;
-                    result.log << QStringLiteral("Extracted %1 page text block(s) with pdftotext.")
-                                      .arg(result.pages.size())
-                               << QStringLiteral("Extracted %1 characters with pdftotext.").arg(result.text.size());
+                    result.log
+                        << QStringLiteral("Extracted %1 page text block(s) with pdftotext.")
+                               .arg(result.pages.size())
+                        << QStringLiteral("Extracted %1 characters with pdftotext.").arg(result.text.size());
                     return result;
                 }
             }
@@ -964,8 +1243,8 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
     QStringList triedPdftoppm;
     QStringList triedTesseract;
     QStringList triedTessdata;
-    const QString pdftoppm =
-        findLocalTool(QStringLiteral("tools/poppler"), executableName(QStringLiteral("pdftoppm")), &triedPdftoppm);
+    const QString pdftoppm = findLocalTool(QStringLiteral("tools/poppler"),
+                                           executableName(QStringLiteral("pdftoppm")), &triedPdftoppm);
     const QString tesseract = findLocalTool(QStringLiteral("tools/tesseract"),
                                             executableName(QStringLiteral("tesseract")), &triedTesseract);
     const QString tessdata = findTessdataFolder(&triedTessdata);
@@ -990,11 +1269,65 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
                << QStringLiteral("Using Tesseract OCR: ") + tesseract
                << QStringLiteral("Using Tesseract tessdata: ") + tessdata;
 
-    QTemporaryDir workDir;
-    if (!workDir.isValid())
+    if (!workDir)
+        workDir = makeWorkFolder();
+    if (!workDir)
         return fail(QStringLiteral("Could not create temporary OCR working folder."));
 
-    OcrRun run(pdftoppm, tesseract, tessdata, absolutePdf, workDir.path(), knownPageCount, observer);
+    // the page sizes come first, so that no page is rendered larger than memory allows
+    QList<QSizeF> pageSizes;
+    const QString unknownSizes =
+        QStringLiteral("page sizes are unknown, so each page is rendered within %1 x %1 pixels.")
+            .arg(kUnknownPageSide);
+    const QString pdfinfo =
+        findLocalTool(QStringLiteral("tools/poppler"), executableName(QStringLiteral("pdfinfo")));
+    if (pdfinfo.isEmpty()) {
+        result.log << QStringLiteral("pdfinfo was not found; ") + unknownSizes;
+    } else {
+        result.log << QStringLiteral("Using pdfinfo for page sizes: ") + pdfinfo;
+        report(observer, QStringLiteral("Reading page sizes with pdfinfo..."));
+        // with the page count unknown, pdfinfo stops at the last page of a shorter document
+        const int lastPage = knownPageCount > 0 ? knownPageCount : 10000;
+        const ToolRun info =
+            runWatched(pdfinfo,
+                       {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                        QString::number(lastPage), QStringLiteral("-box"), absolutePdf},
+                       QFileInfo(pdfinfo).absolutePath(), g_timeouts.pdfinfoMs, observer, {});
+        if (info.outcome == RunOutcome::Cancelled)
+            return cancel(QStringLiteral("pdfinfo"));
+        int pageCount = 0;
+        if (info.ok)
+            pageSizes = pageSizesFromPdfinfo(info.stdoutText, &pageCount);
+        if (!info.ok || pageSizes.isEmpty()) {
+            if (!info.errorText.isEmpty())
+                result.log << QStringLiteral("pdfinfo stderr: ") + info.errorText;
+            result.log << QStringLiteral("pdfinfo failed with exit code %1; ").arg(info.exitCode) +
+                              unknownSizes;
+            pageSizes.clear();
+        } else {
+            // pages past the sizes read (beyond the pages asked for) are cut as pages of unknown size
+            knownPageCount = pageCount > 0 ? pageCount : int(pageSizes.size());
+        }
+        for (int page = 1; page <= pageSizes.size(); ++page) {
+            const QSizeF size = pageSizes.at(page - 1);
+            const int dpi = ocrResolution(size);
+            if (dpi == kOcrDpi)
+                continue;
+            const QString points =
+                QStringLiteral("%1 x %2 points").arg(qRound64(size.width())).arg(qRound64(size.height()));
+            if (dpi <= 0)
+                return fail(
+                    QStringLiteral("Page %1 is %2, too large to read with OCR.").arg(page).arg(points));
+            result.log << QStringLiteral("Page %1 is %2, too large for OCR at %3 dpi; read at %4 dpi.")
+                              .arg(page)
+                              .arg(points)
+                              .arg(kOcrDpi)
+                              .arg(dpi);
+        }
+    }
+
+    OcrRun run(pdftoppm, tesseract, tessdata, absolutePdf, workDir->path(), knownPageCount, pageSizes,
+               observer);
     const OcrOutcome outcome = run.exec();
     result.log << outcome.log;
     if (outcome.cancelled)

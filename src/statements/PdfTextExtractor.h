@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +35,7 @@ struct ToolTimeouts
     int pdftotextMs = 60000;
     int pdftoppmMsPerPage = 120000;
     int tesseractMsPerPage = 120000;
+    int pdfinfoMs = 30000;
 };
 
 namespace PdfTextExtractor {
@@ -47,11 +50,13 @@ QStringList toolSearchFolders(const QString& relative);
 // tools its package depends on, after the tools folder: in its own prefix, then in /usr. Empty for a
 // program that is not installed.
 QStringList installedToolPrefixes(const QString& applicationDir);
-QString findLocalTool(const QString& relativeFolder, const QString& exeName, QStringList* triedPaths = nullptr);
+QString findLocalTool(const QString& relativeFolder, const QString& exeName,
+                      QStringList* triedPaths = nullptr);
 QString findTessdataFolder(QStringList* triedPaths = nullptr);
 QString findPdftotext(QStringList* triedPaths, bool* usedLocal);
-bool runTool(const QString& program, const QStringList& arguments, const QString& workingFolder, int timeoutMs,
-             QString* stdoutText = nullptr, QString* errorText = nullptr, int* exitCode = nullptr);
+bool runTool(const QString& program, const QStringList& arguments, const QString& workingFolder,
+             int timeoutMs, QString* stdoutText = nullptr, QString* errorText = nullptr,
+             int* exitCode = nullptr);
 int pageNumberOf(const QString& fileName);
 QStringList collectPageImages(const QString& folder);
 
@@ -65,6 +70,34 @@ QString pdfFailureCause(const QString& toolErrorText);
 // above it belong to the user or root and nobody else may write to them (a sticky folder such as /tmp
 // only protects what belongs to the user). why (when given) names the folder at fault.
 bool isTrustedToolPath(const QString& path, QString* why = nullptr);
+
+// OCR resolution and the memory of the pages being rendered and read. A page image above kMaxOcrPixels is
+// rendered at a lower resolution, so one hostile page cannot take gigabytes; tesseract refuses an image
+// with a side longer than kMaxOcrSide pixels.
+inline constexpr int kOcrDpi = 300;
+inline constexpr qint64 kMaxOcrPixels = 50000000;
+inline constexpr int kMaxOcrSide = 32767;
+// The resolution at which a page of this size in points is read: kOcrDpi, or less where the image would
+// pass kMaxOcrPixels or kMaxOcrSide; 0 when even 1 dpi is too large.
+int ocrResolution(const QSizeF& points);
+// What rendering and reading one page takes at its peak: tesseract holds about four bytes for each pixel
+// of the gray image (pdftoppm about two).
+qint64 ocrPageBytes(const QSizeF& points, int dpi);
+// The page sizes in points (the media box, which pdftoppm renders) from what `pdfinfo -f 1 -l N -box`
+// printed, page 1 first; pageCount (when given) gets its "Pages:" line, or the number of sizes.
+QList<QSizeF> pageSizesFromPdfinfo(const QString& output, int* pageCount = nullptr);
+// Whether one more page of pageBytes may be rendered while pages of bytesInFlight are rendered, waiting
+// or read. The first page always may, so a page larger than the budget is still read, alone.
+bool mayStartPage(qint64 bytesInFlight, qint64 pageBytes, qint64 budgetBytes);
+// The memory the pages in flight may take together: a quarter of physical memory, at most 2 GiB, unless
+// a test has set its own (0 restores the default).
+qint64 ocrMemoryBudget();
+void setOcrMemoryBudget(qint64 bytes);
+
+// Every extraction works in a folder quillmere-pdf-XXXXXX of the system's temporary folder, marked with
+// its process. At start the program removes those of this user whose process is gone (a run that was
+// killed) and returns their paths; a running program's folders, links and others' folders stay.
+QStringList removeLeftoverTempFolders();
 
 // The time-outs in force; tests shorten them, the program keeps the defaults.
 ToolTimeouts toolTimeouts();

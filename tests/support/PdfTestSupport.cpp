@@ -152,6 +152,44 @@ bool writeStatementPdf(const QString& path, const QList<QStringList>& pages, con
     return painter.end();
 }
 
+bool writeSizedImagePdf(const QString& path, const QList<QSizeF>& pagePoints, const QStringList& lines)
+{
+    if (pagePoints.isEmpty())
+        return false;
+    QImage image(1600, 120 + 100 * int(lines.size()), QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    {
+        QPainter imagePainter(&image);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(64);
+        imagePainter.setFont(font);
+        imagePainter.setPen(Qt::black);
+        int y = 120;
+        for (const QString& line : lines) {
+            imagePainter.drawText(40, y, line);
+            y += 100;
+        }
+    }
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(pagePoints.first(), QPageSize::Point));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    for (qsizetype page = 0; page < pagePoints.size(); ++page) {
+        if (page > 0) {
+            writer.setPageSize(QPageSize(pagePoints.at(page), QPageSize::Point));
+            writer.newPage();
+        }
+        // the picture spans most of the page's width, whatever its size
+        const double width = pagePoints.at(page).width() * 0.8;
+        painter.drawImage(QRectF(width / 16, width / 16, width, width * image.height() / image.width()),
+                          image);
+    }
+    return painter.end();
+}
+
 QString realTool(const QString& name)
 {
     return QStandardPaths::findExecutable(name);
@@ -164,7 +202,8 @@ QString realTessdataFolder()
     if (!prefix.isEmpty())
         candidates << prefix << QDir(prefix).filePath(QStringLiteral("tessdata"));
     const QDir share(QStringLiteral("/usr/share/tesseract-ocr"));
-    const QStringList versions = share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    const QStringList versions =
+        share.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
     for (const QString& version : versions)
         candidates << share.filePath(version + QStringLiteral("/tessdata"));
     candidates << QStringLiteral("/usr/share/tessdata") << QStringLiteral("/usr/local/share/tessdata");
@@ -203,6 +242,7 @@ bool ToolsFolder::linkRealTools()
     const QString model = toolPath(QStringLiteral("tesseract/tessdata"), QStringLiteral("eng.traineddata"));
     return linkRealTool(QStringLiteral("poppler"), QStringLiteral("pdftotext")) &&
            linkRealTool(QStringLiteral("poppler"), QStringLiteral("pdftoppm")) &&
+           linkRealTool(QStringLiteral("poppler"), QStringLiteral("pdfinfo")) &&
            linkRealTool(QStringLiteral("tesseract"), QStringLiteral("tesseract")) && !tessdata.isEmpty() &&
            QDir().mkpath(QFileInfo(model).absolutePath()) &&
            QFile::link(QDir(tessdata).filePath(QStringLiteral("eng.traineddata")), model);

@@ -28,6 +28,10 @@ struct StatementStyle
 };
 bool writeStatementPdf(const QString& path, const QList<QStringList>& pages, const StatementStyle& style);
 
+// A PDF whose pages have the given sizes in points, each a picture of the lines near its top left (so
+// only OCR reads it) at a size that stays readable when a large page is rendered at a low resolution.
+bool writeSizedImagePdf(const QString& path, const QList<QSizeF>& pagePoints, const QStringList& lines);
+
 QString realTool(const QString& name);
 // The folder of the installed English trained data, or empty.
 QString realTessdataFolder();
@@ -42,7 +46,7 @@ public:
     ToolsFolder(const ToolsFolder&) = delete;
     ToolsFolder& operator=(const ToolsFolder&) = delete;
     QString path() const { return m_dir.path(); }
-    // links pdftotext, pdftoppm, tesseract and eng.traineddata to the installed ones
+    // links pdftotext, pdftoppm, pdfinfo, tesseract and eng.traineddata to the installed ones
     bool linkRealTools();
     bool linkRealTool(const QString& relativeFolder, const QString& name);
     // an executable shell script at tools/<relativeFolder>/<name>
