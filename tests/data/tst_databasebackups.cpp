@@ -351,11 +351,11 @@ private Q_SLOTS:
         for (int prune = 0; prune < 2; ++prune) { // and again at the next start
             QStringList skipped;
             const QStringList removed = DatabaseBackups::pruneBackups(root, now, &skipped);
+            QCOMPARE(filesBelow(canary), canaryBefore);
             QCOMPARE(removed, prune == 0 ? QStringList{QDir(root).filePath(stampName(now.addDays(-10)))}
                                          : QStringList());
             QCOMPARE(skipped, QStringList{said}); // one line, not one per look
         }
-        QCOMPARE(filesBelow(canary), canaryBefore);
         QVERIFY(QFileInfo(odd).isSymLink() || QFileInfo::exists(odd));
         if (!oddBefore.isEmpty())
             QCOMPARE(filesBelow(odd), oddBefore);
