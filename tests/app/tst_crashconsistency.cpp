@@ -149,9 +149,11 @@ private Q_SLOTS:
                     QStringList());
             }
         }
-        qInfo("%s: %d kills, %d left the old file, %d the new one, %d temporary copies removed at the next "
-              "start (operation takes %d ms)",
-              import ? "import" : "export", kKillsPerOperation, oldCount, newCount, leftovers, duration);
+        qInfo("%s: %d kills, %d left the old file, %d the new one (operation takes %d ms)%s",
+              import ? "import" : "export", kKillsPerOperation, oldCount, newCount, duration,
+              import ? qPrintable(
+                           QStringLiteral("; %1 temporary copies removed at the next start").arg(leftovers))
+                     : "");
     }
 
     void killedBackupLeavesWholeSetsOnly()
