@@ -647,11 +647,18 @@ void QuillmereDesk::runStartBackup()
 {
     const QString trips = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
     const QString locations = DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName);
+    // what a killed import, export, restore or backup left behind goes before the day's set is made
+    DatabaseBackups::removeLeftovers(trips, locations);
     bool made = false; // a new set needs no word: the start screen's Last Backup shows it
     QString error;
-    if (!DatabaseBackups::backupAtStart(trips, locations, QDateTime::currentDateTime(), made, error))
+    QStringList skipped;
+    if (!DatabaseBackups::backupAtStart(trips, locations, QDateTime::currentDateTime(), made, error,
+                                        &skipped))
         m_startBackupText =
             QStringLiteral("Automatic backup failed: ") + error.section(QLatin1Char('\n'), 0, 1).simplified();
+    else if (!skipped.isEmpty())
+        m_startBackupText =
+            QStringLiteral("Left alone in the backups folder: ") + skipped.join(QLatin1Char(' '));
 }
 
 void QuillmereDesk::reopenDatabases()

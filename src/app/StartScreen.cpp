@@ -140,6 +140,12 @@ StartScreen::StartScreen(DatabaseSession* session, QWidget* parent) : QWidget(pa
         *entry.target = value;
         ++row;
     }
+    m_backupFailure = new QLabel(summary);
+    m_backupFailure->setObjectName(QStringLiteral("backupFailureValue"));
+    m_backupFailure->setWordWrap(true);
+    m_backupFailure->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_backupFailure->setVisible(false);
+    grid->addWidget(m_backupFailure, row, 1);
     layout->addWidget(summary);
 
     auto* recent = new QGroupBox(QStringLiteral("Recent Activity"), this);
@@ -191,7 +197,11 @@ void StartScreen::refreshStartScreen()
 
     const QString payweek = m_tripsInUse ? QString() : latestPayweek().trimmed();
     m_payweek->setText(payweek.isEmpty() ? QStringLiteral("None") : shownValue(payweek));
-    m_backup->setText(DatabaseBackups::lastBackupText(path, m_session ? m_session->locationsPath() : QString()));
+    const QString locationsPath = m_session ? m_session->locationsPath() : QString();
+    m_backup->setText(DatabaseBackups::lastBackupText(path, locationsPath));
+    const QString backupFailure = DatabaseBackups::lastFailureText(path, locationsPath);
+    m_backupFailure->setText(backupFailure);
+    m_backupFailure->setVisible(!backupFailure.isEmpty());
 
     const QStringList lines = m_tripsInUse ? QStringList() : recentActivityLines();
     if (lines.isEmpty()) {

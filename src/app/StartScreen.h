@@ -53,8 +53,11 @@ public:
     QLabel* locationsValue() const { return m_locations; }
     QLabel* payweekValue() const { return m_payweek; }
     QLabel* backupValue() const { return m_backup; }
+    // under Last Backup while the newest backup of the files failed in this run, with the reason
+    QLabel* backupFailureValue() const { return m_backupFailure; }
     QLabel* activityValue() const { return m_activity; }
-    // shown only while a database file is missing (points to the way of creating it) or held by another program
+    // shown only while a database file is missing (points to the way of creating it) or held by another
+    // program
     QLabel* missingFilesHint() const { return m_missingHint; }
     // the last refresh found trips.db held by another program
     bool tripsInUse() const { return m_tripsInUse; }
@@ -78,6 +81,7 @@ private:
     QLabel* m_locations = nullptr;
     QLabel* m_payweek = nullptr;
     QLabel* m_backup = nullptr;
+    QLabel* m_backupFailure = nullptr;
     QLabel* m_activity = nullptr;
     QLabel* m_missingHint = nullptr;
     QLabel* m_recoveryHint = nullptr;

@@ -6,9 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace DatabaseBackups {
 namespace {
@@ -78,28 +87,121 @@ bool existingFile(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
+const QRegularExpression& setNamePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}_\\d{6})(_\\d+)?$"));
+    return pattern;
+}
+
+// the moment a set's folder name stands for; invalid for any other name
+QDateTime stampOf(const QString& name)
+{
+    const QRegularExpressionMatch match = setNamePattern().match(name);
+    return match.hasMatch() ? QDateTime::fromString(match.captured(1), kStampFormat) : QDateTime();
+}
+
+// the only names a set holds: the two databases and the files SQLite keeps beside them
+const QStringList& setFileNames()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (const QString& base : {DatabaseLocator::kTripsFileName, DatabaseLocator::kLocationsFileName})
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+                list << base + QLatin1String(suffix);
+        return list;
+    }();
+    return names;
+}
+
+// a broken link does not exist to QFileInfo, yet holds its name
+bool takenName(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Empties a set's folder by name (the databases, their side files, a killed copy's temporaries) and
+// removes it with rmdir: never recursively, never through a link. False when the folder stays.
+bool emptySetFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir())
+        return false;
+    QDir dir(folder);
+    for (const QString& name : setFileNames()) {
+        const QFileInfo file(dir.filePath(name));
+        if (file.isSymLink() || file.isFile())
+            dir.remove(name); // a link goes as a name; what it points to is not touched
+    }
+    DatabaseFileTransfer::removeLeftoverCopies(folder);
+    return QDir().rmdir(folder);
+}
+
+// Prunes one set: first renamed to a hidden name in one step, so that a kill halfway never leaves a
+// listed set with one file gone; then emptied by name. A set holding anything else stays, said in why.
+bool removeSetFolder(const QString& folder, QString& why)
+{
+    const QFileInfo info(folder);
+    const QString name = info.fileName();
+    if (info.isSymLink() || !info.isDir()) {
+        why = name + QStringLiteral(" is a link.");
+        return false;
+    }
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink() || !entry.isFile() || !setFileNames().contains(entry.fileName())) {
+            why = name + QStringLiteral(" holds other files and was kept.");
+            return false;
+        }
+    }
+    const QString root = info.absolutePath();
+    QString hidden = QDir(root).filePath(kRemovingPrefix + name);
+    for (int n = 2; takenName(hidden); ++n)
+        hidden = QDir(root).filePath(kRemovingPrefix + name + QStringLiteral("_%1").arg(n));
+    if (std::rename(QFile::encodeName(folder).constData(), QFile::encodeName(hidden).constData()) != 0)
+        return false;
+    return emptySetFolder(hidden);
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// the last failed backup of each backups folder in this run, until one succeeds there
+QHash<QString, QString>& failures()
+{
+    static QHash<QString, QString> texts;
+    return texts;
+}
+
+QString failureKey(const QString& root)
+{
+    return QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+}
+
+// "database or disk is full" as the end of a sentence: one line, one closing period
+QString sentence(const QString& cause)
+{
+    QString text = cause.section(QLatin1Char('\n'), 0, 0).simplified();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text.isEmpty())
+        text = QStringLiteral("the reason is unknown");
+    return text + QLatin1Char('.');
+}
+
 } // namespace
 
 bool sqliteCopy(const QString& source, const QString& target, QString& errorText)
 {
-    errorText.clear();
-    const QString name = QStringLiteral("database_backup_copy_connection");
-    bool ok = false;
-    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(name, source, errorText);
-    if (db.isOpen()) {
-        QSqlQuery query(db);
-        // a file another program holds locked fails soon: the start of the window must not wait on it
-        query.exec(QStringLiteral("PRAGMA busy_timeout = 1000"));
-        ok = query.prepare(QStringLiteral("VACUUM INTO ?"));
-        query.addBindValue(QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()));
-        ok = ok && query.exec();
-        if (!ok)
-            errorText = query.lastError().text();
-    }
-    DatabaseLocator::removeShortLivedConnection(db, name);
-    if (!ok && QFileInfo::exists(target))
-        QFile::remove(target);
-    return ok;
+    // a file another program holds locked fails soon: the start of the window must not wait on it
+    return DatabaseFileTransfer::copyDatabaseSafely(source, target, errorText, 1000);
 }
 
 void setCopyFunction(CopyFunction copy)
@@ -117,7 +219,7 @@ QString backupFolderFor(const QString& tripsPath, const QString& locationsPath)
 }
 
 bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDateTime& now,
-               QString& errorText, BackupSet* made)
+               QString& errorText, BackupSet* made, QStringList* skipped)
 {
     errorText.clear();
     const QString root = backupFolderFor(tripsPath, locationsPath);
@@ -125,66 +227,92 @@ bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDa
         errorText = QStringLiteral("There is no database to back up.");
         return false;
     }
-    QString setName = now.toString(kStampFormat);
-    // two sets within one second keep apart
-    for (int n = 2; QFileInfo::exists(QDir(root).filePath(setName)); ++n)
-        setName = now.toString(kStampFormat) + QStringLiteral("_%1").arg(n);
-    const QString folder = QDir(root).filePath(setName);
-    if (!QDir().mkpath(folder)) {
-        errorText = QStringLiteral("Could not create the backup folder:\n") + folder;
+    auto fail = [&](const QString& text, const QString& cause) {
+        errorText = text;
+        failures().insert(failureKey(root), QStringLiteral("The backup of ") +
+                                                now.toString(QStringLiteral("MM/dd/yyyy HH:mm")) +
+                                                QStringLiteral(" failed: ") + sentence(cause));
         return false;
-    }
+    };
+    if (!QDir().mkpath(root))
+        return fail(QStringLiteral("Could not create the backup folder:\n") + root,
+                    QStringLiteral("the backup folder could not be created"));
+    const QString stampName = now.toString(kStampFormat);
+    QString setName = stampName;
+    // two sets within one second keep apart
+    for (int n = 2; takenName(QDir(root).filePath(setName)); ++n)
+        setName = stampName + QStringLiteral("_%1").arg(n);
+
+    // the set grows in a hidden folder; only a whole set is renamed into place, in one step
+    QTemporaryDir work(QDir(root).filePath(kIncompletePrefix + setName + QStringLiteral("-XXXXXX")));
+    work.setAutoRemove(false); // its own removal would be recursive; emptySetFolder removes by name
+    if (!work.isValid())
+        return fail(QStringLiteral("Could not create the backup folder:\n") + root + QStringLiteral("\n\n") +
+                        work.errorString(),
+                    work.errorString());
+    const QString incomplete = work.path();
+    const QString folder = QDir(root).filePath(setName);
 
     BackupSet set;
     set.stamp = now;
     set.folder = folder;
-    QStringList failures;
     for (const bool trips : {true, false}) {
         const QString source = trips ? tripsPath : locationsPath;
         if (!existingFile(source))
             continue;
-        const QString target = QDir(folder).filePath(trips ? DatabaseLocator::kTripsFileName
-                                                           : DatabaseLocator::kLocationsFileName);
+        const QString fileName =
+            trips ? DatabaseLocator::kTripsFileName : DatabaseLocator::kLocationsFileName;
+        const QString target = QDir(incomplete).filePath(fileName);
         QString reason;
         if (!copyOne(source, target, reason)) {
-            failures << QStringLiteral("Could not back up ") + source + QStringLiteral(":\n") + reason;
-            QFile::remove(target);
-            continue;
+            emptySetFolder(incomplete);
+            return fail(QStringLiteral("Could not back up ") + source + QStringLiteral(":\n") + reason,
+                        reason);
         }
         if (!passesQuickCheck(target, reason)) {
-            // a copy that fails its check is no backup; keeping it would only hide that fact
-            QFile::remove(target);
-            failures << QStringLiteral("The backup copy of ") + source +
-                            QStringLiteral(" failed its integrity check and was deleted:\n") + reason;
-            continue;
+            // a copy that fails its check is no backup, and a set without it is not whole
+            emptySetFolder(incomplete);
+            return fail(QStringLiteral("The backup copy of ") + source +
+                            QStringLiteral(" failed its integrity check; no backup was kept:\n") + reason,
+                        QStringLiteral("the copy of ") + fileName +
+                            QStringLiteral(" failed its integrity check (") + reason + QLatin1Char(')'));
         }
-        (trips ? set.tripsPath : set.locationsPath) = target;
+        (trips ? set.tripsPath : set.locationsPath) = QDir(folder).filePath(fileName);
     }
-    if (set.tripsPath.isEmpty() && set.locationsPath.isEmpty()) {
-        QDir(folder).removeRecursively();
-        errorText = failures.join(QStringLiteral("\n\n"));
-        return false;
+    syncFolder(incomplete);
+    if (std::rename(QFile::encodeName(incomplete).constData(), QFile::encodeName(folder).constData()) != 0) {
+        const QString cause = QString::fromLocal8Bit(std::strerror(errno));
+        emptySetFolder(incomplete);
+        return fail(QStringLiteral("Could not put the backup in place:\n") + folder + QStringLiteral("\n\n") +
+                        cause,
+                    cause);
     }
-    errorText = failures.join(QStringLiteral("\n\n")); // one file saved, the other not: still say why
+    syncFolder(root);
+    failures().remove(failureKey(root));
     if (made)
         *made = set;
-    pruneBackups(root, now);
-    return failures.isEmpty();
+    pruneBackups(root, now, skipped);
+    return true;
 }
 
 bool backupAtStart(const QString& tripsPath, const QString& locationsPath, const QDateTime& now, bool& made,
-                   QString& errorText)
+                   QString& errorText, QStringList* skipped)
 {
     errorText.clear();
     made = false;
     const QString root = backupFolderFor(tripsPath, locationsPath);
     if (root.isEmpty())
         return true;
-    const QList<BackupSet> sets = listBackups(root);
+    QStringList skippedHere;
+    const QList<BackupSet> sets = listBackups(root, false, &skippedHere);
+    auto tell = [&] {
+        if (skipped)
+            for (const QString& line : std::as_const(skippedHere))
+                if (!skipped->contains(line))
+                    *skipped << line;
+    };
     if (!sets.isEmpty()) {
         const BackupSet& newest = sets.first();
-        if (newest.stamp.date() == now.date())
-            return true;
         QDateTime changed;
         for (const QString& path : {tripsPath, locationsPath})
             if (existingFile(path) && (!changed.isValid() || lastChange(path) > changed))
@@ -192,26 +320,45 @@ bool backupAtStart(const QString& tripsPath, const QString& locationsPath, const
         // a file missing from the newest set is a change too
         const bool sameFiles = existingFile(tripsPath) == !newest.tripsPath.isEmpty() &&
                                existingFile(locationsPath) == !newest.locationsPath.isEmpty();
-        if (sameFiles && changed.isValid() && changed <= newest.stamp)
+        if (newest.stamp.date() == now.date() ||
+            (sameFiles && changed.isValid() && changed <= newest.stamp)) {
+            tell();
             return true;
+        }
     }
-    BackupSet set;
-    const bool ok = backupNow(tripsPath, locationsPath, now, errorText, &set);
-    made = !set.folder.isEmpty();
-    return ok;
+    made = backupNow(tripsPath, locationsPath, now, errorText, nullptr, &skippedHere);
+    tell();
+    return made;
 }
 
-QList<BackupSet> listBackups(const QString& backupFolder, bool withTripCounts)
+QList<BackupSet> listBackups(const QString& backupFolder, bool withTripCounts, QStringList* skipped)
 {
     QList<BackupSet> sets;
     if (backupFolder.isEmpty())
         return sets;
     const QDir dir(backupFolder);
-    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& name : names) {
-        QDateTime stamp = QDateTime::fromString(name.left(kStampFormat.size()), kStampFormat);
+    // links and files are looked at too: a link named like a set is said, never followed
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        const QDateTime stamp = stampOf(name);
         if (!stamp.isValid())
             continue;
+        QString why;
+        if (entry.isSymLink())
+            why = name + QStringLiteral(" is a link");
+        else if (!entry.isDir())
+            why = name + QStringLiteral(" is a file, not a folder");
+        else
+            for (const QString& file : setFileNames())
+                if (QFileInfo(QDir(entry.absoluteFilePath()).filePath(file)).isSymLink())
+                    why = name + QLatin1Char('/') + file + QStringLiteral(" is a link");
+        if (!why.isEmpty()) {
+            if (skipped && !skipped->contains(why + QLatin1Char('.')))
+                *skipped << why + QLatin1Char('.');
+            continue;
+        }
         BackupSet set;
         set.stamp = stamp;
         set.folder = dir.filePath(name);
@@ -253,9 +400,9 @@ QList<BackupSet> setsToKeep(const QList<BackupSet>& newestFirst, const QDateTime
     return kept;
 }
 
-QStringList pruneBackups(const QString& backupFolder, const QDateTime& now)
+QStringList pruneBackups(const QString& backupFolder, const QDateTime& now, QStringList* skipped)
 {
-    const QList<BackupSet> sets = listBackups(backupFolder);
+    const QList<BackupSet> sets = listBackups(backupFolder, false, skipped);
     QSet<QString> keep;
     for (const BackupSet& set : setsToKeep(sets, now))
         keep.insert(set.folder);
@@ -263,10 +410,50 @@ QStringList pruneBackups(const QString& backupFolder, const QDateTime& now)
     for (const BackupSet& set : sets) {
         if (keep.contains(set.folder))
             continue;
-        if (QDir(set.folder).removeRecursively())
+        QString why;
+        if (removeSetFolder(set.folder, why))
             removed << set.folder;
+        else if (skipped && !why.isEmpty() && !skipped->contains(why))
+            *skipped << why;
     }
     return removed;
+}
+
+QStringList removeLeftovers(const QString& tripsPath, const QString& locationsPath)
+{
+    QStringList folders;
+    for (const QString& path : {tripsPath, locationsPath}) {
+        if (path.trimmed().isEmpty())
+            continue;
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    QStringList removed;
+    for (const QString& folder : std::as_const(folders)) {
+        removed << DatabaseFileTransfer::removeLeftoverCopies(folder);
+        const QString root = QDir(folder).filePath(kFolderName);
+        if (!QFileInfo(root).isDir())
+            continue;
+        removed << DatabaseFileTransfer::removeLeftoverCopies(root);
+        const QFileInfoList entries =
+            QDir(root).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            const QString name = entry.fileName();
+            if (entry.isSymLink() ||
+                !(name.startsWith(kIncompletePrefix) || name.startsWith(kRemovingPrefix)))
+                continue;
+            if (emptySetFolder(entry.absoluteFilePath()))
+                removed << entry.absoluteFilePath();
+        }
+    }
+    return removed;
+}
+
+QString lastFailureText(const QString& tripsPath, const QString& locationsPath)
+{
+    const QString root = backupFolderFor(tripsPath, locationsPath);
+    return root.isEmpty() ? QString() : failures().value(failureKey(root));
 }
 
 QString lastBackupText(const QString& tripsPath, const QString& locationsPath)

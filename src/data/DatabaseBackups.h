@@ -3,12 +3,15 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 // Versioned backups of trips.db and locations.db in a "backups" folder beside the data: one
 // subfolder per moment, named by its local date and time ("2026-07-02_143005"), holding SQLite's
-// own copy of each file. Every copy passes PRAGMA quick_check or is deleted.
+// own copy of each file. A set is written into a hidden ".incomplete-..." folder and renamed into
+// place only when every copy passed PRAGMA quick_check, so a set is whole or absent. Only real
+// folders holding real files count as sets: links are never followed, listed, or removed through.
 namespace DatabaseBackups {
 
 struct BackupSet
@@ -22,6 +25,9 @@ struct BackupSet
 
 inline const QString kFolderName = QStringLiteral("backups");
 inline constexpr int kNewestKept = 10;
+// hidden folders inside backups/: a set being written, and a set being pruned
+inline const QString kIncompletePrefix = QStringLiteral(".incomplete-");
+inline const QString kRemovingPrefix = QStringLiteral(".removing-");
 
 // The copy itself: SQLite's online copy (never the bytes of a live file). Tests replace it.
 using CopyFunction = std::function<bool(const QString& source, const QString& target, QString& errorText)>;
@@ -31,19 +37,34 @@ void setCopyFunction(CopyFunction copy); // an empty function restores sqliteCop
 // backups/ beside whichever of the two files exists (trips.db first); empty when neither does.
 QString backupFolderFor(const QString& tripsPath, const QString& locationsPath);
 
-// Copies both files now into a new set, checks each copy and prunes the folder. False when no copy
-// could be made; a file that does not exist is skipped. made (when given) receives the new set.
+// Copies both files now into a new set, checks each copy and prunes the folder. False, with no set
+// left behind, when any file that exists could not be copied; a file that does not exist is skipped.
+// made (when given) receives the new set; skipped (when given) what pruning left alone.
 bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDateTime& now,
-               QString& errorText, BackupSet* made = nullptr);
+               QString& errorText, BackupSet* made = nullptr, QStringList* skipped = nullptr);
 // At start: a copy at most once a day, and none when neither file changed since the newest set.
-// made says whether a set was made.
+// made says whether a set was made; skipped (when given) receives what listing and pruning left alone.
 bool backupAtStart(const QString& tripsPath, const QString& locationsPath, const QDateTime& now, bool& made,
-                   QString& errorText);
+                   QString& errorText, QStringList* skipped = nullptr);
 
-// Newest first; only folders named like a set that hold at least one database.
-QList<BackupSet> listBackups(const QString& backupFolder, bool withTripCounts = false);
+// Newest first; only real folders named like a set, directly in backupFolder, that hold at least one
+// database and no link under a database's names. skipped (when given) receives one line for each
+// entry named like a set that is no set ("2026-03-02_081500 is a link.").
+QList<BackupSet> listBackups(const QString& backupFolder, bool withTripCounts = false,
+                             QStringList* skipped = nullptr);
 // Keeps the newest sets and the newest set of each month of the last year; returns what it removed.
-QStringList pruneBackups(const QString& backupFolder, const QDateTime& now);
+// A set is removed file by file (only the database files and their side files, by name) and then as
+// an empty folder; a set holding anything else is left alone and named in skipped.
+QStringList pruneBackups(const QString& backupFolder, const QDateTime& now, QStringList* skipped = nullptr);
+
+// At start, before the day's backup: removes what a killed run left behind: the unfinished and
+// half-pruned set folders in backups/, and the temporary copies beside the two files and in backups/
+// (only the program's own names, regular files only). Returns the paths removed.
+QStringList removeLeftovers(const QString& tripsPath, const QString& locationsPath);
+
+// After a failed backup of these files in this run of the program, until one succeeds:
+// "The backup of 03/02/2026 08:15 failed: database or disk is full."; else empty.
+QString lastFailureText(const QString& tripsPath, const QString& locationsPath);
 // Which of the sets pruneBackups keeps, newest first.
 QList<BackupSet> setsToKeep(const QList<BackupSet>& newestFirst, const QDateTime& now);
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
@@ -133,8 +134,10 @@ void removeLeftoverTemporaries(const QString& target)
 {
     const QFileInfo info(target);
     QDir folder = info.absoluteDir();
-    const QStringList leftovers = folder.entryList(
-        {QLatin1Char('.') + info.fileName() + kTempInfix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    // a link of that name points somewhere else: only the copy's own file is removed
+    const QStringList leftovers =
+        folder.entryList({QLatin1Char('.') + info.fileName() + kTempInfix + QLatin1Char('*')},
+                         QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : leftovers)
         folder.remove(name);
 }
@@ -238,6 +241,32 @@ bool copyDatabaseSafely(const QString& source, const QString& target, QString& e
 QString backupPathFor(const QString& target, const QDateTime& now)
 {
     return target + QStringLiteral(".pre_import_backup_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss"));
+}
+
+bool isLeftoverCopyName(const QString& fileName)
+{
+    // QTemporaryFile fills the six X of the name with letters; digits are allowed for other builds
+    static const QRegularExpression name(
+        QStringLiteral("^\\.(trips|locations)\\.db(\\.pre_import_backup_\\d{8}_\\d{6})?\\.copy-[A-Za-z0-9]{6}"
+                       "(-journal|-wal|-shm)?$"));
+    return name.match(fileName).hasMatch();
+}
+
+QStringList removeLeftoverCopies(const QString& folder)
+{
+    QStringList removed;
+    if (folder.isEmpty())
+        return removed;
+    QDir dir(folder);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink() || !isLeftoverCopyName(entry.fileName()))
+            continue;
+        if (dir.remove(entry.fileName()))
+            removed << entry.absoluteFilePath();
+    }
+    return removed;
 }
 
 bool isSqliteDatabase(const QString& path, QString* reason)
@@ -345,9 +374,10 @@ QStringList restoreCandidates(const QString& target)
     // the versioned backups: backups/<date_time>/trips.db
     const QDir backups(info.absoluteDir().filePath(QStringLiteral("backups")));
     if (backups.exists()) {
-        for (const QString& set : backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        // hidden folders are unfinished or half-removed sets; a link may lead out of the folder
+        for (const QString& set : backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
             const QFileInfo copy(backups.filePath(set + QLatin1Char('/') + info.fileName()));
-            if (copy.isFile())
+            if (copy.isFile() && !copy.isSymLink())
                 found << copy;
         }
     }

@@ -29,6 +29,13 @@ bool replaceDatabaseFileAt(const QString& source, const QString& target, const Q
 
 QString backupPathFor(const QString& target, const QDateTime& now);
 
+// Whether fileName is a hidden temporary copy as copyDatabaseSafely names them beside a trips.db, a
+// locations.db or one of their safety backups (".trips.db.copy-AbCdEf"), or a side file of one.
+bool isLeftoverCopyName(const QString& fileName);
+// Removes the regular files so named in folder (never a link, a folder or a file of another name),
+// which only a killed copy leaves behind; returns the paths removed.
+QStringList removeLeftoverCopies(const QString& folder);
+
 // True when the file starts with the SQLite header, opens, and passes a quick integrity check.
 bool isSqliteDatabase(const QString& path, QString* reason = nullptr);
 

@@ -1,9 +1,11 @@
+#include "data/DatabaseBackups.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "support/FaultChild.h"
 #include "support/TestDatabases.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -15,6 +17,7 @@
 namespace {
 
 constexpr int kKillsPerOperation = 40;
+constexpr int kBackupKills = 200;
 
 struct Look
 {
@@ -126,6 +129,7 @@ private Q_SLOTS:
 
         int oldCount = 0;
         int newCount = 0;
+        int leftovers = 0;
         for (int kill = 0; kill < kKillsPerOperation; ++kill) {
             reset();
             killAfterStart(arguments, duration + duration / 3 + 5);
@@ -137,9 +141,95 @@ private Q_SLOTS:
             QCOMPARE(DatabaseFileTransfer::checkDatabaseFile(target, true),
                      DatabaseFileTransfer::FileHealth::Good);
             (seen.firstTrip == QLatin1String("OLD0") ? oldCount : newCount)++;
+            // the next start removes the temporary copy a kill left beside trips.db
+            if (import) {
+                leftovers += int(DatabaseBackups::removeLeftovers(target, QString()).size());
+                QCOMPARE(
+                    QDir(current.dir()).entryList({QStringLiteral(".trips.db*")}, QDir::Files | QDir::Hidden),
+                    QStringList());
+            }
         }
-        qInfo("%s: %d kills, %d left the old file, %d the new one (operation takes %d ms)",
-              import ? "import" : "export", kKillsPerOperation, oldCount, newCount, duration);
+        qInfo("%s: %d kills, %d left the old file, %d the new one (operation takes %d ms)%s",
+              import ? "import" : "export", kKillsPerOperation, oldCount, newCount, duration,
+              import ? qPrintable(
+                           QStringLiteral("; %1 temporary copies removed at the next start").arg(leftovers))
+                     : "");
+    }
+
+    void killedBackupLeavesWholeSetsOnly()
+    {
+        TestDatabases files;
+        fill(files.trips(), QStringLiteral("KEEP"), 800);
+        Fixture::insertRow(files.locations(), QStringLiteral("locations"), {{QStringLiteral("code"), "ABC"}});
+        files.closeConnections();
+        const int trips = 800;
+        const QString root = files.filePath(DatabaseBackups::kFolderName);
+        // one start a day from a day long past: every start finds the files changed since the newest set
+        const QDateTime first(QDate(2020, 1, 6), QTime(7, 30));
+        auto arguments = [&](const QDateTime& day) {
+            return QStringList{QStringLiteral("backup"), files.tripsPath(), files.locationsPath(),
+                               day.toString(Qt::ISODate)};
+        };
+        const int duration = runOnce(arguments(first.addDays(-1)));
+        QVERIFY(duration >= 0);
+        QCOMPARE(DatabaseBackups::listBackups(root).size(), 1);
+
+        int leftSet = 0;
+        int leftUnfinished = 0;
+        int leftHalfPruned = 0;
+        int setsChecked = 0;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int kill = 0; kill < kBackupKills; ++kill) {
+            const QDateTime day = first.addDays(kill);
+            killAfterStart(arguments(day), duration + duration / 3 + 5);
+
+            // what the next start finds: only whole sets, each a sound copy of both files
+            const QList<DatabaseBackups::BackupSet> sets = DatabaseBackups::listBackups(root, true);
+            for (const DatabaseBackups::BackupSet& set : sets) {
+                QVERIFY2(!QFileInfo(set.folder).fileName().startsWith(QLatin1Char('.')),
+                         qPrintable(set.folder));
+                QVERIFY2(!set.tripsPath.isEmpty() && !set.locationsPath.isEmpty(), qPrintable(set.folder));
+                QCOMPARE(set.tripCount, trips);
+                QCOMPARE(look(set.tripsPath).integrity, QStringLiteral("ok"));
+                QCOMPARE(DatabaseFileTransfer::checkDatabaseFile(set.locationsPath, false),
+                         DatabaseFileTransfer::FileHealth::Good);
+                ++setsChecked;
+            }
+            const bool madeBeforeKill = !sets.isEmpty() && sets.first().stamp == day;
+            leftSet += madeBeforeKill ? 1 : 0;
+            const QStringList hidden = QDir(root).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+            for (const QString& name : hidden) {
+                leftUnfinished += name.startsWith(DatabaseBackups::kIncompletePrefix) ? 1 : 0;
+                leftHalfPruned += name.startsWith(DatabaseBackups::kRemovingPrefix) ? 1 : 0;
+            }
+
+            // the next start clears what the kill left and makes the day's set if the kill stopped it
+            DatabaseBackups::removeLeftovers(files.tripsPath(), files.locationsPath());
+            QCOMPARE(QDir(root).entryList({QStringLiteral(".*")},
+                                          QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
+            bool made = false;
+            QString error;
+            QVERIFY2(
+                DatabaseBackups::backupAtStart(files.tripsPath(), files.locationsPath(), day, made, error),
+                qPrintable(error));
+            QCOMPARE(made, !madeBeforeKill);
+            QCOMPARE(DatabaseBackups::listBackups(root).first().stamp, day);
+        }
+
+        // the newest set brings the data back
+        const DatabaseBackups::BackupSet newest = DatabaseBackups::listBackups(root).first();
+        QString error;
+        QVERIFY2(DatabaseBackups::restoreBackup(newest, files.tripsPath(), files.locationsPath(), error),
+                 qPrintable(error));
+        QCOMPARE(look(files.tripsPath()).integrity, QStringLiteral("ok"));
+        QCOMPARE(look(files.tripsPath()).firstTrip, QStringLiteral("KEEP0"));
+        qInfo("backup: %d kills in %lld ms, %d left a whole listed set, %d an unfinished folder, %d a "
+              "half-pruned "
+              "folder; %d listed sets checked, all whole (a backup takes %d ms)",
+              kBackupKills, static_cast<long long>(elapsed.elapsed()), leftSet, leftUnfinished,
+              leftHalfPruned, setsChecked, duration);
     }
 
     void killedTripSaveLeavesNoHalfRows()

@@ -1,12 +1,19 @@
+#include "app/QuillmereDesk.h"
 #include "app/StartScreen.h"
+#include "data/DatabaseBackups.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSqlDatabase>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestStartScreen : public QObject
@@ -28,7 +35,8 @@ private Q_SLOTS:
         QCOMPARE(screen.backupValue()->text(), QStringLiteral("Not Available"));
         QCOMPARE(screen.activityValue()->text(), QStringLiteral("No recent activity available."));
         QVERIFY(!screen.missingFilesHint()->isHidden());
-        QVERIFY(screen.missingFilesHint()->text().startsWith(QStringLiteral("trips.db and locations.db could not")));
+        QVERIFY(screen.missingFilesHint()->text().startsWith(
+            QStringLiteral("trips.db and locations.db could not")));
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
     }
 
@@ -36,7 +44,8 @@ private Q_SLOTS:
     {
         TestDatabases files;
         for (const char* code : {"ABC", "XYZ", "QRS"})
-            Fixture::insertRow(files.locations(), QStringLiteral("locations"), {{QStringLiteral("code"), code}});
+            Fixture::insertRow(files.locations(), QStringLiteral("locations"),
+                               {{QStringLiteral("code"), code}});
         // date order, not text order: 01/05/2024 is newer than 12/30/2023
         Fixture::insertTrip(files.trips(), QStringLiteral("T1"), QStringLiteral("01/05/2024"));
         Fixture::insertTrip(files.trips(), QStringLiteral("T2"), QStringLiteral("12/30/2023"));
@@ -106,7 +115,8 @@ private Q_SLOTS:
     void importHistoryTableIsCounted()
     {
         TestDatabases files;
-        Fixture::exec(files.trips(), QStringLiteral("CREATE TABLE import_history (id INTEGER PRIMARY KEY, note TEXT)"));
+        Fixture::exec(files.trips(),
+                      QStringLiteral("CREATE TABLE import_history (id INTEGER PRIMARY KEY, note TEXT)"));
         Fixture::exec(files.trips(), QStringLiteral("INSERT INTO import_history (note) VALUES ('a'), ('b')"));
         Fixture::insertTrip(files.trips(), QStringLiteral("9001"), QStringLiteral("01/05/2024"));
         files.closeConnections();
@@ -170,7 +180,8 @@ private Q_SLOTS:
         DatabaseSession screenSession;
         screenSession.locateFiles();
         StartScreen screen{&screenSession};
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QStringLiteral("window held for %1 ms").arg(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 5000,
+                 qPrintable(QStringLiteral("window held for %1 ms").arg(clock.elapsed())));
         QCOMPARE(screen.tripsValue()->text(), QStringLiteral("Not available"));
         QCOMPARE(screen.payweekValue()->text(), QStringLiteral("None"));
         QCOMPARE(screen.activityValue()->text(), QStringLiteral("No recent activity available."));
@@ -182,13 +193,91 @@ private Q_SLOTS:
         QCOMPARE(screen.payweekValue()->text(), QStringLiteral("01/12/2024"));
     }
 
+    void failedBackupIsSaidUnderLastBackup()
+    {
+        TestDatabases files;
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        DatabaseSession screenSession;
+        screenSession.locateFiles();
+        int copies = 0;
+        DatabaseBackups::setCopyFunction(
+            [&copies](const QString& source, const QString& target, QString& error) {
+                if (++copies == 2) {
+                    error = QStringLiteral("database or disk is full");
+                    return false;
+                }
+                return DatabaseBackups::sqliteCopy(source, target, error);
+            });
+        bool made = false;
+        QString error;
+        const QDateTime morning(QDate(2027, 1, 3), QTime(8, 12));
+        const bool ok = DatabaseBackups::backupAtStart(screenSession.tripsPath(),
+                                                       screenSession.locationsPath(), morning, made, error);
+        DatabaseBackups::setCopyFunction({});
+        QVERIFY(!ok);
+
+        StartScreen screen{&screenSession};
+        QCOMPARE(screen.backupValue()->text(), QStringLiteral("Not Available"));
+        QVERIFY(!screen.backupFailureValue()->isHidden());
+        QCOMPARE(screen.backupFailureValue()->text(),
+                 QStringLiteral("The backup of 01/03/2027 08:12 failed: database or disk is full."));
+
+        // a backup that succeeds later takes the line away
+        QVERIFY2(DatabaseBackups::backupAtStart(screenSession.tripsPath(), screenSession.locationsPath(),
+                                                morning.addSecs(3600), made, error),
+                 qPrintable(error));
+        screen.refreshStartScreen();
+        QCOMPARE(screen.backupValue()->text(), QStringLiteral("01/03/2027 09:12"));
+        QVERIFY(screen.backupFailureValue()->isHidden());
+    }
+
+    void programStartClearsLeftoversBeforeTheDaysBackup()
+    {
+        TestDatabases files;
+        files.closeConnections();
+        const QString root = files.filePath(DatabaseBackups::kFolderName);
+        // what killed runs left: a copy beside trips.db, and this morning's unfinished set
+        const QString copy =
+            Fixture::writeFileIn(files.dir(), QStringLiteral(".trips.db.copy-AbCdEf"), "part");
+        const QString unfinished =
+            root + QStringLiteral("/.incomplete-") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HHmmss")) +
+            QStringLiteral("-Abcdef");
+        QVERIFY(QDir().mkpath(unfinished));
+        Fixture::writeFileIn(unfinished, QStringLiteral("trips.db"), "part");
+        // and a link named like a set, to a folder that must stay as it is
+        QTemporaryDir elsewhere;
+        Fixture::writeFileIn(elsewhere.path(), QStringLiteral("notes.txt"), "keep me");
+        QVERIFY(QFile::link(elsewhere.path(), root + QStringLiteral("/2023-06-01_120000")));
+
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QVERIFY(!QFileInfo::exists(copy));
+        QVERIFY(!QFileInfo::exists(unfinished));
+        QCOMPARE(DatabaseBackups::listBackups(root).size(), 1);
+        QCOMPARE(
+            window.startScreen()->backupValue()->text(),
+            DatabaseBackups::listBackups(root).first().stamp.toString(QStringLiteral("MM/dd/yyyy HH:mm")));
+        QVERIFY(window.startScreen()->backupFailureValue()->isHidden());
+        // the link is said once, in the status bar
+        QCOMPARE(window.statusBar()->currentMessage(),
+                 QStringLiteral("Left alone in the backups folder: 2023-06-01_120000 is a link."));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+    }
+
     void sanitizeTableName_data()
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "trip_stops" << "trip_stops";
-        QTest::newRow("injection") << "trips; DROP TABLE trips --" << "tripsDROPTABLEtrips";
-        QTest::newRow("only punctuation") << "'; --" << "";
+        QTest::newRow("plain") << "trip_stops"
+                               << "trip_stops";
+        QTest::newRow("injection") << "trips; DROP TABLE trips --"
+                                   << "tripsDROPTABLEtrips";
+        QTest::newRow("only punctuation") << "'; --"
+                                          << "";
     }
     void sanitizeTableName()
     {

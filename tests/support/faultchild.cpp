@@ -1,5 +1,6 @@
 // A child process for the fault tests: it holds a lock on a database, or runs one import, export or
 // trip save, so that the test can kill it at any moment or let it block the file.
+#include "data/DatabaseBackups.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
@@ -106,6 +107,20 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         return ok ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: quillmere-faultchild hold|import|export|save ...\n");
+    if (mode == QLatin1String("backup")) {
+        // backup TRIPS LOCATIONS STAMP: the program's start, at the moment STAMP (ISO date and time)
+        say("start");
+        QElapsedTimer timer;
+        timer.start();
+        DatabaseBackups::removeLeftovers(args.value(2), args.value(3));
+        bool made = false;
+        QString error;
+        const bool ok = DatabaseBackups::backupAtStart(
+            args.value(2), args.value(3), QDateTime::fromString(args.value(4), Qt::ISODate), made, error);
+        std::printf("%s %lld\n", ok ? "done" : qPrintable(error), static_cast<long long>(timer.elapsed()));
+        std::fflush(stdout);
+        return ok ? 0 : 1;
+    }
+    std::fprintf(stderr, "usage: quillmere-faultchild hold|import|export|save|backup ...\n");
     return 2;
 }
