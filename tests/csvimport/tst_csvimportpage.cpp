@@ -1,7 +1,7 @@
 #include "app/QuillmereDesk.h"
 #include "csvimport/CsvImportPage.h"
-#include "widgets/PageConnection.h"
 #include "trips/TripsPage.h"
+#include "widgets/PageConnection.h"
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
@@ -45,6 +45,15 @@ const QByteArray
            "1002;1/5/24;40;400;\"$900,00\";$180.00;25;\n"
            "1003;2024-01-05;30;300;$700.00;$150.00;25;(25.00)\n");
 
+// Reads a file as the page does, in the background, and waits for the read to end.
+bool load(CsvImportPage& page, const QString& path)
+{
+    QSignalSpy read(&page, &CsvImportPage::sourceRead);
+    if (!page.loadFile(path) || !read.wait(5000))
+        return false;
+    return read.first().first().toBool();
+}
+
 QComboBox* fieldCombo(CsvImportPage& page, int column)
 {
     return page.findChild<QComboBox*>(QStringLiteral("fieldCombo%1").arg(column));
@@ -82,7 +91,7 @@ void TestCsvImportPage::matchedFileIsCheckedRowByRow()
     Fixture::insertTrip(db.trips(), QStringLiteral("1001"), QStringLiteral("01/05/2024"));
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
-    QVERIFY(page.loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("carrier trips.csv"), kTrips)));
+    QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("carrier trips.csv"), kTrips)));
     QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("delimiterCombo"))->currentText(),
              QStringLiteral("Semicolon"));
     QCOMPARE(page.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
@@ -110,7 +119,7 @@ void TestCsvImportPage::unmatchedFileIsMatchedByHandAndRemembered()
     {
         CsvImportPage page;
         page.setTripsPath(db.tripsPath());
-        QVERIFY(page.loadFile(path));
+        QVERIFY(load(page, path));
         QCOMPARE(
             page.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
             QStringLiteral("No column header was recognised: choose the field of each column in the first "
@@ -125,7 +134,7 @@ void TestCsvImportPage::unmatchedFileIsMatchedByHandAndRemembered()
     }
     CsvImportPage next;
     next.setTripsPath(db.tripsPath());
-    QVERIFY(next.loadFile(path));
+    QVERIFY(load(next, path));
     QCOMPARE(next.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
              QStringLiteral("Columns matched as you chose them for a file of this shape before."));
     QCOMPARE(fieldCombo(next, 0)->currentText(), QStringLiteral("Payweek"));
@@ -138,7 +147,7 @@ void TestCsvImportPage::fixingARefusedCellLetsTheRowIn()
     TestDatabases db;
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
-    QVERIFY(page.loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
+    QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
     ScriptedPrompts prompts;
     page.previewImport();
     QVERIFY(checkText(page, 2).startsWith(QStringLiteral("Refused")));
@@ -181,10 +190,10 @@ void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow()
         {{"settlement_date", "01/05/2024"}, {"kind", "expense"}, {"name", "ELD Fee"}, {"amount", 14.95}});
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
-    QVERIFY(
-        page.loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("lines.csv"),
-                                "Payweek\tKind\tName\tAmount\n01/05/2024\texpense\tELD Fee\t$14.95\n"
-                                "01/05/2024\texpense\tInsurance\t265\n01/05/2024\t\tCash Advance\t100\n")));
+    QVERIFY(load(page, Fixture::writeFileIn(
+                           db.dir(), QStringLiteral("lines.csv"),
+                           "Payweek\tKind\tName\tAmount\n01/05/2024\texpense\tELD Fee\t$14.95\n"
+                           "01/05/2024\texpense\tInsurance\t265\n01/05/2024\t\tCash Advance\t100\n")));
     QCOMPARE(page.kind(), Kind::SettlementLines);
     page.findChild<QComboBox*>(QStringLiteral("duplicatesCombo"))->setCurrentIndex(duplicates);
     QSignalSpy applied(&page, &CsvImportPage::importApplied);
@@ -217,7 +226,7 @@ void TestCsvImportPage::failedApplySaysNothingWasImported()
                                          "'1003' BEGIN SELECT RAISE(ABORT, 'disk says no'); END")));
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
-    QVERIFY(page.loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
+    QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
     ScriptedPrompts prompts;
     prompts.answer(QMessageBox::Yes);
     page.applyImport();
@@ -248,7 +257,7 @@ void TestCsvImportPage::mainWindowOffersThePageAfterTheOtherImports()
 
     // an applied import shows on the Trips page without its Refresh button
     CsvImportPage* page = window.csvImportPage();
-    QVERIFY(page->loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
+    QVERIFY(load(*page, Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
     QAbstractItemModel* list = window.tripsPage()->tripsTable()->model();
     QVERIFY(list);
     // the Trips page has read the file once before the import
@@ -291,7 +300,7 @@ void TestCsvImportPage::exportedYearComesBackThroughThePage()
     TestDatabases other;
     CsvImportPage back;
     back.setTripsPath(other.tripsPath());
-    QVERIFY(back.loadFile(target));
+    QVERIFY(load(back, target));
     prompts.answer(QMessageBox::Yes);
     back.applyImport();
     QCOMPARE(Fixture::rows(other.trips(), QStringLiteral("SELECT trip_no, payweek, linehaul FROM trips")),

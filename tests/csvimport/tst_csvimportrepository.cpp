@@ -89,7 +89,10 @@ void TestCsvImportRepository::readsEachDelimiterAndEncoding()
     TestDatabases files(false);
     SourceTable table;
     QString error;
-    QVERIFY2(readSource(Fixture::writeFileIn(files.dir(), QStringLiteral("lines.csv"), bytes), table, error),
+    // UTF-8 is read unless the driver chooses another encoding; a guess would garble what it got wrong
+    const auto chosen = CsvReader::TextEncoding(encoding);
+    QVERIFY2(readSource(Fixture::writeFileIn(files.dir(), QStringLiteral("lines.csv"), bytes), table, error,
+                        chosen == CsvReader::TextEncoding::Utf8 ? nullptr : &chosen),
              qPrintable(error));
     QCOMPARE(QString(table.delimiter), delimiter);
     QCOMPARE(int(table.encoding), encoding);
