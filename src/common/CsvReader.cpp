@@ -80,7 +80,9 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
                                        "read the file again.")
                             .arg(recordLine)
                             .arg(column)
-                            .arg(control == 0xFFFF ? 0 : int(control), 4, 16, QLatin1Char('0')));
+                            .arg(QString::number(control == 0xFFFF ? 0 : int(control), 16)
+                                     .toUpper()
+                                     .rightJustified(4, QLatin1Char('0'))));
         if (limits.maxColumns > 0 && column > limits.maxColumns)
             return fail(QStringLiteral("Line %1 has more than %L2 columns; a file may have at most %L2.")
                             .arg(recordLine)

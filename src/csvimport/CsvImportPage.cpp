@@ -67,7 +67,7 @@ private:
 struct CsvImportPage::ReadJob
 {
     QString path;
-    bool freshFile = true; // a new file: its separator and kind are guessed again
+    bool guessKind = true; // another file than the one shown: its name says what it holds
     ReadOptions options;
     std::atomic_bool cancel{false};
     std::atomic_int percent{0};
@@ -289,7 +289,7 @@ void CsvImportPage::startRead(const QString& path, bool freshFile)
 {
     auto job = std::make_shared<ReadJob>();
     job->path = path;
-    job->freshFile = freshFile;
+    job->guessKind = path != m_source.path;
     if (!freshFile) {
         job->options.encoding = CsvReader::TextEncoding(m_encodingCombo->currentData().toInt());
         if (m_delimiterKnown)
@@ -379,7 +379,7 @@ void CsvImportPage::finishRead()
         m_filling = true;
         m_delimiterCombo->setCurrentIndex(m_delimiterCombo->findData(QString(m_source.delimiter)));
         m_encodingCombo->setCurrentIndex(m_encodingCombo->findData(int(m_source.encoding)));
-        if (job->freshFile) {
+        if (job->guessKind) {
             // a file named after fuel or settlements is most likely that kind; the driver can change it
             const QString lower = name.toLower();
             if (lower.contains(QLatin1String("fuel")))
@@ -552,7 +552,7 @@ void CsvImportPage::showChecks()
 
 void CsvImportPage::previewImport()
 {
-    if (isReading())
+    if (isReading() || m_source.rows.isEmpty())
         return;
     const QString path = tripsPath();
     if (path.isEmpty()) {
@@ -585,7 +585,7 @@ void CsvImportPage::previewImport()
 
 void CsvImportPage::applyImport()
 {
-    if (isReading())
+    if (isReading() || m_source.rows.isEmpty())
         return;
     const QString path = tripsPath();
     if (path.isEmpty()) {
