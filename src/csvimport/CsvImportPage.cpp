@@ -413,13 +413,14 @@ void CsvImportPage::fillGrid()
     const int columns = int(m_source.headers.size());
     m_grid->setColumnCount(columns + 1);
     m_grid->setRowCount(int(m_source.rows.size()) + 1);
-    QStringList headers{QStringLiteral("Check")};
-    headers << m_source.headers;
-    m_grid->setHorizontalHeaderLabels(headers);
-    QStringList rowLabels{QStringLiteral("Field")};
+    // header items made with their text: a label set on an item in place looks the item up among all of
+    // them, which a file of a million rows turns into hours
+    m_grid->setHorizontalHeaderItem(kCheckColumn, new QTableWidgetItem(QStringLiteral("Check")));
+    for (int c = 0; c < columns; ++c)
+        m_grid->setHorizontalHeaderItem(c + 1, new QTableWidgetItem(m_source.headers.at(c)));
+    m_grid->setVerticalHeaderItem(0, new QTableWidgetItem(QStringLiteral("Field")));
     for (int r = 1; r <= m_source.rows.size(); ++r)
-        rowLabels << QString::number(r);
-    m_grid->setVerticalHeaderLabels(rowLabels);
+        m_grid->setVerticalHeaderItem(r, new QTableWidgetItem(QString::number(r)));
 
     bool remembered = false;
     const QList<ColumnMatch> matches = CsvImportFields::matchHeaders(kind(), m_source.headers, &remembered);
