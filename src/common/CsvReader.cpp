@@ -45,7 +45,6 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
     QString field;
     qsizetype fieldLength = 0; // of the field, past the bound too
     qsizetype filled = 0;      // cells of the record up to its last non-blank one
-    char16_t control = 0;      // the first control character of the field
     bool quoted = false;       // inside a quoted field
     bool afterQuote = false;   // a quoted field just closed; only a comma or a line end may follow
     bool fieldStarted = false; // the record has at least one field begun
@@ -54,16 +53,23 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
     int quoteLine = 1;
     const qsizetype n = text.size();
     qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
-    const auto append = [&](QChar c) {
-        ++fieldLength;
-        if (limits.refuseControls && control == 0 && isControl(c))
-            control = c.unicode() == 0 ? 0xFFFF : c.unicode(); // NUL kept apart from "none"
-        if (limits.maxCellLength == 0 || fieldLength <= limits.maxCellLength)
-            field += c;
-    };
     const auto fail = [&](const QString& message) {
         errorText = message;
         return false;
+    };
+    // false at once on a control character: a binary file chosen by mistake is refused at its start
+    const auto append = [&](QChar c) -> bool {
+        if (limits.refuseControls && isControl(c))
+            return fail(
+                QStringLiteral("Line %1, column %2 holds a control character (U+%3); remove it and "
+                               "read the file again.")
+                    .arg(recordLine)
+                    .arg(record.size() + 1)
+                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+        ++fieldLength;
+        if (limits.maxCellLength == 0 || fieldLength <= limits.maxCellLength)
+            field += c;
+        return true;
     };
     // a cell ends: false when it passes a bound
     const auto endField = [&]() -> bool {
@@ -75,14 +81,6 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
                             .arg(column)
                             .arg(fieldLength)
                             .arg(limits.maxCellLength));
-        if (control != 0)
-            return fail(QStringLiteral("Line %1, column %2 holds a control character (U+%3); remove it and "
-                                       "read the file again.")
-                            .arg(recordLine)
-                            .arg(column)
-                            .arg(QString::number(control == 0xFFFF ? 0 : int(control), 16)
-                                     .toUpper()
-                                     .rightJustified(4, QLatin1Char('0'))));
         if (limits.maxColumns > 0 && column > limits.maxColumns)
             return fail(QStringLiteral("Line %1 has more than %L2 columns; a file may have at most %L2.")
                             .arg(recordLine)
@@ -124,7 +122,8 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
         if (quoted) {
             if (c == QLatin1Char('"')) {
                 if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                    append(QLatin1Char('"'));
+                    if (!append(QLatin1Char('"')))
+                        return false;
                     ++i;
                 } else {
                     quoted = false;
@@ -136,8 +135,8 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
                 ++fieldLength; // a line break of a quoted cell is no control character
                 if (limits.maxCellLength == 0 || fieldLength <= limits.maxCellLength)
                     field += c;
-            } else {
-                append(c);
+            } else if (!append(c)) {
+                return false;
             }
             continue;
         }
@@ -161,7 +160,8 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
             quoteLine = line;
             fieldStarted = true;
         } else {
-            append(c);
+            if (!append(c))
+                return false;
             fieldStarted = true;
         }
     }
@@ -281,7 +281,8 @@ QChar detectDelimiter(const QString& text)
     QMap<QChar, int> current;
     bool quoted = false;
     int lines = 0;
-    for (int i = 0; i < text.size() && lines < 20; ++i) {
+    const qsizetype end = std::min<qsizetype>(text.size(), 1 << 20); // a line that never ends stops here
+    for (qsizetype i = 0; i < end && lines < 20; ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('"')) {
             quoted = !quoted;

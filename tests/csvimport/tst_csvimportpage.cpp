@@ -460,8 +460,8 @@ void TestCsvImportPage::largeFileAsksFirst()
         QVERIFY(read.wait(5000));
         QCOMPARE(
             prompts.last().text,
-            QStringLiteral("Line 1, column 1: the cell has 50,000,001 characters; a cell may have at most "
-                           "10,000.\n\nNothing was read and nothing was imported."));
+            QStringLiteral("Line 1, column 1 holds a control character (U+0000); remove it and read the file "
+                           "again.\n\nNothing was read and nothing was imported."));
         QVERIFY(!page.findChild<QProgressBar*>(QStringLiteral("readProgress"))->isVisibleTo(&page));
     }
     QCOMPARE(storedState(db.tripsPath()), before);
