@@ -15,63 +15,153 @@ bool parse(const QString& text, QList<QStringList>& rows, QString& errorText)
 
 bool parse(const QString& text, QChar delimiter, QList<QStringList>& rows, QString& errorText)
 {
+    return parse(text, delimiter, ReadLimits(), rows, errorText);
+}
+
+namespace {
+
+bool isControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+bool isBlank(const QString& field)
+{
+    return std::all_of(field.cbegin(), field.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+} // namespace
+
+bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList<QStringList>& rows,
+           QString& errorText, bool* cancelled)
+{
     errorText.clear();
     rows.clear();
+    if (cancelled)
+        *cancelled = false;
     QList<QStringList> out;
     QStringList record;
     QString field;
+    qsizetype fieldLength = 0; // of the field, past the bound too
+    qsizetype filled = 0;      // cells of the record up to its last non-blank one
     bool quoted = false;       // inside a quoted field
     bool afterQuote = false;   // a quoted field just closed; only a comma or a line end may follow
     bool fieldStarted = false; // the record has at least one field begun
     int line = 1;
+    int recordLine = 1;
     int quoteLine = 1;
-    const int n = int(text.size());
-    int i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
-    auto endRecord = [&] {
+    const qsizetype n = text.size();
+    qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    const auto fail = [&](const QString& message) {
+        errorText = message;
+        return false;
+    };
+    // false at once on a control character: a binary file chosen by mistake is refused at its start
+    const auto append = [&](QChar c) -> bool {
+        if (limits.refuseControls && isControl(c))
+            return fail(
+                QStringLiteral("Line %1, column %2 holds a control character (U+%3); remove it and "
+                               "read the file again.")
+                    .arg(recordLine)
+                    .arg(record.size() + 1)
+                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+        ++fieldLength;
+        if (limits.maxCellLength == 0 || fieldLength <= limits.maxCellLength)
+            field += c;
+        return true;
+    };
+    // a cell ends: false when it passes a bound
+    const auto endField = [&]() -> bool {
+        const qsizetype column = record.size() + 1;
+        if (limits.maxCellLength > 0 && fieldLength > limits.maxCellLength)
+            return fail(QStringLiteral("Line %1, column %2: the cell has %L3 characters; a cell may have at "
+                                       "most %L4.")
+                            .arg(recordLine)
+                            .arg(column)
+                            .arg(fieldLength)
+                            .arg(limits.maxCellLength));
+        if (limits.maxColumns > 0 && column > limits.maxColumns)
+            return fail(QStringLiteral("Line %1 has more than %L2 columns; a file may have at most %L2.")
+                            .arg(recordLine)
+                            .arg(limits.maxColumns));
+        if (!isBlank(field))
+            filled = column;
         record << field;
+        field.clear();
+        fieldLength = 0;
+        return true;
+    };
+    const auto endRecord = [&]() -> bool {
+        if (!endField())
+            return false;
+        if (limits.maxFilledCells > 0 && filled > limits.maxFilledCells)
+            return fail(QStringLiteral("Line %1 has %L2 filled cells; a row may have at most %L3.")
+                            .arg(recordLine)
+                            .arg(filled)
+                            .arg(limits.maxFilledCells));
         out << record;
         record.clear();
-        field.clear();
+        filled = 0;
         fieldStarted = false;
         afterQuote = false;
+        return true;
     };
+    const bool watched = limits.cancel || limits.progress;
     for (; i < n; ++i) {
+        if (watched && (i & 0xFFFF) == 0) {
+            if (limits.cancel && limits.cancel->load()) {
+                if (cancelled)
+                    *cancelled = true;
+                return fail(QStringLiteral("The read was cancelled."));
+            }
+            if (limits.progress)
+                limits.progress(i, n);
+        }
         const QChar c = text.at(i);
         if (quoted) {
             if (c == QLatin1Char('"')) {
                 if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                    field += QLatin1Char('"');
+                    if (!append(QLatin1Char('"')))
+                        return false;
                     ++i;
                 } else {
                     quoted = false;
                     afterQuote = true;
                 }
-            } else {
+            } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
                 if (c == QLatin1Char('\n'))
                     ++line;
-                field += c;
+                ++fieldLength; // a line break of a quoted cell is no control character
+                if (limits.maxCellLength == 0 || fieldLength <= limits.maxCellLength)
+                    field += c;
+            } else if (!append(c)) {
+                return false;
             }
             continue;
         }
         if (c == delimiter) {
-            record << field;
-            field.clear();
+            if (!endField())
+                return false;
             afterQuote = false;
             fieldStarted = true;
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
-            endRecord();
+            if (!endRecord())
+                return false;
             ++line;
+            recordLine = line;
         } else if (afterQuote) {
             errorText = QStringLiteral("Line %1: text follows the closing quote of a field.").arg(line);
             return false;
-        } else if (c == QLatin1Char('"') && field.isEmpty()) {
+        } else if (c == QLatin1Char('"') && fieldLength == 0) {
             quoted = true;
             quoteLine = line;
             fieldStarted = true;
         } else {
-            field += c;
+            if (!append(c))
+                return false;
             fieldStarted = true;
         }
     }
@@ -79,8 +169,8 @@ bool parse(const QString& text, QChar delimiter, QList<QStringList>& rows, QStri
         errorText = QStringLiteral("Line %1: a quoted field is never closed.").arg(quoteLine);
         return false;
     }
-    if (fieldStarted || !field.isEmpty() || afterQuote)
-        endRecord();
+    if ((fieldStarted || fieldLength > 0 || afterQuote) && !endRecord())
+        return false;
     rows = out;
     return true;
 }
@@ -119,6 +209,48 @@ QString decodeWindows1252(const QByteArray& bytes)
     return text;
 }
 
+qsizetype firstInvalidUtf8(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b = data[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        char32_t code = 0, least = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1, code = b & 0x1F, least = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2, code = b & 0x0F, least = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3, code = b & 0x07, least = 0x10000;
+        } else {
+            return i;
+        }
+        if (i + extra >= n)
+            return i;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char next = data[i + k];
+            if ((next & 0xC0) != 0x80)
+                return i;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return i;
+        i += extra + 1;
+    }
+    return -1;
+}
+
+int lineOfOffset(const QByteArray& bytes, qsizetype offset)
+{
+    return 1 + int(std::count(bytes.cbegin(), bytes.cbegin() + std::min(offset, bytes.size()), '\n'));
+}
+
 QString decodeText(const QByteArray& bytes, TextEncoding encoding)
 {
     if (encoding == TextEncoding::Windows1252)
@@ -149,7 +281,8 @@ QChar detectDelimiter(const QString& text)
     QMap<QChar, int> current;
     bool quoted = false;
     int lines = 0;
-    for (int i = 0; i < text.size() && lines < 20; ++i) {
+    const qsizetype end = std::min<qsizetype>(text.size(), 1 << 20); // a line that never ends stops here
+    for (qsizetype i = 0; i < end && lines < 20; ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('"')) {
             quoted = !quoted;

@@ -7,6 +7,7 @@ list(APPEND QM_CORE_SOURCES
     common/StoredNumber.h common/StoredNumber.cpp
     common/CsvWriter.h common/CsvWriter.cpp
     common/CsvReader.h common/CsvReader.cpp
+    common/TextLimits.h
     common/WindowPlacement.h common/WindowPlacement.cpp
     common/PrintableReport.h common/PrintableReport.cpp
 )

@@ -15,11 +15,16 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 using namespace CsvImportRepository;
 using CsvImportFields::ColumnMatch;
@@ -58,6 +63,19 @@ private:
 
 } // namespace
 
+// One read of a file in the background: the worker fills the table, the page takes it when the thread ends.
+struct CsvImportPage::ReadJob
+{
+    QString path;
+    bool guessKind = true; // another file than the one shown: its name says what it holds
+    ReadOptions options;
+    std::atomic_bool cancel{false};
+    std::atomic_int percent{0};
+    SourceTable table;
+    QString error;
+    bool ok = false;
+};
+
 CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
 {
     // in a scroll area, so that a narrow window scrolls the page instead of squeezing the navigation
@@ -76,7 +94,7 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(intro);
 
     auto* fileRow = new QHBoxLayout;
-    QPushButton* choose =
+    m_chooseButton =
         PageLayout::button(QStringLiteral("Choose File"), QStringLiteral("chooseFileButton"), this, fileRow);
     fileRow->addWidget(new QLabel(QStringLiteral("File holds:"), this));
     m_kindCombo = new QComboBox(this);
@@ -99,6 +117,23 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
     fileRow->addWidget(m_encodingCombo);
     fileRow->addStretch();
     layout->addLayout(fileRow);
+
+    auto* readRow = new QHBoxLayout;
+    m_readProgress = new QProgressBar(this);
+    m_readProgress->setObjectName(QStringLiteral("readProgress"));
+    m_readProgress->setRange(0, 100);
+    readRow->addWidget(m_readProgress, 1);
+    m_cancelReadButton =
+        PageLayout::button(QStringLiteral("Cancel"), QStringLiteral("cancelReadButton"), this, readRow);
+    layout->addLayout(readRow);
+    m_readProgress->hide();
+    m_cancelReadButton->hide();
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, [this] {
+        if (m_readJob)
+            m_readProgress->setValue(m_readJob->percent.load());
+    });
 
     m_pathLabel = new QLabel(QStringLiteral("No file selected."), this);
     m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
@@ -131,8 +166,8 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
     m_exportYearCombo = new QComboBox(this);
     m_exportYearCombo->setObjectName(QStringLiteral("exportYearCombo"));
     actions->addWidget(m_exportYearCombo);
-    QPushButton* exportButton = PageLayout::button(QStringLiteral("Export Year to CSV..."),
-                                                   QStringLiteral("exportYearButton"), this, actions);
+    m_exportButton = PageLayout::button(QStringLiteral("Export Year to CSV..."),
+                                        QStringLiteral("exportYearButton"), this, actions);
     layout->addLayout(actions);
 
     m_summaryLabel = new QLabel(this);
@@ -148,25 +183,41 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     layout->addWidget(m_statusLabel);
 
-    connect(choose, &QPushButton::clicked, this, &CsvImportPage::chooseFile);
+    connect(m_chooseButton, &QPushButton::clicked, this, &CsvImportPage::chooseFile);
+    connect(m_cancelReadButton, &QPushButton::clicked, this, &CsvImportPage::cancelRead);
     connect(m_dryRunButton, &QPushButton::clicked, this, &CsvImportPage::previewImport);
     connect(m_applyButton, &QPushButton::clicked, this, &CsvImportPage::applyImport);
-    connect(exportButton, &QPushButton::clicked, this, &CsvImportPage::exportYear);
+    connect(m_exportButton, &QPushButton::clicked, this, &CsvImportPage::exportYear);
     connect(m_kindCombo, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_filling)
             fillGrid();
     });
-    for (QComboBox* combo : {m_delimiterCombo, m_encodingCombo})
-        connect(combo, &QComboBox::currentIndexChanged, this, [this] {
-            if (!m_filling)
-                reloadSource();
-        });
+    connect(m_delimiterCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling) {
+            m_delimiterKnown = true; // chosen by the driver
+            reloadSource();
+        }
+    });
+    connect(m_encodingCombo, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_filling)
+            reloadSource();
+    });
     connect(m_grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) {
         if (!m_filling)
             m_dryRun = DryRunResult(); // an edited cell needs a new dry run
     });
     m_dryRunButton->setEnabled(false);
     m_applyButton->setEnabled(false);
+}
+
+CsvImportPage::~CsvImportPage()
+{
+    if (m_readThread) {
+        disconnect(m_readThread, nullptr, this, nullptr);
+        m_readJob->cancel.store(true);
+        m_readThread->wait();
+        delete m_readThread;
+    }
 }
 
 void CsvImportPage::showEvent(QShowEvent* event)
@@ -212,49 +263,146 @@ void CsvImportPage::chooseFile()
 
 bool CsvImportPage::loadFile(const QString& path)
 {
-    SourceTable table;
-    QString error;
-    if (!readSource(path, table, error)) {
-        UserPrompts::warning(this, QStringLiteral("CSV File Not Read"), error);
-        setStatus(QStringLiteral("Could not read ") + QFileInfo(path).fileName() + QLatin1Char('.'));
+    if (isReading())
         return false;
+    const QString name = QFileInfo(path).fileName();
+    const FileSize size = measureFile(path);
+    if (size.large) {
+        const QString extent = size.bytes > kLargeFileBytes
+                                   ? QStringLiteral("%L1 MB").arg(double(size.bytes) / 1e6, 0, 'f', 1)
+                                   : QStringLiteral("%L1 rows").arg(size.lines - 1);
+        const QString text =
+            QStringLiteral("%1 is a large file (%2). Reading it may take minutes and much memory; the "
+                           "page shows how far it is and can stop it.\n\nRead it anyway?")
+                .arg(name, extent);
+        if (UserPrompts::question(this, QStringLiteral("Large CSV File"), text,
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+            setStatus(name + QStringLiteral(" was not read."));
+            return false;
+        }
     }
-    m_source = table;
+    startRead(path, true);
+    return true;
+}
+
+void CsvImportPage::startRead(const QString& path, bool freshFile)
+{
+    auto job = std::make_shared<ReadJob>();
+    job->path = path;
+    job->guessKind = path != m_source.path;
+    if (!freshFile) {
+        job->options.encoding = CsvReader::TextEncoding(m_encodingCombo->currentData().toInt());
+        if (m_delimiterKnown)
+            job->options.delimiter = m_delimiterCombo->currentData().toString().at(0);
+    }
+    job->options.cancel = &job->cancel;
+    ReadJob* progress = job.get(); // the job outlives the thread
+    job->options.progress = [progress](int percent) { progress->percent.store(percent); };
+    m_chosenPath = path;
+    if (freshFile)
+        m_delimiterKnown = false;
+    m_readJob = job;
+    m_readThread =
+        QThread::create([job] { job->ok = readSource(job->path, job->options, job->table, job->error); });
+    connect(m_readThread, &QThread::finished, this, &CsvImportPage::finishRead);
+    m_readProgress->setValue(0);
+    setReading(true);
+    setStatus(QStringLiteral("Reading %1; Cancel stops the read.").arg(QFileInfo(path).fileName()));
+    m_readThread->start();
+}
+
+void CsvImportPage::cancelRead()
+{
+    if (m_readJob)
+        m_readJob->cancel.store(true);
+}
+
+void CsvImportPage::setReading(bool reading)
+{
+    m_readProgress->setVisible(reading);
+    m_cancelReadButton->setVisible(reading);
+    m_cancelReadButton->setEnabled(reading);
+    if (reading)
+        m_progressTimer->start();
+    else
+        m_progressTimer->stop();
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_chooseButton, m_kindCombo, m_delimiterCombo, m_encodingCombo,
+                                         m_duplicatesCombo, m_grid, m_exportYearCombo, m_exportButton})
+        control->setEnabled(!reading);
+    const bool haveRows = !reading && !m_source.rows.isEmpty();
+    m_dryRunButton->setEnabled(haveRows);
+    m_applyButton->setEnabled(haveRows);
+}
+
+void CsvImportPage::clearSource()
+{
+    m_source = SourceTable();
+    fillGrid();
+}
+
+void CsvImportPage::finishRead()
+{
+    QThread* thread = m_readThread;
+    const std::shared_ptr<ReadJob> job = std::move(m_readJob);
+    m_readThread = nullptr;
+    thread->wait();
+    thread->deleteLater();
+    const QString name = QFileInfo(job->path).fileName();
+    if (job->cancel.load()) {
+        // the page stays as it was before the read
+        m_chosenPath = m_source.path;
+        m_delimiterKnown = !m_source.path.isEmpty();
+        m_filling = true;
+        m_delimiterCombo->setCurrentIndex(m_delimiterCombo->findData(QString(m_source.delimiter)));
+        m_encodingCombo->setCurrentIndex(m_encodingCombo->findData(int(m_source.encoding)));
+        m_filling = false;
+        setReading(false);
+        setStatus(QStringLiteral("Reading %1 was cancelled; nothing was read.").arg(name));
+        emit sourceRead(false);
+        return;
+    }
+    if (!job->ok) {
+        clearSource();
+        setReading(false);
+        m_pathLabel->setText(QDir::toNativeSeparators(QFileInfo(job->path).absoluteFilePath()));
+        setLog({name + QStringLiteral(" was not read."), job->error});
+        UserPrompts::warning(this, QStringLiteral("CSV File Not Read"),
+                             job->error + QStringLiteral("\n\nNothing was read and nothing was imported."));
+        setStatus(QStringLiteral("Could not read ") + name + QLatin1Char('.'));
+        emit sourceRead(false);
+        return;
+    }
+    m_source = std::move(job->table);
+    m_delimiterKnown = true;
     {
         m_filling = true;
-        m_delimiterCombo->setCurrentIndex(m_delimiterCombo->findData(QString(table.delimiter)));
-        m_encodingCombo->setCurrentIndex(m_encodingCombo->findData(int(table.encoding)));
-        // a file named after fuel or settlements is most likely that kind; the driver can change it
-        const QString name = QFileInfo(path).fileName().toLower();
-        if (name.contains(QLatin1String("fuel")))
-            m_kindCombo->setCurrentIndex(m_kindCombo->findData(int(Kind::FuelPurchases)));
-        else if (name.contains(QLatin1String("settlement")) || name.contains(QLatin1String("lines")))
-            m_kindCombo->setCurrentIndex(m_kindCombo->findData(int(Kind::SettlementLines)));
-        else if (name.contains(QLatin1String("trip")))
-            m_kindCombo->setCurrentIndex(m_kindCombo->findData(int(Kind::Trips)));
+        m_delimiterCombo->setCurrentIndex(m_delimiterCombo->findData(QString(m_source.delimiter)));
+        m_encodingCombo->setCurrentIndex(m_encodingCombo->findData(int(m_source.encoding)));
+        if (job->guessKind) {
+            // a file named after fuel or settlements is most likely that kind; the driver can change it
+            const QString lower = name.toLower();
+            if (lower.contains(QLatin1String("fuel")))
+                m_kindCombo->setCurrentIndex(m_kindCombo->findData(int(Kind::FuelPurchases)));
+            else if (lower.contains(QLatin1String("settlement")) || lower.contains(QLatin1String("lines")))
+                m_kindCombo->setCurrentIndex(m_kindCombo->findData(int(Kind::SettlementLines)));
+            else if (lower.contains(QLatin1String("trip")))
+                m_kindCombo->setCurrentIndex(m_kindCombo->findData(int(Kind::Trips)));
+        }
         m_filling = false;
     }
-    m_pathLabel->setText(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    m_pathLabel->setText(QDir::toNativeSeparators(QFileInfo(job->path).absoluteFilePath()));
+    setReading(false);
     fillGrid();
-    setStatus(
-        QStringLiteral("Read %1 rows from %2.").arg(m_source.rows.size()).arg(QFileInfo(path).fileName()));
-    return true;
+    setStatus(QStringLiteral("Read %1 rows from %2.").arg(m_source.rows.size()).arg(name));
+    emit sourceRead(true);
 }
 
 void CsvImportPage::reloadSource()
 {
-    if (m_source.path.isEmpty())
+    if (m_chosenPath.isEmpty() || isReading())
         return;
-    const auto encoding = CsvReader::TextEncoding(m_encodingCombo->currentData().toInt());
-    const QChar delimiter = m_delimiterCombo->currentData().toString().at(0);
-    SourceTable table;
-    QString error;
-    if (!readSource(m_source.path, table, error, &encoding, &delimiter)) {
-        UserPrompts::warning(this, QStringLiteral("CSV File Not Read"), error);
-        return;
-    }
-    m_source = table;
-    fillGrid();
+    startRead(m_chosenPath, false);
 }
 
 void CsvImportPage::fillGrid()
@@ -265,13 +413,14 @@ void CsvImportPage::fillGrid()
     const int columns = int(m_source.headers.size());
     m_grid->setColumnCount(columns + 1);
     m_grid->setRowCount(int(m_source.rows.size()) + 1);
-    QStringList headers{QStringLiteral("Check")};
-    headers << m_source.headers;
-    m_grid->setHorizontalHeaderLabels(headers);
-    QStringList rowLabels{QStringLiteral("Field")};
+    // header items made with their text: a label set on an item in place looks the item up among all of
+    // them, which a file of a million rows turns into hours
+    m_grid->setHorizontalHeaderItem(kCheckColumn, new QTableWidgetItem(QStringLiteral("Check")));
+    for (int c = 0; c < columns; ++c)
+        m_grid->setHorizontalHeaderItem(c + 1, new QTableWidgetItem(m_source.headers.at(c)));
+    m_grid->setVerticalHeaderItem(0, new QTableWidgetItem(QStringLiteral("Field")));
     for (int r = 1; r <= m_source.rows.size(); ++r)
-        rowLabels << QString::number(r);
-    m_grid->setVerticalHeaderLabels(rowLabels);
+        m_grid->setVerticalHeaderItem(r, new QTableWidgetItem(QString::number(r)));
 
     bool remembered = false;
     const QList<ColumnMatch> matches = CsvImportFields::matchHeaders(kind(), m_source.headers, &remembered);
@@ -286,7 +435,7 @@ void CsvImportPage::fillGrid()
         for (const Field field : fields) {
             QString label = CsvImportFields::fieldLabel(field);
             if (field == Field::PayItem || field == Field::CostItem)
-                label += QStringLiteral(": ") + itemNameFor(m_source.headers.at(c));
+                label += QStringLiteral(": ") + itemNameFor(m_source.headers.at(c)).left(kMaxQuotedLength);
             combo->addItem(label, int(field));
         }
         const ColumnMatch match = matches.value(c);
@@ -404,6 +553,8 @@ void CsvImportPage::showChecks()
 
 void CsvImportPage::previewImport()
 {
+    if (isReading() || m_source.rows.isEmpty())
+        return;
     const QString path = tripsPath();
     if (path.isEmpty()) {
         UserPrompts::warning(this, QStringLiteral("No Database"),
@@ -435,6 +586,8 @@ void CsvImportPage::previewImport()
 
 void CsvImportPage::applyImport()
 {
+    if (isReading() || m_source.rows.isEmpty())
+        return;
     const QString path = tripsPath();
     if (path.isEmpty()) {
         UserPrompts::warning(this, QStringLiteral("No Database"),

@@ -5,12 +5,17 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class DatabaseSession;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
+class QThread;
+class QTimer;
 
 // Trips, settlement lines or fuel-card purchases from a CSV or TSV file: the file in a grid with a
 // field chooser over each column, a dry run that marks every row new, already stored or refused,
@@ -20,6 +25,7 @@ class CsvImportPage : public QWidget
     Q_OBJECT
 public:
     explicit CsvImportPage(QWidget* parent = nullptr);
+    ~CsvImportPage() override;
 
     StatusCallback statusCallback;
 
@@ -28,7 +34,10 @@ public:
     void setTripsPath(const QString& path) { m_tripsPath = path; }
     QString tripsPath() const;
 
+    // Starts reading the file in the background (a large file asks first); false when it is not read.
+    // sourceRead follows every read that starts.
     bool loadFile(const QString& path);
+    bool isReading() const { return m_readThread != nullptr; }
     CsvImportFields::Kind kind() const;
     QList<CsvImportFields::ColumnMatch> columnMatches() const;
     const CsvImportRepository::SourceTable& source() const { return m_source; }
@@ -36,6 +45,8 @@ public:
 
 public Q_SLOTS:
     void chooseFile();
+    // Stops a read under way; the page keeps nothing of it.
+    void cancelRead();
     void previewImport();
     void applyImport();
     // A year of trips.db as the three files this page reads back.
@@ -45,11 +56,18 @@ public Q_SLOTS:
 Q_SIGNALS:
     // trips.db changed: the main window brings the other pages up to date
     void importApplied();
+    // A read ended: read, refused or cancelled.
+    void sourceRead(bool ok);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    struct ReadJob;
+    void startRead(const QString& path, bool freshFile);
+    void finishRead();
+    void setReading(bool reading);
+    void clearSource();
     void reloadSource();
     void fillGrid();
     void readGridBack();
@@ -65,6 +83,12 @@ private:
     CsvImportRepository::SourceTable m_source;
     CsvImportRepository::DryRunResult m_dryRun;
     bool m_filling = false;
+    QString m_chosenPath; // the file being read, or the one last chosen; the Separator and Text boxes read it
+                          // again
+    bool m_delimiterKnown = false; // the chosen file was read, so its separator stands in the box
+    QThread* m_readThread = nullptr;
+    std::shared_ptr<ReadJob> m_readJob;
+    QTimer* m_progressTimer = nullptr;
 
     QComboBox* m_kindCombo = nullptr;
     QComboBox* m_delimiterCombo = nullptr;
@@ -77,6 +101,10 @@ private:
     QLabel* m_statusLabel = nullptr;
     QTableWidget* m_grid = nullptr;
     QPlainTextEdit* m_logView = nullptr;
+    QPushButton* m_chooseButton = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    QPushButton* m_cancelReadButton = nullptr;
+    QProgressBar* m_readProgress = nullptr;
     QPushButton* m_dryRunButton = nullptr;
     QPushButton* m_applyButton = nullptr;
 };

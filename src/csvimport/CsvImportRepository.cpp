@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "common/PayweekDate.h"
+#include "common/TextLimits.h"
 #include "data/DatabaseBackups.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
@@ -472,14 +473,25 @@ bool groupingInPlace(const QString& text)
 
 } // namespace
 
-bool parseSource(const QString& text, QChar delimiter, SourceTable& table, QString& errorText)
+bool parseSource(const QString& text, QChar delimiter, SourceTable& table, QString& errorText,
+                 const ReadOptions& options, bool* cancelled)
 {
     errorText.clear();
     table.headers.clear();
     table.rows.clear();
     table.delimiter = delimiter;
     QList<QStringList> records;
-    if (!CsvReader::parse(text, delimiter, records, errorText))
+    CsvReader::ReadLimits limits;
+    limits.maxCellLength = kMaxCellLength;
+    limits.maxFilledCells = kMaxFilledCells;
+    limits.maxColumns = kMaxColumns;
+    limits.refuseControls = true;
+    limits.cancel = options.cancel;
+    if (options.progress)
+        limits.progress = [&options](qint64 done, qint64 total) {
+            options.progress(total > 0 ? int(done * 100 / total) : 0);
+        };
+    if (!CsvReader::parse(text, delimiter, limits, records, errorText, cancelled))
         return false;
     const auto blank = [](const QStringList& record) {
         return std::all_of(record.cbegin(), record.cend(),
@@ -498,6 +510,7 @@ bool parseSource(const QString& text, QChar delimiter, SourceTable& table, QStri
         table.rows << record;
         width = std::max(width, record.size());
     }
+    records.clear();
     if (table.headers.isEmpty()) {
         errorText = QStringLiteral("The file holds no header line and no rows.");
         return false;
@@ -510,26 +523,79 @@ bool parseSource(const QString& text, QChar delimiter, SourceTable& table, QStri
     return true;
 }
 
-bool readSource(const QString& path, SourceTable& table, QString& errorText,
-                const CsvReader::TextEncoding* encoding, const QChar* delimiter)
+bool readSource(const QString& path, const ReadOptions& options, SourceTable& table, QString& errorText,
+                bool* cancelled)
 {
     errorText.clear();
+    if (cancelled)
+        *cancelled = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         errorText =
             QStringLiteral("Could not read the file:\n") + path + QStringLiteral("\n\n") + file.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    QString text;
-    if (encoding) {
-        table.encoding = *encoding;
-        text = CsvReader::decodeText(bytes, *encoding);
-    } else {
-        text = CsvReader::decodeText(bytes, &table.encoding);
+    QByteArray bytes = file.readAll();
+    file.close();
+    table.encoding = options.encoding.value_or(CsvReader::TextEncoding::Utf8);
+    if (table.encoding == CsvReader::TextEncoding::Utf8) {
+        // a wrong guess would store every accented letter garbled; the driver knows the file's encoding
+        const qsizetype bad = CsvReader::firstInvalidUtf8(bytes);
+        if (bad >= 0) {
+            errorText = QStringLiteral("Line %1 is not UTF-8; choose the encoding of the file under Text "
+                                       "(Windows-1252 for a spreadsheet saved on Windows).")
+                            .arg(CsvReader::lineOfOffset(bytes, bad));
+            return false;
+        }
     }
+    QString text = CsvReader::decodeText(bytes, table.encoding);
+    bytes = QByteArray();
     table.path = path;
-    return parseSource(text, delimiter ? *delimiter : CsvReader::detectDelimiter(text), table, errorText);
+    return parseSource(text, options.delimiter.value_or(CsvReader::detectDelimiter(text)), table, errorText,
+                       options, cancelled);
+}
+
+bool readSource(const QString& path, SourceTable& table, QString& errorText,
+                const CsvReader::TextEncoding* encoding, const QChar* delimiter)
+{
+    ReadOptions options;
+    if (encoding)
+        options.encoding = *encoding;
+    if (delimiter)
+        options.delimiter = *delimiter;
+    return readSource(path, options, table, errorText);
+}
+
+FileSize measureFile(const QString& path)
+{
+    FileSize size;
+    QFile file(path);
+    size.bytes = file.size();
+    if (size.bytes > kLargeFileBytes) {
+        size.large = true;
+        return size;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return size; // the read says why
+    char last = '\n';
+    while (!file.atEnd() && size.lines <= kLargeFileRows + 1) {
+        const QByteArray chunk = file.read(1 << 20);
+        if (chunk.isEmpty())
+            break;
+        size.lines += std::count(chunk.cbegin(), chunk.cend(), '\n');
+        last = chunk.back();
+    }
+    if (last != '\n')
+        ++size.lines;
+    size.large = size.lines - 1 > kLargeFileRows; // the header is no row
+    return size;
+}
+
+QString quotedText(const QString& text)
+{
+    if (text.size() <= kMaxQuotedLength)
+        return QLatin1Char('\'') + text + QLatin1Char('\'');
+    return QStringLiteral("'%1…' (%L2 characters)").arg(text.left(40)).arg(text.size());
 }
 
 bool readMoney(const QString& text, double& value)
@@ -563,17 +629,51 @@ bool readNumber(const QString& text, double& value)
     return true;
 }
 
-bool readDate(const QString& text, QString& canonical)
+namespace {
+
+// "14:32", "14:32:05", "14:32:05.123", "2:32 PM", with a "Z" or an offset as ISO times carry.
+bool isTimeOfDay(const QString& text)
 {
-    QString trimmed = text.trimmed();
-    canonical = canonicalPayweek(trimmed);
-    if (canonical.isEmpty()) {
+    static const QRegularExpression time(
+        QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:[.,]\\d{1,6})?)?\\s*([AaPp]\\.?[Mm]\\.?)?\\s*(?:Z|"
+                       "[+-]\\d{2}:?\\d{2})?$"));
+    const QRegularExpressionMatch match = time.match(text);
+    if (!match.hasMatch())
+        return false;
+    const int hour = match.captured(1).toInt();
+    const bool twelveHour = !match.captured(4).isEmpty();
+    if (twelveHour ? (hour < 1 || hour > 12) : hour > 23)
+        return false;
+    return match.captured(2).toInt() <= 59 && match.captured(3).toInt() <= 59;
+}
+
+} // namespace
+
+bool readDate(const QString& text, QString& canonical, QString* problem)
+{
+    canonical.clear();
+    const auto refuse = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
+        return false;
+    };
+    const QString trimmed = text.trimmed();
+    QDate date = parsePayweekDate(trimmed);
+    if (!date.isValid()) {
         // a purchase time after the date: "01/05/2024 14:32", "2024-01-05T14:32:00"
-        const qsizetype cut = trimmed.indexOf(QRegularExpression(QStringLiteral("[ T]")));
-        if (cut > 0)
-            canonical = canonicalPayweek(trimmed.left(cut));
+        static const QRegularExpression cut(QStringLiteral("[ T]"));
+        const qsizetype at = trimmed.indexOf(cut);
+        if (at > 0)
+            date = parsePayweekDate(trimmed.left(at));
+        if (!date.isValid())
+            return refuse(QStringLiteral("is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd)"));
+        if (!isTimeOfDay(trimmed.mid(at + 1).trimmed()))
+            return refuse(QStringLiteral("has no time of day after its date"));
     }
-    return !canonical.isEmpty();
+    if (date.year() < kFirstYear || date.year() > kLastYear)
+        return refuse(QStringLiteral("has a year outside %1 to %2").arg(kFirstYear).arg(kLastYear));
+    canonical = payweekText(date);
+    return true;
 }
 
 QString fuelProductType(const QString& text)
@@ -604,7 +704,15 @@ bool readStops(const QString& text, QList<StopEntry>& stops, QString& problem)
         entry.type = fields.value(0).trimmed().toLower();
         entry.code = fields.value(1).trimmed();
         if (entry.type != QLatin1String("shipper") && entry.type != QLatin1String("receiver")) {
-            problem = QStringLiteral("Stop '%1' is neither shipper nor receiver.").arg(part.trimmed());
+            problem =
+                QStringLiteral("Stop %1 is neither shipper nor receiver.").arg(quotedText(part.trimmed()));
+            return false;
+        }
+        if (entry.code.size() > TextLimits::kLocationCode) {
+            problem = QStringLiteral("A stop's location code has %L1 characters; a location code may have at "
+                                     "most %2.")
+                          .arg(entry.code.size())
+                          .arg(TextLimits::kLocationCode);
             return false;
         }
         for (const auto& [source, target] : {std::pair<QString, QString*>{fields.value(2), &entry.appt},
@@ -614,16 +722,22 @@ bool readStops(const QString& text, QList<StopEntry>& stops, QString& problem)
                 continue;
             QDate date;
             QTime time;
-            if (readIsoStopTime(trimmed, date, time)) {
-                *target = trimmed; // already the stored form
-                continue;
-            }
-            const QDateTime when = parseAppointment(trimmed);
-            if (!when.isValid()) {
-                problem = QStringLiteral("Stop time '%1' is no date and time.").arg(source.trimmed());
+            const bool stored = readIsoStopTime(trimmed, date, time);
+            const QDateTime when = stored ? QDateTime() : parseAppointment(trimmed);
+            if (!stored && !when.isValid()) {
+                problem = QStringLiteral("Stop time %1 is no date and time.").arg(quotedText(trimmed));
                 return false;
             }
-            *target = when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+            const int year = stored ? date.year() : when.date().year();
+            if (year < kFirstYear || year > kLastYear) {
+                problem = QStringLiteral("Stop time %1 has a year outside %2 to %3.")
+                              .arg(quotedText(trimmed))
+                              .arg(kFirstYear)
+                              .arg(kLastYear);
+                return false;
+            }
+            // the stored form kept as it is
+            *target = stored ? trimmed : when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
         }
         entry.hasWindow = !entry.latest.isEmpty();
         stops << entry;
@@ -667,33 +781,64 @@ QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList
         for (int c = 0; c < matches.size() && c < cells.size(); ++c) {
             const ColumnMatch& match = matches.at(c);
             const QString& cell = cells.at(c);
+            if (match.field == Field::Ignore)
+                continue;
+            // a cell typed or pasted into the grid is held to the file's bounds
+            if (cell.size() > kMaxCellLength) {
+                problems << QStringLiteral("Column %1 has %L2 characters; a cell may have at most %L3.")
+                                .arg(c + 1)
+                                .arg(cell.size())
+                                .arg(kMaxCellLength);
+                continue;
+            }
+            if (std::any_of(cell.cbegin(), cell.cend(), [](QChar ch) {
+                    return ch != QLatin1Char('\n') && ch != QLatin1Char('\r') &&
+                           ch.category() == QChar::Other_Control;
+                })) {
+                problems << QStringLiteral("Column %1 holds a control character.").arg(c + 1);
+                continue;
+            }
             const QString value = cell.trimmed();
             const auto money = [&](double& target, const QString& label) {
                 if (!readMoney(value, target))
-                    problems << QStringLiteral("%1 '%2' is no amount.").arg(label, value);
+                    problems << QStringLiteral("%1 %2 is no amount.").arg(label, quotedText(value));
             };
             const auto number = [&](double& target, const QString& label) {
                 if (!readNumber(value, target))
-                    problems << QStringLiteral("%1 '%2' is no number.").arg(label, value);
+                    problems << QStringLiteral("%1 %2 is no number.").arg(label, quotedText(value));
+            };
+            const auto date = [&](QString& target, const QString& label) {
+                QString why;
+                if (!readDate(value, target, &why))
+                    problems << QStringLiteral("%1 %2 %3.").arg(label, quotedText(value), why);
+            };
+            // a text longer than the form takes is refused, never cut
+            const auto longerThan = [&](const QString& text, int limit, const QString& what) {
+                if (text.size() <= limit)
+                    return false;
+                problems << QStringLiteral("%1 has %L2 characters; it may have at most %3.")
+                                .arg(what)
+                                .arg(text.size())
+                                .arg(limit);
+                return true;
             };
             switch (match.field) {
             case Field::Ignore:
                 break;
             case Field::TripNumber:
                 row.tripNo = withoutFormulaGuard(value);
+                if (longerThan(row.tripNo, TextLimits::kTripNumber, QStringLiteral("Trip #")))
+                    row.tripNo.clear();
                 break;
             case Field::Payweek:
-                if (!value.isEmpty() && !readDate(value, row.payweek))
-                    problems << QStringLiteral("Payweek '%1' is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd).")
-                                    .arg(value);
+                if (!value.isEmpty())
+                    date(row.payweek, QStringLiteral("Payweek"));
                 break;
             case Field::Date:
-                if (!readDate(value, row.date))
-                    problems << (value.isEmpty()
-                                     ? QStringLiteral("Date is blank.")
-                                     : QStringLiteral(
-                                           "Date '%1' is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd).")
-                                           .arg(value));
+                if (value.isEmpty())
+                    problems << QStringLiteral("Date is blank.");
+                else
+                    date(row.date, QStringLiteral("Date"));
                 break;
             case Field::EmptyMiles:
                 number(row.emptyMiles, QStringLiteral("Empty Miles"));
@@ -729,9 +874,12 @@ QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList
                 if (value.isEmpty())
                     break;
                 const QString name = match.itemName.trimmed();
+                if (longerThan(name, TextLimits::kItemName,
+                               QStringLiteral("The item name of column %1").arg(c + 1)))
+                    break;
                 double amount = 0.0;
                 if (!readMoney(value, amount)) {
-                    problems << QStringLiteral("%1 '%2' is no amount.").arg(name, value);
+                    problems << QStringLiteral("%1 %2 is no amount.").arg(name, quotedText(value));
                     break;
                 }
                 if (name.isEmpty()) {
@@ -759,11 +907,14 @@ QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList
                 else if (kindText == QLatin1String("apr"))
                     row.lineKind = QStringLiteral("apr");
                 else
-                    problems << QStringLiteral("Kind '%1' is not revenue, expense or apr.").arg(value);
+                    problems
+                        << QStringLiteral("Kind %1 is not revenue, expense or apr.").arg(quotedText(value));
                 break;
             }
             case Field::Name:
                 row.name = withoutFormulaGuard(value);
+                if (longerThan(row.name, TextLimits::kItemName, QStringLiteral("Name")))
+                    row.name.clear();
                 break;
             case Field::Location:
                 row.location = value;
@@ -778,8 +929,8 @@ QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList
         if (kind == Kind::FuelPurchases) {
             row.product = fuelProductType(productText);
             if (row.product.isEmpty())
-                problems
-                    << QStringLiteral("Product '%1' is no fuel (diesel, reefer or DEF).").arg(productText);
+                problems << QStringLiteral("Product %1 is no fuel (diesel, reefer or DEF).")
+                                .arg(quotedText(productText));
             // a card shows its discount as a negative amount as often as a positive one
             row.discount = std::abs(row.discount);
             row.cost = haveAmount ? row.amount : (haveNet ? roundCents(net + row.discount) : 0.0);

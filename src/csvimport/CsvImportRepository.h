@@ -9,6 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
+#include <optional>
+
 // Trips, settlement lines and fuel-card purchases from a CSV or TSV file into trips.db: the file read
 // into a header and rows, each row's values read by the matched columns, a dry run that sorts the rows
 // into new, already stored and refused, and an apply in one transaction after a safety copy.
@@ -17,6 +21,19 @@ namespace CsvImportRepository {
 using CsvImportFields::ColumnMatch;
 using CsvImportFields::Field;
 using CsvImportFields::Kind;
+
+// The bounds of a file the page reads: a cell, the filled cells of a row, the columns of the file. A file
+// over the size or the rows is read only when the driver says so.
+inline constexpr int kMaxCellLength = 10000;
+inline constexpr int kMaxFilledCells = 500;
+inline constexpr int kMaxColumns = 1000;
+inline constexpr qint64 kLargeFileBytes = 50 * 1000 * 1000;
+inline constexpr qint64 kLargeFileRows = 200000;
+// the longest text of a cell a message quotes whole
+inline constexpr int kMaxQuotedLength = 200;
+// the years a payweek or a purchase date may have
+inline constexpr int kFirstYear = 1970;
+inline constexpr int kLastYear = 2100;
 
 struct SourceTable
 {
@@ -27,12 +44,37 @@ struct SourceTable
     QList<QStringList> rows; // every row as long as the header
 };
 
+struct ReadOptions
+{
+    std::optional<CsvReader::TextEncoding> encoding; // UTF-8 (a byte order mark dropped) unless given
+    std::optional<QChar> delimiter;                  // detected unless given
+    const std::atomic_bool* cancel = nullptr;
+    std::function<void(int percent)> progress;
+};
+
 // The first non-blank record is the header; blank records are left out; short rows are filled, long
-// ones keep their extra cells under headers "Column N".
-bool parseSource(const QString& text, QChar delimiter, SourceTable& table, QString& errorText);
-// Reads a file; the encoding and delimiter are detected unless given.
+// ones keep their extra cells under headers "Column N". A file past the bounds above, or with a control
+// character in a cell, is refused with its line.
+bool parseSource(const QString& text, QChar delimiter, SourceTable& table, QString& errorText,
+                 const ReadOptions& options = ReadOptions(), bool* cancelled = nullptr);
+// Reads a file; bytes that are not UTF-8 are refused with their line unless another encoding is given.
+bool readSource(const QString& path, const ReadOptions& options, SourceTable& table, QString& errorText,
+                bool* cancelled = nullptr);
 bool readSource(const QString& path, SourceTable& table, QString& errorText,
                 const CsvReader::TextEncoding* encoding = nullptr, const QChar* delimiter = nullptr);
+
+struct FileSize
+{
+    qint64 bytes = 0;
+    qint64 lines = 0; // counted only up to just past kLargeFileRows, and not in a file over kLargeFileBytes
+    bool large = false;
+};
+// The size of a file before it is read: large when it is over kLargeFileBytes or holds more than
+// kLargeFileRows rows under its header.
+FileSize measureFile(const QString& path);
+
+// A cell's text for a message: quoted whole when short, else its start, an ellipsis and its length.
+QString quotedText(const QString& text);
 
 struct StopEntry
 {
@@ -72,9 +114,11 @@ struct ImportRow
 bool readMoney(const QString& text, double& value);
 // Miles, gallons, percentages: digit grouping and a trailing "%"; a blank cell is 0.
 bool readNumber(const QString& text, double& value);
-// A date as MM/dd/yyyy, M/d/yy, yyyy-MM-dd (and the other payweek forms), a time after it ignored;
-// canonical is MM/dd/yyyy. False when it is blank or no date.
-bool readDate(const QString& text, QString& canonical);
+// A date as MM/dd/yyyy, M/d/yy, yyyy-MM-dd (and the other payweek forms) of the years kFirstYear to
+// kLastYear, a time of day after it allowed; canonical is MM/dd/yyyy. False when it is blank or no such
+// date, or what follows the date is no time of day; problem (when given) then says which, to follow the
+// quoted text ("is no date ...").
+bool readDate(const QString& text, QString& canonical, QString* problem = nullptr);
 // "Diesel", "ULSD", "Reefer", "DEF", ... as the fuel editor's types; empty when it is no fuel.
 QString fuelProductType(const QString& text);
 // The stop list in the exporter's form: stops split by ";", each "type|code|earliest|latest".

@@ -1,5 +1,6 @@
 #include "locations/LocationsPage.h"
 
+#include "common/TextLimits.h"
 #include "data/DatabaseLocator.h"
 #include "locations/LocationsRepository.h"
 #include "widgets/PageConnection.h"
@@ -28,7 +29,7 @@ const QString kConnectionName = QStringLiteral("locations_connection");
 constexpr int kShownCellLength = 200;
 // Past this length a note is shown unwrapped: laying out one wrapped megabyte line takes minutes.
 constexpr int kWrappedNoteLength = 20000;
-constexpr int kMaxCodeLength = 40;
+constexpr int kMaxCodeLength = TextLimits::kLocationCode;
 
 QTableWidgetItem* cellItem(const QString& value)
 {

@@ -1,5 +1,6 @@
 #include "trips/ItemsEditor.h"
 
+#include "common/TextLimits.h"
 #include "trips/StoredTripFigures.h"
 #include "data/TransactionScope.h"
 
@@ -25,7 +26,7 @@
 #include <cmath>
 
 namespace {
-constexpr int kMaxItemNameLength = 100;
+constexpr int kMaxItemNameLength = TextLimits::kItemName;
 } // namespace
 
 ItemsEditorTexts ItemsEditorTexts::payItems()

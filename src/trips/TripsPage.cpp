@@ -2,6 +2,7 @@
 
 #include "common/AppSettings.h"
 #include "common/PayweekDate.h"
+#include "common/TextLimits.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
@@ -56,7 +57,7 @@ namespace {
 const QString kNewTrip = QStringLiteral("(new trip)");
 const QString kAllPayweeks = QStringLiteral("All Payweeks");
 const QString kTitlePrefix = QStringLiteral("Quillmere Trip Organizer - ");
-constexpr int kMaxTripNumberLength = 40;
+constexpr int kMaxTripNumberLength = TextLimits::kTripNumber;
 // a trip number read from the file may be a megabyte long; the title shows its start
 constexpr int kShownTitleLength = 60;
 const QString kSplitterSetting = QStringLiteral("tripsSplitter");

@@ -2,6 +2,7 @@
 #include "common/CsvWriter.h"
 
 #include <QStandardItemModel>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,9 +23,48 @@ private slots:
     void otherSeparatorsQuoteTheSameWay();
     void detectsTheSeparator_data();
     void detectsTheSeparator();
+    void findsTheFirstByteThatIsNotUtf8_data();
+    void findsTheFirstByteThatIsNotUtf8();
 };
 
 using Rows = QList<QStringList>;
+
+void TestCsv::findsTheFirstByteThatIsNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("line");
+    QTest::newRow("plain ASCII") << QByteArray("a,b\nc,d\n") << -1 << 0;
+    QTest::newRow("two, three and four bytes")
+        << QByteArray("\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\x9A") << -1 << 0;
+    QTest::newRow("a byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                     "a")
+                                       << -1 << 0;
+    QTest::newRow("Windows-1252 on line 2") << QByteArray("a\nCaf\xE9\n") << 5 << 2;
+    QTest::newRow("a lone continuation byte") << QByteArray("ab\x80") << 2 << 1;
+    QTest::newRow("an overlong slash") << QByteArray("\xC0\xAF") << 0 << 1;
+    QTest::newRow("an overlong three-byte form") << QByteArray("x\xE0\x80\xAF") << 1 << 1;
+    QTest::newRow("a surrogate") << QByteArray("\n\n\xED\xA0\x80") << 2 << 3;
+    QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << 0 << 1;
+    QTest::newRow("cut off at the end") << QByteArray("ok\xE2\x82") << 2 << 1;
+    QTest::newRow("a lead byte before ASCII") << QByteArray("\xC3"
+                                                            "a")
+                                              << 0 << 1;
+}
+
+void TestCsv::findsTheFirstByteThatIsNotUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, offset);
+    QFETCH(int, line);
+    QCOMPARE(int(CsvReader::firstInvalidUtf8(bytes)), offset);
+    if (offset >= 0)
+        QCOMPARE(CsvReader::lineOfOffset(bytes, offset), line);
+    // the decoder agrees on which texts are UTF-8
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    QCOMPARE(decoder.hasError(), offset >= 0);
+}
 
 void TestCsv::readsRfcExamples_data()
 {

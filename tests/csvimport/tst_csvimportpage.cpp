@@ -1,17 +1,21 @@
 #include "app/QuillmereDesk.h"
 #include "csvimport/CsvImportPage.h"
-#include "widgets/PageConnection.h"
 #include "trips/TripsPage.h"
+#include "widgets/PageConnection.h"
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -35,6 +39,12 @@ private slots:
     void failedApplySaysNothingWasImported();
     void mainWindowOffersThePageAfterTheOtherImports();
     void exportedYearComesBackThroughThePage();
+    void hostileFileIsRefusedAndNothingIsWritten_data();
+    void hostileFileIsRefusedAndNothingIsWritten();
+    void largeFileAsksFirst_data();
+    void largeFileAsksFirst();
+    void fileThatIsNotUtf8IsReadInTheChosenEncoding();
+    void cancelledReadLeavesThePageAsItWas();
 };
 
 namespace {
@@ -44,6 +54,15 @@ const QByteArray
            "1001;01/05/2024;50;500;$1,000.00;$200.00;25;50\n"
            "1002;1/5/24;40;400;\"$900,00\";$180.00;25;\n"
            "1003;2024-01-05;30;300;$700.00;$150.00;25;(25.00)\n");
+
+// Reads a file as the page does, in the background, and waits for the read to end.
+bool load(CsvImportPage& page, const QString& path)
+{
+    QSignalSpy read(&page, &CsvImportPage::sourceRead);
+    if (!page.loadFile(path) || !read.wait(5000))
+        return false;
+    return read.first().first().toBool();
+}
 
 QComboBox* fieldCombo(CsvImportPage& page, int column)
 {
@@ -55,6 +74,28 @@ QString checkText(CsvImportPage& page, int dataRow)
     const QTableWidgetItem* item =
         page.findChild<QTableWidget*>(QStringLiteral("importGrid"))->item(dataRow, 0);
     return item ? item->text() : QString();
+}
+
+// The bytes of trips.db and of its journals: equal before and after when nothing was written.
+QByteArray storedState(const QString& tripsPath)
+{
+    QByteArray state;
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        QFile file(tripsPath + suffix);
+        if (file.open(QIODevice::ReadOnly))
+            state += QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1) + suffix.toUtf8();
+    }
+    return state;
+}
+
+QTableWidget* grid(CsvImportPage& page)
+{
+    return page.findChild<QTableWidget*>(QStringLiteral("importGrid"));
+}
+
+bool buttonEnabled(CsvImportPage& page, const char* name)
+{
+    return page.findChild<QPushButton*>(QLatin1String(name))->isEnabled();
 }
 
 // With QUILLMERE_SCREENSHOT_DIR set, the page as a driver sees it is saved there.
@@ -82,7 +123,7 @@ void TestCsvImportPage::matchedFileIsCheckedRowByRow()
     Fixture::insertTrip(db.trips(), QStringLiteral("1001"), QStringLiteral("01/05/2024"));
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
-    QVERIFY(page.loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("carrier trips.csv"), kTrips)));
+    QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("carrier trips.csv"), kTrips)));
     QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("delimiterCombo"))->currentText(),
              QStringLiteral("Semicolon"));
     QCOMPARE(page.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
@@ -110,7 +151,7 @@ void TestCsvImportPage::unmatchedFileIsMatchedByHandAndRemembered()
     {
         CsvImportPage page;
         page.setTripsPath(db.tripsPath());
-        QVERIFY(page.loadFile(path));
+        QVERIFY(load(page, path));
         QCOMPARE(
             page.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
             QStringLiteral("No column header was recognised: choose the field of each column in the first "
@@ -125,7 +166,7 @@ void TestCsvImportPage::unmatchedFileIsMatchedByHandAndRemembered()
     }
     CsvImportPage next;
     next.setTripsPath(db.tripsPath());
-    QVERIFY(next.loadFile(path));
+    QVERIFY(load(next, path));
     QCOMPARE(next.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
              QStringLiteral("Columns matched as you chose them for a file of this shape before."));
     QCOMPARE(fieldCombo(next, 0)->currentText(), QStringLiteral("Payweek"));
@@ -138,7 +179,7 @@ void TestCsvImportPage::fixingARefusedCellLetsTheRowIn()
     TestDatabases db;
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
-    QVERIFY(page.loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
+    QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
     ScriptedPrompts prompts;
     page.previewImport();
     QVERIFY(checkText(page, 2).startsWith(QStringLiteral("Refused")));
@@ -181,10 +222,10 @@ void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow()
         {{"settlement_date", "01/05/2024"}, {"kind", "expense"}, {"name", "ELD Fee"}, {"amount", 14.95}});
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
-    QVERIFY(
-        page.loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("lines.csv"),
-                                "Payweek\tKind\tName\tAmount\n01/05/2024\texpense\tELD Fee\t$14.95\n"
-                                "01/05/2024\texpense\tInsurance\t265\n01/05/2024\t\tCash Advance\t100\n")));
+    QVERIFY(load(page, Fixture::writeFileIn(
+                           db.dir(), QStringLiteral("lines.csv"),
+                           "Payweek\tKind\tName\tAmount\n01/05/2024\texpense\tELD Fee\t$14.95\n"
+                           "01/05/2024\texpense\tInsurance\t265\n01/05/2024\t\tCash Advance\t100\n")));
     QCOMPARE(page.kind(), Kind::SettlementLines);
     page.findChild<QComboBox*>(QStringLiteral("duplicatesCombo"))->setCurrentIndex(duplicates);
     QSignalSpy applied(&page, &CsvImportPage::importApplied);
@@ -217,7 +258,7 @@ void TestCsvImportPage::failedApplySaysNothingWasImported()
                                          "'1003' BEGIN SELECT RAISE(ABORT, 'disk says no'); END")));
     CsvImportPage page;
     page.setTripsPath(db.tripsPath());
-    QVERIFY(page.loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
+    QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
     ScriptedPrompts prompts;
     prompts.answer(QMessageBox::Yes);
     page.applyImport();
@@ -248,7 +289,7 @@ void TestCsvImportPage::mainWindowOffersThePageAfterTheOtherImports()
 
     // an applied import shows on the Trips page without its Refresh button
     CsvImportPage* page = window.csvImportPage();
-    QVERIFY(page->loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
+    QVERIFY(load(*page, Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
     QAbstractItemModel* list = window.tripsPage()->tripsTable()->model();
     QVERIFY(list);
     // the Trips page has read the file once before the import
@@ -291,11 +332,188 @@ void TestCsvImportPage::exportedYearComesBackThroughThePage()
     TestDatabases other;
     CsvImportPage back;
     back.setTripsPath(other.tripsPath());
-    QVERIFY(back.loadFile(target));
+    QVERIFY(load(back, target));
     prompts.answer(QMessageBox::Yes);
     back.applyImport();
     QCOMPARE(Fixture::rows(other.trips(), QStringLiteral("SELECT trip_no, payweek, linehaul FROM trips")),
              (QList<QVariantList>{{"=cmd|' /C calc'!A0", "01/05/2024", 900.0}}));
+}
+
+void TestCsvImportPage::hostileFileIsRefusedAndNothingIsWritten_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QByteArray header("Trip #,Payweek\n");
+    QByteArray columns;
+    for (int i = 0; i < 100'000; ++i)
+        columns += "Pay: " + QByteArray::number(i) + ',';
+    QTest::newRow("ten million characters on one line")
+        << QByteArray(header + QByteArray(10'000'000, '7') + ",01/05/2024\n")
+        << "Line 2, column 1: the cell has 10,000,000 characters; a cell may have at most 10,000.";
+    QTest::newRow("100,000 columns") << QByteArray(columns + "\n1\n")
+                                     << "Line 1 has more than 1,000 columns; a file may have at most 1,000.";
+    QTest::newRow("NUL in a trip number")
+        << QByteArray(header + QByteArray("10\0"
+                                          "01,01/05/2024\n",
+                                          15))
+        << "Line 2, column 1 holds a control character (U+0000); remove it and read the file again.";
+    QTest::newRow("not UTF-8 on line 3")
+        << QByteArray(header + "1001,01/05/2024\nCaf\xE9,01/05/2024\n")
+        << "Line 3 is not UTF-8; choose the encoding of the file under Text (Windows-1252 for a spreadsheet "
+           "saved on Windows).";
+}
+
+void TestCsvImportPage::hostileFileIsRefusedAndNothingIsWritten()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    TestDatabases db;
+    Fixture::insertTrip(db.trips(), QStringLiteral("1001"), QStringLiteral("01/05/2024"));
+    db.closeConnections();
+    const QByteArray before = storedState(db.tripsPath());
+    CsvImportPage page;
+    page.setTripsPath(db.tripsPath());
+    // the file of the page before stays until the next is read; a refused one leaves nothing behind
+    QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("good.csv"), kTrips)));
+    const QString path = Fixture::writeFileIn(db.dir(), QStringLiteral("hostile.csv"), bytes);
+
+    ScriptedPrompts prompts;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!load(page, path));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(prompts.prompts().size(), 1);
+    QCOMPARE(kindName(prompts.last().kind), kindName(UserPrompts::Kind::Warning));
+    QCOMPARE(prompts.last().title, QStringLiteral("CSV File Not Read"));
+    QCOMPARE(prompts.last().text, message + QStringLiteral("\n\nNothing was read and nothing was imported."));
+    QCOMPARE(grid(page)->rowCount(), 1); // the field row alone
+    QVERIFY(!buttonEnabled(page, "dryRunButton"));
+    QVERIFY(!buttonEnabled(page, "applyButton"));
+    QVERIFY(buttonEnabled(page, "chooseFileButton"));
+    QCOMPARE(page.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
+             QStringLiteral("Could not read hostile.csv."));
+    const QStringList log =
+        page.findChild<QPlainTextEdit*>(QStringLiteral("logView"))->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(log, (QStringList{QStringLiteral("hostile.csv was not read."), message}));
+    page.applyImport();
+    QCOMPARE(prompts.prompts().size(), 1);
+    QCOMPARE(storedState(db.tripsPath()), before);
+}
+
+void TestCsvImportPage::largeFileAsksFirst_data()
+{
+    QTest::addColumn<bool>("sparse"); // else 200,001 short rows
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("extent");
+    QTest::newRow("200,001 rows, No") << false << int(QMessageBox::No) << "200,001 rows";
+    QTest::newRow("50 MB, No") << true << int(QMessageBox::No) << "50.0 MB";
+    QTest::newRow("50 MB, Yes: read in the background") << true << int(QMessageBox::Yes) << "50.0 MB";
+}
+
+void TestCsvImportPage::largeFileAsksFirst()
+{
+    QFETCH(bool, sparse);
+    QFETCH(int, answer);
+    QFETCH(QString, extent);
+    TestDatabases db;
+    db.closeConnections();
+    const QByteArray before = storedState(db.tripsPath());
+    const QString path = db.dir() + QStringLiteral("/big.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    if (sparse) {
+        QVERIFY(file.resize(kLargeFileBytes + 1)); // zeros that take no disk
+    } else {
+        QByteArray rows("Trip #,Payweek\n");
+        for (int i = 0; i < 200'001; ++i)
+            rows += "T,1/5/24\n";
+        QCOMPARE(file.write(rows), rows.size());
+    }
+    file.close();
+
+    CsvImportPage page;
+    page.setTripsPath(db.tripsPath());
+    QSignalSpy read(&page, &CsvImportPage::sourceRead);
+    ScriptedPrompts prompts;
+    prompts.answer(QMessageBox::StandardButton(answer));
+    QCOMPARE(page.loadFile(path), answer == QMessageBox::Yes);
+    QCOMPARE(prompts.prompts().size(), 1);
+    QCOMPARE(kindName(prompts.last().kind), kindName(UserPrompts::Kind::Question));
+    QCOMPARE(prompts.last().title, QStringLiteral("Large CSV File"));
+    QCOMPARE(prompts.last().text,
+             QStringLiteral("big.csv is a large file (%1). Reading it may take minutes and much memory; the "
+                            "page shows how far it is and can stop it.\n\nRead it anyway?")
+                 .arg(extent));
+    QCOMPARE(prompts.last().defaultButton, QMessageBox::No);
+    if (answer == QMessageBox::No) {
+        QVERIFY(!page.isReading());
+        QCOMPARE(page.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
+                 QStringLiteral("big.csv was not read."));
+        QCOMPARE(grid(page)->rowCount(), 0);
+    } else {
+        // the window stays free while the worker reads: progress, Cancel, and no import control
+        QVERIFY(page.isReading());
+        QVERIFY(page.findChild<QProgressBar*>(QStringLiteral("readProgress"))->isVisibleTo(&page));
+        QVERIFY(page.findChild<QPushButton*>(QStringLiteral("cancelReadButton"))->isVisibleTo(&page));
+        QVERIFY(!buttonEnabled(page, "chooseFileButton"));
+        QVERIFY(!page.findChild<QComboBox*>(QStringLiteral("encodingCombo"))->isEnabled());
+        QVERIFY(read.wait(5000));
+        QCOMPARE(
+            prompts.last().text,
+            QStringLiteral("Line 1, column 1 holds a control character (U+0000); remove it and read the file "
+                           "again.\n\nNothing was read and nothing was imported."));
+        QVERIFY(!page.findChild<QProgressBar*>(QStringLiteral("readProgress"))->isVisibleTo(&page));
+    }
+    QCOMPARE(storedState(db.tripsPath()), before);
+}
+
+void TestCsvImportPage::fileThatIsNotUtf8IsReadInTheChosenEncoding()
+{
+    TestDatabases db;
+    CsvImportPage page;
+    page.setTripsPath(db.tripsPath());
+    const QString path = Fixture::writeFileIn(db.dir(), QStringLiteral("lines.csv"),
+                                              "Payweek;Kind;Name;Amount\n01/05/2024;expense;ELD;14.95\n"
+                                              "01/05/2024;expense;Caf\xE9 \x96 ELD;14.95\n");
+    ScriptedPrompts prompts;
+    QVERIFY(!load(page, path));
+    QVERIFY(prompts.last().text.startsWith(QStringLiteral("Line 3 is not UTF-8;")));
+    QSignalSpy read(&page, &CsvImportPage::sourceRead);
+    page.findChild<QComboBox*>(QStringLiteral("encodingCombo"))
+        ->setCurrentText(QStringLiteral("Windows-1252"));
+    QVERIFY(read.wait(5000));
+    QCOMPARE(read.first().first().toBool(), true);
+    QCOMPARE(prompts.prompts().size(), 1);
+    QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("delimiterCombo"))->currentText(),
+             QStringLiteral("Semicolon"));
+    QCOMPARE(grid(page)->item(2, 3)->text(), QStringLiteral("Café – ELD"));
+    QCOMPARE(page.kind(), Kind::SettlementLines);
+}
+
+void TestCsvImportPage::cancelledReadLeavesThePageAsItWas()
+{
+    TestDatabases db;
+    db.closeConnections();
+    const QByteArray before = storedState(db.tripsPath());
+    CsvImportPage page;
+    page.setTripsPath(db.tripsPath());
+    QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
+    QByteArray other("Trip #,Payweek\n");
+    for (int i = 0; i < 1000; ++i)
+        other += QByteArray::number(i) + ",01/05/2024\n";
+    QSignalSpy read(&page, &CsvImportPage::sourceRead);
+    QVERIFY(page.loadFile(Fixture::writeFileIn(db.dir(), QStringLiteral("more trips.csv"), other)));
+    QVERIFY(!buttonEnabled(page, "dryRunButton"));
+    QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("cancelReadButton")), Qt::LeftButton);
+    QVERIFY(read.wait(5000));
+    QCOMPARE(read.first().first().toBool(), false);
+    QCOMPARE(page.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
+             QStringLiteral("Reading more trips.csv was cancelled; nothing was read."));
+    QCOMPARE(grid(page)->rowCount(), 4); // the field row and the first file's three
+    QVERIFY(page.source().path.endsWith(QStringLiteral("/trips.csv")));
+    QVERIFY(buttonEnabled(page, "dryRunButton"));
+    QVERIFY(!page.findChild<QPushButton*>(QStringLiteral("cancelReadButton"))->isVisibleTo(&page));
+    QCOMPARE(storedState(db.tripsPath()), before);
 }
 
 QTEST_MAIN(TestCsvImportPage)

@@ -2,10 +2,13 @@
 
 #include "support/TestDatabases.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTest>
+
+#include <atomic>
 
 using namespace CsvImportRepository;
 
@@ -17,6 +20,13 @@ private slots:
     void readsEachDelimiterAndEncoding_data();
     void readsEachDelimiterAndEncoding();
     void quotedFieldsKeepSeparatorsQuotesAndLineBreaks();
+    void filesPastTheBoundsAreRefusedWithTheirLine_data();
+    void filesPastTheBoundsAreRefusedWithTheirLine();
+    void cancelledReadKeepsNothing();
+    void largeFilesAreMeasuredBeforeTheRead_data();
+    void largeFilesAreMeasuredBeforeTheRead();
+    void textsPastTheFormsLimitsRefuseTheRow_data();
+    void textsPastTheFormsLimitsRefuseTheRow();
     void valueForms_data();
     void valueForms();
     void headersMatchedAutomatically_data();
@@ -89,7 +99,10 @@ void TestCsvImportRepository::readsEachDelimiterAndEncoding()
     TestDatabases files(false);
     SourceTable table;
     QString error;
-    QVERIFY2(readSource(Fixture::writeFileIn(files.dir(), QStringLiteral("lines.csv"), bytes), table, error),
+    // UTF-8 is read unless the driver chooses another encoding; a guess would garble what it got wrong
+    const auto chosen = CsvReader::TextEncoding(encoding);
+    QVERIFY2(readSource(Fixture::writeFileIn(files.dir(), QStringLiteral("lines.csv"), bytes), table, error,
+                        chosen == CsvReader::TextEncoding::Utf8 ? nullptr : &chosen),
              qPrintable(error));
     QCOMPARE(QString(table.delimiter), delimiter);
     QCOMPARE(int(table.encoding), encoding);
@@ -117,6 +130,228 @@ void TestCsvImportRepository::quotedFieldsKeepSeparatorsQuotesAndLineBreaks()
     QVERIFY(rows.at(0).problem.contains(QStringLiteral("is no amount")));
     QVERIFY(rows.at(1).problem.isEmpty());
     QCOMPARE(rows.at(1).amount, 1050.0);
+}
+
+void TestCsvImportRepository::filesPastTheBoundsAreRefusedWithTheirLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error"); // empty: the file is read
+
+    const QByteArray header("Trip #,Payweek\n");
+    const auto cells = [](int count, const QByteArray& cell) -> QByteArray {
+        QByteArray line;
+        for (int i = 0; i < count; ++i)
+            line += (i ? "," : "") + cell;
+        return line + '\n';
+    };
+    QTest::newRow("a cell of ten million characters")
+        << QByteArray(header + QByteArray(10'000'000, 'A') + ",01/05/2024\n")
+        << "Line 2, column 1: the cell has 10,000,000 characters; a cell may have at most 10,000.";
+    QTest::newRow("a quoted cell one character over")
+        << QByteArray(header + "T1,\"" + QByteArray(10'001, 'x') + "\"\n")
+        << "Line 2, column 2: the cell has 10,001 characters; a cell may have at most 10,000.";
+    QTest::newRow("a cell of 10,000 characters")
+        << QByteArray(header + QByteArray(10'000, 'A') + ",01/05/2024\n") << "";
+    QTest::newRow("100,000 columns") << cells(100'000, "a")
+                                     << "Line 1 has more than 1,000 columns; a file may have at most 1,000.";
+    QTest::newRow("501 filled cells")
+        << QByteArray(header + cells(501, "x")) << "Line 2 has 501 filled cells; a row may have at most 500.";
+    QTest::newRow("500 filled cells padded to 1,000 columns")
+        << QByteArray(header + cells(500, "x").chopped(1) + QByteArray(500, ',') + '\n') << "";
+    QTest::newRow("NUL in a trip number")
+        << QByteArray(header + QByteArray("T\0"
+                                          "1,01/05/2024\n",
+                                          14))
+        << "Line 2, column 1 holds a control character (U+0000); remove it and read the file again.";
+    QTest::newRow("escape in a quoted cell on the third line")
+        << QByteArray(header + "T1,01/05/2024\n\"T\x1B\",01/05/2024\n")
+        << "Line 3, column 1 holds a control character (U+001B); remove it and read the file again.";
+    QTest::newRow("a C1 control written as UTF-8")
+        << QByteArray(header + "T1,01/05/2024\xC2\x85\n")
+        << "Line 2, column 2 holds a control character (U+0085); remove it and read the file again.";
+    QTest::newRow("a tab inside a comma file's cell")
+        << QByteArray(header + "T\t1,01/05/2024\n")
+        << "Line 2, column 1 holds a control character (U+0009); remove it and read the file again.";
+    QTest::newRow("tabs as the separator") << QByteArray("Trip #\tPayweek\nT1\t01/05/2024\n") << "";
+    QTest::newRow("line breaks inside a quoted cell") << QByteArray(header + "\"T\r\n1\",01/05/2024\n") << "";
+    const QString notUtf8 = QStringLiteral("Line %1 is not UTF-8; choose the encoding of the file under Text "
+                                           "(Windows-1252 for a spreadsheet saved on Windows).");
+    QTest::newRow("Windows-1252 on line 3")
+        << QByteArray(header + "T1,01/05/2024\nCaf\xE9,01/05/2024\n") << notUtf8.arg(3);
+    QTest::newRow("an overlong UTF-8 slash")
+        << QByteArray(header + "T\xC0\xAF,01/05/2024\n") << notUtf8.arg(2);
+    QTest::newRow("a UTF-8 surrogate") << QByteArray(header + "T\xED\xA0\x80,01/05/2024\n") << notUtf8.arg(2);
+    QTest::newRow("UTF-8 cut off at the end") << QByteArray(header + "T1,\xE2\x82") << notUtf8.arg(2);
+}
+
+void TestCsvImportRepository::filesPastTheBoundsAreRefusedWithTheirLine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    TestDatabases files(false);
+    const QString path = Fixture::writeFileIn(files.dir(), QStringLiteral("trips.csv"), bytes);
+    QElapsedTimer clock;
+    clock.start();
+    SourceTable table;
+    QString errorText;
+    const bool read = readSource(path, table, errorText);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(errorText, error);
+    QCOMPARE(read, error.isEmpty());
+    if (read)
+        QCOMPARE(table.rows.size(), 1);
+    else
+        QVERIFY(table.rows.isEmpty());
+}
+
+void TestCsvImportRepository::cancelledReadKeepsNothing()
+{
+    TestDatabases files(false);
+    QByteArray bytes("Trip #,Payweek\n");
+    for (int i = 0; i < 20'000; ++i)
+        bytes += "T" + QByteArray::number(i) + ",01/05/2024\n";
+    const QString path = Fixture::writeFileIn(files.dir(), QStringLiteral("trips.csv"), bytes);
+
+    QList<int> percents;
+    ReadOptions options;
+    options.progress = [&percents](int percent) { percents << percent; };
+    SourceTable table;
+    QString error;
+    QVERIFY2(readSource(path, options, table, error), qPrintable(error));
+    QCOMPARE(table.rows.size(), 20'000);
+    QVERIFY(percents.size() > 1);
+    QVERIFY(std::is_sorted(percents.cbegin(), percents.cend()));
+    QVERIFY(percents.last() < 100);
+
+    const std::atomic_bool cancel{true};
+    options.cancel = &cancel;
+    bool cancelled = false;
+    QVERIFY(!readSource(path, options, table, error, &cancelled));
+    QVERIFY(cancelled);
+    QCOMPARE(error, QStringLiteral("The read was cancelled."));
+    QVERIFY(table.rows.isEmpty());
+}
+
+void TestCsvImportRepository::largeFilesAreMeasuredBeforeTheRead_data()
+{
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<bool>("endsWithLineBreak");
+    QTest::addColumn<bool>("large");
+    QTest::newRow("200,000 rows") << qint64(200'000) << true << false;
+    QTest::newRow("200,000 rows, no last line break") << qint64(200'000) << false << false;
+    QTest::newRow("200,001 rows") << qint64(200'001) << true << true;
+    QTest::newRow("200,001 rows, no last line break") << qint64(200'001) << false << true;
+}
+
+void TestCsvImportRepository::largeFilesAreMeasuredBeforeTheRead()
+{
+    QFETCH(qint64, rows);
+    QFETCH(bool, endsWithLineBreak);
+    QFETCH(bool, large);
+    TestDatabases files(false);
+    QByteArray bytes("n\n");
+    bytes.reserve(2 + 2 * rows);
+    for (qint64 i = 0; i < rows; ++i)
+        bytes += "1\n";
+    if (!endsWithLineBreak)
+        bytes.chop(1);
+    const FileSize size = measureFile(Fixture::writeFileIn(files.dir(), QStringLiteral("rows.csv"), bytes));
+    QCOMPARE(size.large, large);
+    QCOMPARE(size.bytes, qint64(bytes.size()));
+
+    // a file over 50 MB is large before a line of it is read; a sparse one costs no disk
+    QFile sparse(files.dir() + QStringLiteral("/big.csv"));
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(kLargeFileBytes + 1));
+    sparse.close();
+    QVERIFY(measureFile(sparse.fileName()).large);
+    QVERIFY(sparse.resize(kLargeFileBytes));
+    QVERIFY(!measureFile(sparse.fileName()).large);
+}
+
+void TestCsvImportRepository::textsPastTheFormsLimitsRefuseTheRow_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("editedCell"); // typed into the first cell in the grid, when given
+    QTest::addColumn<QString>("problem");    // empty: the row is read
+
+    const QString trips = QStringLiteral("Trip #,Payweek,Linehaul\n");
+    const QString lines = QStringLiteral("Payweek,Kind,Name,Amount\n");
+    const auto text = [](int length, char letter = 'T') -> QString {
+        return QString(length, QLatin1Char(letter));
+    };
+    QTest::newRow("trip # of 40 characters") << int(Kind::Trips) << trips + text(40) + ",01/05/2024,900"
+                                             << ""
+                                             << "";
+    QTest::newRow("trip # of 41 characters") << int(Kind::Trips) << trips + text(41) + ",01/05/2024,900"
+                                             << ""
+                                             << "Trip # has 41 characters; it may have at most 40.";
+    QTest::newRow("fuel trip # of 41 characters")
+        << int(Kind::FuelPurchases) << "Date,Trip #,Amount\n01/05/2024," + text(41) + ",90"
+        << ""
+        << "Trip # has 41 characters; it may have at most 40.";
+    QTest::newRow("settlement name of 100 characters")
+        << int(Kind::SettlementLines) << lines + "01/05/2024,expense," + text(100) + ",14.95"
+        << ""
+        << "";
+    QTest::newRow("settlement name of 101 characters")
+        << int(Kind::SettlementLines) << lines + "01/05/2024,expense," + text(101) + ",14.95"
+        << ""
+        << "Name has 101 characters; it may have at most 100.";
+    QTest::newRow("pay item named by a header of 101 characters")
+        << int(Kind::Trips) << "Trip #,Payweek,Pay: " + text(101, 'D') + "\nT1,01/05/2024,50"
+        << ""
+        << "The item name of column 3 has 101 characters; it may have at most 100.";
+    QTest::newRow("stop code of 41 characters")
+        << int(Kind::Trips) << "Trip #,Payweek,Stops\nT1,01/05/2024,shipper|" + text(41, 'C') + "||"
+        << ""
+        << "A stop's location code has 41 characters; a location code may have at most 40.";
+    QTest::newRow("stop time of the year 1900")
+        << int(Kind::Trips) << "Trip #,Payweek,Stops\nT1,01/05/2024,shipper|CHI|1900-01-05T08:00:00|"
+        << ""
+        << "Stop time '1900-01-05T08:00:00' has a year outside 1970 to 2100.";
+    QTest::newRow("payweek of a negative year") << int(Kind::Trips) << trips + "T1,01/05/-2024,900"
+                                                << ""
+                                                << "Payweek '01/05/-2024' has a year outside 1970 to 2100.";
+    QTest::newRow("payweek with an impossible time")
+        << int(Kind::Trips) << trips + "T1,01/05/2024 25:99,900"
+        << ""
+        << "Payweek '01/05/2024 25:99' has no time of day after its date.";
+    QTest::newRow("purchase date with an afternoon time")
+        << int(Kind::FuelPurchases) << "Date,Trip #,Amount\n1/5/2024 2:32 PM,T1,90"
+        << ""
+        << "";
+    QTest::newRow("amount of 10,000 letters is quoted by its start")
+        << int(Kind::Trips) << trips + "T1,01/05/2024," + text(10'000, 'x') << ""
+        << "Linehaul '" + text(40, 'x') + "…' (10,000 characters) is no amount.";
+    QTest::newRow("a NUL typed into the grid") << int(Kind::Trips) << trips + "T1,01/05/2024,900"
+                                               << QStringLiteral("T\u0000"
+                                                                 "1")
+                                               << "Column 1 holds a control character.";
+    QTest::newRow("a cell of 10,001 characters pasted into the grid")
+        << int(Kind::Trips) << trips + "T1,01/05/2024,900" << text(10'001)
+        << "Column 1 has 10,001 characters; a cell may have at most 10,000.";
+}
+
+void TestCsvImportRepository::textsPastTheFormsLimitsRefuseTheRow()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, csv);
+    QFETCH(QString, editedCell);
+    QFETCH(QString, problem);
+    SourceTable table;
+    QString error;
+    QVERIFY2(parseSource(csv, QLatin1Char(','), table, error), qPrintable(error));
+    if (!editedCell.isEmpty())
+        table.rows[0][0] = editedCell;
+    const QList<ImportRow> rows =
+        readRows(Kind(kind), table.rows, CsvImportFields::matchHeaders(Kind(kind), table.headers));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().problem, problem);
+    QVERIFY(problem.size() <= kMaxQuotedLength + 100);
+    // a refused text is never kept cut short
+    if (!problem.isEmpty())
+        QVERIFY(rows.first().tripNo.size() <= 40 && rows.first().name.size() <= 100);
 }
 
 void TestCsvImportRepository::valueForms_data()
@@ -168,6 +403,26 @@ void TestCsvImportRepository::valueForms_data()
                                       << "1/5/2024 14:32" << true << "01/05/2024";
     QTest::newRow("date ISO with a time") << "date"
                                           << "2024-01-05T14:32:00" << true << "01/05/2024";
+    QTest::newRow("date ISO with a time and a zone") << "date"
+                                                     << "2024-01-05T14:32:00.5Z" << true << "01/05/2024";
+    QTest::newRow("date with an afternoon time") << "date"
+                                                 << "1/5/2024 2:32 PM" << true << "01/05/2024";
+    QTest::newRow("date with an impossible time") << "date"
+                                                  << "01/05/2024 25:99" << false << "";
+    QTest::newRow("date with an afternoon hour past 12") << "date"
+                                                         << "01/05/2024 13:00 PM" << false << "";
+    QTest::newRow("date with words after it") << "date"
+                                              << "01/05/2024 noon" << false << "";
+    QTest::newRow("date of a negative year") << "date"
+                                             << "01/05/-2024" << false << "";
+    QTest::newRow("date of 1969") << "date"
+                                  << "12/31/1969" << false << "";
+    QTest::newRow("date of 1970") << "date"
+                                  << "1970-01-01" << true << "01/01/1970";
+    QTest::newRow("date of 2100") << "date"
+                                  << "12/31/2100" << true << "12/31/2100";
+    QTest::newRow("date of 2101") << "date"
+                                  << "2101-01-01" << false << "";
     QTest::newRow("date day first") << "date"
                                     << "25/05/2024" << false << "";
     QTest::newRow("date blank") << "date"
