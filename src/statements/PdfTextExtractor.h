@@ -1,5 +1,7 @@
 #pragma once
 
+#include "statements/StatementWords.h"
+
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -17,6 +19,8 @@ struct PdfExtractionResult
     QStringList log;
     // numbers the OCR read with low confidence, as they stand in text; empty for a text PDF
     QStringList unsureWords;
+    // each page's words with their boxes (pdftotext -bbox-layout, or tesseract's TSV for a scan)
+    QList<StatementPage> words;
 };
 
 // Lets a caller follow a running extraction and stop it. Both members are optional.
