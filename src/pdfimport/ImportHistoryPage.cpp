@@ -38,10 +38,11 @@ ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent)
 
     layout->addWidget(PageLayout::titleLabel(QStringLiteral("Database Activity History"), 4, this));
 
-    auto* intro = new QLabel(QStringLiteral("Review database import/export activity and other import audit rows. "
-                                            "Deleting a history row removes only the activity/log entry; it does "
-                                            "not delete trips, settlement rows, locations, or imported data."),
-                             this);
+    auto* intro =
+        new QLabel(QStringLiteral("Review database import/export activity and other import audit rows. "
+                                  "Deleting a history row removes only the activity/log entry; it does "
+                                  "not delete trips, settlement rows, locations, or imported data."),
+                   this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
@@ -59,8 +60,9 @@ ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent)
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setColumnCount(5);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Created"), QStringLiteral("Action"),
-                                        QStringLiteral("Database"), QStringLiteral("Details")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Created"),
+                                        QStringLiteral("Action"), QStringLiteral("Database"),
+                                        QStringLiteral("Details")});
     m_table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_table, 3);
 
@@ -150,8 +152,9 @@ void ImportHistoryPage::refreshHistory()
     m_table->clearContents();
     m_table->setRowCount(0);
     m_table->setColumnCount(5);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Created"), QStringLiteral("Action"),
-                                        QStringLiteral("Database"), QStringLiteral("Details")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Created"),
+                                        QStringLiteral("Action"), QStringLiteral("Database"),
+                                        QStringLiteral("Details")});
     for (const ImportHistoryEntry& entry : std::as_const(m_entries)) {
         const int row = m_table->rowCount();
         m_table->insertRow(row);
@@ -198,9 +201,10 @@ void ImportHistoryPage::deleteSelectedHistoryRow()
     const QString summary = QStringLiteral("ID %1\nAction: %2\nDatabase: %3\nDetails: %4")
                                 .arg(entry.id)
                                 .arg(entry.actionLabel, entry.databaseLabel, entry.detailsLabel);
-    const QString question = QStringLiteral("Delete this activity history row?\n\n") + summary +
-                             QStringLiteral("\n\nThis removes only the audit/history entry.\nIt does NOT delete "
-                                            "trips, settlement rows, locations, or imported data.");
+    const QString question =
+        QStringLiteral("Delete this activity history row?\n\n") + summary +
+        QStringLiteral("\n\nThis removes only the audit/history entry.\nIt does NOT delete "
+                       "trips, settlement rows, locations, or imported data.");
     if (UserPrompts::question(this, QStringLiteral("Delete Activity History Row"), question,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/PageCallbacks.h"
 #include "pdfimport/ImportHistoryRepository.h"
+#include "widgets/PageCallbacks.h"
 
 #include <QList>
 #include <QWidget>

@@ -43,7 +43,8 @@ ImportHistoryEntry entryFrom(const QSqlQuery& query)
     entry.isActivity = entry.source_hash.compare(kActivityHash, Qt::CaseInsensitive) == 0;
     entry.actionLabel = entry.import_mode.trimmed();
     if (entry.actionLabel.isEmpty())
-        entry.actionLabel = entry.isActivity ? QStringLiteral("Database Activity") : QStringLiteral("PDF Import");
+        entry.actionLabel =
+            entry.isActivity ? QStringLiteral("Database Activity") : QStringLiteral("PDF Import");
     entry.databaseLabel = entry.isActivity ? entry.truck_number.trimmed() : QStringLiteral("PDF Import");
     entry.detailsLabel = entry.pdf_name.trimmed();
     return entry;
@@ -108,7 +109,8 @@ bool logActivity(const QString& action, const QString& databaseName, const QStri
         QSqlQuery query(db);
         ok = query.prepare(QStringLiteral(
             "INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, source_hash, created_at, "
-            "import_mode, counts_json, payload_json) VALUES (?, '', ?, 'database_activity', datetime('now'), ?, "
+            "import_mode, counts_json, payload_json) VALUES (?, '', ?, 'database_activity', datetime('now'), "
+            "?, "
             "'', ?)"));
         query.addBindValue(databaseName.trimmed());
         query.addBindValue(filePath.trimmed());

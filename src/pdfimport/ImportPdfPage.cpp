@@ -2,22 +2,27 @@
 
 #include "data/DatabaseSession.h"
 
-#include "widgets/PageLayout.h"
-#include "widgets/BackupGuard.h"
-#include "widgets/UserPrompts.h"
-#include "statements/ExtractionProgress.h"
-#include "pdfimport/ImportRepository.h"
 #include "common/Money.h"
+#include "pdfimport/ImportRepository.h"
+#include "statements/ExtractionProgress.h"
+#include "widgets/BackupGuard.h"
+#include "widgets/PageLayout.h"
+#include "widgets/UserPrompts.h"
 
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -26,6 +31,81 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// a hue mixed into the palette's own base colour, so tinted rows read in light and dark themes alike
+QColor tintOf(const QPalette& palette, const QColor& hue)
+{
+    const QColor base = palette.color(QPalette::Base);
+    const double share = 0.35;
+    return QColor::fromRgbF(float(base.redF() * (1 - share) + hue.redF() * share),
+                            float(base.greenF() * (1 - share) + hue.greenF() * share),
+                            float(base.blueF() * (1 - share) + hue.blueF() * share));
+}
+
+// red as light or as dark as the palette's text, so a warning stays legible on either background
+QColor warningColor(const QPalette& palette)
+{
+    const int lightness = std::clamp(palette.color(QPalette::WindowText).lightness(), 70, 190);
+    return QColor::fromHsl(0, 200, lightness);
+}
+
+QString grouped(double value, int decimals)
+{
+    return QLocale(QLocale::English).toString(value, 'f', decimals);
+}
+
+QString sumFigure(const StatementSum& sum, double value)
+{
+    return grouped(value, sum.field == StatementField::Gallons ? 3 : 2);
+}
+
+// "Total Fuel on the statement 2,345.67; rows read 2,301.10: 44.57 missing"
+QString reconciliationLine(const StatementSum& sum)
+{
+    QString line = QStringLiteral("%1 on the statement %2; rows read %3")
+                       .arg(sum.label.trimmed(), sumFigure(sum, sum.stated), sumFigure(sum, sum.read));
+    if (sum.matches())
+        return line + QStringLiteral(" \u2713");
+    const double difference = sum.stated - sum.read;
+    return line +
+           (difference > 0 ? QStringLiteral(": %1 missing") : QStringLiteral(": %1 more than the statement"))
+               .arg(sumFigure(sum, std::abs(difference)));
+}
+
+bool needsALook(const ReviewRow& row)
+{
+    return row.enabled && !row.mended && !row.suspectReason.trimmed().isEmpty();
+}
+
+// the words above a header that name the carrier: no figures, no words every statement has
+QStringList carrierWords(const QList<StatementLine>& lines, int header)
+{
+    static const QStringList common{
+        QStringLiteral("settlement"), QStringLiteral("statement"), QStringLiteral("driver"),
+        QStringLiteral("page"),       QStringLiteral("date"),      QStringLiteral("week"),
+        QStringLiteral("period"),     QStringLiteral("truck"),     QStringLiteral("unit"),
+        QStringLiteral("the"),        QStringLiteral("and"),       QStringLiteral("for"),
+        QStringLiteral("inc"),        QStringLiteral("llc"),       QStringLiteral("fuel"),
+        QStringLiteral("pay")};
+    QStringList words;
+    for (int i = 0; i < header && words.size() < 3; ++i) {
+        if (lines.at(i).page != lines.at(header).page)
+            continue;
+        for (const StatementWord& word : lines.at(i).words) {
+            const QString text = word.text.trimmed();
+            const bool letters = text.size() >= 3 && std::all_of(text.cbegin(), text.cend(),
+                                                                 [](QChar c) { return c.isLetter(); });
+            if (letters && !common.contains(text.toLower()) && words.size() < 3)
+                words << text;
+        }
+    }
+    return words;
+}
+
+} // namespace
 
 ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
 {
@@ -36,10 +116,11 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
     layout->addWidget(PageLayout::titleLabel(QStringLiteral("Import PDF - Fuel/DEF Scan Only"), 5, content));
 
     auto* intro = new QLabel(
-        QStringLiteral("Fuel/DEF-only import mode. This page extracts settlement PDF text, detects the payweek, "
-                       "parses only Truck Fuel, Reefer Fuel, and DEF rows, lets you review/edit fuel rows, previews "
-                       "what would be written, then writes only approved fuel detail rows with duplicate "
-                       "protection."),
+        QStringLiteral(
+            "Fuel/DEF-only import mode. This page extracts settlement PDF text, detects the payweek, "
+            "parses only Truck Fuel, Reefer Fuel, and DEF rows, lets you review/edit fuel rows, previews "
+            "what would be written, then writes only approved fuel detail rows with duplicate "
+            "protection."),
         content);
     intro->setWordWrap(true);
     layout->addWidget(intro);
@@ -110,8 +191,15 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
         reviewButton(QStringLiteral("Dry-Run Preview"), QStringLiteral("dryRunButton"));
     QPushButton* applyButton =
         reviewButton(QStringLiteral("Apply Fuel/DEF Import"), QStringLiteral("applyButton"));
+    m_teachButton = reviewButton(QStringLiteral("Teach Layout..."), QStringLiteral("teachLayoutButton"));
+    m_forgetButton = reviewButton(QStringLiteral("Forget Layout"), QStringLiteral("forgetLayoutButton"));
     reviewButtons->addStretch();
     reviewLayout->addLayout(reviewButtons);
+    m_reconciliationLabel = new QLabel(review);
+    m_reconciliationLabel->setObjectName(QStringLiteral("reconciliationLabel"));
+    m_reconciliationLabel->setWordWrap(true);
+    m_reconciliationLabel->setTextFormat(Qt::RichText);
+    reviewLayout->addWidget(m_reconciliationLabel);
     using Row = ReviewRow;
     using Column = RecordTableModel<ReviewRow>::Column;
     const auto number = [](const QString& header, double Row::*field, int decimals) {
@@ -130,16 +218,38 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
          number(QStringLiteral("Amount"), &Row::amount, 2), number(QStringLiteral("Cost"), &Row::cost, 2),
          number(QStringLiteral("Discount"), &Row::discount, 2),
          number(QStringLiteral("Gallons"), &Row::gallons, 3),
-         text(QStringLiteral("Source Line"), &Row::source_line)},
+         text(QStringLiteral("Source Line"), &Row::source_line),
+         Column{QStringLiteral("Check"),
+                [this](const Row& r) {
+                    if (m_alreadyStored.contains(r.id))
+                        return QStringLiteral("Already stored");
+                    return r.suspectReason;
+                },
+                {}}},
         [](const Row& r) { return QVariant(r.id); }, this);
-    // a row to look at before applying: tinted, with the reason on every cell
-    m_reviewModel->setRowData([](const Row& r, int role) -> QVariant {
-        if (r.suspectReason.isEmpty())
+    // a row to look at before applying, one the program put right, or one already stored: tinted, with
+    // the reason on every cell
+    m_reviewModel->setRowData([this](const Row& r, int role) -> QVariant {
+        const bool stored = m_alreadyStored.contains(r.id);
+        if (r.suspectReason.isEmpty() && !stored)
             return QVariant();
-        if (role == Qt::BackgroundRole)
-            return QColor(255, 236, 179);
-        if (role == Qt::ToolTipRole)
-            return QString(QStringLiteral("Check this row: ") + r.suspectReason);
+        if (role == Qt::BackgroundRole) {
+            const QPalette& palette = m_reviewGrid->palette();
+            if (stored && r.suspectReason.isEmpty())
+                return tintOf(palette, palette.color(QPalette::Mid));
+            return tintOf(palette, r.mended ? QColor(80, 150, 255) : QColor(255, 190, 0));
+        }
+        if (role == Qt::ToolTipRole) {
+            QStringList tips;
+            if (stored)
+                tips << QStringLiteral(
+                    "Already stored by an earlier import: tick Use this row to write it again.");
+            if (!r.suspectReason.isEmpty())
+                tips << (r.mended ? QStringLiteral("Put right when read: ")
+                                  : QStringLiteral("Check this row: ")) +
+                            r.suspectReason;
+            return tips.join(QLatin1Char('\n'));
+        }
         if (role == kSuspectReasonRole)
             return r.suspectReason;
         return QVariant();
@@ -153,6 +263,9 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
     m_reviewGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_reviewGrid->horizontalHeader()->setStretchLastSection(true);
     m_reviewGrid->setMinimumHeight(220);
+    // the dataset and route are the program's own codes: the row editor keeps them
+    m_reviewGrid->setColumnHidden(1, true);
+    m_reviewGrid->setColumnHidden(4, true);
     reviewLayout->addWidget(m_reviewGrid);
     layout->addWidget(review);
 
@@ -169,10 +282,9 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
     m_routeCombo->setObjectName(QStringLiteral("routeCombo"));
     m_routeCombo->addItem(QStringLiteral("fuel_detail"));
     row1->addWidget(m_useCheck);
-    row1->addWidget(new QLabel(QStringLiteral("Dataset:"), editor));
-    row1->addWidget(m_datasetCombo);
-    row1->addWidget(new QLabel(QStringLiteral("Route:"), editor));
-    row1->addWidget(m_routeCombo);
+    // kept for the rows they describe, out of the driver's sight
+    m_datasetCombo->hide();
+    m_routeCombo->hide();
     row1->addStretch();
     editorLayout->addLayout(row1);
     auto* row2 = new QHBoxLayout;
@@ -218,6 +330,8 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
     connect(m_reviewGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ImportPdfPage::onReviewSelectionChanged);
     connect(saveButton, &QPushButton::clicked, this, &ImportPdfPage::saveEditorToSelectedRow);
+    connect(m_teachButton, &QPushButton::clicked, this, &ImportPdfPage::teachLayout);
+    connect(m_forgetButton, &QPushButton::clicked, this, &ImportPdfPage::forgetLayout);
 
     clearAll();
 }
@@ -226,12 +340,26 @@ QString ImportPdfPage::reportText(const ImportResult& result, const QString& tit
 {
     QString text;
     if (!title.trimmed().isEmpty())
-        text += title + QStringLiteral("\n") + QString(title.size(), QLatin1Char('-')) + QStringLiteral("\n\n");
+        text +=
+            title + QStringLiteral("\n") + QString(title.size(), QLatin1Char('-')) + QStringLiteral("\n\n");
     text += result.message + QStringLiteral("\n\n");
-    text += QStringLiteral("Fuel/DEF detail rows: ") + QString::number(result.fuelDetailRows) + QStringLiteral("\n");
+    text += QStringLiteral("Fuel/DEF detail rows: ") + QString::number(result.fuelDetailRows) +
+            QStringLiteral("\n");
     text += QStringLiteral("Skipped rows: ") + QString::number(result.skippedRows) + QStringLiteral("\n");
-    if (!result.lines.isEmpty())
-        text += QStringLiteral("\nDetails:\n") + result.lines.join(QLatin1Char('\n'));
+    // the message and the counts stand above already: each sentence once
+    QStringList details;
+    for (const QString& line : result.lines) {
+        if (line == result.message || line.startsWith(QLatin1String("Would insert ")) ||
+            line.startsWith(QLatin1String("Would skip ")) ||
+            line.startsWith(QLatin1String("Fuel/DEF detail rows: ")) ||
+            line.startsWith(QLatin1String("Skipped rows: ")))
+            continue;
+        details << line;
+    }
+    while (!details.isEmpty() && details.first().isEmpty())
+        details.removeFirst();
+    if (!details.isEmpty())
+        text += QStringLiteral("\nDetails:\n") + details.join(QLatin1Char('\n'));
     return text;
 }
 
@@ -242,13 +370,33 @@ void ImportPdfPage::setStatus(const QString& text)
 
 void ImportPdfPage::choosePdf()
 {
-    const QString path = UserPrompts::openFileName(this, QStringLiteral("Choose Settlement PDF for Fuel/DEF Scan"),
-                                                   QString(), QStringLiteral("PDF Files (*.pdf);;All Files (*.*)"));
+    const QString path =
+        UserPrompts::openFileName(this, QStringLiteral("Choose Settlement PDF for Fuel/DEF Scan"), QString(),
+                                  QStringLiteral("PDF Files (*.pdf);;All Files (*.*)"));
     if (path.isEmpty())
         return;
+    // the rows of the previous statement must never be tested or applied under the new one's name
+    clearReview();
     m_selectedPdf = path;
     m_pathLabel->setText(path);
     setStatus(QStringLiteral("Selected PDF: ") + QFileInfo(path).fileName());
+}
+
+void ImportPdfPage::clearReview()
+{
+    m_review.clear();
+    m_extraction = PdfExtractionResult();
+    m_pendingLayout = StatementLayout();
+    m_hasPendingLayout = false;
+    m_alreadyStored.clear();
+    m_fullTextView->clear();
+    m_logView->clear();
+    m_pagesTable->setRowCount(0);
+    m_reviewModel->clear();
+    clearEditor();
+    updateSummary();
+    updateReconciliation();
+    updateLayoutButtons();
 }
 
 void ImportPdfPage::runScan()
@@ -257,51 +405,163 @@ void ImportPdfPage::runScan()
         UserPrompts::warning(this, QStringLiteral("No PDF"), QStringLiteral("Choose a PDF first."));
         return;
     }
+    clearReview();
     setStatus(QStringLiteral("Extracting PDF text..."));
     const PdfExtractionResult extraction = extractWithProgress(this, m_selectedPdf);
-    if (extraction.ok) {
-        setStatus(QStringLiteral("Parsing Fuel/DEF rows only..."));
-        m_review = SettlementParser::parseFuelDefOnly(m_selectedPdf, extraction.text, extraction.pages,
-                                                      extraction.unsureWords);
-        m_review.log = extraction.log + m_review.log;
-    } else {
-        m_review.clear();
-        m_review.pdfPath = m_selectedPdf;
-        m_review.log = extraction.log;
-        if (!extraction.errorText.isEmpty())
-            m_review.log << extraction.errorText;
+    if (!extraction.ok) {
+        SettlementParseResult failed;
+        failed.pdfPath = m_selectedPdf;
+        failed.log = extraction.log;
+        // the extraction's log may end with its error already
+        if (!extraction.errorText.isEmpty() &&
+            (failed.log.isEmpty() || failed.log.last() != extraction.errorText))
+            failed.log << extraction.errorText;
+        showReview(failed);
+        setStatus(QStringLiteral("The PDF could not be read. No rows were loaded."));
+        UserPrompts::warning(this, QStringLiteral("Extraction Failed"), extraction.errorText);
+        return;
     }
+    readExtraction(extraction);
+}
+
+void ImportPdfPage::readExtraction(const PdfExtractionResult& extraction)
+{
+    setStatus(QStringLiteral("Reading the fuel and DEF rows..."));
+    SettlementParseResult review =
+        SettlementParser::parseStatement(m_selectedPdf, extraction, StatementLayouts::load());
+    review.log = extraction.log + review.log;
+    m_extraction = extraction;
+    showReview(review);
+}
+
+void ImportPdfPage::readExtractionForTest(const QString& pdfPath, const PdfExtractionResult& extraction)
+{
+    clearReview();
+    m_selectedPdf = pdfPath;
+    m_pathLabel->setText(pdfPath);
+    readExtraction(extraction);
+}
+
+void ImportPdfPage::setReviewForTest(const SettlementParseResult& review)
+{
+    clearReview();
+    m_selectedPdf = review.pdfPath;
+    m_pathLabel->setText(review.pdfPath);
+    m_extraction.ok = true;
+    m_extraction.text = review.rawText;
+    m_extraction.pages = review.pages;
+    m_extraction.words = review.words;
+    showReview(review);
+}
+
+QString ImportPdfPage::takenLayoutName() const
+{
+    const QString reader = m_review.readerUsed.trimmed();
+    if (reader.isEmpty() || reader == QLatin1String("table") || reader == QLatin1String("records") ||
+        reader == QLatin1String("lines"))
+        return QString();
+    return reader;
+}
+
+void ImportPdfPage::showReview(const SettlementParseResult& review)
+{
+    m_review = review;
+    const QString layout = takenLayoutName();
+    if (!layout.isEmpty() && !m_review.log.join(QLatin1Char('\n')).contains(layout))
+        m_review.log << QStringLiteral("Read with the layout taught for %1.").arg(layout);
+    markStoredRows();
     updateSummary();
     updatePagesTable();
     updateLogView();
     refreshReviewGrid();
     updateFullText();
-    if (extraction.ok) {
-        const auto toCheck = std::count_if(m_review.rows.cbegin(), m_review.rows.cend(),
-                                           [](const ReviewRow& row) { return !row.suspectReason.isEmpty(); });
-        QString status =
-            QStringLiteral("Parsed %1 Fuel/DEF review row(s). Review carefully before applying import.")
-                .arg(m_review.rows.size());
-        if (toCheck > 0)
-            status +=
-                QStringLiteral(" %1 tinted row(s) need a look; hover over a row to see why.").arg(toCheck);
-        setStatus(status);
-    } else {
-        UserPrompts::warning(this, QStringLiteral("Extraction Failed"), extraction.errorText);
+    updateReconciliation();
+    updateLayoutButtons();
+    if (m_review.rawText.isEmpty() && m_review.rows.isEmpty())
+        return;
+    QString status =
+        QStringLiteral("Parsed %1 Fuel/DEF review row(s). Review carefully before applying import.")
+            .arg(m_review.rows.size());
+    const auto toCheck = std::count_if(m_review.rows.cbegin(), m_review.rows.cend(),
+                                       [](const ReviewRow& row) { return !row.suspectReason.isEmpty(); });
+    if (toCheck > 0)
+        status += QStringLiteral(" %1 tinted row(s) need a look; hover over a row to see why.").arg(toCheck);
+    if (!m_alreadyStored.isEmpty())
+        status += QStringLiteral(" %1 row(s) already stored are left out unless you tick them.")
+                      .arg(m_alreadyStored.size());
+    const bool noTable = m_review.rows.isEmpty() || m_review.readerUsed == QLatin1String("lines");
+    if (noTable && !m_review.words.isEmpty() && layout.isEmpty())
+        status +=
+            QStringLiteral(" No fuel table was recognised: Teach Layout... shows the program its columns.");
+    setStatus(status);
+}
+
+void ImportPdfPage::markStoredRows()
+{
+    m_alreadyStored.clear();
+    if (m_review.payweek.trimmed().isEmpty() || m_review.rows.isEmpty())
+        return;
+    const StoredRows stored = ImportRepository::alreadyStored(m_review, tripsPath());
+    // all of them stored: the apply refuses the statement and names the earlier import
+    if (stored.rowIds.isEmpty() || stored.rowIds.size() == stored.writableRows)
+        return;
+    for (ReviewRow& row : m_review.rows) {
+        if (stored.rowIds.contains(row.id)) {
+            row.enabled = false;
+            m_alreadyStored.insert(row.id);
+        }
     }
+    m_review.log << QStringLiteral(
+                        "%1 row(s) were already stored by the import of %2 (history ID %3); they are "
+                        "left out unless you tick them.")
+                        .arg(stored.rowIds.size())
+                        .arg(stored.createdAt)
+                        .arg(stored.historyId);
+}
+
+QStringList ImportPdfPage::reconciliationLines() const
+{
+    QStringList lines;
+    for (const StatementSum& sum : m_review.sums)
+        lines << reconciliationLine(sum);
+    return lines;
+}
+
+void ImportPdfPage::updateReconciliation()
+{
+    if (m_review.sums.isEmpty()) {
+        const bool read = !m_review.rows.isEmpty() && !m_review.words.isEmpty();
+        m_reconciliationLabel->setText(
+            read ? QStringLiteral("The statement gives no totals to check the rows against.") : QString());
+        m_reconciliationLabel->setVisible(read);
+        return;
+    }
+    const QString red = warningColor(palette()).name();
+    QStringList html;
+    for (const StatementSum& sum : m_review.sums) {
+        const QString line = reconciliationLine(sum).toHtmlEscaped();
+        html << (sum.matches() ? line : QStringLiteral("<span style=\"color:%1\">%2</span>").arg(red, line));
+    }
+    m_reconciliationLabel->setText(html.join(QStringLiteral("<br>")));
+    m_reconciliationLabel->setVisible(true);
+}
+
+void ImportPdfPage::updateLayoutButtons()
+{
+    m_teachButton->setEnabled(!m_review.words.isEmpty());
+    const QString layout = takenLayoutName();
+    bool saved = false;
+    for (const StatementLayout& taught : StatementLayouts::load())
+        saved = saved || (!layout.isEmpty() && taught.name == layout);
+    m_forgetButton->setEnabled(saved);
 }
 
 void ImportPdfPage::clearAll()
 {
+    clearReview();
     m_selectedPdf.clear();
-    m_review.clear();
     m_pathLabel->setText(QStringLiteral("No PDF selected."));
-    m_fullTextView->clear();
-    m_logView->clear();
-    m_pagesTable->setRowCount(0);
-    m_reviewModel->clear();
     m_summaryLabel->setText(QStringLiteral("Truck: (not loaded) | Payweek: (not loaded) | Fuel/DEF Rows: 0"));
-    clearEditor();
     setStatus(QStringLiteral("Ready"));
 }
 
@@ -401,7 +661,8 @@ void ImportPdfPage::clearEditor()
     m_useCheck->setChecked(true);
     m_datasetCombo->setCurrentIndex(0);
     m_routeCombo->setCurrentIndex(0);
-    for (QLineEdit* edit : {m_tripEdit, m_descriptionEdit, m_amountEdit, m_costEdit, m_discountEdit, m_gallonsEdit})
+    for (QLineEdit* edit :
+         {m_tripEdit, m_descriptionEdit, m_amountEdit, m_costEdit, m_discountEdit, m_gallonsEdit})
         edit->clear();
     m_notesEdit->clear();
 }
@@ -425,7 +686,8 @@ void ImportPdfPage::deleteSelectedRow()
 {
     const int index = selectedReviewIndex();
     if (index < 0) {
-        UserPrompts::information(this, QStringLiteral("Delete Row"), QStringLiteral("Select a review row first."));
+        UserPrompts::information(this, QStringLiteral("Delete Row"),
+                                 QStringLiteral("Select a review row first."));
         return;
     }
     m_review.rows.removeAt(index);
@@ -438,7 +700,8 @@ void ImportPdfPage::saveEditorToSelectedRow()
 {
     const int index = selectedReviewIndex();
     if (index < 0) {
-        UserPrompts::information(this, QStringLiteral("Save Row"), QStringLiteral("Select a review row first."));
+        UserPrompts::information(this, QStringLiteral("Save Row"),
+                                 QStringLiteral("Select a review row first."));
         return;
     }
     ReviewRow& row = m_review.rows[index];
@@ -469,7 +732,8 @@ void ImportPdfPage::previewImport()
 {
     setStatus(QStringLiteral("Running dry-run import preview..."));
     const ImportResult result = ImportRepository::dryRun(m_review, tripsPath());
-    appendLog({QStringLiteral("IMPORT DRY-RUN PREVIEW"), QStringLiteral("----------------------")}, result.lines);
+    appendLog({QStringLiteral("IMPORT DRY-RUN PREVIEW"), QStringLiteral("----------------------")},
+              result.lines);
     if (result.ok) {
         UserPrompts::information(this, QStringLiteral("Dry-Run Preview"),
                                  reportText(result, QStringLiteral("Dry-Run Preview")));
@@ -481,52 +745,287 @@ void ImportPdfPage::previewImport()
     }
 }
 
+bool ImportPdfPage::askAboutRowsToCheck()
+{
+    QStringList named;
+    for (int i = 0; i < m_review.rows.size(); ++i) {
+        const ReviewRow& row = m_review.rows.at(i);
+        if (needsALook(row))
+            named << QStringLiteral("Row %1 (%2, trip %3): %4")
+                         .arg(i + 1)
+                         .arg(row.description.trimmed(), row.trip_no.trimmed(), row.suspectReason.trimmed());
+    }
+    if (named.isEmpty())
+        return true;
+    const QString text =
+        QStringLiteral("%1 tinted row(s) do not add up or were hard to read:\n%2\n\nWrite them as "
+                       "they stand?")
+            .arg(named.size())
+            .arg(named.join(QLatin1Char('\n')));
+    return UserPrompts::question(this, QStringLiteral("Rows to Check"), text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString ImportPdfPage::confirmationText(const ImportResult& preview) const
+{
+    QStringList lines;
+    lines << QStringLiteral("%1 fuel row(s) will be written to trip(s) %2.")
+                 .arg(preview.fuelDetailRows)
+                 .arg(preview.tripNumbers.join(QStringLiteral(", ")));
+    if (preview.skippedRows > 0)
+        lines << QStringLiteral("%1 row(s) are left out: unticked, or their trip is not stored.")
+                     .arg(preview.skippedRows);
+    QList<StatementSum> differing;
+    for (const StatementSum& sum : m_review.sums)
+        if (!sum.matches())
+            differing << sum;
+    if (m_review.sums.isEmpty()) {
+        lines << QStringLiteral("The statement gives no totals to check the rows against.");
+    } else if (differing.isEmpty()) {
+        lines << QStringLiteral("The rows agree with the statement's totals.");
+    } else {
+        const StatementSum& sum = differing.first();
+        const double difference = sum.stated - sum.read;
+        QString line =
+            QStringLiteral("The rows do not agree with the statement: %1 is %2, the rows read %3 (%4 %5).")
+                .arg(sum.label.trimmed(), sumFigure(sum, sum.stated), sumFigure(sum, sum.read),
+                     sumFigure(sum, std::abs(difference)),
+                     difference > 0 ? QStringLiteral("missing") : QStringLiteral("too much"));
+        if (differing.size() > 1)
+            line += QStringLiteral(" %1 more total(s) differ.").arg(differing.size() - 1);
+        lines << line;
+    }
+    lines << QStringLiteral("Nothing else is changed, and the import is recorded in the import history.")
+          << QStringLiteral("Write these rows now?");
+    return lines.join(QLatin1Char('\n'));
+}
+
 void ImportPdfPage::applyImport()
 {
     setStatus(QStringLiteral("Running final dry-run before import..."));
     const ImportResult preview = ImportRepository::dryRun(m_review, tripsPath());
     if (!preview.ok) {
-        appendLog({QStringLiteral("FINAL IMPORT PREVIEW BLOCKED"), QStringLiteral("----------------------------")},
-                  preview.lines);
+        appendLog(
+            {QStringLiteral("FINAL IMPORT PREVIEW BLOCKED"), QStringLiteral("----------------------------")},
+            preview.lines);
         UserPrompts::warning(this, QStringLiteral("Import Blocked"),
                              reportText(preview, QStringLiteral("Import Blocked Before Write")));
         setStatus(QStringLiteral("Import blocked before write. No database rows were written."));
         return;
     }
-    const QString question =
-        reportText(preview, QStringLiteral("Final Import Confirmation")) +
-        QStringLiteral(
-            "\n\nApply these enabled review rows to trips.db ?\n\nSafety rules:\n- A dry-run "
-            "preview just passed.\n- The actual write will use one database transaction.\n- Repeat imports "
-            "of the same statement are refused: it is recognised by its contents, by its PDF and payweek, "
-            "and by the "
-            "reviewed rows.\n- Missing-trip rows "
-            "are skipped instead of creating surprise trips.\n- Existing payweek data is NOT deleted or "
-            "replaced.\n- An import history/audit row will be written.\n\nContinue with the database "
-            "write?");
-    if (UserPrompts::question(this, QStringLiteral("Final Import Confirmation"), question,
+    if (!askAboutRowsToCheck()) {
+        setStatus(QStringLiteral("Import cancelled: correct or untick the tinted rows, then apply again. No "
+                                 "database rows were written."));
+        return;
+    }
+    if (UserPrompts::question(this, QStringLiteral("Final Import Confirmation"), confirmationText(preview),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
         setStatus(QStringLiteral("Import cancelled after dry-run preview. No database rows were written."));
         return;
     }
     if (!BackupGuard::backupBefore(this, QStringLiteral("the import"))) {
-        setStatus(QStringLiteral("Import cancelled: no backup could be made. No database rows were written."));
+        setStatus(
+            QStringLiteral("Import cancelled: no backup could be made. No database rows were written."));
         return;
     }
     setStatus(QStringLiteral("Applying Fuel/DEF import..."));
     const ImportResult result = ImportRepository::apply(m_review, tripsPath());
     if (!result.lines.isEmpty())
-        appendLog({QStringLiteral("IMPORT APPLY RESULT"), QStringLiteral("-------------------")}, result.lines);
+        appendLog({QStringLiteral("IMPORT APPLY RESULT"), QStringLiteral("-------------------")},
+                  result.lines);
     if (result.ok) {
+        QString keptLayout;
+        if (m_hasPendingLayout) {
+            if (StatementLayouts::save(m_pendingLayout)) {
+                keptLayout = m_pendingLayout.name;
+                appendLog({},
+                          {QStringLiteral("The layout %1 is kept: statements like this one are read with it "
+                                          "from now on.")
+                               .arg(m_pendingLayout.name)});
+            } else {
+                appendLog({}, {QStringLiteral("The layout %1 could not be kept in the settings.")
+                                   .arg(m_pendingLayout.name)});
+            }
+            m_hasPendingLayout = false;
+            updateLayoutButtons();
+        }
         UserPrompts::information(this, QStringLiteral("Import Applied"),
                                  reportText(result, QStringLiteral("Import Applied")));
-        setStatus(QStringLiteral("Fuel/DEF import applied safely. Import History refreshed."));
+        setStatus(
+            keptLayout.isEmpty()
+                ? QStringLiteral("Fuel/DEF import applied safely. Import History refreshed.")
+                : QStringLiteral("Fuel/DEF import applied safely; the layout %1 is kept.").arg(keptLayout));
         emit importAppliedSuccessfully();
     } else {
         UserPrompts::warning(this, QStringLiteral("Import Blocked / Failed"),
                              reportText(result, QStringLiteral("Import Blocked / Failed")));
         setStatus(QStringLiteral("Import was blocked or failed. See pipeline log."));
     }
+}
+
+void ImportPdfPage::teachLayout()
+{
+    const QList<StatementLine> lines = StatementWords::linesOf(m_review.words);
+    if (lines.isEmpty()) {
+        UserPrompts::information(
+            this, QStringLiteral("Teach Layout"),
+            QStringLiteral("Scan a statement first: the layout is taught on its lines."));
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("teachLayoutDialog"));
+    dialog.setWindowTitle(QStringLiteral("Teach Layout"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* intro =
+        new QLabel(QStringLiteral("Pick the line that heads the fuel purchases, then say what each of its "
+                                  "columns holds. The program reads the statement again with them."),
+                   &dialog);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    auto* form = new QFormLayout;
+    auto* headerCombo = new QComboBox(&dialog);
+    headerCombo->setObjectName(QStringLiteral("headerLineCombo"));
+    int best = 0;
+    int bestHits = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        headerCombo->addItem(QStringLiteral("Page %1: %2").arg(lines.at(i).page + 1).arg(lines.at(i).text()));
+        int hits = 0;
+        for (const QString& cell : StatementWords::cellsOf(lines.at(i)))
+            hits += StatementWords::fieldOfHeader(cell) != StatementField::None ? 1 : 0;
+        if (hits > bestHits) {
+            best = i;
+            bestHits = hits;
+        }
+    }
+    form->addRow(QStringLiteral("Header line:"), headerCombo);
+    auto* nameEdit = new QLineEdit(&dialog);
+    nameEdit->setObjectName(QStringLiteral("layoutNameEdit"));
+    form->addRow(QStringLiteral("Carrier's name:"), nameEdit);
+    layout->addLayout(form);
+    auto* cells = new QTableWidget(0, 2, &dialog);
+    cells->setObjectName(QStringLiteral("cellFieldsTable"));
+    cells->setHorizontalHeaderLabels({QStringLiteral("Column"), QStringLiteral("Holds")});
+    cells->horizontalHeader()->setStretchLastSection(true);
+    cells->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(cells);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("teachOkButton"));
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Read Again"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("teachCancelButton"));
+    layout->addWidget(buttons);
+
+    const QList<StatementField> fields{
+        StatementField::None,    StatementField::Date,  StatementField::Location, StatementField::Product,
+        StatementField::Gallons, StatementField::Price, StatementField::Amount,   StatementField::Discount,
+        StatementField::Net,     StatementField::Trip,  StatementField::Truck};
+    const auto fillCells = [&](int index) {
+        cells->setRowCount(0);
+        if (index < 0 || index >= lines.size())
+            return;
+        const QStringList texts = StatementWords::cellsOf(lines.at(index));
+        cells->setRowCount(int(texts.size()));
+        for (int c = 0; c < texts.size(); ++c) {
+            cells->setItem(c, 0, new QTableWidgetItem(texts.at(c)));
+            auto* chooser = new QComboBox(cells);
+            chooser->setObjectName(QStringLiteral("fieldChooser%1").arg(c));
+            for (const StatementField field : fields)
+                chooser->addItem(StatementWords::fieldName(field), int(field));
+            chooser->setCurrentIndex(
+                std::max(0, int(fields.indexOf(StatementWords::fieldOfHeader(texts.at(c))))));
+            cells->setCellWidget(c, 1, chooser);
+        }
+        const QStringList carrier = carrierWords(lines, index);
+        nameEdit->setText(carrier.isEmpty() ? texts.join(QLatin1Char(' ')) : carrier.join(QLatin1Char(' ')));
+    };
+    connect(headerCombo, &QComboBox::currentIndexChanged, &dialog, fillCells);
+    headerCombo->setCurrentIndex(best);
+    fillCells(best);
+
+    StatementLayout taught;
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&]() {
+        taught = StatementLayout();
+        taught.name = nameEdit->text().simplified();
+        for (int c = 0; c < cells->rowCount(); ++c) {
+            taught.headerCells << cells->item(c, 0)->text();
+            const auto* chooser = qobject_cast<QComboBox*>(cells->cellWidget(c, 1));
+            taught.cellFields << StatementField(chooser ? chooser->currentData().toInt() : 0);
+        }
+        if (taught.name.isEmpty()) {
+            UserPrompts::warning(&dialog, QStringLiteral("Teach Layout"),
+                                 QStringLiteral("Name the layout after the carrier, so you know it again."));
+            return;
+        }
+        if (!taught.cellFields.contains(StatementField::Amount) &&
+            !taught.cellFields.contains(StatementField::Net)) {
+            UserPrompts::warning(
+                &dialog, QStringLiteral("Teach Layout"),
+                QStringLiteral("Choose the column that holds what was charged (Amount or Net)."));
+            return;
+        }
+        dialog.accept();
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    const int header = headerCombo->currentIndex();
+    for (const StatementWord& word : lines.at(header).words) {
+        const QString text = word.text.trimmed().toLower();
+        if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); }) &&
+            !taught.markerWords.contains(text))
+            taught.markerWords << text;
+    }
+    for (const QString& word : carrierWords(lines, header))
+        if (!taught.markerWords.contains(word.toLower()))
+            taught.markerWords << word.toLower();
+    taught.taughtAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+
+    const QStringList logBefore = m_review.log;
+    SettlementParseResult again = SettlementParser::parseWithLayout(m_review.pdfPath, m_extraction, taught);
+    again.log = logBefore;
+    again.log << QString()
+              << QStringLiteral("Read again with the layout you taught for %1: %2 row(s).")
+                     .arg(taught.name)
+                     .arg(again.rows.size());
+    if (again.readerUsed.trimmed().isEmpty())
+        again.readerUsed = taught.name;
+    const PdfExtractionResult extraction = m_extraction;
+    showReview(again);
+    m_extraction = extraction;
+    m_pendingLayout = taught;
+    m_hasPendingLayout = true;
+    if (!again.rows.isEmpty())
+        setStatus(m_statusLabel->text() +
+                  QStringLiteral(" The layout %1 is kept when you apply the import.").arg(taught.name));
+    else
+        setStatus(QStringLiteral(
+            "No rows were found under that header line. Teach Layout... lets you choose again."));
+}
+
+void ImportPdfPage::forgetLayout()
+{
+    const QString name = takenLayoutName();
+    if (name.isEmpty())
+        return;
+    if (UserPrompts::question(
+            this, QStringLiteral("Forget Layout"),
+            QStringLiteral("Forget the layout taught for %1? Its statements are then read as any "
+                           "other statement.")
+                .arg(name),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    if (!StatementLayouts::forget(name)) {
+        UserPrompts::warning(
+            this, QStringLiteral("Forget Layout"),
+            QStringLiteral("The layout %1 could not be removed from the settings.").arg(name));
+        return;
+    }
+    if (m_hasPendingLayout && m_pendingLayout.name == name)
+        m_hasPendingLayout = false;
+    appendLog({}, {QStringLiteral("The layout taught for %1 was forgotten.").arg(name)});
+    updateLayoutButtons();
+    setStatus(QStringLiteral("The layout %1 was forgotten; scan again to read the statement without it.")
+                  .arg(name));
 }
 
 QString ImportPdfPage::tripsPath() const

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "common/RecordTableModel.h"
+#include "statements/PdfTextExtractor.h"
 #include "statements/SettlementParser.h"
+
+#include <QSet>
 
 #include <QWidget>
 
@@ -28,12 +31,20 @@ public:
     // The trips.db to work on; without a session the file near the application.
     void setDatabaseSession(DatabaseSession* session) { m_session = session; }
     // review grid cells of a row to check carry the reason in this role (and in their tooltip)
-    static constexpr int kSuspectReasonRole = Qt::UserRole + 8;  // beside the table roles
+    static constexpr int kSuspectReasonRole = Qt::UserRole + 8; // beside the table roles
 
     const SettlementParseResult& reviewState() const { return m_review; }
     QString selectedPdf() const { return m_selectedPdf; }
     // the text of a result's message box: title, underline, message, counts and details
     static QString reportText(const ImportResult& result, const QString& title);
+    // shows a review as a scan would have left it (tests fill one by hand)
+    void setReviewForTest(const SettlementParseResult& review);
+    // reads a statement from an extraction as a scan of pdfPath would (tests give the words by hand)
+    void readExtractionForTest(const QString& pdfPath, const PdfExtractionResult& extraction);
+    // the reconciliation above the grid, one line per sum of the statement, as plain text
+    QStringList reconciliationLines() const;
+    // review ids of the rows an earlier import already stored
+    const QSet<int>& alreadyStoredIds() const { return m_alreadyStored; }
 
 public Q_SLOTS:
     void choosePdf();
@@ -46,6 +57,8 @@ public Q_SLOTS:
     void applyImport();
     void onReviewSelectionChanged();
     void saveEditorToSelectedRow();
+    void teachLayout();
+    void forgetLayout();
 
 Q_SIGNALS:
     void importAppliedSuccessfully();
@@ -63,9 +76,28 @@ private:
     void loadEditor(const ReviewRow& row);
     void clearEditor();
     void appendLog(const QStringList& heading, const QStringList& lines);
+    void clearReview();
+    void readExtraction(const PdfExtractionResult& extraction);
+    void showReview(const SettlementParseResult& review);
+    void markStoredRows();
+    void updateReconciliation();
+    void updateLayoutButtons();
+    QString takenLayoutName() const;
+    bool askAboutRowsToCheck();
+    QString confirmationText(const ImportResult& preview) const;
 
     QString m_selectedPdf;
     SettlementParseResult m_review;
+    // what the last scan extracted, so a taught layout can read the statement again
+    PdfExtractionResult m_extraction;
+    // a layout taught for this statement, kept once the import is applied
+    StatementLayout m_pendingLayout;
+    bool m_hasPendingLayout = false;
+    QSet<int> m_alreadyStored;
+
+    QLabel* m_reconciliationLabel = nullptr;
+    QPushButton* m_teachButton = nullptr;
+    QPushButton* m_forgetButton = nullptr;
 
     QLabel* m_pathLabel = nullptr;
     QLabel* m_summaryLabel = nullptr;

@@ -1,13 +1,14 @@
 #include "pdfimport/ImportRepository.h"
 
+#include "common/PayweekDate.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
-#include "common/PayweekDate.h"
 #include "data/TransactionScope.h"
 #include "trips/StoredTripFigures.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,7 +32,8 @@ QString pdfNameOf(const SettlementParseResult& result)
 
 int enabledCount(const SettlementParseResult& result)
 {
-    return int(std::count_if(result.rows.cbegin(), result.rows.cend(), [](const ReviewRow& row) { return row.enabled; }));
+    return int(std::count_if(result.rows.cbegin(), result.rows.cend(),
+                             [](const ReviewRow& row) { return row.enabled; }));
 }
 
 ImportResult blocked(ImportResult result, const QString& message)
@@ -85,18 +87,17 @@ QString reviewSignature(const SettlementParseResult& result)
         if (row.enabled)
             lines << rowLine(row);
     }
-    std::sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseSensitive) < 0;
-    });
+    std::sort(lines.begin(), lines.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseSensitive) < 0; });
     return sha256Hex(result.payweek.trimmed() + QLatin1Char('\n') + result.truckNumber.trimmed() +
                      QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
 }
 
 QString sourceHash(const SettlementParseResult& result)
 {
-    return sha256Hex(result.payweek.trimmed() + QStringLiteral("\n---TRUCK---\n") + result.truckNumber.trimmed() +
-                     QStringLiteral("\n---RAW---\n") + result.rawText.trimmed() +
-                     QStringLiteral("\n---REVIEW---\n") + reviewSignature(result));
+    return sha256Hex(result.payweek.trimmed() + QStringLiteral("\n---TRUCK---\n") +
+                     result.truckNumber.trimmed() + QStringLiteral("\n---RAW---\n") +
+                     result.rawText.trimmed() + QStringLiteral("\n---REVIEW---\n") + reviewSignature(result));
 }
 
 bool ensureImportTables(QSqlDatabase& db, QString& errorText)
@@ -142,6 +143,96 @@ QString withWayOut(const QString& message, const QString& historyId)
 
 } // namespace
 
+namespace {
+
+// what makes two fuel rows the same purchase, whatever file, producer or OCR they were read from
+QString purchaseKey(const QString& trip, const QString& kind, double gallons, double amount)
+{
+    return trip.trimmed() + QLatin1Char('|') + kind.trimmed().toLower() + QLatin1Char('|') +
+           QString::number(gallons, 'f', 3) + QLatin1Char('|') + QString::number(amount, 'f', 2);
+}
+
+// fuel items of the trip with this kind, gallons and cost: rows of the trip itself, not of the log
+int storedItems(QSqlDatabase& db, int tripId, const ReviewRow& row)
+{
+    QSqlQuery query(db);
+    if (!query.prepare(
+            QStringLiteral("SELECT COUNT(*) FROM trip_detail_items WHERE trip_id = ? AND group_name = "
+                           "'fuel' AND LOWER(TRIM(item_type)) = ? AND ABS(gallons - ?) < 0.0005 AND "
+                           "ABS(cost - ABS(COALESCE(discount, 0)) - ?) < 0.005")))
+        return 0;
+    query.addBindValue(tripId);
+    query.addBindValue(row.description.trimmed().toLower());
+    query.addBindValue(row.gallons);
+    query.addBindValue(row.amount); // what was charged: a scan may read cost and discount apart or not
+    if (!query.exec() || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+} // namespace
+
+StoredRows findStoredRows(QSqlDatabase& db, const SettlementParseResult& result)
+{
+    StoredRows stored;
+    struct Earlier
+    {
+        int id = 0;
+        QString createdAt;
+        QString pdfName;
+    };
+    // each purchase an earlier import of this truck and payweek listed, as often as it listed it
+    QHash<QString, QList<Earlier>> listed;
+    QSqlQuery query(db);
+    if (!query.prepare(
+            QStringLiteral("SELECT id, created_at, pdf_name, payload_json FROM settlement_import_log "
+                           "WHERE payweek = ? AND truck_number = ? ORDER BY id")))
+        return stored;
+    query.addBindValue(canonicalPayweek(result.payweek));
+    query.addBindValue(result.truckNumber.trimmed());
+    if (!query.exec())
+        return stored;
+    while (query.next()) {
+        const Earlier earlier{query.value(0).toInt(), query.value(1).toString(), query.value(2).toString()};
+        const QJsonObject payload = QJsonDocument::fromJson(query.value(3).toString().toUtf8()).object();
+        for (const QJsonValue& value : payload.value(QStringLiteral("enabled_rows")).toArray()) {
+            const QJsonObject item = value.toObject();
+            listed[purchaseKey(item.value(QStringLiteral("trip_no")).toString(),
+                               item.value(QStringLiteral("description")).toString(),
+                               item.value(QStringLiteral("gallons")).toDouble(),
+                               item.value(QStringLiteral("amount")).toDouble())]
+                << earlier;
+        }
+    }
+    // a purchase counts as stored as often as both the log lists it and its trip still holds it
+    QHash<QString, int> available;
+    for (const ReviewRow& row : result.rows) {
+        if (!row.enabled)
+            continue;
+        const int tripId = tripIdForTripNumber(db, row.trip_no);
+        if (tripId <= 0)
+            continue;
+        ++stored.writableRows;
+        const QString key = purchaseKey(row.trip_no, row.description, row.gallons, row.amount);
+        if (!listed.contains(key))
+            continue;
+        if (!available.contains(key))
+            available.insert(key, std::min(int(listed.value(key).size()), storedItems(db, tripId, row)));
+        int& left = available[key];
+        if (left <= 0)
+            continue;
+        const Earlier& earlier = listed.value(key).at(listed.value(key).size() - left);
+        --left;
+        stored.rowIds << row.id;
+        if (earlier.id > stored.historyId) {
+            stored.historyId = earlier.id;
+            stored.createdAt = earlier.createdAt;
+            stored.pdfName = earlier.pdfName;
+        }
+    }
+    return stored;
+}
+
 bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const QString& sourceHashText,
                    const QString& reviewSignatureText, QString& message)
 {
@@ -151,8 +242,9 @@ bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const 
     const QString pdfName = pdfNameOf(result);
     {
         QSqlQuery query(db);
-        if (query.prepare(QStringLiteral("SELECT id, created_at, payweek, pdf_name FROM settlement_import_log WHERE "
-                                         "source_hash = ? AND TRIM(COALESCE(source_hash,'')) <> '' LIMIT 1"))) {
+        if (query.prepare(
+                QStringLiteral("SELECT id, created_at, payweek, pdf_name FROM settlement_import_log WHERE "
+                               "source_hash = ? AND TRIM(COALESCE(source_hash,'')) <> '' LIMIT 1"))) {
             query.addBindValue(sourceHashText);
             if (query.exec() && query.next()) {
                 message = withWayOut(QStringLiteral("Duplicate blocked: matching source content was already "
@@ -166,8 +258,8 @@ bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const 
     }
     {
         QSqlQuery query(db);
-        if (query.prepare(QStringLiteral(
-                "SELECT id, created_at FROM settlement_import_log WHERE payweek = ? AND pdf_name = ? LIMIT 1"))) {
+        if (query.prepare(QStringLiteral("SELECT id, created_at FROM settlement_import_log WHERE payweek = ? "
+                                         "AND pdf_name = ? LIMIT 1"))) {
             query.addBindValue(payweek);
             query.addBindValue(pdfName);
             if (query.exec() && query.next()) {
@@ -182,8 +274,9 @@ bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const 
     }
     {
         QSqlQuery query(db);
-        if (query.prepare(QStringLiteral("SELECT id, created_at, pdf_name FROM settlement_import_log WHERE payweek = "
-                                         "? AND truck_number = ? AND payload_json LIKE ? LIMIT 1"))) {
+        if (query.prepare(
+                QStringLiteral("SELECT id, created_at, pdf_name FROM settlement_import_log WHERE payweek = "
+                               "? AND truck_number = ? AND payload_json LIKE ? LIMIT 1"))) {
             query.addBindValue(payweek);
             query.addBindValue(truck);
             query.addBindValue(QString(QStringLiteral("%\"review_signature\":\"") + reviewSignatureText +
@@ -199,7 +292,34 @@ bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const 
             }
         }
     }
+    // the same statement as a scan, a renamed copy or a re-made PDF: every row already stands in the trips
+    const StoredRows stored = findStoredRows(db, result);
+    if (!stored.rowIds.isEmpty() && stored.rowIds.size() == stored.writableRows) {
+        message =
+            withWayOut(QStringLiteral("Duplicate blocked: every fuel row of this statement is already "
+                                      "stored for truck %1 / payweek %2, imported as history ID %3 on %4 "
+                                      "(PDF %5).")
+                           .arg(truck.isEmpty() ? QStringLiteral("(blank)") : truck, payweek)
+                           .arg(stored.historyId)
+                           .arg(stored.createdAt, stored.pdfName),
+                       QString::number(stored.historyId));
+        return true;
+    }
     return false;
+}
+
+StoredRows alreadyStored(const SettlementParseResult& result, const QString& tripsPath)
+{
+    const QString path =
+        tripsPath.isEmpty() ? DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName) : tripsPath;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    OperationConnection connection(kPreviewConnection);
+    QString errorText;
+    // a file that never had an import has no log to find rows in: nothing is created for asking
+    if (!connection.open(path, errorText))
+        return {};
+    return findStoredRows(connection.db(), result);
 }
 
 QByteArray countsJson(int fuelDetailRows, int skippedRows)
@@ -311,6 +431,8 @@ ImportResult dryRun(const SettlementParseResult& parsed, const QString& tripsPat
     const QString& hash = prepared.hash;
     const QString& signature = prepared.signature;
     const QString payweek = canonicalPayweek(parsed.payweek);
+    result.sourceHash = hash;
+    result.reviewSignature = signature;
     const int enabled = enabledCount(parsed);
 
     QStringList missingTrips;
@@ -326,6 +448,8 @@ ImportResult dryRun(const SettlementParseResult& parsed, const QString& tripsPat
             unsupportedRoutes << route;
         } else if (tripIdForTripNumber(db, row.trip_no) > 0) {
             ++result.fuelDetailRows;
+            if (!result.tripNumbers.contains(row.trip_no.trimmed()))
+                result.tripNumbers << row.trip_no.trimmed();
         } else {
             ++result.skippedRows;
             const QString description = row.description.trimmed();
@@ -348,17 +472,17 @@ ImportResult dryRun(const SettlementParseResult& parsed, const QString& tripsPat
     result.lines << result.message << QStringLiteral("Database: %1").arg(path)
                  << QStringLiteral("Payweek: %1").arg(payweek)
                  << QStringLiteral("Truck: %1").arg(truck.isEmpty() ? QStringLiteral("(blank)") : truck)
-                 << QStringLiteral("Source hash: %1").arg(hash)
-                 << QStringLiteral("Review signature: %1").arg(signature)
-                 << QStringLiteral("Fuel/DEF-only mode: trip revenue, trip expense, and non-trip settlement rows "
-                                   "will not be written.")
+                 << QStringLiteral("Only fuel and DEF rows are written: pay, expenses and the other lines of "
+                                   "the statement are left alone.")
                  << QStringLiteral("Would insert Fuel/DEF detail rows: %1").arg(result.fuelDetailRows)
                  << QStringLiteral("Would skip rows: %1").arg(result.skippedRows);
     if (!missingTrips.isEmpty())
-        result.lines << QString() << QStringLiteral("Rows that would be skipped because trip numbers were not found:")
+        result.lines << QString()
+                     << QStringLiteral("Rows that would be skipped because trip numbers were not found:")
                      << missingTrips;
     if (!unsupportedRoutes.isEmpty())
-        result.lines << QString() << QStringLiteral("Unsupported routes that would be skipped:") << unsupportedRoutes;
+        result.lines << QString() << QStringLiteral("Unsupported routes that would be skipped:")
+                     << unsupportedRoutes;
     return result;
 }
 
@@ -374,6 +498,8 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
     const QString& hash = prepared.hash;
     const QString& signature = prepared.signature;
     const QString payweek = canonicalPayweek(parsed.payweek);
+    result.sourceHash = hash;
+    result.reviewSignature = signature;
 
     // every fuel row and the log row are one change: a failure anywhere leaves the file as it was
     TransactionScope transaction(db);
@@ -402,14 +528,16 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
         const int tripId = tripIdForTripNumber(db, row.trip_no);
         if (tripId <= 0) {
             ++result.skippedRows;
-            result.lines << QStringLiteral("Skipped row for missing trip '%1': %2").arg(row.trip_no, itemType);
+            result.lines
+                << QStringLiteral("Skipped row for missing trip '%1': %2").arg(row.trip_no, itemType);
             continue;
         }
         QSqlQuery insert(db);
         // a table of an older file may lack a column: its reason is in the prepare error, not in exec's
-        if (!insert.prepare(QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, "
-                                           "discount, gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, "
-                                           "datetime('now'))")))
+        if (!insert.prepare(
+                QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, "
+                               "discount, gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, "
+                               "datetime('now'))")))
             return fail(QStringLiteral("Import failed inserting fuel detail: ") + insert.lastError().text());
         insert.addBindValue(tripId);
         insert.addBindValue(itemType);
@@ -419,6 +547,8 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
         if (!insert.exec())
             return fail(QStringLiteral("Import failed inserting fuel detail: ") + insert.lastError().text());
         ++result.fuelDetailRows;
+        if (!result.tripNumbers.contains(row.trip_no.trimmed()))
+            result.tripNumbers << row.trip_no.trimmed();
         if (!touchedTrips.contains(tripId))
             touchedTrips << tripId;
     }
@@ -442,9 +572,10 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
 
     {
         QSqlQuery log(db);
-        if (!log.prepare(QStringLiteral("INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, "
-                                        "source_hash, created_at, import_mode, counts_json, payload_json) VALUES "
-                                        "(?, ?, ?, ?, datetime('now'), 'fuel_def_only', ?, ?)")))
+        if (!log.prepare(
+                QStringLiteral("INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, "
+                               "source_hash, created_at, import_mode, counts_json, payload_json) VALUES "
+                               "(?, ?, ?, ?, datetime('now'), 'fuel_def_only', ?, ?)")))
             return fail(QStringLiteral("Import failed writing import log: ") + log.lastError().text());
         log.addBindValue(parsed.truckNumber.trimmed());
         log.addBindValue(payweek);
@@ -465,10 +596,9 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
     result.ok = true;
     result.message = QStringLiteral("Fuel/DEF import applied safely. History ID: %1").arg(result.historyId);
     result.lines
-        << result.message << QStringLiteral("Source hash: %1").arg(hash)
-        << QStringLiteral("Review signature: %1").arg(signature)
-        << QStringLiteral("Fuel/DEF-only mode wrote no trip revenue, trip expense, or non-trip settlement "
-                          "rows.")
+        << result.message
+        << QStringLiteral("Only fuel and DEF rows were written: pay, expenses and the other lines of the "
+                          "statement were left alone.")
         << QStringLiteral("Fuel/DEF detail rows: %1").arg(result.fuelDetailRows)
         << QStringLiteral("Skipped rows: %1").arg(result.skippedRows)
         << QStringLiteral("Trips whose fuel cost items and totals were updated: %1").arg(touchedTrips.size());

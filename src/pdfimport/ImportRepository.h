@@ -15,6 +15,22 @@ struct ImportResult
     int historyId = 0;
     QString message;
     QStringList lines;
+    // the fingerprints, for the activity record; never shown in a box
+    QString sourceHash;
+    QString reviewSignature;
+    // the trip numbers that get (or would get) rows, in the order of the review
+    QStringList tripNumbers;
+};
+
+// The review rows that an earlier import of the same truck and payweek already stored in the trips, and
+// the latest of those imports.
+struct StoredRows
+{
+    QList<int> rowIds;
+    int writableRows = 0; // enabled rows whose trip is stored: the rows an apply would write
+    int historyId = 0;
+    QString createdAt;
+    QString pdfName;
 };
 
 // Writes reviewed Fuel/DEF rows into trip_detail_items with duplicate protection and an audit row.
@@ -34,6 +50,12 @@ ImportResult apply(const SettlementParseResult& result, const QString& tripsPath
 
 bool ensureImportTables(QSqlDatabase& db, QString& errorText);
 int tripIdForTripNumber(QSqlDatabase& db, const QString& tripNo);
+// The enabled rows (trip, kind, gallons, amount to the cent) that an earlier import of the same truck
+// and payweek lists and that still stand in their trips. When they are all the rows an apply would
+// write, the statement is refused as a duplicate.
+StoredRows findStoredRows(QSqlDatabase& db, const SettlementParseResult& result);
+// The same through the import's own connection on the trips file; no rows when it cannot be read.
+StoredRows alreadyStored(const SettlementParseResult& result, const QString& tripsPath = QString());
 // true when an earlier import blocks this one; message says which rule and which history row
 bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const QString& sourceHash,
                    const QString& reviewSignature, QString& message);
