@@ -72,11 +72,17 @@ private Q_SLOTS:
     void forcedFailureLeavesNothing_data();
     void forcedFailureLeavesNothing();
     void duplicateRules();
+    void sameStatementHoweverItComes_data();
+    void sameStatementHoweverItComes();
+    void partlyStoredStatementNamesTheStoredRows();
     void allRowsSkippedWritesNothing();
     void unsupportedRouteIsSkipped();
 
 private:
-    qint64 count(const QString& table) { return Fixture::scalar(m_db->trips(), "SELECT COUNT(*) FROM " + table).toLongLong(); }
+    qint64 count(const QString& table)
+    {
+        return Fixture::scalar(m_db->trips(), "SELECT COUNT(*) FROM " + table).toLongLong();
+    }
 
     TestDatabases* m_db = nullptr;
     WorkingDirectory* m_cwd = nullptr;
@@ -114,13 +120,15 @@ void TestImportRepository::fingerprints()
     QCOMPARE(ImportRepository::rowLine(a.rows.at(0)),
              QStringLiteral("1|deduction fuel|ABC1|truck fuel|fuel_detail|574.50|574.50|-12.30|150.500"));
 
-    const QByteArray signatureBytes = "07/04/2025\n4821\n"
-                                      "1|deduction fuel|2345678|def|fuel_detail|35.00|35.00|0.00|10.000\n"
-                                      "1|deduction fuel|ABC1|truck fuel|fuel_detail|574.50|574.50|-12.30|150.500";
+    const QByteArray signatureBytes =
+        "07/04/2025\n4821\n"
+        "1|deduction fuel|2345678|def|fuel_detail|35.00|35.00|0.00|10.000\n"
+        "1|deduction fuel|ABC1|truck fuel|fuel_detail|574.50|574.50|-12.30|150.500";
     const QString signature = ImportRepository::reviewSignature(a);
     QCOMPARE(signature, sha256(signatureBytes));
-    QCOMPARE(ImportRepository::sourceHash(a),
-             sha256("07/04/2025\n---TRUCK---\n4821\n---RAW---\nraw text\n---REVIEW---\n" + signature.toLatin1()));
+    QCOMPARE(
+        ImportRepository::sourceHash(a),
+        sha256("07/04/2025\n---TRUCK---\n4821\n---RAW---\nraw text\n---REVIEW---\n" + signature.toLatin1()));
 
     // order, disabled rows and raw text do not change the signature; the raw text changes the source hash
     SettlementParseResult b = a;
@@ -138,7 +146,8 @@ void TestImportRepository::fingerprints()
 void TestImportRepository::tripLookupTrimsButKeepsCase()
 {
     Fixture::insertTrip(m_db->trips(), QStringLiteral(" ABC-9 "), kPayweek);
-    QCOMPARE(ImportRepository::tripIdForTripNumber(m_db->trips(), QStringLiteral(" 1234567  ")), int(m_trip1));
+    QCOMPARE(ImportRepository::tripIdForTripNumber(m_db->trips(), QStringLiteral(" 1234567  ")),
+             int(m_trip1));
     QVERIFY(ImportRepository::tripIdForTripNumber(m_db->trips(), QStringLiteral("ABC-9")) > 0);
     QCOMPARE(ImportRepository::tripIdForTripNumber(m_db->trips(), QStringLiteral("abc-9")), 0);
     QCOMPARE(ImportRepository::tripIdForTripNumber(m_db->trips(), QStringLiteral("123456")), 0);
@@ -155,11 +164,14 @@ void TestImportRepository::blockedBeforeAnyWrite_data()
     QTest::newRow("payweek that is no date") << "nodate"
                                              << "Dry-run blocked: parsed payweek '18/26/2012' is not a date."
                                              << "Import blocked: parsed payweek '18/26/2012' is not a date.";
-    QTest::newRow("every row disabled") << "disable" << "Dry-run blocked: no enabled review rows."
+    QTest::newRow("every row disabled") << "disable"
+                                        << "Dry-run blocked: no enabled review rows."
                                         << "Import blocked: no enabled review rows.";
-    QTest::newRow("no rows") << "norows" << "Dry-run blocked: no enabled review rows."
+    QTest::newRow("no rows") << "norows"
+                             << "Dry-run blocked: no enabled review rows."
                              << "Import blocked: no enabled review rows.";
-    QTest::newRow("no trips.db") << "nodb" << "Dry-run blocked: trips.db was not found near the application."
+    QTest::newRow("no trips.db") << "nodb"
+                                 << "Dry-run blocked: trips.db was not found near the application."
                                  << "Import blocked: trips.db was not found near the application.";
 }
 
@@ -213,17 +225,21 @@ void TestImportRepository::dryRunReportsAndWritesNothing()
     const QString message =
         QStringLiteral("Fuel/DEF dry-run preview passed. No database rows were written. Enabled rows: 4.");
     QCOMPARE(result.message, message);
-    QCOMPARE(result.lines,
-             QStringList({message, QStringLiteral("Database: ") + m_db->tripsPath(), QStringLiteral("Payweek: 07/04/2025"),
-                          QStringLiteral("Truck: 4821"),
-                          QStringLiteral("Source hash: ") + ImportRepository::sourceHash(parsed),
-                          QStringLiteral("Review signature: ") + ImportRepository::reviewSignature(parsed),
-                          QStringLiteral("Fuel/DEF-only mode: trip revenue, trip expense, and non-trip settlement "
-                                         "rows will not be written."),
-                          QStringLiteral("Would insert Fuel/DEF detail rows: 2"), QStringLiteral("Would skip rows: 3"),
-                          QString(), QStringLiteral("Rows that would be skipped because trip numbers were not found:"),
-                          QStringLiteral("Missing trip '5555555': Imported Item"),
-                          QStringLiteral("Missing trip '9999999': Def")}));
+    QCOMPARE(
+        result.lines,
+        QStringList({message, QStringLiteral("Database: ") + m_db->tripsPath(),
+                     QStringLiteral("Payweek: 07/04/2025"), QStringLiteral("Truck: 4821"),
+                     QStringLiteral("Only fuel and DEF rows are written: pay, expenses and the other lines "
+                                    "of the statement are left alone."),
+                     QStringLiteral("Would insert Fuel/DEF detail rows: 2"),
+                     QStringLiteral("Would skip rows: 3"), QString(),
+                     QStringLiteral("Rows that would be skipped because trip numbers were not found:"),
+                     QStringLiteral("Missing trip '5555555': Imported Item"),
+                     QStringLiteral("Missing trip '9999999': Def")}));
+    // the fingerprints go to the activity record, not into the report
+    QCOMPARE(result.sourceHash, ImportRepository::sourceHash(parsed));
+    QCOMPARE(result.reviewSignature, ImportRepository::reviewSignature(parsed));
+    QCOMPARE(result.tripNumbers, QStringList({QStringLiteral("1234567"), QStringLiteral("2345678")}));
     QCOMPARE(count(QStringLiteral("trip_detail_items")), 0);
     QCOMPARE(count(QStringLiteral("settlement_import_log")), 0);
 }
@@ -236,14 +252,13 @@ void TestImportRepository::applyWritesRowsAndOneLogRow()
     QCOMPARE(result.fuelDetailRows, 4);
     QCOMPARE(result.skippedRows, 1);
     QVERIFY(result.historyId > 0);
-    QCOMPARE(result.message, QStringLiteral("Fuel/DEF import applied safely. History ID: %1").arg(result.historyId));
+    QCOMPARE(result.message,
+             QStringLiteral("Fuel/DEF import applied safely. History ID: %1").arg(result.historyId));
     QCOMPARE(
         result.lines,
         QStringList({QStringLiteral("Skipped row for missing trip '9999999': Def"), result.message,
-                     QStringLiteral("Source hash: ") + ImportRepository::sourceHash(parsed),
-                     QStringLiteral("Review signature: ") + ImportRepository::reviewSignature(parsed),
-                     QStringLiteral("Fuel/DEF-only mode wrote no trip revenue, trip expense, or non-trip "
-                                    "settlement rows."),
+                     QStringLiteral("Only fuel and DEF rows were written: pay, expenses and the other lines "
+                                    "of the statement were left alone."),
                      QStringLiteral("Fuel/DEF detail rows: 4"), QStringLiteral("Skipped rows: 1"),
                      QStringLiteral("Trips whose fuel cost items and totals were updated: 2")}));
 
@@ -286,16 +301,19 @@ void TestImportRepository::storedJsonIsCompactAndSorted()
     const QString hash = ImportRepository::sourceHash(parsed);
     const QString signature = ImportRepository::reviewSignature(parsed);
     const QString expectedPayload =
-        QStringLiteral("{\"enabled_row_count\":2,\"enabled_rows\":["
-                       "{\"amount\":574.5,\"cost\":574.5,\"dataset\":\"Deduction Fuel\",\"description\":\"Truck Fuel\","
-                       "\"discount\":-12.3,\"gallons\":150.5,\"route\":\"fuel_detail\",\"trip_no\":\"1234567\"},"
-                       "{\"amount\":35,\"cost\":35,\"dataset\":\"Manual Fuel\",\"description\":\"Def\","
-                       "\"discount\":0,\"gallons\":10,\"route\":\"fuel_detail\",\"trip_no\":\"777\"}],"
-                       "\"import_scope\":\"fuel_def_only\",\"payweek\":\"07/04/2025\",\"pdf_name\":\"wk 27.pdf\","
-                       "\"pdf_path\":\"/in/wk 27.pdf\",\"review_row_count\":3,\"review_signature\":\"") +
-        signature + QStringLiteral("\",\"source_hash\":\"") + hash + QStringLiteral("\",\"truck_number\":\" 4821\"}");
+        QStringLiteral(
+            "{\"enabled_row_count\":2,\"enabled_rows\":["
+            "{\"amount\":574.5,\"cost\":574.5,\"dataset\":\"Deduction Fuel\",\"description\":\"Truck Fuel\","
+            "\"discount\":-12.3,\"gallons\":150.5,\"route\":\"fuel_detail\",\"trip_no\":\"1234567\"},"
+            "{\"amount\":35,\"cost\":35,\"dataset\":\"Manual Fuel\",\"description\":\"Def\","
+            "\"discount\":0,\"gallons\":10,\"route\":\"fuel_detail\",\"trip_no\":\"777\"}],"
+            "\"import_scope\":\"fuel_def_only\",\"payweek\":\"07/04/2025\",\"pdf_name\":\"wk 27.pdf\","
+            "\"pdf_path\":\"/in/wk 27.pdf\",\"review_row_count\":3,\"review_signature\":\"") +
+        signature + QStringLiteral("\",\"source_hash\":\"") + hash +
+        QStringLiteral("\",\"truck_number\":\" 4821\"}");
     const QList<QVariantList> log = Fixture::rows(
-        m_db->trips(), QStringLiteral("SELECT truck_number, counts_json, payload_json FROM settlement_import_log"));
+        m_db->trips(),
+        QStringLiteral("SELECT truck_number, counts_json, payload_json FROM settlement_import_log"));
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.at(0).at(0).toString(), QStringLiteral("4821"));
     QCOMPARE(log.at(0).at(1).toString(), QStringLiteral("{\"fuel_detail\":1,\"skipped\":2}"));
@@ -311,17 +329,17 @@ void TestImportRepository::forcedFailureLeavesNothing_data()
         << "CREATE TRIGGER no_def BEFORE INSERT ON trip_detail_items WHEN NEW.item_type = 'Def' "
            "BEGIN SELECT RAISE(ABORT, 'def rows refused'); END"
         << "Import failed inserting fuel detail: def rows refused" << 2;
-    QTest::newRow("log row fails")
-        << "CREATE TRIGGER no_log BEFORE INSERT ON settlement_import_log "
-           "BEGIN SELECT RAISE(ABORT, 'log refused'); END"
-        << "Import failed writing import log: log refused" << 4;
+    QTest::newRow("log row fails") << "CREATE TRIGGER no_log BEFORE INSERT ON settlement_import_log "
+                                      "BEGIN SELECT RAISE(ABORT, 'log refused'); END"
+                                   << "Import failed writing import log: log refused" << 4;
     // an older file whose tables lack a column: the driver's reason, not a parameter count, is shown
     QTest::newRow("detail table without discount")
         << "ALTER TABLE trip_detail_items DROP COLUMN discount"
         << "Import failed inserting fuel detail: table trip_detail_items has no column named discount" << 0;
     QTest::newRow("log table without counts_json")
         << "ALTER TABLE settlement_import_log DROP COLUMN counts_json"
-        << "Import failed writing import log: table settlement_import_log has no column named counts_json" << 4;
+        << "Import failed writing import log: table settlement_import_log has no column named counts_json"
+        << 4;
 }
 
 void TestImportRepository::forcedFailureLeavesNothing()
@@ -346,7 +364,8 @@ void TestImportRepository::duplicateRules()
     const ImportResult applied = ImportRepository::apply(first);
     QVERIFY(applied.ok);
     const QString createdAt =
-        Fixture::scalar(m_db->trips(), QStringLiteral("SELECT created_at FROM settlement_import_log")).toString();
+        Fixture::scalar(m_db->trips(), QStringLiteral("SELECT created_at FROM settlement_import_log"))
+            .toString();
     const QString id = QString::number(applied.historyId);
 
     // rule 1: the very same review
@@ -362,7 +381,8 @@ void TestImportRepository::duplicateRules()
     QCOMPARE(ImportRepository::dryRun(first).message, rule1);
 
     // rule 2: a changed text under the same name and payweek
-    const SettlementParseResult rescanned = statement(first.pdfPath, statementText() + QStringLiteral("FOOTER\n"));
+    const SettlementParseResult rescanned =
+        statement(first.pdfPath, statementText() + QStringLiteral("FOOTER\n"));
     again = ImportRepository::apply(rescanned);
     QCOMPARE(again.message,
              QStringLiteral("Duplicate blocked: PDF name 'week27.pdf' was already imported for payweek "
@@ -371,7 +391,8 @@ void TestImportRepository::duplicateRules()
                  wayOut(id));
 
     // rule 3: the same rows from another file
-    SettlementParseResult copy = statement(QStringLiteral("/other/copy.pdf"), statementText() + QStringLiteral("X\n"));
+    SettlementParseResult copy =
+        statement(QStringLiteral("/other/copy.pdf"), statementText() + QStringLiteral("X\n"));
     again = ImportRepository::apply(copy);
     QCOMPARE(again.message,
              QStringLiteral("Duplicate blocked: matching review rows were already imported for truck "
@@ -380,12 +401,108 @@ void TestImportRepository::duplicateRules()
                  wayOut(id));
     QCOMPARE(count(QStringLiteral("trip_detail_items")), 4);
 
-    // disabling one row makes the rows differ and lets them through
+    // leaving out the row of a trip that is not stored changes the signature, not the purchases
     copy.rows[4].enabled = false;
+    again = ImportRepository::apply(copy);
+    QCOMPARE(
+        again.message,
+        QStringLiteral("Duplicate blocked: every fuel row of this statement is already stored for truck 4821 "
+                       "/ payweek 07/04/2025, imported as history ID %1 on %2 (PDF week27.pdf).")
+                .arg(id, createdAt) +
+            wayOut(id));
+
+    // one purchase that differs by a cent is new: the statement goes through
+    copy.rows[3].amount += 0.01;
+    copy.rows[3].cost += 0.01;
     again = ImportRepository::apply(copy);
     QVERIFY2(again.ok, qPrintable(again.message));
     QCOMPARE(again.fuelDetailRows, 4);
     QCOMPARE(count(QStringLiteral("settlement_import_log")), 2);
+}
+
+void TestImportRepository::sameStatementHoweverItComes_data()
+{
+    QTest::addColumn<QString>("pdfPath");
+    QTest::addColumn<QString>("rawText");
+    QTest::addColumn<bool>("asScanned");       // cost read as the net, source lines as OCR gives them
+    QTest::addColumn<bool>("missingTripRead"); // the row of the trip that is not stored
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("scan of the text PDF")
+        << "/scans/week27 scan.pdf"
+        << "TRUCK N0: 4821 0CR text" << true << true << "Duplicate blocked: every fuel row";
+    QTest::newRow("scan that missed a row") << "/scans/IMG_0042.pdf"
+                                            << "ocr" << true << false << "Duplicate blocked: every fuel row";
+    QTest::newRow("renamed copy") << "/downloads/week27 (1).pdf"
+                                  << "" << false << true << "Duplicate blocked: matching source content";
+    QTest::newRow("re-made by another producer")
+        << "/print/settlement.pdf"
+        << "re-made text" << false << true << "Duplicate blocked: matching review rows";
+    QTest::newRow("re-made and read apart")
+        << "/print/settlement.pdf"
+        << "re-made text" << true << true << "Duplicate blocked: every fuel row";
+}
+
+// The same statement differs in its bytes, name, text and source lines however it comes; its purchases
+// do not, and they are refused once stored.
+void TestImportRepository::sameStatementHoweverItComes()
+{
+    QFETCH(QString, pdfPath);
+    QFETCH(QString, rawText);
+    QFETCH(bool, asScanned);
+    QFETCH(bool, missingTripRead);
+    QFETCH(QString, refusal);
+    const SettlementParseResult first = statement();
+    QVERIFY(ImportRepository::apply(first).ok);
+    const qint64 stored = count(QStringLiteral("trip_detail_items"));
+
+    SettlementParseResult again = first;
+    again.pdfPath = pdfPath;
+    if (!rawText.isEmpty())
+        again.rawText = rawText;
+    if (asScanned) {
+        for (ReviewRow& r : again.rows) {
+            r.cost = r.amount;
+            r.discount = 0;
+            r.dataset = QStringLiteral("Manual Fuel");
+            r.source_line = QStringLiteral("0CR ") + r.source_line;
+        }
+        std::reverse(again.rows.begin(), again.rows.end());
+    }
+    if (!missingTripRead)
+        again.rows.removeIf([](const ReviewRow& r) { return r.trip_no == QLatin1String("9999999"); });
+
+    for (const ImportResult& result : {ImportRepository::dryRun(again), ImportRepository::apply(again)}) {
+        QVERIFY(!result.ok);
+        QVERIFY2(result.message.startsWith(refusal), qPrintable(result.message));
+        QVERIFY(result.message.contains(QStringLiteral("history ID 1 on ")));
+    }
+    QCOMPARE(count(QStringLiteral("trip_detail_items")), stored);
+    QCOMPARE(count(QStringLiteral("settlement_import_log")), 1);
+}
+
+void TestImportRepository::partlyStoredStatementNamesTheStoredRows()
+{
+    SettlementParseResult first = statement();
+    first.rows[1].enabled = false; // the reefer row waits for a later import
+    first.rows[3].enabled = false;
+    QVERIFY(ImportRepository::apply(first).ok);
+
+    SettlementParseResult whole = statement(QStringLiteral("/scans/week27 scan.pdf"));
+    whole.rawText = QStringLiteral("scan");
+    StoredRows stored = ImportRepository::alreadyStored(whole);
+    QCOMPARE(stored.rowIds, QList<int>({1, 3}));
+    QCOMPARE(stored.writableRows, 4);
+    QCOMPARE(stored.historyId, 1);
+    QCOMPARE(stored.pdfName, QStringLiteral("week27.pdf"));
+
+    // the same purchase twice on one statement is stored once: only one of the two is named
+    whole.addRow(whole.rows.at(0));
+    QCOMPARE(ImportRepository::alreadyStored(whole).rowIds, QList<int>({1, 3}));
+
+    // fuel deleted from the trip is no longer stored, whatever the log says
+    QVERIFY(Fixture::exec(m_db->trips(),
+                          QStringLiteral("DELETE FROM trip_detail_items WHERE item_type = 'Def'")));
+    QCOMPARE(ImportRepository::alreadyStored(whole).rowIds, QList<int>({1}));
 }
 
 void TestImportRepository::allRowsSkippedWritesNothing()
