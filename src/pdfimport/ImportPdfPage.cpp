@@ -919,6 +919,9 @@ void ImportPdfPage::teachLayout()
         StatementField::Gallons, StatementField::Price, StatementField::Amount,   StatementField::Discount,
         StatementField::Net,     StatementField::Trip,  StatementField::Truck};
     const auto fillCells = [&](int index) {
+        // the choosers of the line shown before go at once, so none is left to answer for a column
+        for (QComboBox* chooser : cells->findChildren<QComboBox*>())
+            delete chooser;
         cells->setRowCount(0);
         if (index < 0 || index >= lines.size())
             return;

@@ -141,12 +141,17 @@ QString fieldName(StatementField field)
 namespace StatementLayouts {
 namespace {
 const QString kKey = QStringLiteral("statements/taughtLayouts");
+// the program's own settings file, also where no application name is set (tests, utilities)
+QSettings settingsStore()
+{
+    return QSettings(QStringLiteral("Tarnwick LLC"), QStringLiteral("Quillmere Trip Organizer"));
 }
+} // namespace
 
 QList<StatementLayout> load()
 {
     QList<StatementLayout> layouts;
-    const QJsonArray array = QJsonDocument::fromJson(QSettings().value(kKey).toByteArray()).array();
+    const QJsonArray array = QJsonDocument::fromJson(settingsStore().value(kKey).toByteArray()).array();
     for (const QJsonValue& value : array) {
         const QJsonObject o = value.toObject();
         StatementLayout layout;
@@ -177,7 +182,7 @@ bool store(const QList<StatementLayout>& layouts)
                              {QStringLiteral("fields"), fields},
                              {QStringLiteral("taughtAt"), layout.taughtAt}};
     }
-    QSettings settings;
+    QSettings settings(QStringLiteral("Tarnwick LLC"), QStringLiteral("Quillmere Trip Organizer"));
     settings.setValue(kKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
     settings.sync();
     return settings.status() == QSettings::NoError;

@@ -50,8 +50,9 @@ private Q_SLOTS:
         QVERIFY(ImportHistoryRepository::loadHistory(error).isEmpty());
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QList<QVariantList> indexes = Fixture::rows(
-            files.trips(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = "
-                                          "'settlement_import_log' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+            files.trips(),
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                           "'settlement_import_log' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
         QCOMPARE(indexes.size(), 2);
         QCOMPARE(indexes.at(0).at(0).toString(), QStringLiteral("ix_settlement_import_log_source_hash"));
         QCOMPARE(indexes.at(1).at(0).toString(), QStringLiteral("ix_settlement_import_log_truck_payweek"));
@@ -87,15 +88,25 @@ private Q_SLOTS:
         QTest::addColumn<bool>("activity");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("database");
-        QTest::newRow("export activity") << "database_activity" << " Export " << " trips.db " << true << "Export"
+        QTest::newRow("export activity") << "database_activity"
+                                         << " Export "
+                                         << " trips.db " << true << "Export"
                                          << "trips.db";
-        QTest::newRow("activity with blank mode") << "database_activity" << "  " << "locations.db" << true
-                                                  << "Database Activity" << "locations.db";
-        QTest::newRow("activity hash in capitals") << "DATABASE_ACTIVITY" << "Import" << "trips.db" << true
-                                                   << "Import" << "trips.db";
-        QTest::newRow("pdf import with blank mode") << "3f9a0c" << "" << "T-100" << false << "PDF Import"
+        QTest::newRow("activity with blank mode") << "database_activity"
+                                                  << "  "
+                                                  << "locations.db" << true << "Database Activity"
+                                                  << "locations.db";
+        QTest::newRow("activity hash in capitals") << "DATABASE_ACTIVITY"
+                                                   << "Import"
+                                                   << "trips.db" << true << "Import"
+                                                   << "trips.db";
+        QTest::newRow("pdf import with blank mode") << "3f9a0c"
+                                                    << ""
+                                                    << "T-100" << false << "PDF Import"
                                                     << "PDF Import";
-        QTest::newRow("pdf import row") << "3f9a0c" << "fuel_def_only" << "T-100" << false << "fuel_def_only"
+        QTest::newRow("pdf import row") << "3f9a0c"
+                                        << "fuel_def_only"
+                                        << "T-100" << false << "fuel_def_only"
                                         << "PDF Import";
     }
     void labels()
@@ -131,14 +142,17 @@ private Q_SLOTS:
                                                      QStringLiteral("/backups/locations_backup.db"), error));
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("database_activity_log_connection")));
         const QList<QVariantList> stored = Fixture::rows(
-            files.trips(), QStringLiteral("SELECT truck_number, payweek, pdf_name, source_hash, import_mode, "
-                                          "counts_json, payload_json, created_at FROM settlement_import_log ORDER BY "
-                                          "id"));
+            files.trips(),
+            QStringLiteral("SELECT truck_number, payweek, pdf_name, source_hash, import_mode, "
+                           "counts_json, payload_json, created_at FROM settlement_import_log ORDER BY "
+                           "id"));
         QCOMPARE(stored.size(), 2);
         const QVariantList first = stored.first();
-        QCOMPARE(first.mid(0, 7), (QVariantList{"trips.db", "", "/backups/trips_backup.db", "database_activity",
-                                                "Export", "", "/backups/trips_backup.db"}));
-        QVERIFY(QDateTime::fromString(first.at(7).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
+        QCOMPARE(first.mid(0, 7),
+                 (QVariantList{"trips.db", "", "/backups/trips_backup.db", "database_activity", "Export", "",
+                               "/backups/trips_backup.db"}));
+        QVERIFY(
+            QDateTime::fromString(first.at(7).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
 
         const QList<ImportHistoryEntry> entries = ImportHistoryRepository::loadHistory(error);
         QCOMPARE(entries.size(), 2);
@@ -151,21 +165,26 @@ private Q_SLOTS:
     {
         TestDatabases files;
         WorkingDirectory cwd(files.dir());
-        const qint64 trip = Fixture::insertTrip(files.trips(), QStringLiteral("1234"), QStringLiteral("01/05/2024"));
-        const qint64 keep = insertLogRow(files.trips(), QStringLiteral("abc"), QStringLiteral("fuel_def_only"),
-                                         QStringLiteral("T1"), QStringLiteral("a.pdf"));
-        const qint64 drop = insertLogRow(files.trips(), QStringLiteral("database_activity"), QStringLiteral("Export"),
-                                         QStringLiteral("trips.db"), QStringLiteral("/x.db"));
+        const qint64 trip =
+            Fixture::insertTrip(files.trips(), QStringLiteral("1234"), QStringLiteral("01/05/2024"));
+        const qint64 keep =
+            insertLogRow(files.trips(), QStringLiteral("abc"), QStringLiteral("fuel_def_only"),
+                         QStringLiteral("T1"), QStringLiteral("a.pdf"));
+        const qint64 drop =
+            insertLogRow(files.trips(), QStringLiteral("database_activity"), QStringLiteral("Export"),
+                         QStringLiteral("trips.db"), QStringLiteral("/x.db"));
         QString error;
         QVERIFY(ImportHistoryRepository::deleteHistoryRow(int(drop), error));
-        QVERIFY(ImportHistoryRepository::deleteHistoryRow(9999, error));  // a missing id still succeeds
+        QVERIFY(ImportHistoryRepository::deleteHistoryRow(9999, error)); // a missing id still succeeds
         QVERIFY(error.isEmpty());
-        QCOMPARE(Fixture::scalar(files.trips(), QStringLiteral("SELECT GROUP_CONCAT(id) FROM settlement_import_log"))
+        QCOMPARE(Fixture::scalar(files.trips(),
+                                 QStringLiteral("SELECT GROUP_CONCAT(id) FROM settlement_import_log"))
                      .toLongLong(),
                  keep);
-        QCOMPARE(Fixture::scalar(files.trips(), QStringLiteral("SELECT COUNT(*) FROM trips WHERE id = ?"), {trip})
-                     .toInt(),
-                 1);
+        QCOMPARE(
+            Fixture::scalar(files.trips(), QStringLiteral("SELECT COUNT(*) FROM trips WHERE id = ?"), {trip})
+                .toInt(),
+            1);
     }
 
     void pageShowsEmptyLog()
@@ -198,18 +217,20 @@ private Q_SLOTS:
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Warning);
         QCOMPARE(prompts.last().title, QStringLiteral("Import History"));
         QCOMPARE(prompts.last().text, QStringLiteral("trips.db was not found near the application."));
-        QCOMPARE(statuses, (QStringList{QStringLiteral("Could not load import history: trips.db was not found near "
-                                                       "the application."),
-                                        QStringLiteral("Loaded 0 database activity rows.")}));
+        QCOMPARE(statuses,
+                 (QStringList{QStringLiteral("Could not load import history: trips.db was not found near "
+                                             "the application."),
+                              QStringLiteral("Loaded 0 database activity rows.")}));
     }
 
     void pageListsRowsAndShowsDetails()
     {
         TestDatabases files;
         WorkingDirectory cwd(files.dir());
-        const qint64 pdf = insertLogRow(files.trips(), QStringLiteral("9f86d081"), QStringLiteral("fuel_def_only"),
-                                        QStringLiteral("T-100"), QStringLiteral("week1.pdf"), QString(),
-                                        QStringLiteral("{\"rows\":[{\"trip\":\"1234\"}]}"));
+        const qint64 pdf =
+            insertLogRow(files.trips(), QStringLiteral("9f86d081"), QStringLiteral("fuel_def_only"),
+                         QStringLiteral("T-100"), QStringLiteral("week1.pdf"), QString(),
+                         QStringLiteral("{\"rows\":[{\"trip\":\"1234\"}]}"));
         const qint64 activity = insertLogRow(files.trips(), QStringLiteral("database_activity"),
                                              QStringLiteral("Export"), QStringLiteral("trips.db"), QString());
         ScriptedPrompts prompts;
@@ -225,10 +246,11 @@ private Q_SLOTS:
         QCOMPARE(cell(table, 1, 4), QStringLiteral("week1.pdf"));
         QVERIFY(!(table->item(0, 2)->flags() & Qt::ItemIsEditable));
         QCOMPARE(table->selectedItems().first()->row(), 0);
-        QCOMPARE(page.detailsView()->toPlainText(),
-                 QStringLiteral("Database Activity History Row\n-----------------------------\nID: %1\nCreated: "
-                                "2026-07-02 14:30:05\nAction: Export\nDatabase: trips.db\nDetails: (blank)\n")
-                     .arg(activity));
+        QCOMPARE(
+            page.detailsView()->toPlainText(),
+            QStringLiteral("Database Activity History Row\n-----------------------------\nID: %1\nCreated: "
+                           "2026-07-02 14:30:05\nAction: Export\nDatabase: trips.db\nDetails: (blank)\n")
+                .arg(activity));
 
         const QRect second = table->visualItemRect(table->item(1, 1));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, second.center());
@@ -250,8 +272,9 @@ private Q_SLOTS:
     {
         TestDatabases files;
         WorkingDirectory cwd(files.dir());
-        const qint64 id = insertLogRow(files.trips(), QStringLiteral("database_activity"), QStringLiteral("Import"),
-                                       QStringLiteral("locations.db"), QStringLiteral("/b/locations_backup.db"));
+        const qint64 id =
+            insertLogRow(files.trips(), QStringLiteral("database_activity"), QStringLiteral("Import"),
+                         QStringLiteral("locations.db"), QStringLiteral("/b/locations_backup.db"));
         ScriptedPrompts prompts;
         ImportHistoryPage page;
         QStringList statuses;
@@ -265,9 +288,10 @@ private Q_SLOTS:
         QCOMPARE(page.table()->rowCount(), 1);
         QCOMPARE(prompts.last().title, QStringLiteral("Delete Activity History Row"));
         QCOMPARE(prompts.last().text,
-                 QStringLiteral("Delete this activity history row?\n\nID %1\nAction: Import\nDatabase: locations.db\n"
-                                "Details: /b/locations_backup.db\n\nThis removes only the audit/history entry.\nIt "
-                                "does NOT delete trips, settlement rows, locations, or imported data.")
+                 QStringLiteral(
+                     "Delete this activity history row?\n\nID %1\nAction: Import\nDatabase: locations.db\n"
+                     "Details: /b/locations_backup.db\n\nThis removes only the audit/history entry.\nIt "
+                     "does NOT delete trips, settlement rows, locations, or imported data.")
                      .arg(id));
 
         // the only row goes: empty table, cleared details
@@ -277,7 +301,8 @@ private Q_SLOTS:
         QVERIFY(page.detailsView()->toPlainText().isEmpty());
         QVERIFY(statuses.contains(QStringLiteral("Deleted activity history row ID %1.").arg(id)));
         QCOMPARE(page.statusLabel()->text(), QStringLiteral("Loaded 0 database activity rows."));
-        QCOMPARE(Fixture::scalar(files.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_import_log")).toInt(),
+        QCOMPARE(Fixture::scalar(files.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_import_log"))
+                     .toInt(),
                  0);
 
         // nothing selected now

@@ -1,19 +1,26 @@
-#include "support/PdfTestSupport.h"
 #include "pdfimport/ImportPdfPage.h"
 #include "pdfimport/ImportRepository.h"
+#include "support/PdfTestSupport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 
+#include "statements/PdfTextExtractor.h"
+#include "statements/StatementWords.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
-#include <QApplication>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 using namespace PdfTestSupport;
@@ -42,6 +49,16 @@ private Q_SLOTS:
     void blockedDryRunReport();
     void failingWriteIsReported();
 
+    void choosingAnotherPdfDropsThePreviousRows_data();
+    void choosingAnotherPdfDropsThePreviousRows();
+    void reconciliationAboveTheGrid_data();
+    void reconciliationAboveTheGrid();
+    void differenceReadsOnADarkPalette();
+    void applyAsksAboutRowsToCheck_data();
+    void applyAsksAboutRowsToCheck();
+    void partlyStoredStatementMarksThoseRows();
+    void taughtLayoutReadsTheNextStatement();
+
 private:
     template <typename T> T* child(const QString& name)
     {
@@ -55,6 +72,20 @@ private:
     QTableView* grid() { return child<QTableView>("reviewGrid"); }
     int gridRows() { return grid()->model()->rowCount(); }
     QString cell(int row, int column) { return grid()->model()->index(row, column).data().toString(); }
+    QVariant cellData(int row, int column, int role)
+    {
+        return grid()->model()->index(row, column).data(role);
+    }
+    // what the driver reads in every box so far: no fingerprints, class names or route codes
+    void checkBoxesSpeakPlainly()
+    {
+        static const QRegularExpression hash(QStringLiteral("[0-9a-f]{64}"));
+        for (const UserPrompts::Prompt& prompt : m_prompts->prompts()) {
+            QVERIFY2(!hash.match(prompt.text).hasMatch(), qPrintable(prompt.text));
+            for (const char* code : {"SettlementParser", "fuel_detail", "Deduction Fuel", "Source hash"})
+                QVERIFY2(!prompt.text.contains(QLatin1String(code)), qPrintable(prompt.text));
+        }
+    }
     void selectRow(int row) { grid()->selectRow(row); }
     void scanStatement();
     qint64 count(const QString& table)
@@ -85,6 +116,9 @@ void TestImportPdfPage::init()
     m_cwd = new WorkingDirectory(m_db->dir());
     Fixture::insertTrip(m_db->trips(), QStringLiteral("1234567"), QStringLiteral("07/04/2025"));
     Fixture::insertTrip(m_db->trips(), QStringLiteral("2345678"), QStringLiteral("07/04/2025"));
+    // layouts taught in an earlier run live in this test's settings
+    for (const StatementLayout& layout : StatementLayouts::load())
+        StatementLayouts::forget(layout.name);
     m_prompts = new ScriptedPrompts;
     m_page = new ImportPdfPage;
     m_page->resize(1200, 900);
@@ -124,7 +158,8 @@ void TestImportPdfPage::rowsThatDoNotAddUpAreMarked()
         QStringLiteral("Cost 40.00 less discount 1.00 is 39.00, but the line charges 38.00.");
     const QAbstractItemModel* model = grid()->model();
     for (int column = 0; column < model->columnCount(); ++column) {
-        QCOMPARE(model->index(5, column).data(Qt::ToolTipRole).toString(), QStringLiteral("Check this row: ") + reason);
+        QCOMPARE(model->index(5, column).data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("Check this row: ") + reason);
         QCOMPARE(model->index(5, column).data(ImportPdfPage::kSuspectReasonRole).toString(), reason);
         QVERIFY(model->index(4, column).data(Qt::ToolTipRole).toString().isEmpty());
     }
@@ -135,10 +170,17 @@ void TestImportPdfPage::rowsThatDoNotAddUpAreMarked()
 void TestImportPdfPage::startsCleared()
 {
     QCOMPARE(text("pathLabel"), QStringLiteral("No PDF selected."));
-    QCOMPARE(text("summaryLabel"), QStringLiteral("Truck: (not loaded) | Payweek: (not loaded) | Fuel/DEF Rows: 0"));
+    QCOMPARE(text("summaryLabel"),
+             QStringLiteral("Truck: (not loaded) | Payweek: (not loaded) | Fuel/DEF Rows: 0"));
     QCOMPARE(text("statusLabel"), QStringLiteral("Ready"));
-    QCOMPARE(grid()->model()->columnCount(), 10);
+    QCOMPARE(grid()->model()->columnCount(), 11);
     QCOMPARE(grid()->model()->headerData(9, Qt::Horizontal).toString(), QStringLiteral("Source Line"));
+    QCOMPARE(grid()->model()->headerData(10, Qt::Horizontal).toString(), QStringLiteral("Check"));
+    // the dataset and the route are codes of the program, not words of the statement
+    QVERIFY(grid()->isColumnHidden(1));
+    QVERIFY(grid()->isColumnHidden(4));
+    QVERIFY(!child<QPushButton>("teachLayoutButton")->isEnabled());
+    QVERIFY(!child<QPushButton>("forgetLayoutButton")->isEnabled());
     QVERIFY(child<QCheckBox>("useCheck")->isChecked());
 }
 
@@ -181,19 +223,15 @@ void TestImportPdfPage::chooseAndScanFillsTheReview()
     auto* pages = child<QTableWidget>("pagesTable");
     QCOMPARE(pages->rowCount(), 1);
     QCOMPARE(pages->item(0, 0)->text(), QStringLiteral("1"));
-    QVERIFY(pages->item(0, 1)->text().startsWith(QStringLiteral("QUILLMERE FREIGHT LINES - DRIVER SETTLEMENT TRUCK")));
-    QVERIFY(child<QTextEdit>("fullTextView")->toPlainText().contains(QStringLiteral("SETTLEMENT DATE: 07/04/2025")));
+    QVERIFY(pages->item(0, 1)->text().startsWith(
+        QStringLiteral("QUILLMERE FREIGHT LINES - DRIVER SETTLEMENT TRUCK")));
+    QVERIFY(child<QTextEdit>("fullTextView")
+                ->toPlainText()
+                .contains(QStringLiteral("SETTLEMENT DATE: 07/04/2025")));
     const QStringList log = child<QTextEdit>("logView")->toPlainText().split('\n');
     QVERIFY(log.first().startsWith(QStringLiteral("Using pdftotext: ")));
-    QCOMPARE(log.mid(log.size() - 4),
-             QStringList({"Fuel/DEF-only SettlementParser started.", "Truck: 4821", "Payweek: 07/04/2025",
-                          "Parsed 5 Fuel/DEF candidate row(s). Non-fuel settlement rows were ignored."}));
-
-    // a new choice without a scan keeps the rows of the last scan
-    m_prompts->answerFile(QDir(m_files.path()).filePath(QStringLiteral("other.pdf")));
-    click(QStringLiteral("choosePdfButton"));
-    QCOMPARE(gridRows(), 5);
-    QCOMPARE(m_page->reviewState().pdfPath, m_pdf);
+    QVERIFY(log.contains(QStringLiteral("Truck: 4821")));
+    QVERIFY(log.contains(QStringLiteral("Payweek: 07/04/2025")));
 }
 
 void TestImportPdfPage::failedExtractionLeavesAnEmptyReview()
@@ -207,12 +245,12 @@ void TestImportPdfPage::failedExtractionLeavesAnEmptyReview()
     QCOMPARE(m_prompts->last().text, QStringLiteral("PDF file does not exist."));
     QCOMPARE(gridRows(), 0);
     QCOMPARE(child<QTableWidget>("pagesTable")->rowCount(), 0);
-    QCOMPARE(text("summaryLabel"), QStringLiteral("Truck: (not found) | Payweek: (not found) | Fuel/DEF Rows: 0"));
-    // the extraction's log already ends with its error, and the error text follows it once more
-    QCOMPARE(child<QTextEdit>("logView")->toPlainText(),
-             QStringLiteral("PDF file does not exist.\nPDF file does not exist."));
+    QCOMPARE(text("summaryLabel"),
+             QStringLiteral("Truck: (not found) | Payweek: (not found) | Fuel/DEF Rows: 0"));
+    // the extraction's log already ends with its error: it stands there once
+    QCOMPARE(child<QTextEdit>("logView")->toPlainText(), QStringLiteral("PDF file does not exist."));
     QVERIFY(child<QTextEdit>("fullTextView")->toPlainText().isEmpty());
-    QCOMPARE(text("statusLabel"), QStringLiteral("Extracting PDF text..."));
+    QCOMPARE(text("statusLabel"), QStringLiteral("The PDF could not be read. No rows were loaded."));
 }
 
 void TestImportPdfPage::editorChangesRows()
@@ -234,7 +272,8 @@ void TestImportPdfPage::editorChangesRows()
     QCOMPARE(gridRows(), 5);
     QCOMPARE(m_page->reviewState().rows.last().id, 6);
     QCOMPARE(child<QComboBox>("datasetCombo")->currentText(), QStringLiteral("Manual Fuel"));
-    QCOMPARE(child<QPlainTextEdit>("notesEdit")->toPlainText(), QStringLiteral("Added manually in Fuel/DEF review grid."));
+    QCOMPARE(child<QPlainTextEdit>("notesEdit")->toPlainText(),
+             QStringLiteral("Added manually in Fuel/DEF review grid."));
 
     // the added row is selected: fill it in
     child<QLineEdit>("tripEdit")->setText(QStringLiteral(" 2345678 "));
@@ -261,7 +300,8 @@ void TestImportPdfPage::editorChangesRows()
     click(QStringLiteral("saveEditorButton"));
     QCOMPARE(cell(0, 0), QStringLiteral("No"));
     click(QStringLiteral("dryRunButton"));
-    QVERIFY2(m_prompts->last().text.contains(QStringLiteral("Enabled rows: 4.")), qPrintable(m_prompts->last().text));
+    QVERIFY2(m_prompts->last().text.contains(QStringLiteral("Enabled rows: 4.")),
+             qPrintable(m_prompts->last().text));
 }
 
 void TestImportPdfPage::deleteAndSaveNeedASelection()
@@ -313,7 +353,8 @@ void TestImportPdfPage::rebuiltGridAndClearEmptyTheEditor()
     selectRow(0);
     click(QStringLiteral("clearButton"));
     QCOMPARE(text("pathLabel"), QStringLiteral("No PDF selected."));
-    QCOMPARE(text("summaryLabel"), QStringLiteral("Truck: (not loaded) | Payweek: (not loaded) | Fuel/DEF Rows: 0"));
+    QCOMPARE(text("summaryLabel"),
+             QStringLiteral("Truck: (not loaded) | Payweek: (not loaded) | Fuel/DEF Rows: 0"));
     QCOMPARE(text("statusLabel"), QStringLiteral("Ready"));
     QCOMPARE(gridRows(), 0);
     QCOMPARE(child<QTableWidget>("pagesTable")->rowCount(), 0);
@@ -336,12 +377,13 @@ void TestImportPdfPage::dryRunThenApplyThenBlockedRepeat()
     QCOMPARE(m_prompts->last().kind, Kind::Information);
     QCOMPARE(m_prompts->last().title, QStringLiteral("Dry-Run Preview"));
     QCOMPARE(m_prompts->last().text, ImportPdfPage::reportText(preview, QStringLiteral("Dry-Run Preview")));
-    QVERIFY(m_prompts->last().text.startsWith(
-        QStringLiteral("Dry-Run Preview\n---------------\n\nFuel/DEF dry-run preview passed. No database rows were "
-                       "written. Enabled rows: 5.\n\nFuel/DEF detail rows: 5\nSkipped rows: 0\n\nDetails:\n")));
-    QCOMPARE(text("statusLabel"), QStringLiteral("Dry-run preview completed. No database rows were written."));
-    QVERIFY(child<QTextEdit>("logView")->toPlainText().contains(
-        QStringLiteral("\n\nIMPORT DRY-RUN PREVIEW\n----------------------\nFuel/DEF dry-run preview passed.")));
+    QVERIFY(m_prompts->last().text.startsWith(QStringLiteral(
+        "Dry-Run Preview\n---------------\n\nFuel/DEF dry-run preview passed. No database rows were "
+        "written. Enabled rows: 5.\n\nFuel/DEF detail rows: 5\nSkipped rows: 0\n\nDetails:\n")));
+    QCOMPARE(text("statusLabel"),
+             QStringLiteral("Dry-run preview completed. No database rows were written."));
+    QVERIFY(child<QTextEdit>("logView")->toPlainText().contains(QStringLiteral(
+        "\n\nIMPORT DRY-RUN PREVIEW\n----------------------\nFuel/DEF dry-run preview passed.")));
     QCOMPARE(count(QStringLiteral("trip_detail_items")), 0);
 
     m_prompts->answer(QMessageBox::Yes);
@@ -350,30 +392,40 @@ void TestImportPdfPage::dryRunThenApplyThenBlockedRepeat()
     QCOMPARE(questions.size(), 1);
     QCOMPARE(questions.first().title, QStringLiteral("Final Import Confirmation"));
     QCOMPARE(questions.first().defaultButton, QMessageBox::No);
-    QVERIFY(questions.first().text.startsWith(QStringLiteral("Final Import Confirmation\n-------------------------\n\n")));
-    QVERIFY(questions.first().text.endsWith(QStringLiteral("- An import history/audit row will be written.\n\n"
-                                                           "Continue with the database write?")));
+    // what will be written, to which trips, and the reconciliation, in at most five lines
+    const QStringList confirmation = questions.first().text.split(QLatin1Char('\n'));
+    QVERIFY2(confirmation.size() <= 5, qPrintable(questions.first().text));
+    QCOMPARE(confirmation.first(),
+             QStringLiteral("5 fuel row(s) will be written to trip(s) 1234567, 2345678."));
+    QCOMPARE(confirmation.at(1), QStringLiteral("The statement gives no totals to check the rows against."));
+    QCOMPARE(confirmation.last(), QStringLiteral("Write these rows now?"));
     QCOMPARE(m_prompts->last().title, QStringLiteral("Import Applied"));
-    QVERIFY(m_prompts->last().text.startsWith(QStringLiteral("Import Applied\n--------------\n\nFuel/DEF import "
-                                                             "applied safely. History ID: 1\n\nFuel/DEF detail rows: "
-                                                             "5\nSkipped rows: 0\n")));
-    QCOMPARE(text("statusLabel"), QStringLiteral("Fuel/DEF import applied safely. Import History refreshed."));
+    QVERIFY(m_prompts->last().text.startsWith(
+        QStringLiteral("Import Applied\n--------------\n\nFuel/DEF import "
+                       "applied safely. History ID: 1\n\nFuel/DEF detail rows: "
+                       "5\nSkipped rows: 0\n")));
+    QCOMPARE(text("statusLabel"),
+             QStringLiteral("Fuel/DEF import applied safely. Import History refreshed."));
     QCOMPARE(applied.count(), 1);
     QCOMPARE(count(QStringLiteral("trip_detail_items")), 5);
     QCOMPARE(count(QStringLiteral("settlement_import_log")), 1);
-    QVERIFY(child<QTextEdit>("logView")->toPlainText().contains(QStringLiteral("\n\nIMPORT APPLY RESULT\n-------------------\n")));
+    QVERIFY(child<QTextEdit>("logView")->toPlainText().contains(
+        QStringLiteral("\n\nIMPORT APPLY RESULT\n-------------------\n")));
 
     // the review stays, so the same apply is refused before any question
     click(QStringLiteral("applyButton"));
     QCOMPARE(m_prompts->last().kind, Kind::Warning);
     QCOMPARE(m_prompts->last().title, QStringLiteral("Import Blocked"));
-    QVERIFY(m_prompts->last().text.startsWith(QStringLiteral("Import Blocked Before Write\n---------------------------\n\n"
-                                                             "Duplicate blocked: matching source content")));
-    QCOMPARE(text("statusLabel"), QStringLiteral("Import blocked before write. No database rows were written."));
-    QVERIFY(child<QTextEdit>("logView")->toPlainText().contains(
-        QStringLiteral("\n\nFINAL IMPORT PREVIEW BLOCKED\n----------------------------\nDuplicate blocked:")));
+    QVERIFY(m_prompts->last().text.startsWith(
+        QStringLiteral("Import Blocked Before Write\n---------------------------\n\n"
+                       "Duplicate blocked: matching source content")));
+    QCOMPARE(text("statusLabel"),
+             QStringLiteral("Import blocked before write. No database rows were written."));
+    QVERIFY(child<QTextEdit>("logView")->toPlainText().contains(QStringLiteral(
+        "\n\nFINAL IMPORT PREVIEW BLOCKED\n----------------------------\nDuplicate blocked:")));
     QCOMPARE(applied.count(), 1);
     QCOMPARE(count(QStringLiteral("trip_detail_items")), 5);
+    checkBoxesSpeakPlainly();
 }
 
 void TestImportPdfPage::cancelledConfirmationWritesNothing()
@@ -383,7 +435,8 @@ void TestImportPdfPage::cancelledConfirmationWritesNothing()
     QSignalSpy applied(m_page, &ImportPdfPage::importAppliedSuccessfully);
     m_prompts->answer(QMessageBox::No);
     click(QStringLiteral("applyButton"));
-    QCOMPARE(text("statusLabel"), QStringLiteral("Import cancelled after dry-run preview. No database rows were written."));
+    QCOMPARE(text("statusLabel"),
+             QStringLiteral("Import cancelled after dry-run preview. No database rows were written."));
     QCOMPARE(child<QTextEdit>("logView")->toPlainText(), logBefore);
     QCOMPARE(applied.count(), 0);
     QCOMPARE(count(QStringLiteral("trip_detail_items")), 0);
@@ -395,27 +448,384 @@ void TestImportPdfPage::blockedDryRunReport()
     click(QStringLiteral("dryRunButton"));
     QCOMPARE(m_prompts->last().kind, Kind::Warning);
     QCOMPARE(m_prompts->last().title, QStringLiteral("Dry-Run Blocked"));
-    QCOMPARE(m_prompts->last().text,
-             QStringLiteral("Dry-Run Blocked\n---------------\n\nDry-run blocked: parsed payweek is blank.\n\n"
-                            "Fuel/DEF detail rows: 0\nSkipped rows: 0\n\nDetails:\nDry-run blocked: parsed payweek is "
-                            "blank."));
+    // the reason once, not again under the details
+    QCOMPARE(
+        m_prompts->last().text,
+        QStringLiteral("Dry-Run Blocked\n---------------\n\nDry-run blocked: parsed payweek is blank.\n\n"
+                       "Fuel/DEF detail rows: 0\nSkipped rows: 0\n"));
     QCOMPARE(text("statusLabel"), QStringLiteral("Dry-run preview blocked. See pipeline log."));
 }
 
 void TestImportPdfPage::failingWriteIsReported()
 {
     scanStatement();
-    QVERIFY(Fixture::exec(m_db->trips(), QStringLiteral("CREATE TRIGGER no_log BEFORE INSERT ON settlement_import_log "
-                                                        "BEGIN SELECT RAISE(ABORT, 'disk says no'); END")));
+    QVERIFY(Fixture::exec(m_db->trips(),
+                          QStringLiteral("CREATE TRIGGER no_log BEFORE INSERT ON settlement_import_log "
+                                         "BEGIN SELECT RAISE(ABORT, 'disk says no'); END")));
     QSignalSpy applied(m_page, &ImportPdfPage::importAppliedSuccessfully);
     m_prompts->answer(QMessageBox::Yes);
     click(QStringLiteral("applyButton"));
     QCOMPARE(m_prompts->last().kind, Kind::Warning);
     QCOMPARE(m_prompts->last().title, QStringLiteral("Import Blocked / Failed"));
-    QVERIFY(m_prompts->last().text.contains(QStringLiteral("Import failed writing import log: disk says no")));
+    QVERIFY(
+        m_prompts->last().text.contains(QStringLiteral("Import failed writing import log: disk says no")));
     QCOMPARE(text("statusLabel"), QStringLiteral("Import was blocked or failed. See pipeline log."));
     QCOMPARE(applied.count(), 0);
     QCOMPARE(count(QStringLiteral("trip_detail_items")), 0);
+}
+
+namespace {
+
+SettlementParseResult handReview()
+{
+    SettlementParseResult review;
+    review.pdfPath = QStringLiteral("/statements/hand.pdf");
+    review.truckNumber = QStringLiteral("4821");
+    review.payweek = QStringLiteral("07/04/2025");
+    review.rawText = QStringLiteral("hand-made statement");
+    review.readerUsed = QStringLiteral("table");
+    const auto add = [&review](const QString& trip, const QString& kind, double amount, double gallons) {
+        ReviewRow row;
+        row.dataset = QStringLiteral("Deduction Fuel");
+        row.route = QStringLiteral("fuel_detail");
+        row.trip_no = trip;
+        row.description = kind;
+        row.amount = amount;
+        row.cost = amount;
+        row.gallons = gallons;
+        row.source_line = QStringLiteral("%1 %2 %3").arg(trip, kind).arg(amount);
+        review.addRow(row);
+    };
+    add(QStringLiteral("1234567"), QStringLiteral("Truck Fuel"), 100.0, 28.5);
+    add(QStringLiteral("2345678"), QStringLiteral("Truck Fuel"), 38.0, 10.0);
+    add(QStringLiteral("1234567"), QStringLiteral("Def"), 22.74, 6.5);
+    return review;
+}
+
+StatementSum fuelTotal(double stated, double read)
+{
+    StatementSum sum;
+    sum.label = QStringLiteral("Total Fuel");
+    sum.stated = stated;
+    sum.read = read;
+    return sum;
+}
+
+// words of one line: each cell's words at its column, a word space between them
+QList<StatementWord> lineWords(double y, const QList<QPair<double, QString>>& cells)
+{
+    QList<StatementWord> words;
+    for (const auto& [x, cell] : cells) {
+        double left = x;
+        for (const QString& text : cell.split(QLatin1Char(' '))) {
+            StatementWord word;
+            word.text = text;
+            word.box = QRectF(left, y, 6.0 * text.size(), 10);
+            words << word;
+            left += 6.0 * text.size() + 4;
+        }
+    }
+    return words;
+}
+
+// A carrier whose header names no column as the readers know them: Ref No | Stop | Kind | Vol | Charge.
+PdfExtractionResult harborStatement(const QList<QStringList>& rows)
+{
+    StatementPage page;
+    page.size = QSizeF(612, 792);
+    QStringList text{QStringLiteral("HARBOR FREIGHTWAYS"), QStringLiteral("TRUCK NO: 4406"),
+                     QStringLiteral("SETTLEMENT DATE: 07/04/2025"),
+                     QStringLiteral("Ref No Stop Kind Vol Charge")};
+    page.words << lineWords(40, {{40, text.at(0)}}) << lineWords(60, {{40, text.at(1)}})
+               << lineWords(75, {{40, text.at(2)}})
+               << lineWords(100, {{40, QStringLiteral("Ref No")},
+                                  {120, QStringLiteral("Stop")},
+                                  {260, QStringLiteral("Kind")},
+                                  {330, QStringLiteral("Vol")},
+                                  {420, QStringLiteral("Charge")}});
+    double y = 120;
+    for (const QStringList& row : rows) {
+        page.words << lineWords(
+            y, {{40, row.at(0)}, {120, row.at(1)}, {260, row.at(2)}, {330, row.at(3)}, {420, row.at(4)}});
+        text << row.join(QLatin1Char(' '));
+        y += 20;
+    }
+    PdfExtractionResult extraction;
+    extraction.ok = true;
+    extraction.text = text.join(QLatin1Char('\n'));
+    extraction.pages = {extraction.text};
+    extraction.words = {page};
+    return extraction;
+}
+
+QString plain(const QString& html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+} // namespace
+
+void TestImportPdfPage::choosingAnotherPdfDropsThePreviousRows_data()
+{
+    QTest::addColumn<bool>("scanTheNewOne");
+    QTest::newRow("chosen, not scanned") << false;
+    QTest::newRow("chosen, its extraction fails") << true;
+}
+
+void TestImportPdfPage::choosingAnotherPdfDropsThePreviousRows()
+{
+    QFETCH(bool, scanTheNewOne);
+    scanStatement();
+    QCOMPARE(gridRows(), 5);
+    selectRow(0);
+    const QString other = QDir(m_files.path()).filePath(QStringLiteral("other.pdf"));
+    m_prompts->answerFile(other);
+    click(QStringLiteral("choosePdfButton"));
+    QCOMPARE(gridRows(), 0);
+    QVERIFY(child<QLineEdit>("tripEdit")->text().isEmpty());
+    QVERIFY(child<QTextEdit>("fullTextView")->toPlainText().isEmpty());
+    QCOMPARE(text("summaryLabel"),
+             QStringLiteral("Truck: (not found) | Payweek: (not found) | Fuel/DEF Rows: 0"));
+    if (scanTheNewOne) {
+        click(QStringLiteral("scanButton"));
+        QCOMPARE(m_prompts->last().title, QStringLiteral("Extraction Failed"));
+    }
+    // the dry run tests nothing of the statement chosen before
+    click(QStringLiteral("dryRunButton"));
+    QCOMPARE(m_prompts->last().title, QStringLiteral("Dry-Run Blocked"));
+    QVERIFY(m_page->reviewState().rows.isEmpty());
+    QVERIFY(m_page->reviewState().pdfPath != m_pdf);
+    // a file dialog cancelled keeps what was chosen
+    m_prompts->answerFile(QString());
+    click(QStringLiteral("choosePdfButton"));
+    QCOMPARE(m_page->selectedPdf(), other);
+}
+
+void TestImportPdfPage::reconciliationAboveTheGrid_data()
+{
+    QTest::addColumn<double>("stated");
+    QTest::addColumn<double>("read");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("rows agree") << 2345.67 << 2345.67
+                                << QStringLiteral(
+                                       "Total Fuel on the statement 2,345.67; rows read 2,345.67 \u2713");
+    QTest::newRow("a row left out")
+        << 2345.67 << 2301.10
+        << QStringLiteral("Total Fuel on the statement 2,345.67; rows read 2,301.10: 44.57 missing");
+    QTest::newRow("a row read twice")
+        << 100.0 << 150.5
+        << QStringLiteral(
+               "Total Fuel on the statement 100.00; rows read 150.50: 50.50 more than the statement");
+}
+
+void TestImportPdfPage::reconciliationAboveTheGrid()
+{
+    QFETCH(double, stated);
+    QFETCH(double, read);
+    QFETCH(QString, line);
+    SettlementParseResult review = handReview();
+    review.sums << fuelTotal(stated, read);
+    m_page->setReviewForTest(review);
+    QCOMPARE(m_page->reconciliationLines(), QStringList{line});
+    const QString html = text("reconciliationLabel");
+    QCOMPARE(plain(html), line);
+    QCOMPARE(html.contains(QStringLiteral("color:")), !review.sums.first().matches());
+    QVERIFY(child<QLabel>("reconciliationLabel")->isVisibleTo(m_page));
+}
+
+void TestImportPdfPage::differenceReadsOnADarkPalette()
+{
+    QPalette dark = m_page->palette();
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    m_page->setPalette(dark);
+    SettlementParseResult review = handReview();
+    review.sums << fuelTotal(200, 160);
+    review.rows[1].suspectReason =
+        QStringLiteral("Cost 40.00 less discount 1.00 is 39.00, but the line charges 38.00.");
+    m_page->setReviewForTest(review);
+    const QRegularExpressionMatch colour =
+        QRegularExpression(QStringLiteral("color:(#[0-9a-f]{6})")).match(text("reconciliationLabel"));
+    QVERIFY(colour.hasMatch());
+    QVERIFY2(QColor(colour.captured(1)).lightness() > 120, qPrintable(colour.captured(1)));
+    // the tint of a row to check stays dark enough for light text
+    QVERIFY(cellData(1, 0, Qt::BackgroundRole).value<QColor>().lightness() < 128);
+}
+
+void TestImportPdfPage::applyAsksAboutRowsToCheck_data()
+{
+    QTest::addColumn<bool>("writeThem");
+    QTest::newRow("driver writes them") << true;
+    QTest::newRow("driver stops to look") << false;
+}
+
+void TestImportPdfPage::applyAsksAboutRowsToCheck()
+{
+    QFETCH(bool, writeThem);
+    SettlementParseResult review = handReview();
+    const QString wrong =
+        QStringLiteral("Cost 40.00 less discount 1.00 is 39.00, but the line charges 38.00.");
+    const QString mended = QStringLiteral("Gallons read as 65; 6.5 x 3.499 = 22.74.");
+    review.rows[1].suspectReason = wrong;
+    review.rows[2].suspectReason = mended;
+    review.rows[2].mended = true;
+    review.sums << fuelTotal(200.0, 160.74);
+    m_page->setReviewForTest(review);
+
+    // both rows are tinted and say why, in the grid as in the tooltip
+    QCOMPARE(cell(1, 10), wrong);
+    QCOMPARE(cell(2, 10), mended);
+    QVERIFY(cellData(1, 3, Qt::BackgroundRole).isValid());
+    QVERIFY(cellData(2, 3, Qt::BackgroundRole) != cellData(1, 3, Qt::BackgroundRole));
+    QCOMPARE(cellData(2, 3, Qt::ToolTipRole).toString(), QStringLiteral("Put right when read: ") + mended);
+    QVERIFY(!cellData(0, 3, Qt::BackgroundRole).isValid());
+
+    m_prompts->answer(writeThem ? QMessageBox::Yes : QMessageBox::No);
+    if (writeThem)
+        m_prompts->answer(QMessageBox::Yes);
+    click(QStringLiteral("applyButton"));
+    const QList<UserPrompts::Prompt> questions = m_prompts->promptsOfKind(Kind::Question);
+    QCOMPARE(questions.size(), writeThem ? 2 : 1);
+    // one question names the row that does not add up; the mended one is not asked about
+    QCOMPARE(questions.first().title, QStringLiteral("Rows to Check"));
+    QCOMPARE(questions.first().defaultButton, QMessageBox::No);
+    QVERIFY2(questions.first().text.contains(QStringLiteral("Row 2 (Truck Fuel, trip 2345678): ") + wrong),
+             qPrintable(questions.first().text));
+    QVERIFY(!questions.first().text.contains(QStringLiteral("Row 3")));
+    if (writeThem) {
+        // the final confirmation names the difference from the statement's total
+        const QString confirmation = questions.at(1).text;
+        QVERIFY(confirmation.split(QLatin1Char('\n')).size() <= 5);
+        QVERIFY2(confirmation.contains(QStringLiteral("The rows do not agree with the statement: Total Fuel "
+                                                      "is 200.00, the rows read 160.74 (39.26 missing).")),
+                 qPrintable(confirmation));
+        QCOMPARE(count(QStringLiteral("trip_detail_items")), 3);
+    } else {
+        QVERIFY(text("statusLabel")
+                    .startsWith(QStringLiteral("Import cancelled: correct or untick the tinted rows")));
+        QCOMPARE(count(QStringLiteral("trip_detail_items")), 0);
+    }
+    checkBoxesSpeakPlainly();
+}
+
+void TestImportPdfPage::partlyStoredStatementMarksThoseRows()
+{
+    scanStatement();
+    SettlementParseResult first = m_page->reviewState();
+    first.rows[3].enabled = false;
+    first.rows[4].enabled = false;
+    QVERIFY(ImportRepository::apply(first).ok);
+
+    // the same statement again under another name: the three stored rows wait for a tick
+    const QString copy = QDir(m_files.path()).filePath(QStringLiteral("statement copy.pdf"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(m_pdf, copy));
+    m_prompts->answerFile(copy);
+    click(QStringLiteral("choosePdfButton"));
+    click(QStringLiteral("scanButton"));
+    QCOMPARE(m_page->alreadyStoredIds(), QSet<int>({1, 2, 3}));
+    for (int row = 0; row < 5; ++row) {
+        QCOMPARE(cell(row, 0), row < 3 ? QStringLiteral("No") : QStringLiteral("Yes"));
+        QCOMPARE(cell(row, 10), row < 3 ? QStringLiteral("Already stored") : QString());
+    }
+    QVERIFY(text("statusLabel")
+                .contains(QStringLiteral("3 row(s) already stored are left out unless you tick them.")));
+    click(QStringLiteral("dryRunButton"));
+    QVERIFY2(m_prompts->last().text.contains(QStringLiteral("Fuel/DEF detail rows: 2\n")),
+             qPrintable(m_prompts->last().text));
+
+    // a ticked stored row is written again, as the driver chose
+    selectRow(0);
+    child<QCheckBox>("useCheck")->setChecked(true);
+    click(QStringLiteral("saveEditorButton"));
+    click(QStringLiteral("dryRunButton"));
+    QVERIFY(m_prompts->last().text.contains(QStringLiteral("Fuel/DEF detail rows: 3\n")));
+}
+
+void TestImportPdfPage::taughtLayoutReadsTheNextStatement()
+{
+    const PdfExtractionResult week27 = harborStatement({{"1234567", "GARY IN", "ULSD", "150.500", "574.50"},
+                                                        {"2345678", "HAMMOND IN", "DEF", "10.000", "35.00"}});
+    m_page->readExtractionForTest(QStringLiteral("/statements/harbor week 27.pdf"), week27);
+    QVERIFY(child<QPushButton>("teachLayoutButton")->isEnabled());
+    QVERIFY(!child<QPushButton>("forgetLayoutButton")->isEnabled());
+
+    bool taught = false;
+    QTimer::singleShot(0, this, [this, &taught]() {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QLatin1String("teachLayoutDialog")) {
+            if (dialog)
+                dialog->reject();
+            return;
+        }
+        auto* header = dialog->findChild<QComboBox*>(QStringLiteral("headerLineCombo"));
+        header->setCurrentIndex(header->findText(QStringLiteral("Page 1: Ref No Stop Kind Vol Charge")));
+        const QList<StatementField> fields{StatementField::Trip, StatementField::Location,
+                                           StatementField::Product, StatementField::Gallons,
+                                           StatementField::Net};
+        for (int c = 0; c < fields.size(); ++c) {
+            auto* chooser = dialog->findChild<QComboBox*>(QStringLiteral("fieldChooser%1").arg(c));
+            if (!chooser) {
+                dialog->reject();
+                return;
+            }
+            chooser->setCurrentIndex(chooser->findData(int(fields.at(c))));
+        }
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("layoutNameEdit"));
+        // the carrier's words above the header are offered as the name
+        const bool offered = name->text() == QLatin1String("HARBOR FREIGHTWAYS");
+        name->clear();
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("teachOkButton"));
+        QTest::mouseClick(ok, Qt::LeftButton); // refused: a layout needs a name
+        name->setText(QStringLiteral("Harbor Freightways"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        taught = offered && !dialog->isVisible();
+    });
+    click(QStringLiteral("teachLayoutButton"));
+    QVERIFY(taught);
+    QCOMPARE(m_prompts->promptsOfKind(Kind::Warning).size(), 1);
+    const QList<ReviewRow>& rows = m_page->reviewState().rows;
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).trip_no, QStringLiteral("1234567"));
+    QCOMPARE(rows.at(0).description, QStringLiteral("Truck Fuel"));
+    QCOMPARE(rows.at(0).gallons, 150.5);
+    QCOMPARE(rows.at(0).amount, 574.5);
+    QCOMPARE(rows.at(1).description, QStringLiteral("Def"));
+    QCOMPARE(rows.at(1).amount, 35.0);
+    QVERIFY(StatementLayouts::load().isEmpty()); // kept only once the import is applied
+
+    m_prompts->answer(QMessageBox::Yes);
+    click(QStringLiteral("applyButton"));
+    QCOMPARE(m_prompts->last().title, QStringLiteral("Import Applied"));
+    const QList<StatementLayout> kept = StatementLayouts::load();
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept.first().name, QStringLiteral("Harbor Freightways"));
+    for (const char* marker : {"harbor", "freightways", "ref", "charge"})
+        QVERIFY2(kept.first().markerWords.contains(QLatin1String(marker)), marker);
+    QVERIFY(!kept.first().markerWords.contains(QStringLiteral("574.50")));
+
+    // after a restart, the next week's statement of that carrier is read without help
+    delete m_page;
+    m_page = new ImportPdfPage;
+    m_page->show();
+    const PdfExtractionResult week28 = harborStatement({{"2345678", "GARY IN", "ULSD", "120.000", "480.00"},
+                                                        {"1234567", "HAMMOND IN", "DEF", "8.000", "28.00"}});
+    m_page->readExtractionForTest(QStringLiteral("/statements/harbor week 28.pdf"), week28);
+    QCOMPARE(m_page->reviewState().readerUsed, QStringLiteral("Harbor Freightways"));
+    QCOMPARE(m_page->reviewState().rows.size(), 2);
+    QCOMPARE(m_page->reviewState().rows.at(0).amount, 480.0);
+    QVERIFY(child<QTextEdit>("logView")->toPlainText().contains(QStringLiteral("Harbor Freightways")));
+
+    QVERIFY(child<QPushButton>("forgetLayoutButton")->isEnabled());
+    m_prompts->answer(QMessageBox::Yes);
+    click(QStringLiteral("forgetLayoutButton"));
+    QCOMPARE(m_prompts->last().title, QStringLiteral("Forget Layout"));
+    QVERIFY(StatementLayouts::load().isEmpty());
+    QVERIFY(!child<QPushButton>("forgetLayoutButton")->isEnabled());
+    checkBoxesSpeakPlainly();
 }
 
 QTEST_MAIN(TestImportPdfPage)
