@@ -482,10 +482,16 @@ void ImportPdfPage::showReview(const SettlementParseResult& review)
     QString status =
         QStringLiteral("Parsed %1 Fuel/DEF review row(s). Review carefully before applying import.")
             .arg(m_review.rows.size());
-    const auto toCheck = std::count_if(m_review.rows.cbegin(), m_review.rows.cend(),
-                                       [](const ReviewRow& row) { return !row.suspectReason.isEmpty(); });
+    const auto toCheck =
+        std::count_if(m_review.rows.cbegin(), m_review.rows.cend(),
+                      [](const ReviewRow& row) { return !row.mended && !row.suspectReason.isEmpty(); });
+    const auto putRight = std::count_if(m_review.rows.cbegin(), m_review.rows.cend(),
+                                        [](const ReviewRow& row) { return row.mended; });
     if (toCheck > 0)
         status += QStringLiteral(" %1 tinted row(s) need a look; hover over a row to see why.").arg(toCheck);
+    if (putRight > 0)
+        status +=
+            QStringLiteral(" %1 row(s) were put right when read; the Check column says how.").arg(putRight);
     if (!m_alreadyStored.isEmpty())
         status += QStringLiteral(" %1 row(s) already stored are left out unless you tick them.")
                       .arg(m_alreadyStored.size());

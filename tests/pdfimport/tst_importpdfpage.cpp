@@ -674,6 +674,10 @@ void TestImportPdfPage::applyAsksAboutRowsToCheck()
     review.rows[2].mended = true;
     review.sums << fuelTotal(200.0, 160.74);
     m_page->setReviewForTest(review);
+    QVERIFY2(text("statusLabel")
+                 .endsWith(QStringLiteral(" 1 tinted row(s) need a look; hover over a row to see why. "
+                                          "1 row(s) were put right when read; the Check column says how.")),
+             qPrintable(text("statusLabel")));
 
     // both rows are tinted and say why, in the grid as in the tooltip
     QCOMPARE(cell(1, 10), wrong);
