@@ -117,10 +117,10 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
 
     auto* intro = new QLabel(
         QStringLiteral(
-            "Fuel/DEF-only import mode. This page extracts settlement PDF text, detects the payweek, "
-            "parses only Truck Fuel, Reefer Fuel, and DEF rows, lets you review/edit fuel rows, previews "
-            "what would be written, then writes only approved fuel detail rows with duplicate "
-            "protection."),
+            "Reads the truck fuel, reefer fuel and DEF purchases of a settlement statement. Choose the PDF "
+            "and scan it, check the rows (tinted rows need a look), try a dry run, then apply to add the "
+            "rows to their trips. Pay and other lines of the statement are left alone, and a statement "
+            "that was imported before is refused."),
         content);
     intro->setWordWrap(true);
     layout->addWidget(intro);
