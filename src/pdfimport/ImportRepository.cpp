@@ -295,14 +295,14 @@ bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const 
     // the same statement as a scan, a renamed copy or a re-made PDF: every row already stands in the trips
     const StoredRows stored = findStoredRows(db, result);
     if (!stored.rowIds.isEmpty() && stored.rowIds.size() == stored.writableRows) {
+        // the rows stand in their trips, so no deleted history makes a second import right
         message =
-            withWayOut(QStringLiteral("Duplicate blocked: every fuel row of this statement is already "
-                                      "stored for truck %1 / payweek %2, imported as history ID %3 on %4 "
-                                      "(PDF %5).")
-                           .arg(truck.isEmpty() ? QStringLiteral("(blank)") : truck, payweek)
-                           .arg(stored.historyId)
-                           .arg(stored.createdAt, stored.pdfName),
-                       QString::number(stored.historyId));
+            QStringLiteral("Duplicate blocked: every fuel row of this statement is already stored for truck "
+                           "%1 / payweek %2, imported as history ID %3 on %4 (PDF %5). Applying it again "
+                           "would count the fuel twice.")
+                .arg(truck.isEmpty() ? QStringLiteral("(blank)") : truck, payweek)
+                .arg(stored.historyId)
+                .arg(stored.createdAt, stored.pdfName);
         return true;
     }
     return false;

@@ -407,9 +407,9 @@ void TestImportRepository::duplicateRules()
     QCOMPARE(
         again.message,
         QStringLiteral("Duplicate blocked: every fuel row of this statement is already stored for truck 4821 "
-                       "/ payweek 07/04/2025, imported as history ID %1 on %2 (PDF week27.pdf).")
-                .arg(id, createdAt) +
-            wayOut(id));
+                       "/ payweek 07/04/2025, imported as history ID %1 on %2 (PDF week27.pdf). Applying it "
+                       "again would count the fuel twice.")
+            .arg(id, createdAt));
 
     // one purchase that differs by a cent is new: the statement goes through
     copy.rows[3].amount += 0.01;
