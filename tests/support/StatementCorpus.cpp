@@ -463,7 +463,7 @@ void receiptRecords(Sheet& s, Truth& truth)
     const double step = 11.5;
     auto field = [&](const QString& label, const QString& value) {
         s.text(14, y, label + QLatin1Char(':'));
-        s.text(96, y, value);
+        s.text(108, y, value);
         y += step;
     };
     auto rule = [&] {
