@@ -47,7 +47,10 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 // The figure stands in the text as a whole, not inside a longer number ("0.00" is not in "40.00").
 bool standsIn(const QString& text, const QString& figure)
 {
-    const QRegularExpression pattern(QStringLiteral("(?<![\\w.,$-])") + QRegularExpression::escape(figure) +
+    // OCR may close the gap in "14.23 CR"
+    const QString spaced =
+        QRegularExpression::escape(figure).replace(QStringLiteral("\\ "), QStringLiteral(" ?"));
+    const QRegularExpression pattern(QStringLiteral("(?<![\\w.,$-])") + spaced +
                                      QStringLiteral("(?![\\w.,])"));
     return pattern.match(text).hasMatch();
 }

@@ -866,6 +866,82 @@ void greenbar(Sheet& s, Truth& truth)
     s.text(40, 560, "*** END OF REGISTER ***");
 }
 
+// A ledger: every charge written "DR" and every credit "CR", city, state and ZIP in columns of their own,
+// the trip number after the place, a two-line heading block; a lumper fee among the fuel.
+void ledger(Sheet& s, Truth& truth)
+{
+    truth.payweek = QStringLiteral("12/31/2026");
+    truth.truck = QStringLiteral("5518");
+    truth.printed << truth.payweek << truth.truck;
+    struct Place
+    {
+        QString city;
+        QString state;
+        QString zip;
+    };
+    const QList<QPair<Purchase, Place>> purchases{
+        {fuel("12/26/2026", "2612901", "", "DIESEL", kTruck, 109.80, 3.529, 10.98),
+         {"Amarillo", "TX", "79118"}},
+        {fuel("12/26/2026", "2612901", "", "DEF", kDef, 6.90, 3.890, 0), {"Amarillo", "TX", "79118"}},
+        {other("12/27/2026", "2612901", "", "LUMPER", 120.00), {"Oklahoma City", "OK", "73129"}},
+        {fuel("12/27/2026", "2612907", "", "REEFER", kReefer, 30.45, 3.479, 3.05),
+         {"Oklahoma City", "OK", "73129"}},
+        {fuel("12/28/2026", "2612907", "", "DIESEL", kTruck, 127.35, 3.459, 12.74), {"Tulsa", "OK", "74116"}},
+        {fuel("12/29/2026", "2612907", "", "DIESEL", kTruck, 88.20, 3.619, 8.82), {"Joplin", "MO", "64804"}}};
+    s.font("DejaVu Sans", 13, true);
+    s.text(40, 54, "BLUE MESA FREIGHT");
+    s.font("DejaVu Sans", 8.5);
+    s.text(40, 68, "Owner Operator Ledger");
+    s.text(330, 54, "Truck No. 5518");
+    s.text(330, 68, "Statement Date: 12/31/2026");
+    s.text(330, 82, "Contractor: L. Oyelaran");
+    const QList<Column> columns{{"Trans Date", 36, 88},
+                                {"City", 88, 166},
+                                {"ST", 166, 184},
+                                {"Zip", 184, 218},
+                                {"Trip #", 218, 266},
+                                {"Description", 266, 326},
+                                {"Units", 326, 362, true},
+                                {"Unit Price", 362, 408, true},
+                                {"Amount", 408, 460, true},
+                                {"Discount", 460, 512, true},
+                                {"Net Amount", 512, 576, true}};
+    double y = 114;
+    s.font("DejaVu Sans", 8, true);
+    drawCells(s, columns, y, headersOf(columns));
+    s.line(36, y + 5, 576, y + 5, 0.8);
+    s.font("DejaVu Sans", 8);
+    y += 18;
+    auto dr = [](double value) -> QString { return grouped(value) + QStringLiteral(" DR"); };
+    for (const auto& [p, place] : purchases) {
+        const QStringList cells{p.date,
+                                place.city,
+                                place.state,
+                                place.zip,
+                                p.trip,
+                                p.product,
+                                p.isFuel() ? formatFixed(p.gallons, 2) : QString(),
+                                p.isFuel() ? formatFixed(p.price, 3) : QString(),
+                                dr(p.cost),
+                                p.discount > 0 ? credit(p.discount, Credit::CrSuffix) : QString(),
+                                dr(p.net())};
+        drawCells(s, columns, y, cells, 2);
+        addRow(truth, p, {p.trip, cells.at(6), cells.at(8), cells.at(9), cells.at(10)});
+        y += 15;
+    }
+    QList<Purchase> all;
+    for (const auto& entry : purchases)
+        all << entry.first;
+    const Sums sums = sumsOf(all, {}, true);
+    s.line(408, y - 9, 576, y - 9, 0.8);
+    y += 4;
+    s.font("DejaVu Sans", 8, true);
+    drawCells(s, columns, y,
+              {"Totals", "", "", "", "", "", "", "", dr(sums.cost), credit(sums.discount, Credit::CrSuffix),
+               dr(sums.net)},
+              2);
+}
+
 struct LayoutEntry
 {
     QString name;
@@ -889,7 +965,9 @@ const QList<LayoutEntry>& layouts()
         {"truck-column", "earnings first, truck column, -$ credits, shaded rows", kLetter, truckColumn},
         {"boxed-records", "2 pages of boxed records, values at the right edge", kLetter, boxedRecords},
         {"greenbar", "landscape greenbar, monospace capitals, oil and advance mixed in", kLetterLandscape,
-         greenbar}};
+         greenbar},
+        {"ledger", "DR and CR suffixes, city, state and ZIP in columns, trip after the place", kLetter,
+         ledger}};
     return entries;
 }
 
@@ -1069,11 +1147,11 @@ Truth writeTextPdf(const QString& layout, const QString& pdfPath, QString* error
 
 ScanStyle scanStyle(const QString& layout, int dpi)
 {
-    static const double angles[] = {0.6, -0.9, 1.2, -0.5, 1.5, -1.3, 0.8, -1.1};
+    static const double angles[] = {0.6, -0.9, 1.2, -0.5, 1.5, -1.3, 0.8, -1.1, 1.0};
     const int index = std::max(0, int(layoutNames().indexOf(layout)));
     ScanStyle style;
     style.dpi = dpi;
-    const double angle = angles[index % 8];
+    const double angle = angles[index % std::size(angles)];
     style.rotation = dpi >= 300 ? -angle : angle;
     style.specksPerPage = dpi >= 300 ? 160 : 110;
     style.grayCast = 10 + 5 * (index % 3);
