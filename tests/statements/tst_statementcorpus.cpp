@@ -293,63 +293,79 @@ void TestStatementCorpus::readersMatchTheTruth()
     SettlementParseResult parsed;
     const Score s = score(document, &parsed);
     const QString report =
-        QStringLiteral("reader: %1\nwrong, not tinted: %2\nwrong, tinted: %3\nmissing: %4\n")
-            .arg(parsed.readerUsed, s.wrongUntinted.join("; "), s.wrongTinted.join("; "),
-                 s.missing.join("; "));
-    QCOMPARE(parsed.payweek, document.truth.payweek);
-    QCOMPARE(parsed.truckNumber, document.truth.truck);
+        QStringLiteral("reader: %1\npayweek: %2 (truth %3), truck: %4 (truth %5)\nright: %6 of %7\n"
+                       "wrong, not tinted: %8\nwrong, tinted: %9\nmissing: %10\n")
+            .arg(parsed.readerUsed, parsed.payweek, document.truth.payweek, parsed.truckNumber,
+                 document.truth.truck, QString::number(s.right), QString::number(s.rows),
+                 s.wrongUntinted.join("; "), s.wrongTinted.join("; "))
+            .arg(s.missing.join("; "));
     QVERIFY2(s.wrongUntinted.isEmpty(), qPrintable(report));
-    if (!document.isScan()) {
-        QVERIFY2(s.wrongTinted.isEmpty() && s.missing.isEmpty(), qPrintable(report));
-        QCOMPARE(s.right, s.rows);
-    }
+    if (!document.isScan())
+        QVERIFY2(s.right == s.rows && s.wrongTinted.isEmpty() && s.missing.isEmpty(), qPrintable(report));
+    QVERIFY2(parsed.payweek == document.truth.payweek, qPrintable(report));
+    QVERIFY2(parsed.truckNumber == document.truth.truck, qPrintable(report));
 }
 
-// The whole corpus as one figure: every row of the text PDFs, at least 98% of the scans' rows.
+// The whole corpus as one figure: every row of the text PDFs, at least 98% of the scans' rows, no wrong
+// row anywhere left untinted.
 void TestStatementCorpus::scansAreReadWellEnough()
 {
-    int rows = 0;
-    int textRight = 0;
-    int scanRows = 0;
-    int scanRight = 0;
-    int tinted = 0;
-    int untinted = 0;
-    QStringList table{QStringLiteral("%1 %2 %3 %4 %5")
+    struct Line
+    {
+        QString layout;
+        int rows = 0;
+        int textRight = 0;
+        int scanRows = 0;
+        int scanRight = 0;
+        int tinted = 0;
+        int untinted = 0;
+    };
+    auto format = [](const Line& line) -> QString {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6")
+            .arg(line.layout, -16)
+            .arg(line.rows, 5)
+            .arg(QStringLiteral("%1/%2").arg(line.textRight).arg(line.rows), 8)
+            .arg(QStringLiteral("%1/%2").arg(line.scanRight).arg(line.scanRows), 8)
+            .arg(line.tinted, 7)
+            .arg(line.untinted, 18);
+    };
+    QStringList table{QStringLiteral("%1 %2 %3 %4 %5 %6")
                           .arg("layout", -16)
                           .arg("rows", 5)
                           .arg("text", 8)
                           .arg("scans", 8)
-                          .arg("tinted", 7)};
+                          .arg("tinted", 7)
+                          .arg("wrong, not tinted", 18)};
+    Line all{QStringLiteral("all")};
     for (const QString& layout : layoutNames()) {
-        const Score text = score(m_documents.value(layout + "/text"));
-        const Score scan200 = score(m_documents.value(layout + "/scan 200"));
-        const Score scan300 = score(m_documents.value(layout + "/scan 300"));
-        rows += text.rows;
-        textRight += text.right;
-        scanRows += scan200.rows + scan300.rows;
-        scanRight += scan200.right + scan300.right;
-        const int layoutTinted = text.tinted + scan200.tinted + scan300.tinted;
-        tinted += layoutTinted;
-        untinted +=
-            int(text.wrongUntinted.size() + scan200.wrongUntinted.size() + scan300.wrongUntinted.size());
-        table << QStringLiteral("%1 %2 %3 %4 %5")
-                     .arg(layout, -16)
-                     .arg(text.rows, 5)
-                     .arg(QStringLiteral("%1/%2").arg(text.right).arg(text.rows), 8)
-                     .arg(QStringLiteral("%1/%2").arg(scan200.right + scan300.right).arg(2 * text.rows), 8)
-                     .arg(layoutTinted, 7);
+        Line line{layout};
+        for (const QString& variant : kVariants) {
+            const Score s = score(m_documents.value(layout + '/' + variant));
+            if (variant == QLatin1String("text")) {
+                line.rows = s.rows;
+                line.textRight = s.right;
+            } else {
+                line.scanRows += s.rows;
+                line.scanRight += s.right;
+            }
+            line.tinted += s.tinted;
+            line.untinted += int(s.wrongUntinted.size());
+        }
+        table << format(line);
+        all.rows += line.rows;
+        all.textRight += line.textRight;
+        all.scanRows += line.scanRows;
+        all.scanRight += line.scanRight;
+        all.tinted += line.tinted;
+        all.untinted += line.untinted;
     }
-    table << QStringLiteral("%1 %2 %3 %4 %5")
-                 .arg("all", -16)
-                 .arg(rows, 5)
-                 .arg(QStringLiteral("%1/%2").arg(textRight).arg(rows), 8)
-                 .arg(QStringLiteral("%1/%2").arg(scanRight).arg(scanRows), 8)
-                 .arg(tinted, 7);
+    table << format(all);
     qInfo().noquote() << "\n" + table.join('\n');
-    QCOMPARE(textRight, rows);
-    QCOMPARE(untinted, 0);
-    QVERIFY2(scanRight * 100 >= scanRows * 98,
-             qPrintable(QStringLiteral("%1 of %2 scanned rows read right.").arg(scanRight).arg(scanRows)));
+    QCOMPARE(all.textRight, all.rows);
+    QCOMPARE(all.untinted, 0);
+    QVERIFY2(
+        all.scanRight * 100 >= all.scanRows * 98,
+        qPrintable(QStringLiteral("%1 of %2 scanned rows read right.").arg(all.scanRight).arg(all.scanRows)));
 }
 
 #endif
