@@ -84,6 +84,14 @@ bool hasDigit(const QString& text)
     return false;
 }
 
+bool isFigureWord(const QString& text)
+{
+    static const QRegularExpression dateLike(QStringLiteral("\\d+[/-]\\d+"));
+    bool ok = false;
+    SettlementParser::carrierAmount(text, &ok);
+    return ok || dateLike.match(text).hasMatch();
+}
+
 bool isFigureField(StatementField field)
 {
     return field == StatementField::Gallons || field == StatementField::Price ||
@@ -323,7 +331,7 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
         const QString text = line.text();
         if (columns.isEmpty() || (pagesWithHeader.contains(page) && !seenHeaderOnPage)) {
             // above the table (the page's own header): only a fuel total stated there counts
-            if (isSumLabel(text) && !sumKind(text).isEmpty()) {
+            if (isSumLabel(text) && !productKind(text).isEmpty()) {
                 StatementSum sum;
                 if (sumOfCells({}, text, &sum)) {
                     flush();
@@ -376,6 +384,47 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
     }
     flush();
     return reading;
+}
+
+// Two header lines as one: each word of the lower line joined to the words above it.
+StatementLine stackedLine(const StatementLine& upper, const StatementLine& lower)
+{
+    QList<StatementWord> words = upper.words;
+    QList<bool> used(words.size(), false);
+    QList<StatementWord> stacked;
+    for (const StatementWord& below : lower.words) {
+        StatementWord word = below;
+        QStringList above;
+        QRectF box = below.box;
+        for (int j = 0; j < words.size(); ++j) {
+            const StatementWord& candidate = words.at(j);
+            if (used.at(j) || overlap(candidate.box.left(), candidate.box.right(), below.box.left(),
+                                      below.box.right()) <= 0)
+                continue;
+            used[j] = true;
+            above << candidate.text;
+            box = box.united(candidate.box);
+        }
+        if (!above.isEmpty()) {
+            word.text = above.join(QLatin1Char(' ')) + QLatin1Char(' ') + below.text;
+            // the joined word keeps one line's height, so the gaps between columns keep their meaning
+            word.box = QRectF(box.left(), below.box.top(), box.width(), below.box.height());
+        }
+        stacked << word;
+    }
+    for (int j = 0; j < words.size(); ++j)
+        if (!used.at(j)) {
+            StatementWord word = words.at(j);
+            word.box = QRectF(word.box.left(), lower.words.first().box.top(), word.box.width(),
+                              lower.words.first().box.height());
+            stacked << word;
+        }
+    std::sort(stacked.begin(), stacked.end(),
+              [](const StatementWord& a, const StatementWord& b) { return a.box.left() < b.box.left(); });
+    StatementLine line = lower;
+    line.words = stacked;
+    line.box = upper.box.united(lower.box);
+    return line;
 }
 
 } // namespace
@@ -456,8 +505,8 @@ QList<StatementColumn> headerColumns(const StatementLine& line)
         return columns;
     int matchedWords = 0;
     for (int k = 0; k < words.size();) {
-        if (hasDigit(words.at(k).text))
-            return {};
+        if (isFigureWord(words.at(k).text))
+            return {}; // a line with figures is a row or a total
         int taken = 0;
         StatementField field = StatementField::None;
         for (int length = std::min(3, int(words.size()) - k); length >= 1 && taken == 0; --length) {
@@ -528,6 +577,24 @@ StatementReading read(const QList<StatementLine>& lines)
     headers.reserve(lines.size());
     for (const StatementLine& line : lines)
         headers << headerColumns(line);
+    // a header printed on two lines ("Tran" over "Date", "Net" over "Amount")
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const StatementLine& upper = lines.at(i);
+        const StatementLine& lower = lines.at(i + 1);
+        if (upper.page != lower.page || lower.box.top() - upper.box.bottom() > upper.box.height() * 0.8 ||
+            std::any_of(lower.words.cbegin(), lower.words.cend(),
+                        [](const StatementWord& word) { return isFigureWord(word.text); }))
+            continue;
+        const QList<StatementColumn> columns = headerColumns(stackedLine(upper, lower));
+        auto named = [](const QList<StatementColumn>& header) {
+            return std::count_if(header.cbegin(), header.cend(),
+                                 [](const StatementColumn& c) { return c.field != StatementField::None; });
+        };
+        if (!columns.isEmpty() && named(columns) > std::max(named(headers.at(i)), named(headers.at(i + 1)))) {
+            headers[i] = columns;
+            headers[i + 1] = columns;
+        }
+    }
     StatementReading reading = readBody(lines, headers);
     sumRows(reading);
     return reading;

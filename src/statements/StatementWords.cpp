@@ -125,11 +125,24 @@ int editDistance(const QString& a, const QString& b)
 }
 
 // OCR's small slips: one wrong, lost or extra letter in a word of five letters or more.
-bool sameWord(const QString& read, const QString& known)
+// The letters OCR takes for others in a header word: "Gal1ons", "Arnount", "Disc0unt"
+QString ocrFolded(QString word)
 {
+    word.replace(QLatin1Char('0'), QLatin1Char('o'));
+    word.replace(QLatin1Char('1'), QLatin1Char('l'));
+    word.replace(QLatin1Char('5'), QLatin1Char('s'));
+    word.replace(QStringLiteral("rn"), QStringLiteral("m"));
+    return word;
+}
+
+bool sameWord(const QString& readWord, const QString& known)
+{
+    if (readWord == known)
+        return true;
+    const QString read = ocrFolded(readWord);
     if (read == known)
         return true;
-    if (known.size() < 5 || std::abs(int(read.size()) - int(known.size())) > 1)
+    if (known.size() < 5 || read.size() < 5 || std::abs(int(read.size()) - int(known.size())) > 1)
         return false;
     return editDistance(read, known) <= 1;
 }

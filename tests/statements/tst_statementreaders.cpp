@@ -342,6 +342,7 @@ void TestStatementReaders::tableLayouts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("sums");
 
     QTest::newRow("trip column first, gallons with a unit, parenthesised discounts")
         << "Trip #    Date        Item            Gals        Unit Price    Gross     Savings    Net Amount\n"
@@ -349,30 +350,51 @@ void TestStatementReaders::tableLayouts_data()
            "2250101   2026-12-14  SCALE TICKET                              $12.50               $12.50\n"
            "2250102   2026-12-15  REEFER          25 GAL      $3.600        $90.00               $90.00\n"
         << QStringList{"Truck Fuel|2250101|100|3.5|350|7|343|12/14/2026|1",
-                       "Reefer Fuel|2250102|25|3.6|90|0|90|12/15/2026|1"};
+                       "Reefer Fuel|2250102|25|3.6|90|0|90|12/15/2026|1"}
+        << QStringList();
     QTest::newRow("net before the gallons, credits, a load number in the text")
         << "Fuel Type   Net         Qty     Trans Date   Location          Discount\n"
            "TRK FUEL    500.00      120.5   12/14/2026   LOAD 3345678 OKC  12.00 CR\n"
            "DEF         18.00       5       12/14/2026   OKLAHOMA CITY OK  \n"
-        << QStringList{"Truck Fuel|3345678|120.5|0|512|12|500|12/14/2026|1", "Def||5|0|18|0|18|12/14/2026|1"};
+        << QStringList{"Truck Fuel|3345678|120.5|0|512|12|500|12/14/2026|1", "Def||5|0|18|0|18|12/14/2026|1"}
+        << QStringList();
     QTest::newRow("no product column: a fuel table of gallons")
         << "Date        City, State        Gallons   PPG     Total\n"
            "12/14/26    GARY, IN 46406     80.000    3.500   280.00\n"
            "Page 1 of 1\n"
-        << QStringList{"Truck Fuel||80|3.5|280|0|280|12/14/2026|1"};
+        << QStringList{"Truck Fuel||80|3.5|280|0|280|12/14/2026|1"} << QStringList();
     QTest::newRow("cost and total columns: the right one is what was charged")
         << "Date       Product    Gallons   Cost       Disc     Total\n"
            "12/14/26   ULSD       50        175.00     -5.00    170.00\n"
-        << QStringList{"Truck Fuel||50|0|175|5|170|12/14/2026|1"};
+        << QStringList{"Truck Fuel||50|0|175|5|170|12/14/2026|1"} << QStringList();
+    QTest::newRow("header on two lines, as OCR misreads it")
+        << "Tran      Site           Fuel      Gal1ons    Unit     Arnount    Disc     Net\n"
+           "Date                     Type                 Price                        Amount\n"
+           "12/14/26  GARY IN        ULSD      100.000    3.500    350.00     7.00-    343.00\n"
+        << QStringList{"Truck Fuel||100|3.5|350|7|343|12/14/2026|1"} << QStringList();
+    QTest::newRow("totals stated above the table")
+        << "FUEL SUMMARY\n"
+           "Total Fuel Purchases                 $423.00\n"
+           "\n"
+           "Date       Product   Gallons   Amount\n"
+           "12/14/26   ULSD      100       350.00\n"
+           "12/14/26   DEF       20        73.00\n"
+        << QStringList{"Truck Fuel||100|0|350|0|350|12/14/2026|1", "Def||20|0|73|0|73|12/14/2026|1"}
+        << QStringList{"Total Fuel Purchases||423|423"};
 }
 
 void TestStatementReaders::tableLayouts()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, rows);
+    QFETCH(QStringList, sums);
     const SettlementParseResult result = SettlementParser::parseStatement(QString(), extractionOf(text));
     QCOMPARE(result.readerUsed, QStringLiteral("table"));
     QCOMPARE(rowTexts(result), rows);
+    QStringList read;
+    for (const StatementSum& sum : result.sums)
+        read << sumText(sum);
+    QCOMPARE(read, sums);
 }
 
 void TestStatementReaders::rowLeftOutShowsInTheTotal()
