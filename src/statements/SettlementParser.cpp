@@ -212,9 +212,10 @@ double carrierAmount(const QString& text, bool* ok)
 {
     // sign marks in every place carriers put them: (1.00) -1.00 $-1.00 -$1.00 1.00- 1.00 CR; DR is a charge
     static const QRegularExpression form(
-        QStringLiteral("^(\\()?\\s*([-\\x{2212}])?\\s*\\$?\\s*([-\\x{2212}])?\\s*(\\d{1,3}(?:,\\d{3})+|\\d+)?"
+        QStringLiteral("^(\\()?\\s*([-\\x{2212}\\x{2013}\\x{2014}])?\\s*\\$?\\s*([-\\x{2212}\\x{2013}\\x{"
+                       "2014}])?\\s*(\\d{1,3}(?:,\\d{3})+|\\d+)?"
                        "(\\.\\d*)?\\s*(\\))?"
-                       "\\s*([-\\x{2212}])?\\s*(CR|DR)?$"),
+                       "\\s*([-\\x{2212}\\x{2013}\\x{2014}])?\\s*(CR|DR)?$"),
         QRegularExpression::CaseInsensitiveOption);
     if (ok)
         *ok = false;

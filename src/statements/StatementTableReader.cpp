@@ -138,7 +138,11 @@ QHash<StatementField, QString> cellsInColumns(const StatementLine& line,
         QString& target = byField[field];
         target = target.isEmpty() ? text : target + QLatin1Char(' ') + text;
     };
-    for (const QList<StatementWord>& words : StatementWords::cellWordsOf(line)) {
+    for (QList<StatementWord> words : StatementWords::cellWordsOf(line)) {
+        // a currency sign printed apart from its figure says nothing a column needs
+        words.removeIf([](const StatementWord& word) { return word.text == QLatin1String("$"); });
+        if (words.isEmpty())
+            continue;
         const double left = words.first().box.left();
         const double right = words.last().box.right();
         const int column = columnOf(columns, left, right);

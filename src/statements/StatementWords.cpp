@@ -170,8 +170,15 @@ StatementField fieldOfHeader(const QString& cellText)
     if (normalized.isEmpty())
         return StatementField::None;
     const QStringList readWords = normalized.split(QLatin1Char(' '));
-    for (const Phrase& phrase : vocabulary()) {
-        const QStringList known = QString::fromLatin1(phrase.text).split(QLatin1Char(' '));
+    static const QList<QStringList> knownWords = [] {
+        QList<QStringList> all;
+        for (const Phrase& phrase : vocabulary())
+            all << QString::fromLatin1(phrase.text).split(QLatin1Char(' '));
+        return all;
+    }();
+    for (int p = 0; p < vocabulary().size(); ++p) {
+        const Phrase& phrase = vocabulary().at(p);
+        const QStringList& known = knownWords.at(p);
         if (known.size() != readWords.size())
             continue;
         bool same = true;
@@ -216,10 +223,20 @@ QList<StatementLine> linesOf(const QList<StatementPage>& pages)
 {
     QList<StatementLine> all;
     for (int pageIndex = 0; pageIndex < pages.size(); ++pageIndex) {
+        // a scan reads a table's ruling as "|" and specks as dots: no part of any cell
+        static const QRegularExpression ruling(
+            QStringLiteral("^[|\\x{00A6}\\x{2502}\\x{2503}]+|[|\\x{00A6}\\x{2502}\\x{2503}]+$"));
+        static const QRegularExpression speck(
+            QStringLiteral("^[.,'`\"~_:;!*\\x{2018}\\x{2019}\\x{201C}\\x{201D}]+$"));
         QList<StatementWord> words;
-        for (const StatementWord& word : pages.at(pageIndex).words)
-            if (!word.text.trimmed().isEmpty() && word.box.isValid())
-                words << word;
+        for (const StatementWord& read : pages.at(pageIndex).words) {
+            StatementWord word = read;
+            word.text = word.text.trimmed();
+            word.text.remove(ruling);
+            if (word.text.isEmpty() || speck.match(word.text).hasMatch() || !word.box.isValid())
+                continue;
+            words << word;
+        }
         // left to right, so each word is chained to the nearest line on its left: a slightly rotated
         // scan still gives one line per printed line
         std::stable_sort(words.begin(), words.end(), [](const StatementWord& a, const StatementWord& b) {

@@ -169,6 +169,7 @@ void TestStatementReaders::carrierAmount_data()
     QTest::newRow("minus after the dollar") << "$-14.23" << true << -14.23;
     QTest::newRow("thousands") << "1,234.50" << true << 1234.5;
     QTest::newRow("thousands and trailing minus") << "$1,234.50-" << true << -1234.5;
+    QTest::newRow("dash as OCR reads a trailing minus") << "14.23\u2013" << true << -14.23;
     QTest::newRow("whole number") << "35" << true << 35.0;
     QTest::newRow("lost decimals") << "22." << true << 22.0;
     QTest::newRow("cents only") << ".50" << true << 0.5;
@@ -372,6 +373,12 @@ void TestStatementReaders::tableLayouts_data()
            "Date                     Type                 Price                        Amount\n"
            "12/14/26  GARY IN        ULSD      100.000    3.500    350.00     7.00-    343.00\n"
         << QStringList{"Truck Fuel||100|3.5|350|7|343|12/14/2026|1"} << QStringList();
+    QTest::newRow("ruled table as a scan reads it: rules and specks are no cells")
+        << "| Date     | Product   | Gallons  | PPG     | Amount  | Disc    |  Net     |\n"
+           "| 12/14/26 | ULSD      | 100.0    | 3.500   | 350.00  | 7.00\u2013  |  343.00 . |\n"
+           "| 12/15/26 | DEF    '  | 10       | $ 3.20  | 32.00   |         |  $ 32.00 |\n"
+        << QStringList{"Truck Fuel||100|3.5|350|7|343|12/14/2026|1", "Def||10|3.2|32|0|32|12/15/2026|1"}
+        << QStringList();
     QTest::newRow("totals stated above the table")
         << "FUEL SUMMARY\n"
            "Total Fuel Purchases                 $423.00\n"
