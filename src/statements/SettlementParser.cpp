@@ -586,10 +586,15 @@ SettlementParseResult readStatement(const QString& pdfPath, const PdfExtractionR
 
     StatementReading reading;
     QString readLog;
+    QString layoutLog;
     if (forced) {
         reading = StatementTableReader::readWithLayout(lines, *forced);
         result.readerUsed = forced->name;
         readLog = QStringLiteral("with the layout \"%1\"").arg(forced->name);
+        if (reading.headerText.isEmpty())
+            layoutLog =
+                QStringLiteral("The header line of the layout \"%1\" was not found in this statement.")
+                    .arg(forced->name);
     } else {
         const int fits = StatementLayouts::findFor(taught, extraction.words);
         if (fits >= 0) {
@@ -597,6 +602,10 @@ SettlementParseResult readStatement(const QString& pdfPath, const PdfExtractionR
             if (!reading.rows.isEmpty()) {
                 result.readerUsed = taught.at(fits).name;
                 readLog = QStringLiteral("with the layout \"%1\" you taught").arg(taught.at(fits).name);
+            } else {
+                layoutLog = QStringLiteral("The statement looks like the layout \"%1\" you taught, but its "
+                                           "header line was not found; it was read without that layout.")
+                                .arg(taught.at(fits).name);
             }
         }
         if (reading.rows.isEmpty() && !lines.isEmpty()) {
@@ -649,6 +658,8 @@ SettlementParseResult readStatement(const QString& pdfPath, const PdfExtractionR
                        : QStringLiteral("Truck %1.").arg(result.truckNumber));
     result.log << (result.payweek.isEmpty() ? QStringLiteral("No settlement date was found on the statement.")
                                             : QStringLiteral("Payweek %1.").arg(result.payweek));
+    if (!layoutLog.isEmpty())
+        result.log << layoutLog;
     if (result.rows.isEmpty()) {
         result.log << QStringLiteral("No fuel or DEF rows were found in the statement.");
     } else {

@@ -390,6 +390,19 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
     return reading;
 }
 
+// A taught header line as a scan may read it: the same words in the same order, a letter or so slipped.
+bool sameHeaderWords(const QString& read, const QString& taught)
+{
+    const QStringList a = read.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList b = taught.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (b.isEmpty() || a.size() != b.size())
+        return false;
+    int same = 0;
+    for (int i = 0; i < a.size(); ++i)
+        same += StatementWords::sameHeaderWord(a.at(i), b.at(i)) ? 1 : 0;
+    return same == b.size() || (b.size() >= 4 && same * 4 >= b.size() * 3);
+}
+
 // Two header lines as one: each word of the lower line joined to the words above it.
 StatementLine stackedLine(const StatementLine& upper, const StatementLine& lower)
 {
@@ -618,7 +631,7 @@ StatementReading readWithLayout(const QList<StatementLine>& lines, const Stateme
         QStringList read;
         for (const Cell& cell : cells)
             read << StatementWords::normalizedHeader(cell.text);
-        if (read.join(QLatin1Char(' ')) == wanted.join(QLatin1Char(' ')) && !wanted.isEmpty()) {
+        if (sameHeaderWords(read.join(QLatin1Char(' ')), wanted.join(QLatin1Char(' ')))) {
             if (cells.size() == layout.headerCells.size()) {
                 for (int i = 0; i < cells.size(); ++i)
                     columns << StatementColumn{layout.cellFields.value(i, StatementField::None),

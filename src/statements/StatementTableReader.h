@@ -50,6 +50,8 @@ struct StatementColumn
 namespace StatementWords {
 // "Trip #" -> "trip no", "City, State" -> "city state": the form header words are compared in
 QString normalizedHeader(const QString& text);
+// Two header words alike but for OCR's slips ("vo1" and "vol", "arnount" and "amount")
+bool sameHeaderWord(const QString& read, const QString& known);
 // The words of each cell of a line
 QList<QList<StatementWord>> cellWordsOf(const StatementLine& line);
 } // namespace StatementWords

@@ -149,6 +149,11 @@ bool sameWord(const QString& readWord, const QString& known)
 
 } // namespace
 
+bool sameHeaderWord(const QString& read, const QString& known)
+{
+    return sameWord(read, known) || ocrFolded(read) == ocrFolded(known);
+}
+
 QString normalizedHeader(const QString& text)
 {
     // "Trip #", "Trip No.", "City, State", "Price/Gal" -> "trip no", "trip no", "city state", "price gal"

@@ -4,6 +4,7 @@
 #include "statements/StatementTableReader.h"
 #include "statements/StatementWords.h"
 
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QtTest>
 
@@ -143,6 +144,7 @@ private Q_SLOTS:
     void decimalPoint();
 
     void taughtLayout();
+    void wordSoupNeverCrashes();
     void noWordsFallsBackToTheLines();
 };
 
@@ -580,6 +582,21 @@ void TestStatementReaders::taughtLayout()
     QVERIFY(next.log.contains(
         QStringLiteral("Read 1 fuel and DEF row with the layout \"Harbor & Hill\" you taught on page 1.")));
 
+    // the same layout scanned, its header misread a little
+    QString scanned = second;
+    scanned.replace(QStringLiteral("Vol "), QStringLiteral("Vo1 "));
+    const SettlementParseResult scan =
+        SettlementParser::parseStatement(QString(), extractionOf(scanned, 0.004, 90.0), loaded);
+    QCOMPARE(scan.readerUsed, layout.name);
+    QCOMPARE(rowTexts(scan), rowTexts(next));
+
+    // a statement of that carrier without the taught header is read without the layout, and says so
+    const SettlementParseResult other =
+        SettlementParser::parseWithLayout(QString(), extractionOf(QString::fromLatin1(kThreePages)), layout);
+    QVERIFY(other.rows.isEmpty());
+    QVERIFY(other.log.contains(
+        QStringLiteral("The header line of the layout \"Harbor & Hill\" was not found in this statement.")));
+
     // saving again under the same name replaces it; forgetting removes it
     layout.markerWords << QStringLiteral("weekly");
     QVERIFY(StatementLayouts::save(layout));
@@ -588,6 +605,50 @@ void TestStatementReaders::taughtLayout()
     QVERIFY(StatementLayouts::forget(QStringLiteral("Harbor & Hill")));
     QVERIFY(!StatementLayouts::forget(QStringLiteral("Harbor & Hill")));
     QVERIFY(StatementLayouts::load().isEmpty());
+}
+
+void TestStatementReaders::wordSoupNeverCrashes()
+{
+    // words of statements strewn over pages at random: headers, totals, figures and noise
+    QRandomGenerator random(20261218);
+    const QStringList words{"Date",     "Gallons", "Net",      "Amount",   "Product", "ULSD",    "DEF",
+                            "RFR",      "Total",   "Subtotal", "Grand",    "14.23-",  "(3.00)",  "1,234.50",
+                            "12/18/26", "Unit",    "#::",      "4406",     "Trip",    "2250101", "|",
+                            ".",        "$",       "Price",    "Discount", "22.",     "Fuel",    "Location",
+                            "GARY",     "IN",      "46406",    "Dec",      "18,",     "2026",    ":"};
+    StatementLayout layout;
+    layout.name = QStringLiteral("soup");
+    layout.markerWords = {QStringLiteral("date")};
+    layout.headerCells = {QStringLiteral("Date"), QStringLiteral("Net"), QStringLiteral("Gallons")};
+    layout.cellFields = {StatementField::Date, StatementField::Net};
+    for (int round = 0; round < 40; ++round) {
+        PdfExtractionResult extraction;
+        for (int p = 0; p < 1 + round % 3; ++p) {
+            StatementPage page;
+            page.size = QSizeF(612, 792);
+            for (int i = 0; i < 400; ++i) {
+                StatementWord word;
+                word.text = words.at(random.bounded(int(words.size())));
+                const double x = random.bounded(560.0);
+                const double y = (round % 2) ? random.bounded(56) * 14.0 : random.bounded(760.0);
+                word.box = QRectF(x, y, 5.0 * word.text.size(), 6 + random.bounded(8.0));
+                word.confidence = random.bounded(101);
+                page.words << word;
+            }
+            extraction.words << page;
+        }
+        const QList<StatementLine> lines = StatementWords::linesOf(extraction.words);
+        for (const StatementLine& line : lines)
+            extraction.text += line.text() + QLatin1Char('\n');
+        for (const SettlementParseResult& result :
+             {SettlementParser::parseStatement(QString(), extraction, {layout}),
+              SettlementParser::parseWithLayout(QString(), extraction, layout)}) {
+            for (const ReviewRow& row : result.rows)
+                QVERIFY(QStringList({"Truck Fuel", "Reefer Fuel", "Def"}).contains(row.description));
+            for (const StatementSum& sum : result.sums)
+                QVERIFY(std::isfinite(sum.read) && std::isfinite(sum.stated));
+        }
+    }
 }
 
 void TestStatementReaders::noWordsFallsBackToTheLines()
