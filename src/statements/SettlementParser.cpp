@@ -708,6 +708,27 @@ SettlementParseResult parseStatement(const QString& pdfPath, const PdfExtraction
     return readStatement(pdfPath, extraction, taught, nullptr);
 }
 
+QList<ReviewRow> scanTripFuel(const QString& tripNumber, const PdfExtractionResult& extraction)
+{
+    const QString wanted = tripNumber.trimmed();
+    QList<ReviewRow> rows;
+    if (wanted.isEmpty())
+        return rows;
+    if (!extraction.words.isEmpty()) {
+        const SettlementParseResult read = parseStatement(QString(), extraction, StatementLayouts::load());
+        for (ReviewRow row : read.rows) {
+            if (row.trip_no.trimmed() != wanted)
+                continue;
+            row.id = 0;
+            row.enabled = true;
+            row.route = QStringLiteral("fuel_detail");
+            row.dataset = QStringLiteral("Trip Fuel Scan");
+            rows << row;
+        }
+    }
+    return rows.isEmpty() ? scanTripFuel(wanted, extraction.text, extraction.unsureWords) : rows;
+}
+
 SettlementParseResult parseWithLayout(const QString& pdfPath, const PdfExtractionResult& extraction,
                                       const StatementLayout& layout)
 {

@@ -145,6 +145,7 @@ private Q_SLOTS:
 
     void taughtLayout();
     void wordSoupNeverCrashes();
+    void tripFuelScanReadsTheTable();
     void noWordsFallsBackToTheLines();
 };
 
@@ -649,6 +650,21 @@ void TestStatementReaders::wordSoupNeverCrashes()
                 QVERIFY(std::isfinite(sum.read) && std::isfinite(sum.stated));
         }
     }
+}
+
+void TestStatementReaders::tripFuelScanReadsTheTable()
+{
+    // "DIESEL #2" is no fuel to the line reader; the table says it is
+    const PdfExtractionResult extraction = extractionOf(QStringLiteral(
+        "Trip #    Date        Item            Gals        Unit Price    Gross     Savings    Net Amount\n"
+        "2250101   2026-12-14  DIESEL #2       100.0 GAL   $3.500        $350.00   ($7.00)    $343.00\n"
+        "2250102   2026-12-15  DEF             25 GAL      $3.600        $90.00               $90.00\n"));
+    const QList<ReviewRow> rows = SettlementParser::scanTripFuel(QStringLiteral(" 2250101 "), extraction);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rowText(rows.first()), QStringLiteral("Truck Fuel|2250101|100|3.5|350|7|343|12/14/2026|1"));
+    QCOMPARE(rows.first().dataset, QStringLiteral("Trip Fuel Scan"));
+    QCOMPARE(rows.first().id, 0);
+    QVERIFY(SettlementParser::scanTripFuel(QStringLiteral("2250103"), extraction).isEmpty());
 }
 
 void TestStatementReaders::noWordsFallsBackToTheLines()
