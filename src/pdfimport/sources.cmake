@@ -2,8 +2,6 @@
 list(APPEND QM_CORE_SOURCES
     pdfimport/ImportRepository.h pdfimport/ImportRepository.cpp
     pdfimport/ImportHistoryRepository.h pdfimport/ImportHistoryRepository.cpp
-    # stands in for the statement readers until they land; removed with them
-    pdfimport/StatementReadersFallback.cpp
 )
 list(APPEND QM_UI_SOURCES
     pdfimport/ImportPdfPage.h pdfimport/ImportPdfPage.cpp

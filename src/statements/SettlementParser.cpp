@@ -1,7 +1,11 @@
 #include "statements/SettlementParser.h"
 
 #include "common/Money.h"
+#include "statements/PdfTextExtractor.h"
+#include "statements/StatementRecordReader.h"
+#include "statements/StatementTableReader.h"
 
+#include <QDate>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -23,32 +27,15 @@ void SettlementParseResult::clear()
 namespace SettlementParser {
 namespace {
 
-bool hasWord(const QString& lower, const QRegularExpression& word)
-{
-    return word.match(lower).hasMatch();
-}
-
 // The fuel kind of a line, or empty when it is no fuel purchase. Words are matched whole, so
 // "deferred" is no DEF and "surcharge" pay is no fuel.
 QString classify(const QString& lower)
 {
-    // OCR of a tight font may glue "TRUCKFUEL" and "REEFERFUEL" together
-    static const QRegularExpression fuel(QStringLiteral("(?:\\b|truck|tractor|reefer)fuel"));
     static const QRegularExpression surcharge(
         QStringLiteral("\\bfuel\\s*(?:sur\\s*charge|surchg|sc)\\b|\\bfsc\\b"));
-    static const QRegularExpression reefer(QStringLiteral("\\b(?:reefer|refrigerated|refrig)(?:\\b|fuel)"));
-    static const QRegularExpression truck(QStringLiteral("\\b(?:truck|tractor)\\s*fuel\\b"));
-    static const QRegularExpression def(
-        QStringLiteral("\\bdef\\b|\\bd\\.e\\.f\\b|diesel\\s+exhaust\\s+fluid"));
-    if (hasWord(lower, surcharge))
+    if (surcharge.match(lower).hasMatch())
         return QString();
-    if (hasWord(lower, truck))
-        return QStringLiteral("Truck Fuel");
-    if (hasWord(lower, fuel))
-        return hasWord(lower, reefer) ? QStringLiteral("Reefer Fuel") : QStringLiteral("Truck Fuel");
-    if (hasWord(lower, def))
-        return QStringLiteral("Def");
-    return QString();
+    return StatementTableReader::lineKind(lower);
 }
 
 struct NumberToken
@@ -93,15 +80,17 @@ bool sameCents(double a, double b)
 
 QString findTruckNumber(const QString& text)
 {
-    // a labelled field at a word boundary, its value on the same line and holding a digit
+    // a labelled field at a word boundary, its value on the same line and holding a digit; OCR may double
+    // the colon ("Unit #:: 4406")
     static const QRegularExpression truck(
         QStringLiteral("\\b(?:TRUCK|TRACTOR)\\b[ \\t]*(?:(?:NO\\b\\.?|NUMBER\\b|NUM\\b\\.?|ID\\b|#)[ "
-                       "\\t]*)?[:\\-]?[ \\t]*"
+                       "\\t]*)?[:;\\-]*[ \\t]*"
                        "([A-Z0-9][A-Z0-9\\-]*)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression unit(
-        QStringLiteral("\\bUNIT\\b[ \\t]*(?:(?:NO\\b\\.?|NUMBER\\b|NUM\\b\\.?|ID\\b|#)[ \\t]*)?[:\\-]?[ \\t]*"
-                       "([A-Z0-9][A-Z0-9\\-]*)"),
+        QStringLiteral(
+            "\\bUNIT\\b[ \\t]*(?:(?:NO\\b\\.?|NUMBER\\b|NUM\\b\\.?|ID\\b|#)[ \\t]*)?[:;\\-]*[ \\t]*"
+            "([A-Z0-9][A-Z0-9\\-]*)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression digit(QStringLiteral("\\d"));
     for (const QRegularExpression* pattern : {&truck, &unit}) {
@@ -115,35 +104,151 @@ QString findTruckNumber(const QString& text)
     return QString();
 }
 
+namespace {
+
+int monthOfName(const QString& word)
+{
+    static const QStringList months{"january", "february", "march",     "april",   "may",      "june",
+                                    "july",    "august",   "september", "october", "november", "december"};
+    const QString lower = word.toLower();
+    if (lower.size() < 3)
+        return 0;
+    for (int i = 0; i < months.size(); ++i)
+        if (months.at(i).startsWith(lower) || (lower == QLatin1String("sept") && i == 8))
+            return i + 1;
+    return 0;
+}
+
+int fullYear(const QString& digits)
+{
+    const int year = digits.toInt();
+    if (digits.size() == 4)
+        return year;
+    return year < 70 ? year + 2000 : year + 1900;
+}
+
+QString canonical(int year, int month, int day)
+{
+    const QDate date(year, month, day);
+    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+}
+
+// The date written at the start of text, and how many characters it takes; empty when none stands there.
+// yearFirstToo also reads the two-digit year first ("25/07/04") where month first cannot be.
+QString dateAtStart(const QString& text, int* length, bool yearFirstToo)
+{
+    static const QRegularExpression numeric(
+        QStringLiteral("^(\\d{1,2})[/-](\\d{1,2})[/-](\\d{4}|\\d{2})(?![\\d/-])"));
+    static const QRegularExpression isoForm(QStringLiteral("^(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})(?!\\d)"));
+    static const QRegularExpression monthFirst(QStringLiteral(
+        "^([A-Za-z]{3,9})\\.?[ \\t]*(\\d{1,2})(?:st|nd|rd|th)?,?[ \\t]*(\\d{4}|\\d{2})(?!\\d)"));
+    static const QRegularExpression dayFirst(
+        QStringLiteral("^(\\d{1,2})[ \\t-]*([A-Za-z]{3,9})\\.?[ \\t,-]*(\\d{4}|\\d{2})(?!\\d)"));
+    QString found;
+    QRegularExpressionMatch match = numeric.match(text);
+    if (match.hasMatch()) {
+        found = canonical(fullYear(match.captured(3)), match.captured(1).toInt(), match.captured(2).toInt());
+        if (found.isEmpty() && yearFirstToo && match.captured(3).size() == 2 && match.captured(1).size() == 2)
+            found =
+                canonical(fullYear(match.captured(1)), match.captured(2).toInt(), match.captured(3).toInt());
+    }
+    if (found.isEmpty() && (match = isoForm.match(text)).hasMatch())
+        found = canonical(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    if (found.isEmpty() && (match = monthFirst.match(text)).hasMatch()) {
+        const int month = monthOfName(match.captured(1));
+        if (month > 0)
+            found = canonical(fullYear(match.captured(3)), month, match.captured(2).toInt());
+    }
+    if (found.isEmpty() && (match = dayFirst.match(text)).hasMatch()) {
+        const int month = monthOfName(match.captured(2));
+        if (month > 0)
+            found = canonical(fullYear(match.captured(3)), month, match.captured(1).toInt());
+    }
+    if (length)
+        *length = found.isEmpty() ? 0 : int(match.capturedLength(0));
+    return found;
+}
+
+} // namespace
+
+QString canonicalDate(const QString& text)
+{
+    const QString trimmed = text.simplified();
+    int length = 0;
+    const QString found = dateAtStart(trimmed, &length, false);
+    return length == trimmed.size() ? found : QString();
+}
+
 QString findSettlementDate(const QString& text)
 {
-    static const QRegularExpression twoDigitYear(
-        QStringLiteral("SETTLEMENT\\s+DATE\\s*[:\\-]?\\s*(\\d{2})/(\\d{2})/(\\d{2})(?!\\d)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression fourDigitYear(
-        QStringLiteral("SETTLEMENT\\s+DATE\\s*[:\\-]?\\s*(\\d{1,2})/(\\d{1,2})/(\\d{4})"),
-        QRegularExpression::CaseInsensitiveOption);
-
-    QRegularExpressionMatch match = twoDigitYear.match(text);
-    if (match.hasMatch()) {
-        const int shortYear = match.captured(1).toInt();
-        const int year = shortYear < 70 ? shortYear + 2000 : shortYear + 1900;
-        return QStringLiteral("%1/%2/%3").arg(match.captured(2), match.captured(3), QString::number(year));
-    }
-    match = fourDigitYear.match(text);
-    if (match.hasMatch()) {
-        return QStringLiteral("%1/%2/%3")
-            .arg(match.captured(1).rightJustified(2, QLatin1Char('0')),
-                 match.captured(2).rightJustified(2, QLatin1Char('0')), match.captured(3));
+    // the settlement date first, then the names other carriers give the same date
+    static const QList<QRegularExpression> labels{
+        QRegularExpression(QStringLiteral("\\bSETTLEMENT\\s+DATE\\b"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("\\bSTATEMENT\\s+DATE\\b"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("\\bPAY\\s+DATE\\b"), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("\\b(?:PAY\\s+)?(?:PERIOD|WEEK)\\s+END(?:ING|ED|\\s+DATE)?\\b"),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral("\\bCHECK\\s+DATE\\b"), QRegularExpression::CaseInsensitiveOption),
+    };
+    static const QRegularExpression separator(QStringLiteral("^[ \\t]*[:;.\\-]*[ \\t]*"));
+    for (const QRegularExpression& label : labels) {
+        QRegularExpressionMatchIterator it = label.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            QString rest = text.mid(match.capturedEnd(0), 40);
+            rest.remove(separator);
+            int length = 0;
+            const QString found = dateAtStart(rest, &length, true);
+            if (!found.isEmpty())
+                return found;
+        }
     }
     return QString();
+}
+
+double carrierAmount(const QString& text, bool* ok)
+{
+    // sign marks in every place carriers put them: (1.00) -1.00 $-1.00 -$1.00 1.00- 1.00 CR; DR is a charge
+    static const QRegularExpression form(
+        QStringLiteral("^(\\()?\\s*([-\\x{2212}\\x{2013}\\x{2014}])?\\s*\\$?\\s*([-\\x{2212}\\x{2013}\\x{"
+                       "2014}])?\\s*(\\d{1,3}(?:,\\d{3})+|\\d+)?"
+                       "(\\.\\d*)?\\s*(\\))?"
+                       "\\s*([-\\x{2212}\\x{2013}\\x{2014}])?\\s*(CR|DR)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (ok)
+        *ok = false;
+    const QString trimmed = text.trimmed();
+    const QRegularExpressionMatch match = form.match(trimmed);
+    if (!match.hasMatch() || trimmed.isEmpty())
+        return 0.0;
+    const QString whole = match.captured(4);
+    const QString fraction = match.captured(5);
+    if (whole.isEmpty() && fraction.size() < 2)
+        return 0.0; // no digit at all
+    if (match.hasCaptured(1) != match.hasCaptured(6))
+        return 0.0; // a bracket on one side only
+    const int minuses =
+        (match.hasCaptured(2) ? 1 : 0) + (match.hasCaptured(3) ? 1 : 0) + (match.hasCaptured(7) ? 1 : 0);
+    if (minuses > 1)
+        return 0.0;
+    QString digits = whole;
+    digits.remove(QLatin1Char(','));
+    bool parsed = false;
+    double value = QString((digits.isEmpty() ? QStringLiteral("0") : digits) + fraction).toDouble(&parsed);
+    if (!parsed || !std::isfinite(value))
+        return 0.0;
+    const bool negative = match.hasCaptured(1) || minuses == 1 ||
+                          match.captured(8).compare(QLatin1String("CR"), Qt::CaseInsensitive) == 0;
+    if (ok)
+        *ok = true;
+    return negative ? -value : value;
 }
 
 QList<ReviewRow> parseFuelDefRows(const QString& text)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
-    static const QRegularExpression tripPattern(
-        QStringLiteral("(?<![\\w.,$/:-])(\\d{5,9})(?![\\w/:]|[.,]\\d)"));
     static const QRegularExpression gallonsPattern(
         QStringLiteral(
             "(?<![\\w.,])(\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?|\\d+(?:\\.\\d+)?)\\s*GAL(?:LONS?|S)?(?![A-Za-z])"),
@@ -166,9 +271,8 @@ QList<ReviewRow> parseFuelDefRows(const QString& text)
         row.description = kind;
         row.source_line = line.trimmed();
 
-        const QRegularExpressionMatch trip = tripPattern.match(s);
-        const int tripStart = trip.hasMatch() ? int(trip.capturedStart(1)) : -1;
-        row.trip_no = trip.hasMatch() ? trip.captured(1) : QString();
+        int tripStart = -1;
+        row.trip_no = StatementTableReader::tripOnLine(s, &tripStart);
         const QRegularExpressionMatch gallons = gallonsPattern.match(s);
         const int gallonsStart = gallons.hasMatch() ? int(gallons.capturedStart(1)) : -1;
         if (gallons.hasMatch())
@@ -247,7 +351,8 @@ SettlementParseResult parseFuelDefOnly(const QString& pdfPath, const QString& te
     markUnsureWords(rows, unsureWords);
     for (const ReviewRow& row : rows)
         result.addRow(row);
-    result.log << QStringLiteral("Parsed %1 Fuel/DEF candidate row(s). Non-fuel settlement rows were ignored.")
+    result.log << QStringLiteral(
+                      "Parsed %1 Fuel/DEF candidate row(s). Non-fuel settlement rows were ignored.")
                       .arg(result.rows.size());
     for (const ReviewRow& row : result.rows)
         if (!row.suspectReason.isEmpty())
@@ -273,6 +378,361 @@ QList<ReviewRow> scanTripFuel(const QString& tripNumber, const QString& text, co
         rows << row;
     }
     return rows;
+}
+
+namespace {
+
+int decimalsOf(const QString& figure)
+{
+    static const QRegularExpression fraction(QStringLiteral("\\.(\\d*)"));
+    const QRegularExpressionMatch match = fraction.match(figure);
+    return match.hasMatch() ? int(match.capturedLength(1)) : 0;
+}
+
+// The figures of a row, as numbers, with how many decimals each was printed with.
+struct RowFigures
+{
+    double value[5] = {0, 0, 0, 0, 0}; // gallons, price, cost, discount, net
+    bool present[5] = {false, false, false, false, false};
+    int decimals[5] = {0, 0, 0, 0, 0};
+};
+
+enum { Gallons, Price, Cost, Discount, Net };
+
+RowFigures figuresOf(const StatementFigureTexts& texts)
+{
+    RowFigures figures;
+    const QString* all[5] = {&texts.gallons, &texts.price, &texts.cost, &texts.discount, &texts.net};
+    for (int i = 0; i < 5; ++i) {
+        figures.value[i] = std::fabs(StatementTableReader::figureOf(*all[i], &figures.present[i]));
+        if (i == Net || i == Cost)
+            figures.value[i] = StatementTableReader::figureOf(*all[i], nullptr);
+        figures.decimals[i] = decimalsOf(*all[i]);
+    }
+    return figures;
+}
+
+// Why the figures do not add up; empty when they do (cost - discount = net, gallons x price = cost, each
+// within a cent and the rounding of the printed price and gallons).
+QString whyNotAddingUp(const RowFigures& f)
+{
+    const double discount = f.present[Discount] ? f.value[Discount] : 0.0;
+    if (f.present[Cost] && f.present[Net] && std::fabs(f.value[Cost] - discount - f.value[Net]) > 0.0100001)
+        return QStringLiteral("Cost %1 less discount %2 is %3, but the row charges %4.")
+            .arg(formatFixed(f.value[Cost], 2), formatFixed(discount, 2),
+                 formatFixed(f.value[Cost] - discount, 2), formatFixed(f.value[Net], 2));
+    const bool hasCost = f.present[Cost] || f.present[Net];
+    const double cost = f.present[Cost] ? f.value[Cost] : f.value[Net] + discount;
+    if (f.present[Gallons] && f.present[Price] && hasCost && f.value[Price] > 0) {
+        const double product = f.value[Gallons] * f.value[Price];
+        // carriers often print the price rounded to fewer places than they charge it at
+        const double slack = 0.0100001 + 0.5 * std::pow(10.0, -f.decimals[Price]) * f.value[Gallons];
+        if (std::fabs(product - cost) > slack)
+            return QStringLiteral("%1 gallons at %2 make %3, but the row costs %4.")
+                .arg(formatFixed(f.value[Gallons], 3), formatFixed(f.value[Price], 3),
+                     formatFixed(product, 2), formatFixed(cost, 2));
+    }
+    return QString();
+}
+
+const char* figureName(int index)
+{
+    static const char* const names[5] = {"gallons", "price", "cost", "discount", "net amount"};
+    return names[index];
+}
+
+// A row whose figures fail, read from a scan: every other place of the decimal point in one figure is
+// tried; exactly one placement that makes the row add up mends it.
+void checkRow(ReviewRow& row, const StatementFigureTexts& texts, bool scanned)
+{
+    const RowFigures figures = figuresOf(texts);
+    const QString why = whyNotAddingUp(figures);
+    if (why.isEmpty())
+        return;
+    const QString* all[5] = {&texts.gallons, &texts.price, &texts.cost, &texts.discount, &texts.net};
+    int passing = 0;
+    int mendedFigure = -1;
+    double mendedValue = 0;
+    int mendedDecimals = 0;
+    for (int i = 0; scanned && i < 5; ++i) {
+        if (!figures.present[i])
+            continue;
+        QString digits;
+        for (const QChar c : *all[i])
+            if (c.isDigit())
+                digits += c;
+        digits.remove(QRegularExpression(QStringLiteral("^0+(?=\\d)")));
+        if (digits.isEmpty() || digits.size() > 9)
+            continue;
+        const double sign = figures.value[i] < 0 ? -1.0 : 1.0;
+        for (int point = 0; point <= digits.size(); ++point) {
+            const int decimals = int(digits.size()) - point;
+            const double candidate = sign * digits.toDouble() / std::pow(10.0, decimals);
+            if (std::fabs(candidate - figures.value[i]) < 1e-9)
+                continue; // the figure as read
+            // a price per gallon or a purchase no pump gives is no reading
+            if ((i == Price && (std::fabs(candidate) < 0.5 || std::fabs(candidate) > 15.0)) ||
+                (i == Gallons && (std::fabs(candidate) < 0.1 || std::fabs(candidate) > 3000.0)))
+                continue;
+            RowFigures tried = figures;
+            tried.value[i] = candidate;
+            tried.decimals[i] = decimals;
+            if (whyNotAddingUp(tried).isEmpty()) {
+                ++passing;
+                mendedFigure = i;
+                mendedValue = candidate;
+                mendedDecimals = decimals;
+            }
+        }
+    }
+    if (passing != 1) {
+        row.suspectReason = why;
+        return;
+    }
+    const QString readText = all[mendedFigure]->trimmed();
+    const QString mendedText = formatFixed(mendedValue, mendedDecimals);
+    switch (mendedFigure) {
+    case Gallons:
+        row.gallons = std::fabs(mendedValue);
+        break;
+    case Price:
+        row.price = std::fabs(mendedValue);
+        break;
+    case Cost:
+        row.cost = mendedValue;
+        if (!figures.present[Net])
+            row.amount = roundCents(mendedValue - row.discount);
+        break;
+    case Discount:
+        row.discount = roundCents(std::fabs(mendedValue));
+        if (!figures.present[Net])
+            row.amount = roundCents(row.cost - row.discount);
+        else if (!figures.present[Cost])
+            row.cost = roundCents(row.amount + row.discount);
+        break;
+    case Net:
+        row.amount = mendedValue;
+        if (!figures.present[Cost])
+            row.cost = roundCents(mendedValue + row.discount);
+        break;
+    }
+    row.mended = true;
+    row.suspectReason =
+        QStringLiteral("The scan read the %1 as %2; it was mended to %3, the one reading with "
+                       "which the row adds up.")
+            .arg(QLatin1String(figureName(mendedFigure)), readText, mendedText);
+}
+
+QString grouped(double value)
+{
+    QString text = formatFixed(std::fabs(value), 2);
+    for (int at = int(text.indexOf(QLatin1Char('.'))) - 3; at > 0; at -= 3)
+        text.insert(at, QLatin1Char(','));
+    return value < 0 ? QLatin1Char('-') + text : text;
+}
+
+QString pagesText(int first, int last)
+{
+    if (first <= 0)
+        return QString();
+    if (last <= first)
+        return QStringLiteral(" on page %1").arg(first);
+    return QStringLiteral(" on pages %1 to %2").arg(first).arg(last);
+}
+
+bool isScan(const QList<StatementPage>& pages, const QStringList& unsureWords)
+{
+    if (!unsureWords.isEmpty())
+        return true;
+    for (const StatementPage& page : pages)
+        for (const StatementWord& word : page.words)
+            if (word.confidence < 100)
+                return true;
+    return false;
+}
+
+SettlementParseResult readStatement(const QString& pdfPath, const PdfExtractionResult& extraction,
+                                    const QList<StatementLayout>& taught, const StatementLayout* forced)
+{
+    SettlementParseResult result;
+    result.pdfPath = pdfPath;
+    result.rawText = extraction.text;
+    result.pages = extraction.pages;
+    result.words = extraction.words;
+
+    const QList<StatementLine> lines = StatementWords::linesOf(extraction.words);
+    QStringList lineTexts;
+    QList<int> linePages;
+    for (int i = 0; i < lines.size(); ++i) {
+        const StatementLine& line = lines.at(i);
+        // a wide gap between lines is a blank line of the text
+        if (i > 0 && (lines.at(i - 1).page != line.page ||
+                      line.box.top() - lines.at(i - 1).box.bottom() > lines.at(i - 1).box.height() * 1.2)) {
+            lineTexts << QString();
+            linePages << line.page + 1;
+        }
+        lineTexts << line.text();
+        linePages << line.page + 1;
+    }
+    // the words give the lines in reading order even where the text runs columns together
+    const QString text = extraction.text;
+    result.truckNumber = findTruckNumber(text);
+    const QString wordsText = lineTexts.join(QLatin1Char('\n'));
+    if (result.truckNumber.isEmpty() && !lineTexts.isEmpty())
+        result.truckNumber = findTruckNumber(wordsText);
+    result.payweek = findSettlementDate(text);
+    if (result.payweek.isEmpty() && !lineTexts.isEmpty())
+        result.payweek = findSettlementDate(wordsText);
+
+    StatementReading reading;
+    QString readLog;
+    QString layoutLog;
+    if (forced) {
+        reading = StatementTableReader::readWithLayout(lines, *forced);
+        result.readerUsed = forced->name;
+        readLog = QStringLiteral("with the layout \"%1\"").arg(forced->name);
+        if (reading.headerText.isEmpty())
+            layoutLog =
+                QStringLiteral("The header line of the layout \"%1\" was not found in this statement.")
+                    .arg(forced->name);
+    } else {
+        const int fits = StatementLayouts::findFor(taught, extraction.words);
+        if (fits >= 0) {
+            reading = StatementTableReader::readWithLayout(lines, taught.at(fits));
+            if (!reading.rows.isEmpty()) {
+                result.readerUsed = taught.at(fits).name;
+                readLog = QStringLiteral("with the layout \"%1\" you taught").arg(taught.at(fits).name);
+            } else {
+                layoutLog = QStringLiteral("The statement looks like the layout \"%1\" you taught, but its "
+                                           "header line was not found; it was read without that layout.")
+                                .arg(taught.at(fits).name);
+            }
+        }
+        if (reading.rows.isEmpty() && !lines.isEmpty()) {
+            reading = StatementTableReader::read(lines);
+            result.readerUsed = QStringLiteral("table");
+            readLog = QStringLiteral("from the table");
+        }
+        if (reading.rows.isEmpty()) {
+            if (!lineTexts.isEmpty()) {
+                reading = StatementRecordReader::read(lineTexts, linePages);
+            } else {
+                QStringList textLines;
+                QList<int> textPages;
+                int page = 1;
+                for (const QString& line : extraction.text.split(QLatin1Char('\n'))) {
+                    page += int(line.count(QLatin1Char('\f')));
+                    textLines << QString(line).remove(QLatin1Char('\f'));
+                    textPages << page;
+                }
+                reading = StatementRecordReader::read(textLines, textPages);
+            }
+            result.readerUsed = QStringLiteral("records");
+            readLog = QStringLiteral("from the purchase blocks");
+        }
+        if (reading.rows.isEmpty()) {
+            StatementReading byLines;
+            byLines.rows = parseFuelDefRows(extraction.text);
+            if (!byLines.rows.isEmpty() || reading.sums.isEmpty()) {
+                reading = byLines;
+                reading.figures.resize(reading.rows.size());
+                result.readerUsed = QStringLiteral("lines");
+                readLog = QStringLiteral("line by line");
+            }
+        }
+    }
+
+    const bool scanned = isScan(extraction.words, extraction.unsureWords);
+    for (int i = 0; i < reading.rows.size(); ++i)
+        if (i < reading.figures.size() && !result.readerUsed.isEmpty() &&
+            result.readerUsed != QLatin1String("lines"))
+            checkRow(reading.rows[i], reading.figures.at(i), scanned);
+    StatementTableReader::sumRows(reading);
+    markUnsureWords(reading.rows, extraction.unsureWords);
+    for (const ReviewRow& row : reading.rows)
+        result.addRow(row);
+    result.sums = reading.sums;
+
+    result.log << (result.truckNumber.isEmpty()
+                       ? QStringLiteral("No truck number was found on the statement.")
+                       : QStringLiteral("Truck %1.").arg(result.truckNumber));
+    result.log << (result.payweek.isEmpty() ? QStringLiteral("No settlement date was found on the statement.")
+                                            : QStringLiteral("Payweek %1.").arg(result.payweek));
+    if (!layoutLog.isEmpty())
+        result.log << layoutLog;
+    if (result.rows.isEmpty()) {
+        result.log << QStringLiteral("No fuel or DEF rows were found in the statement.");
+    } else {
+        int first = 0;
+        int last = 0;
+        for (const ReviewRow& row : result.rows)
+            if (row.page > 0) {
+                first = first == 0 ? row.page : std::min(first, row.page);
+                last = std::max(last, row.page);
+            }
+        result.log << QStringLiteral("Read %1 fuel and DEF %2 %3%4.")
+                          .arg(result.rows.size())
+                          .arg(result.rows.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"),
+                               readLog, pagesText(first, last));
+    }
+    for (const StatementSum& sum : result.sums) {
+        const bool gallons = sum.field == StatementField::Gallons;
+        const QString stated = gallons ? formatFixed(sum.stated, 3) : grouped(sum.stated);
+        const QString read = gallons ? formatFixed(sum.read, 3) : grouped(sum.read);
+        if (sum.matches())
+            result.log
+                << QStringLiteral("%1 on the statement %2; rows read %3.").arg(sum.label, stated, read);
+        else
+            result.log << QStringLiteral("%1 on the statement %2; rows read %3: %4 %5.")
+                              .arg(sum.label, stated, read,
+                                   gallons ? formatFixed(std::fabs(sum.stated - sum.read), 3)
+                                           : grouped(std::fabs(sum.stated - sum.read)),
+                                   sum.stated > sum.read ? QStringLiteral("missing")
+                                                         : QStringLiteral("too many"));
+    }
+    for (const ReviewRow& row : result.rows)
+        if (!row.suspectReason.isEmpty())
+            result.log << QStringLiteral("Check row %1 (%2%3): %4")
+                              .arg(QString::number(row.id), row.description,
+                                   row.trip_no.isEmpty() ? QString()
+                                                         : QStringLiteral(", trip ") + row.trip_no,
+                                   row.suspectReason);
+    return result;
+}
+
+} // namespace
+
+SettlementParseResult parseStatement(const QString& pdfPath, const PdfExtractionResult& extraction,
+                                     const QList<StatementLayout>& taught)
+{
+    return readStatement(pdfPath, extraction, taught, nullptr);
+}
+
+QList<ReviewRow> scanTripFuel(const QString& tripNumber, const PdfExtractionResult& extraction)
+{
+    const QString wanted = tripNumber.trimmed();
+    QList<ReviewRow> rows;
+    if (wanted.isEmpty())
+        return rows;
+    if (!extraction.words.isEmpty()) {
+        const SettlementParseResult read = parseStatement(QString(), extraction, StatementLayouts::load());
+        for (ReviewRow row : read.rows) {
+            if (row.trip_no.trimmed() != wanted)
+                continue;
+            row.id = 0;
+            row.enabled = true;
+            row.route = QStringLiteral("fuel_detail");
+            row.dataset = QStringLiteral("Trip Fuel Scan");
+            rows << row;
+        }
+    }
+    return rows.isEmpty() ? scanTripFuel(wanted, extraction.text, extraction.unsureWords) : rows;
+}
+
+SettlementParseResult parseWithLayout(const QString& pdfPath, const PdfExtractionResult& extraction,
+                                      const StatementLayout& layout)
+{
+    return readStatement(pdfPath, extraction, {}, &layout);
 }
 
 } // namespace SettlementParser

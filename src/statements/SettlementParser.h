@@ -79,6 +79,9 @@ SettlementParseResult parseFuelDefOnly(const QString& pdfPath, const QString& te
                                        const QStringList& unsureWords = {});
 QList<ReviewRow> scanTripFuel(const QString& tripNumber, const QString& text,
                               const QStringList& unsureWords = {});
+// The same from a whole extraction: the statement readers (taught layouts first) where it has word boxes,
+// the lines of its text otherwise or where they find no row of the trip.
+QList<ReviewRow> scanTripFuel(const QString& tripNumber, const PdfExtractionResult& extraction);
 QString findTruckNumber(const QString& text);
 QString findSettlementDate(const QString& text);
 QList<ReviewRow> parseFuelDefRows(const QString& text);

@@ -36,8 +36,7 @@ void TripFuelScan::run(FuelEditor* fuel, const TripEditorContext& context)
         return;
     }
 
-    const QList<ReviewRow> scanned =
-        SettlementParser::scanTripFuel(tripNumber, extracted.text, extracted.unsureWords);
+    const QList<ReviewRow> scanned = SettlementParser::scanTripFuel(tripNumber, extracted);
     if (scanned.isEmpty()) {
         UserPrompts::information(fuel, QStringLiteral("No Fuel Rows Found"),
                                  QStringLiteral("No Truck Fuel, Reefer Fuel, or Def rows were found for trip ") +

@@ -63,7 +63,6 @@ QStringList figuresOf(const Truth& truth)
     return figures;
 }
 
-#ifdef QUILLMERE_CORPUS_READERS
 QString key(const QString& trip, const QString& kind, double gallons, double cost, double discount,
             double net)
 {
@@ -71,7 +70,6 @@ QString key(const QString& trip, const QString& kind, double gallons, double cos
         .arg(trip, kind, formatFixed(gallons, 3), formatFixed(cost, 2), formatFixed(discount, 2),
              formatFixed(net, 2));
 }
-#endif
 
 } // namespace
 
@@ -85,14 +83,12 @@ private Q_SLOTS:
 
     void corpusHoldsItsFigures_data() { documentRows(); }
     void corpusHoldsItsFigures();
-#ifdef QUILLMERE_CORPUS_READERS
     void readersMatchTheTruth_data()
     {
         documentRows();
     }
     void readersMatchTheTruth();
     void scansAreReadWellEnough();
-#endif
 
 private:
     struct Score
@@ -105,9 +101,7 @@ private:
         QStringList missing;
     };
     void documentRows();
-#ifdef QUILLMERE_CORPUS_READERS
     Score score(const Document& document, SettlementParseResult* parsed = nullptr) const;
-#endif
 
     PdfTestSupport::ToolsFolder m_tools;
     QString m_folder;
@@ -252,7 +246,6 @@ void TestStatementCorpus::corpusHoldsItsFigures()
         qPrintable(QStringLiteral("Only %1% of the figures in the OCR text:\n").arg(found * 100) + text));
 }
 
-#ifdef QUILLMERE_CORPUS_READERS
 
 TestStatementCorpus::Score TestStatementCorpus::score(const Document& document,
                                                       SettlementParseResult* parsed) const
@@ -368,7 +361,6 @@ void TestStatementCorpus::scansAreReadWellEnough()
         qPrintable(QStringLiteral("%1 of %2 scanned rows read right.").arg(all.scanRight).arg(all.scanRows)));
 }
 
-#endif
 
 QTEST_MAIN(TestStatementCorpus)
 #include "tst_statementcorpus.moc"

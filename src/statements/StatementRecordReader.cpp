@@ -1,0 +1,142 @@
+#include "statements/StatementRecordReader.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace StatementRecordReader {
+
+StatementField fieldOfLine(const QString& line, QString* value)
+{
+    static const QRegularExpression colons(QStringLiteral("^[\\s:;.=-]+"));
+    const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // the longest run of leading words that is a label, the rest the value: "Net Amount: 1.00" is Net
+    for (int length = std::min(3, int(words.size())); length >= 1; --length) {
+        QStringList labelWords = words.mid(0, length);
+        QString rest = words.mid(length).join(QLatin1Char(' '));
+        // a colon glued to the value ("Gallons :112.4") or the label ("Unit #::") is no part of either
+        const QString label = labelWords.join(QLatin1Char(' '));
+        const int colon = label.indexOf(QLatin1Char(':'));
+        if (colon >= 0 && colon < label.size() - 1 &&
+            label.mid(colon).remove(QLatin1Char(':')).trimmed().size() > 0)
+            continue; // "Date:12/18" read as one word holds its value; tried below
+        const StatementField field = StatementWords::fieldOfHeader(label);
+        if (field == StatementField::None)
+            continue;
+        rest.remove(colons);
+        if (rest.isEmpty())
+            continue;
+        if (value)
+            *value = rest.trimmed();
+        return field;
+    }
+    // a label and its value glued by the colon: "Gallons:112.40"
+    const int colon = line.indexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        const StatementField field = StatementWords::fieldOfHeader(line.left(colon));
+        QString rest = line.mid(colon);
+        rest.remove(colons);
+        if (field != StatementField::None && !rest.trimmed().isEmpty()) {
+            if (value)
+                *value = rest.trimmed();
+            return field;
+        }
+    }
+    return StatementField::None;
+}
+
+StatementReading read(const QStringList& lines, const QList<int>& pages)
+{
+    StatementReading reading;
+    QHash<StatementField, QString> block;
+    QStringList blockLines;
+    int blockPage = 0;
+    auto finish = [&]() {
+        if (!block.isEmpty()) {
+            StatementFigureTexts figures;
+            ReviewRow row =
+                StatementTableReader::rowFromCells(block, blockLines.join(QStringLiteral(" ")),
+                                                   block.contains(StatementField::Product), &figures);
+            if (row.description.isEmpty() && (row.amount != 0.0 || row.cost != 0.0)) {
+                reading.leftOut << row;
+            } else if (!row.description.isEmpty()) {
+                row.page = blockPage;
+                reading.rows << row;
+                reading.figures << figures;
+                if (reading.firstPage == 0)
+                    reading.firstPage = blockPage;
+                reading.lastPage = blockPage;
+            }
+        }
+        block.clear();
+        blockLines.clear();
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).simplified();
+        if (line.isEmpty()) {
+            // a blank line ends a purchase that has its amount; one inside a block is OCR's spacing
+            if (block.contains(StatementField::Amount) || block.contains(StatementField::Net))
+                finish();
+            continue;
+        }
+        const int page = pages.value(i, 0);
+        QString value;
+        const StatementField field = fieldOfLine(line, &value);
+        static const QRegularExpression lastFigure(
+            QStringLiteral("[-($]*(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?[-)]?(?:\\s*(?:CR|DR)\\b)?\\s*$"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch figure = lastFigure.match(line);
+        // "Total Fuel: 1,234.56" or "Subtotal DEF: 35.00" is the statement's own sum; a lone "Total" in a
+        // block is the purchase's amount
+        const bool sumLine = StatementTableReader::isSumLabel(line) && figure.hasMatch() &&
+                             StatementWords::normalizedHeader(line.left(int(figure.capturedStart(0)))) !=
+                                 QLatin1String("total");
+        if (sumLine) {
+            bool ok = false;
+            const QRegularExpressionMatch& match = figure;
+            const double stated = StatementTableReader::figureOf(match.captured(0), &ok);
+            if (ok) {
+                finish();
+                StatementSum sum;
+                sum.label = line.left(int(match.capturedStart(0)))
+                                .remove(QRegularExpression(QStringLiteral("[:;\\s]+$")));
+                sum.kind = StatementTableReader::sumKind(sum.label);
+                sum.field = StatementWords::normalizedHeader(sum.label).contains(QLatin1String("gal"))
+                                ? StatementField::Gallons
+                                : StatementField::Net;
+                sum.stated = stated;
+                int first = 0;
+                int leftFirst = 0;
+                for (int s = int(reading.sums.size()) - 1; s >= 0; --s)
+                    if (reading.sums.at(s).kind == sum.kind && reading.sums.at(s).field == sum.field &&
+                        reading.sumEnd.at(s) >= 0) {
+                        first = reading.sumEnd.at(s);
+                        leftFirst = reading.sumLeftEnd.at(s);
+                        break;
+                    }
+                const bool partial =
+                    !sum.kind.isEmpty() ||
+                    sum.label.contains(QRegularExpression(QStringLiteral("\\bsub"),
+                                                          QRegularExpression::CaseInsensitiveOption));
+                if (!partial || first >= reading.rows.size())
+                    reading.addSum(sum, 0, -1);
+                else
+                    reading.addSum(sum, first, int(reading.rows.size()), leftFirst,
+                                   int(reading.leftOut.size()));
+            }
+            continue;
+        }
+        if (field == StatementField::None)
+            continue;
+        if (block.contains(field))
+            finish();
+        if (block.isEmpty())
+            blockPage = page;
+        block.insert(field, value);
+        blockLines << line;
+    }
+    finish();
+    StatementTableReader::sumRows(reading);
+    return reading;
+}
+
+} // namespace StatementRecordReader

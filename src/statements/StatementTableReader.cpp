@@ -1,0 +1,778 @@
+#include "statements/StatementTableReader.h"
+
+#include "common/Money.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+void StatementReading::addSum(const StatementSum& sum, int first, int end, int leftFirst, int leftEnd)
+{
+    sums << sum;
+    sumFirst << first;
+    sumEnd << end;
+    sumLeftFirst << leftFirst;
+    sumLeftEnd << leftEnd;
+}
+
+namespace StatementTableReader {
+namespace {
+
+bool has(const QString& lower, const QRegularExpression& pattern)
+{
+    return pattern.match(lower).hasMatch();
+}
+
+} // namespace
+
+QString lineKind(const QString& lower)
+{
+    // OCR of a tight font may glue "TRUCKFUEL" and "REEFERFUEL" together
+    static const QRegularExpression fuel(QStringLiteral("(?:\\b|truck|tractor|reefer)fuel"));
+    static const QRegularExpression reefer(QStringLiteral("\\b(?:reefer|refrigerated|refrig)(?:\\b|fuel)"));
+    static const QRegularExpression truck(QStringLiteral("\\b(?:truck|tractor)\\s*fuel\\b"));
+    static const QRegularExpression def(
+        QStringLiteral("\\bdef\\b|\\bd\\.e\\.f\\b|diesel\\s+exhaust\\s+fluid"));
+    if (has(lower, truck))
+        return QStringLiteral("Truck Fuel");
+    if (has(lower, fuel))
+        return has(lower, reefer) ? QStringLiteral("Reefer Fuel") : QStringLiteral("Truck Fuel");
+    if (has(lower, def))
+        return QStringLiteral("Def");
+    return QString();
+}
+
+namespace {
+
+const QRegularExpression& surchargePattern()
+{
+    static const QRegularExpression surcharge(
+        QStringLiteral("\\bfuel\\s*(?:sur\\s*charge|surchg|sc)\\b|\\bfsc\\b"));
+    return surcharge;
+}
+
+struct Cell
+{
+    QString text;
+    double left = 0;
+    double right = 0;
+};
+
+QList<Cell> cellsWithPlaces(const StatementLine& line)
+{
+    QList<Cell> cells;
+    for (const QList<StatementWord>& words : StatementWords::cellWordsOf(line)) {
+        Cell cell;
+        QStringList parts;
+        for (const StatementWord& word : words)
+            parts << word.text;
+        cell.text = parts.join(QLatin1Char(' '));
+        cell.left = words.first().box.left();
+        cell.right = words.last().box.right();
+        cells << cell;
+    }
+    return cells;
+}
+
+bool hasDigit(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.isDigit())
+            return true;
+    return false;
+}
+
+bool isFigureWord(const QString& text)
+{
+    static const QRegularExpression dateLike(QStringLiteral("\\d+[/-]\\d+"));
+    bool ok = false;
+    SettlementParser::carrierAmount(text, &ok);
+    return ok || dateLike.match(text).hasMatch();
+}
+
+bool isFigureField(StatementField field)
+{
+    return field == StatementField::Gallons || field == StatementField::Price ||
+           field == StatementField::Amount || field == StatementField::Discount ||
+           field == StatementField::Net;
+}
+
+double overlap(double aLeft, double aRight, double bLeft, double bRight)
+{
+    return std::min(aRight, bRight) - std::max(aLeft, bLeft);
+}
+
+// Which column a stretch of the line belongs to: the one whose region (the header's extent widened to
+// the middle of the gaps beside it) it overlaps most.
+int columnOf(const QList<StatementColumn>& columns, double left, double right)
+{
+    int best = -1;
+    double bestOverlap = -1e300;
+    for (int i = 0; i < columns.size(); ++i) {
+        const double regionLeft = i == 0 ? -1e300 : (columns.at(i - 1).right + columns.at(i).left) / 2.0;
+        const double regionRight =
+            i + 1 == columns.size() ? 1e300 : (columns.at(i).right + columns.at(i + 1).left) / 2.0;
+        const double o = overlap(left, right, regionLeft, regionRight);
+        if (o > bestOverlap) {
+            best = i;
+            bestOverlap = o;
+        }
+    }
+    return best;
+}
+
+// The cells of a body line in the table's columns; a column holding two cells joins them.
+QHash<StatementField, QString> cellsInColumns(const StatementLine& line,
+                                              const QList<StatementColumn>& columns, QString* otherText)
+{
+    QHash<StatementField, QString> byField;
+    QStringList other;
+    auto put = [&](int column, const QString& text) {
+        const StatementField field = column < 0 ? StatementField::None : columns.at(column).field;
+        if (field == StatementField::None) {
+            other << text;
+            return;
+        }
+        QString& target = byField[field];
+        target = target.isEmpty() ? text : target + QLatin1Char(' ') + text;
+    };
+    for (QList<StatementWord> words : StatementWords::cellWordsOf(line)) {
+        // a currency sign printed apart from its figure says nothing a column needs
+        words.removeIf([](const StatementWord& word) { return word.text == QLatin1String("$"); });
+        if (words.isEmpty())
+            continue;
+        const double left = words.first().box.left();
+        const double right = words.last().box.right();
+        const int column = columnOf(columns, left, right);
+        bool whole = true;
+        if (words.size() > 1 && column >= 0) {
+            // a cell that lies mostly in one column is that column's; one that straddles two (two cells
+            // printed too close) is split word by word
+            const double width = std::max(right - left, 1e-6);
+            const double regionLeft =
+                column == 0 ? -1e300 : (columns.at(column - 1).right + columns.at(column).left) / 2.0;
+            const double regionRight = column + 1 == columns.size()
+                                           ? 1e300
+                                           : (columns.at(column).right + columns.at(column + 1).left) / 2.0;
+            whole = overlap(left, right, regionLeft, regionRight) / width >= 0.7;
+        }
+        if (whole) {
+            QStringList parts;
+            for (const StatementWord& word : words)
+                parts << word.text;
+            put(column, parts.join(QLatin1Char(' ')));
+        } else {
+            for (const StatementWord& word : words)
+                put(columnOf(columns, word.box.left(), word.box.right()), word.text);
+        }
+    }
+    if (otherText)
+        *otherText = other.join(QLatin1Char(' '));
+    return byField;
+}
+
+bool lineHasFigures(const QHash<StatementField, QString>& cells)
+{
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        if (!isFigureField(it.key()))
+            continue;
+        bool ok = false;
+        figureOf(it.value(), &ok);
+        if (ok)
+            return true;
+    }
+    return false;
+}
+
+QString amountWordsRemoved(const QString& text)
+{
+    static const QRegularExpression figure(QStringLiteral("[-($]*\\d[\\d,.]*[-)]?(?:\\s*(?:CR|DR)\\b)?"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString label = text;
+    label.remove(figure);
+    return label.simplified();
+}
+
+// The figure a sum line states, and which field it is, from its cells in the table's columns.
+bool sumOfCells(const QHash<StatementField, QString>& cells, const QString& lineText, StatementSum* sum)
+{
+    for (const StatementField field :
+         {StatementField::Net, StatementField::Amount, StatementField::Discount, StatementField::Gallons}) {
+        bool ok = false;
+        const double value = figureOf(cells.value(field), &ok);
+        if (ok) {
+            sum->field = field;
+            sum->stated = field == StatementField::Discount ? std::fabs(value) : value;
+            return true;
+        }
+    }
+    // a figure outside the figure columns: the last amount of the line
+    static const QRegularExpression amount(
+        QStringLiteral("[-($]*(?:\\d{1,3}(?:,\\d{3})+|\\d+)\\.\\d{2}[-)]?(?:\\s*(?:CR|DR)\\b)?"),
+        QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatchIterator it = amount.globalMatch(lineText);
+    QString last;
+    while (it.hasNext())
+        last = it.next().captured(0);
+    bool ok = false;
+    const double value = SettlementParser::carrierAmount(last, &ok);
+    if (!ok)
+        return false;
+    sum->field = StatementField::Net;
+    sum->stated = value;
+    return true;
+}
+
+void addSumLine(StatementReading& reading, const QString& label, const StatementSum& found)
+{
+    StatementSum sum = found;
+    sum.label = label;
+    sum.kind = sumKind(label);
+    const bool partial = label.contains(QRegularExpression(
+        QStringLiteral("\\bsub\\s*-?\\s*total|\\bpage\\s+total"), QRegularExpression::CaseInsensitiveOption));
+    // a subtotal sums the rows since the one before it of the same kind; a total all rows read
+    int first = 0;
+    int leftFirst = 0;
+    if (partial || !sum.kind.isEmpty()) {
+        for (int i = int(reading.sums.size()) - 1; i >= 0; --i) {
+            const StatementSum& before = reading.sums.at(i);
+            if (before.kind == sum.kind && before.field == sum.field && reading.sumEnd.at(i) >= 0) {
+                first = reading.sumEnd.at(i);
+                leftFirst = reading.sumLeftEnd.at(i);
+                break;
+            }
+        }
+    }
+    const int end = int(reading.rows.size());
+    if ((!partial && sum.kind.isEmpty()) || first >= end)
+        reading.addSum(sum, 0, -1); // a total, or a sum stated before its rows (totals first)
+    else
+        reading.addSum(sum, first, end, leftFirst, int(reading.leftOut.size()));
+}
+
+struct PendingRow
+{
+    QHash<StatementField, QString> cells;
+    QStringList lineTexts;
+    int page = 0;
+    double bottom = 0;
+    double lineHeight = 0;
+};
+
+bool sameHeader(const QList<StatementColumn>& a, const QList<StatementColumn>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a.at(i).field != b.at(i).field)
+            return false;
+    return true;
+}
+
+// Reads the body lines under the header lines (headers[i] is empty for a line that is no header).
+StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<StatementColumn>>& headers)
+{
+    StatementReading reading;
+    int firstHeader = -1;
+    QSet<int> pagesWithHeader;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (headers.at(i).isEmpty())
+            continue;
+        if (firstHeader < 0)
+            firstHeader = i;
+        pagesWithHeader.insert(lines.at(i).page);
+    }
+    if (firstHeader < 0)
+        return reading;
+    reading.headerText = lines.at(firstHeader).text();
+
+    QList<StatementColumn> columns;
+    bool hasProduct = false;
+    bool seenHeaderOnPage = false;
+    int page = -1;
+    QList<PendingRow> pending;
+    // rows and sums in the order they stand, so each subtotal knows the rows above it
+    auto flush = [&]() {
+        for (const PendingRow& row : pending) {
+            StatementFigureTexts figures;
+            ReviewRow read =
+                rowFromCells(row.cells, row.lineTexts.join(QLatin1Char(' ')), hasProduct, &figures);
+            if (read.description.isEmpty()) {
+                if (read.amount != 0.0 || read.cost != 0.0) {
+                    reading.leftOut << read;
+                }
+                continue;
+            }
+            read.page = row.page + 1;
+            reading.rows << read;
+            reading.figures << figures;
+            if (reading.firstPage == 0)
+                reading.firstPage = read.page;
+            reading.lastPage = read.page;
+        }
+        pending.clear();
+    };
+
+    for (int i = 0; i < lines.size(); ++i) {
+        const StatementLine& line = lines.at(i);
+        if (line.page != page) {
+            page = line.page;
+            seenHeaderOnPage = false;
+        }
+        if (!headers.at(i).isEmpty()) {
+            // a repeated header continues the table; another table's header starts reading its columns
+            if (!columns.isEmpty() && !sameHeader(columns, headers.at(i)))
+                flush();
+            columns = headers.at(i);
+            hasProduct = std::any_of(columns.cbegin(), columns.cend(), [](const StatementColumn& c) {
+                return c.field == StatementField::Product;
+            });
+            seenHeaderOnPage = true;
+            continue;
+        }
+        const QString text = line.text();
+        if (columns.isEmpty() || (pagesWithHeader.contains(page) && !seenHeaderOnPage)) {
+            // above the table (the page's own header): only a fuel total stated there counts
+            if (isSumLabel(text) && !productKind(text).isEmpty()) {
+                StatementSum sum;
+                if (sumOfCells({}, text, &sum)) {
+                    flush();
+                    addSumLine(reading, amountWordsRemoved(text), sum);
+                }
+            }
+            continue;
+        }
+        QString otherText;
+        const QHash<StatementField, QString> cells = cellsInColumns(line, columns, &otherText);
+        const bool figures = lineHasFigures(cells);
+        if (isSumLabel(text) && (figures || hasDigit(text))) {
+            StatementSum sum;
+            if (sumOfCells(cells, text, &sum)) {
+                flush();
+                addSumLine(reading, amountWordsRemoved(text), sum);
+            }
+            continue;
+        }
+        const double height = std::max(line.box.height(), 1.0);
+        if (figures) {
+            PendingRow row;
+            row.cells = cells;
+            row.lineTexts << text;
+            row.page = line.page;
+            row.bottom = line.box.bottom();
+            row.lineHeight = height;
+            pending << row;
+            continue;
+        }
+        // a line without figures right under a row is the rest of its wrapped cells
+        if (!pending.isEmpty()) {
+            PendingRow& last = pending.last();
+            // only text columns wrap: a page number under the dates is no part of the row
+            const bool textOnly = std::all_of(cells.keyBegin(), cells.keyEnd(), [](StatementField field) {
+                return field == StatementField::Location || field == StatementField::Product;
+            });
+            if (textOnly && !otherText.isEmpty())
+                ; // words outside the columns: a note, not a wrapped cell
+            else if (textOnly && !cells.isEmpty() && last.page == line.page &&
+                     line.box.top() - last.bottom < last.lineHeight * 0.9) {
+                for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+                    QString& target = last.cells[it.key()];
+                    target = target.isEmpty() ? it.value() : target + QLatin1Char(' ') + it.value();
+                }
+                last.lineTexts << text;
+                last.bottom = line.box.bottom();
+            }
+        }
+    }
+    flush();
+    return reading;
+}
+
+// A taught header line as a scan may read it: the same words in the same order, a letter or so slipped.
+bool sameHeaderWords(const QString& read, const QString& taught)
+{
+    const QStringList a = read.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList b = taught.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (b.isEmpty() || a.size() != b.size())
+        return false;
+    int same = 0;
+    for (int i = 0; i < a.size(); ++i)
+        same += StatementWords::sameHeaderWord(a.at(i), b.at(i)) ? 1 : 0;
+    return same == b.size() || (b.size() >= 4 && same * 4 >= b.size() * 3);
+}
+
+// Two header lines as one: each word of the lower line joined to the words above it.
+StatementLine stackedLine(const StatementLine& upper, const StatementLine& lower)
+{
+    QList<StatementWord> words = upper.words;
+    QList<bool> used(words.size(), false);
+    QList<StatementWord> stacked;
+    for (const StatementWord& below : lower.words) {
+        StatementWord word = below;
+        QStringList above;
+        QRectF box = below.box;
+        for (int j = 0; j < words.size(); ++j) {
+            const StatementWord& candidate = words.at(j);
+            if (used.at(j) || overlap(candidate.box.left(), candidate.box.right(), below.box.left(),
+                                      below.box.right()) <= 0)
+                continue;
+            used[j] = true;
+            above << candidate.text;
+            box = box.united(candidate.box);
+        }
+        if (!above.isEmpty()) {
+            word.text = above.join(QLatin1Char(' ')) + QLatin1Char(' ') + below.text;
+            // the joined word keeps one line's height, so the gaps between columns keep their meaning
+            word.box = QRectF(box.left(), below.box.top(), box.width(), below.box.height());
+        }
+        stacked << word;
+    }
+    for (int j = 0; j < words.size(); ++j)
+        if (!used.at(j)) {
+            StatementWord word = words.at(j);
+            word.box = QRectF(word.box.left(), lower.words.first().box.top(), word.box.width(),
+                              lower.words.first().box.height());
+            stacked << word;
+        }
+    std::sort(stacked.begin(), stacked.end(),
+              [](const StatementWord& a, const StatementWord& b) { return a.box.left() < b.box.left(); });
+    StatementLine line = lower;
+    line.words = stacked;
+    line.box = upper.box.united(lower.box);
+    return line;
+}
+
+} // namespace
+
+QString productKind(const QString& text)
+{
+    const QString lower = text.toLower();
+    if (has(lower, surchargePattern()))
+        return QString();
+    const QString told = lineKind(lower);
+    if (!told.isEmpty())
+        return told;
+    static const QRegularExpression def(QStringLiteral("\\bexhaust\\s+fluid\\b|\\bdef\\w{0,2}\\b"));
+    static const QRegularExpression reefer(QStringLiteral("\\b(?:rfr|reef|reefer|refer)\\b"));
+    static const QRegularExpression diesel(
+        QStringLiteral("\\b(?:diesel|ulsd|dsl|lsd|trk|bio\\s*diesel|b\\d{1,2})\\b|#2\\s*(?:diesel|dsl)?"));
+    if (has(lower, def))
+        return QStringLiteral("Def");
+    if (has(lower, reefer))
+        return QStringLiteral("Reefer Fuel");
+    if (has(lower, diesel))
+        return QStringLiteral("Truck Fuel");
+    return QString();
+}
+
+QString sumKind(const QString& label)
+{
+    // "Total Fuel" and "Fuel Total" sum every row; "ULSD Total", "Subtotal Reefer" one kind
+    static const QRegularExpression bareFuel(
+        QStringLiteral("(?<!truck |tractor |reefer |trk |refrigerated )\\bfuel\\b"));
+    QString lower = label.toLower();
+    lower.remove(bareFuel);
+    return productKind(lower);
+}
+
+bool isSumLabel(const QString& text)
+{
+    static const QRegularExpression total(QStringLiteral("\\b(?:sub\\s*-?\\s*)?totals?\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return total.match(text).hasMatch();
+}
+
+QString tripOnLine(const QString& line, int* start)
+{
+    static const QRegularExpression trip(QStringLiteral("(?<![\\w.,$/:-])(\\d{5,9})(?![\\w/:]|[.,]\\d)"));
+    static const QRegularExpression stateBefore(QStringLiteral("\\b[A-Za-z]{2},?\\s+$"));
+    QRegularExpressionMatchIterator it = trip.globalMatch(line);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const int at = int(match.capturedStart(1));
+        if (match.capturedLength(1) == 5 && stateBefore.match(line.left(at)).hasMatch())
+            continue;
+        if (start)
+            *start = at;
+        return match.captured(1);
+    }
+    if (start)
+        *start = -1;
+    return QString();
+}
+
+double figureOf(const QString& text, bool* ok)
+{
+    static const QRegularExpression unit(
+        QStringLiteral("\\s*(?:/\\s*gal(?:lon)?|gallons?|gals?|ppg|usd)\\.?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString cleaned = text.trimmed();
+    cleaned.remove(unit);
+    cleaned.remove(QLatin1Char(' '));
+    return SettlementParser::carrierAmount(cleaned, ok);
+}
+
+QList<StatementColumn> headerColumns(const StatementLine& line)
+{
+    QList<StatementColumn> columns;
+    const QList<StatementWord>& words = line.words;
+    if (words.size() < 3)
+        return columns;
+    int matchedWords = 0;
+    for (int k = 0; k < words.size();) {
+        if (isFigureWord(words.at(k).text))
+            return {}; // a line with figures is a row or a total
+        int taken = 0;
+        StatementField field = StatementField::None;
+        for (int length = std::min(3, int(words.size()) - k); length >= 1 && taken == 0; --length) {
+            QStringList parts;
+            for (int j = k; j < k + length; ++j)
+                parts << words.at(j).text;
+            // the words of one name stand close together
+            bool close = true;
+            for (int j = k + 1; j < k + length && close; ++j)
+                close = words.at(j).box.left() - words.at(j - 1).box.right() <=
+                        std::max(words.at(j).box.height(), 1.0) * 0.8;
+            if (!close)
+                continue;
+            field = StatementWords::fieldOfHeader(parts.join(QLatin1Char(' ')));
+            if (field != StatementField::None)
+                taken = length;
+        }
+        StatementColumn column;
+        column.field = field;
+        if (taken == 0)
+            taken = 1;
+        else
+            matchedWords += taken;
+        QStringList parts;
+        for (int j = k; j < k + taken; ++j)
+            parts << words.at(j).text;
+        column.header = parts.join(QLatin1Char(' '));
+        column.left = words.at(k).box.left();
+        column.right = words.at(k + taken - 1).box.right();
+        // an unknown word close after another unknown word is the same column ("Ref No")
+        if (field == StatementField::None && !columns.isEmpty() &&
+            columns.last().field == StatementField::None &&
+            column.left - columns.last().right <= std::max(words.at(k).box.height(), 1.0) * 0.8) {
+            columns.last().header += QLatin1Char(' ') + column.header;
+            columns.last().right = column.right;
+        } else {
+            columns << column;
+        }
+        k += taken;
+    }
+    // two amount columns without a net column: the right one is what was charged ("Cost ... Total")
+    int amounts = 0;
+    bool hasNet = false;
+    for (const StatementColumn& column : columns) {
+        amounts += column.field == StatementField::Amount ? 1 : 0;
+        hasNet = hasNet || column.field == StatementField::Net;
+    }
+    if (amounts >= 2 && !hasNet)
+        for (int i = int(columns.size()) - 1; i >= 0; --i)
+            if (columns.at(i).field == StatementField::Amount) {
+                columns[i].field = StatementField::Net;
+                break;
+            }
+    QSet<StatementField> fields;
+    for (const StatementColumn& column : columns)
+        if (column.field != StatementField::None)
+            fields.insert(column.field);
+    const bool hasFigure = fields.contains(StatementField::Gallons) ||
+                           fields.contains(StatementField::Amount) || fields.contains(StatementField::Net);
+    if (fields.size() < 3 || !hasFigure || matchedWords * 3 < int(words.size()) * 2)
+        return {};
+    return columns;
+}
+
+StatementReading read(const QList<StatementLine>& lines)
+{
+    QList<QList<StatementColumn>> headers;
+    headers.reserve(lines.size());
+    for (const StatementLine& line : lines)
+        headers << headerColumns(line);
+    // a header printed on two lines ("Tran" over "Date", "Net" over "Amount")
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        const StatementLine& upper = lines.at(i);
+        const StatementLine& lower = lines.at(i + 1);
+        if (upper.page != lower.page || lower.box.top() - upper.box.bottom() > upper.box.height() * 0.8 ||
+            std::any_of(lower.words.cbegin(), lower.words.cend(),
+                        [](const StatementWord& word) { return isFigureWord(word.text); }))
+            continue;
+        const QList<StatementColumn> columns = headerColumns(stackedLine(upper, lower));
+        auto named = [](const QList<StatementColumn>& header) {
+            return std::count_if(header.cbegin(), header.cend(),
+                                 [](const StatementColumn& c) { return c.field != StatementField::None; });
+        };
+        if (!columns.isEmpty() && named(columns) > std::max(named(headers.at(i)), named(headers.at(i + 1)))) {
+            headers[i] = columns;
+            headers[i + 1] = columns;
+        }
+    }
+    StatementReading reading = readBody(lines, headers);
+    sumRows(reading);
+    return reading;
+}
+
+StatementReading readWithLayout(const QList<StatementLine>& lines, const StatementLayout& layout)
+{
+    QStringList wanted;
+    for (const QString& cell : layout.headerCells)
+        wanted << StatementWords::normalizedHeader(cell);
+    QList<QList<StatementColumn>> headers;
+    headers.reserve(lines.size());
+    for (const StatementLine& line : lines) {
+        QList<StatementColumn> columns;
+        const QList<Cell> cells = cellsWithPlaces(line);
+        // the taught header: its cells in order (OCR may split or join a cell, so compare the whole line)
+        QStringList read;
+        for (const Cell& cell : cells)
+            read << StatementWords::normalizedHeader(cell.text);
+        if (sameHeaderWords(read.join(QLatin1Char(' ')), wanted.join(QLatin1Char(' ')))) {
+            if (cells.size() == layout.headerCells.size()) {
+                for (int i = 0; i < cells.size(); ++i)
+                    columns << StatementColumn{layout.cellFields.value(i, StatementField::None),
+                                               cells.at(i).text, cells.at(i).left, cells.at(i).right};
+            } else {
+                // the words of each taught cell, found in turn on the line
+                int w = 0;
+                for (int i = 0; i < layout.headerCells.size() && w < line.words.size(); ++i) {
+                    const int count = int(wanted.at(i).split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+                    const int last = std::min(w + std::max(count, 1), int(line.words.size())) - 1;
+                    columns << StatementColumn{layout.cellFields.value(i, StatementField::None),
+                                               layout.headerCells.at(i), line.words.at(w).box.left(),
+                                               line.words.at(last).box.right()};
+                    w = last + 1;
+                }
+            }
+        }
+        headers << columns;
+    }
+    StatementReading reading = readBody(lines, headers);
+    sumRows(reading);
+    return reading;
+}
+
+ReviewRow rowFromCells(const QHash<StatementField, QString>& cells, const QString& sourceLine,
+                       bool hasProductCell, StatementFigureTexts* figures)
+{
+    ReviewRow row;
+    row.enabled = true;
+    row.dataset = QStringLiteral("Deduction Fuel");
+    row.route = QStringLiteral("fuel_detail");
+    row.source_line = sourceLine.simplified();
+
+    const QString product = cells.value(StatementField::Product).simplified();
+    QString kind = productKind(product);
+    if (kind.isEmpty() && (!hasProductCell || product.isEmpty()))
+        kind = productKind(sourceLine);
+
+    StatementFigureTexts texts;
+    texts.gallons = cells.value(StatementField::Gallons).simplified();
+    texts.price = cells.value(StatementField::Price).simplified();
+    texts.cost = cells.value(StatementField::Amount).simplified();
+    texts.discount = cells.value(StatementField::Discount).simplified();
+    texts.net = cells.value(StatementField::Net).simplified();
+    bool hasGallons = false;
+    bool hasPrice = false;
+    bool hasCost = false;
+    bool hasDiscount = false;
+    bool hasNet = false;
+    const double gallons = figureOf(texts.gallons, &hasGallons);
+    const double price = figureOf(texts.price, &hasPrice);
+    const double cost = figureOf(texts.cost, &hasCost);
+    const double discount = figureOf(texts.discount, &hasDiscount);
+    const double net = figureOf(texts.net, &hasNet);
+    if (!hasCost && !hasNet)
+        return ReviewRow(); // no money: no purchase
+    if (kind.isEmpty() && !hasProductCell && hasGallons && gallons > 0)
+        kind = QStringLiteral("Truck Fuel"); // a fuel table without a product column
+    row.description = kind;
+    row.gallons = hasGallons ? std::fabs(gallons) : 0.0;
+    row.price = hasPrice ? std::fabs(price) : 0.0;
+    // a discount is money off, however the statement signs it
+    row.discount = hasDiscount ? roundCents(std::fabs(discount)) : 0.0;
+    row.cost = hasCost ? cost : roundCents(net + row.discount);
+    row.amount = hasNet ? net : roundCents(cost - row.discount);
+
+    const QString tripCell = cells.value(StatementField::Trip).simplified();
+    static const QRegularExpression tripDigits(QStringLiteral("\\d[\\w-]*"));
+    const QRegularExpressionMatch tripMatch = tripDigits.match(tripCell);
+    if (tripMatch.hasMatch()) {
+        row.trip_no = tripMatch.captured(0);
+    } else {
+        // today's rule on the words that are no figures
+        QStringList words;
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+            if (!isFigureField(it.key()) && it.key() != StatementField::Date)
+                words << it.value();
+        row.trip_no = tripOnLine(words.join(QLatin1Char(' ')));
+    }
+    const QString date = cells.value(StatementField::Date).simplified();
+    const QString canonical = SettlementParser::canonicalDate(date);
+    row.date = canonical.isEmpty() ? date : canonical;
+    row.location = cells.value(StatementField::Location).simplified();
+    if (kind.isEmpty()) {
+        row.description = product.isEmpty() ? row.source_line : product;
+        ReviewRow other;
+        other.description.clear();
+        other.source_line = row.description;
+        other.cost = row.cost;
+        other.amount = row.amount;
+        other.discount = row.discount;
+        other.gallons = row.gallons;
+        return other;
+    }
+    if (figures)
+        *figures = texts;
+    return row;
+}
+
+void sumRows(StatementReading& reading)
+{
+    for (int s = 0; s < reading.sums.size(); ++s) {
+        StatementSum& sum = reading.sums[s];
+        const int first = reading.sumFirst.at(s);
+        const int end = reading.sumEnd.at(s) < 0 ? int(reading.rows.size()) : reading.sumEnd.at(s);
+        double total = 0;
+        for (int r = first; r < end && r < reading.rows.size(); ++r) {
+            const ReviewRow& row = reading.rows.at(r);
+            if (!sum.kind.isEmpty() && row.description != sum.kind)
+                continue;
+            switch (sum.field) {
+            case StatementField::Amount:
+                total += row.cost;
+                break;
+            case StatementField::Discount:
+                total += row.discount;
+                break;
+            case StatementField::Gallons:
+                total += row.gallons;
+                break;
+            default:
+                total += row.amount;
+                break;
+            }
+        }
+        // a total of the whole table also counts the rows of other products it covers
+        const int leftEnd =
+            reading.sumLeftEnd.value(s, -1) < 0 ? int(reading.leftOut.size()) : reading.sumLeftEnd.at(s);
+        // ... but a fuel total ("Total Fuel") sums fuel only
+        static const QRegularExpression namesFuel(QStringLiteral("\\bfuel\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        const bool countsOthers = sum.kind.isEmpty() && !namesFuel.match(sum.label).hasMatch();
+        for (int o = reading.sumLeftFirst.value(s, 0); countsOthers && o < leftEnd; ++o) {
+            const ReviewRow& row = reading.leftOut.at(o);
+            total += sum.field == StatementField::Amount     ? row.cost
+                     : sum.field == StatementField::Discount ? row.discount
+                     : sum.field == StatementField::Gallons  ? row.gallons
+                                                             : row.amount;
+        }
+        sum.read = sum.field == StatementField::Gallons ? roundTo(total, 3) : roundCents(total);
+    }
+}
+
+} // namespace StatementTableReader
