@@ -5,14 +5,17 @@
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/ViewCells.h"
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -21,7 +24,6 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTest>
 
 using namespace CsvImportRepository;
@@ -69,11 +71,31 @@ QComboBox* fieldCombo(CsvImportPage& page, int column)
     return page.findChild<QComboBox*>(QStringLiteral("fieldCombo%1").arg(column));
 }
 
+QAbstractItemView* grid(CsvImportPage& page)
+{
+    return page.findChild<QAbstractItemView*>(QStringLiteral("importGrid"));
+}
+
 QString checkText(CsvImportPage& page, int dataRow)
 {
-    const QTableWidgetItem* item =
-        page.findChild<QTableWidget*>(QStringLiteral("importGrid"))->item(dataRow, 0);
-    return item ? item->text() : QString();
+    return ViewCells::text(grid(page), dataRow, 0);
+}
+
+// Types a cell's new text into the grid's editor and presses Return, as a driver fixes a cell.
+bool typeIntoCell(CsvImportPage& page, int row, int column, const QString& text)
+{
+    QAbstractItemView* view = grid(page);
+    const QModelIndex cell = ViewCells::at(view, row, column);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    if (!editor)
+        return false;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor hands its text over once back in the event loop
+    return ViewCells::text(view, row, column) == text;
 }
 
 // The bytes of trips.db and of its journals: equal before and after when nothing was written.
@@ -86,11 +108,6 @@ QByteArray storedState(const QString& tripsPath)
             state += QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1) + suffix.toUtf8();
     }
     return state;
-}
-
-QTableWidget* grid(CsvImportPage& page)
-{
-    return page.findChild<QTableWidget*>(QStringLiteral("importGrid"));
 }
 
 bool buttonEnabled(CsvImportPage& page, const char* name)
@@ -183,9 +200,20 @@ void TestCsvImportPage::fixingARefusedCellLetsTheRowIn()
     ScriptedPrompts prompts;
     page.previewImport();
     QVERIFY(checkText(page, 2).startsWith(QStringLiteral("Refused")));
-    page.findChild<QTableWidget*>(QStringLiteral("importGrid"))
-        ->item(2, 5)
-        ->setText(QStringLiteral("$900.00"));
+    QCOMPARE(ViewCells::at(grid(page), 2, 0).data(Qt::ToolTipRole).toString(), checkText(page, 2));
+    const QColor refused = ViewCells::at(grid(page), 2, 0).data(Qt::BackgroundRole).value<QColor>();
+    QVERIFY(refused.isValid());
+    QVERIFY(refused != ViewCells::at(grid(page), 3, 0).data(Qt::BackgroundRole).value<QColor>());
+    // the field row and the marks are no cells of the file
+    QVERIFY(!(ViewCells::at(grid(page), 0, 5).flags() & Qt::ItemIsEditable));
+    QVERIFY(!(ViewCells::at(grid(page), 2, 0).flags() & Qt::ItemIsEditable));
+
+    QVERIFY(typeIntoCell(page, 2, 5, QStringLiteral("$900.00")));
+    QVERIFY(page.lastDryRun().checks.isEmpty()); // the edit asks for a new dry run
+    page.previewImport();
+    QCOMPARE(checkText(page, 2), QStringLiteral("New"));
+    QCOMPARE(page.findChild<QLabel*>(QStringLiteral("summaryLabel"))->text(),
+             QStringLiteral("Dry run: 3 new, 0 already stored, 0 refused."));
     prompts.answer(QMessageBox::Yes);
     page.applyImport();
     QCOMPARE(
@@ -386,7 +414,7 @@ void TestCsvImportPage::hostileFileIsRefusedAndNothingIsWritten()
     QCOMPARE(kindName(prompts.last().kind), kindName(UserPrompts::Kind::Warning));
     QCOMPARE(prompts.last().title, QStringLiteral("CSV File Not Read"));
     QCOMPARE(prompts.last().text, message + QStringLiteral("\n\nNothing was read and nothing was imported."));
-    QCOMPARE(grid(page)->rowCount(), 1); // the field row alone
+    QCOMPARE(ViewCells::rows(grid(page)), 0); // neither file's rows nor its field row
     QVERIFY(!buttonEnabled(page, "dryRunButton"));
     QVERIFY(!buttonEnabled(page, "applyButton"));
     QVERIFY(buttonEnabled(page, "chooseFileButton"));
@@ -449,7 +477,7 @@ void TestCsvImportPage::largeFileAsksFirst()
         QVERIFY(!page.isReading());
         QCOMPARE(page.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
                  QStringLiteral("big.csv was not read."));
-        QCOMPARE(grid(page)->rowCount(), 0);
+        QCOMPARE(ViewCells::rows(grid(page)), 0);
     } else {
         // the window stays free while the worker reads: progress, Cancel, and no import control
         QVERIFY(page.isReading());
@@ -486,7 +514,7 @@ void TestCsvImportPage::fileThatIsNotUtf8IsReadInTheChosenEncoding()
     QCOMPARE(prompts.prompts().size(), 1);
     QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("delimiterCombo"))->currentText(),
              QStringLiteral("Semicolon"));
-    QCOMPARE(grid(page)->item(2, 3)->text(), QStringLiteral("Café – ELD"));
+    QCOMPARE(ViewCells::text(grid(page), 2, 3), QStringLiteral("Café – ELD"));
     QCOMPARE(page.kind(), Kind::SettlementLines);
 }
 
@@ -509,7 +537,7 @@ void TestCsvImportPage::cancelledReadLeavesThePageAsItWas()
     QCOMPARE(read.first().first().toBool(), false);
     QCOMPARE(page.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
              QStringLiteral("Reading more trips.csv was cancelled; nothing was read."));
-    QCOMPARE(grid(page)->rowCount(), 4); // the field row and the first file's three
+    QCOMPARE(ViewCells::rows(grid(page)), 4); // the field row and the first file's three
     QVERIFY(page.source().path.endsWith(QStringLiteral("/trips.csv")));
     QVERIFY(buttonEnabled(page, "dryRunButton"));
     QVERIFY(!page.findChild<QPushButton*>(QStringLiteral("cancelReadButton"))->isVisibleTo(&page));
