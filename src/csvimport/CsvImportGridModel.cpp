@@ -12,12 +12,37 @@ constexpr int kCandidates = 8;
 
 } // namespace
 
+// The longest texts seen so far: a text a character shorter than the longest may still be the widest in
+// pixels, so those stay too.
+struct CsvImportGridModel::Longest
+{
+    qsizetype length = 0;
+    QStringList texts;
+
+    // true when a text of this length is to be kept
+    bool offer(qsizetype size)
+    {
+        if (size + 1 < length)
+            return false;
+        if (size > length + 1)
+            texts.clear();
+        else if (size > length)
+            texts.erase(std::remove_if(texts.begin(), texts.end(),
+                                       [size](const QString& kept) { return kept.size() + 1 < size; }),
+                        texts.end());
+        length = std::max(length, size);
+        return texts.size() < kCandidates;
+    }
+    void keep(const QString& text) { texts << text; }
+};
+
 CsvImportGridModel::CsvImportGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void CsvImportGridModel::setSource(SourceTable table)
+void CsvImportGridModel::setSource(SourceTable table, std::optional<QList<QStringList>> longest)
 {
     beginResetModel();
     m_table = std::move(table);
+    m_longest = longest ? std::move(*longest) : longestCells(m_table);
     m_fieldLabels = QStringList();
     m_checks.clear();
     endResetModel();
@@ -52,39 +77,45 @@ QString CsvImportGridModel::checkText(int fileRow) const
     return check.reason.isEmpty() ? label : label + QStringLiteral(": ") + check.reason;
 }
 
+QList<QStringList> CsvImportGridModel::longestCells(const SourceTable& table)
+{
+    const qsizetype columns = table.headers.size();
+    QList<Longest> longest(columns);
+    qsizetype open = columns; // columns with no text past kLongEnough yet
+    // row by row, so each row's cells are visited once while they are at hand
+    for (qsizetype r = 0; r < table.rows.size() && open > 0; ++r) {
+        const QStringList& cells = table.rows.at(r);
+        for (qsizetype c = 0; c < columns; ++c) {
+            Longest& column = longest[c];
+            if (column.length >= kLongEnough)
+                continue;
+            if (column.offer(cells.at(c).size()))
+                column.keep(cells.at(c));
+            if (column.length >= kLongEnough)
+                --open;
+        }
+    }
+    QList<QStringList> texts;
+    texts.reserve(columns);
+    for (const Longest& column : longest)
+        texts << column.texts;
+    return texts;
+}
+
 QStringList CsvImportGridModel::longestTexts(int column) const
 {
-    QStringList texts;
     if (column < 0 || column >= columnCount())
-        return texts;
-    qsizetype longest = 0;
-    const int fileRows = int(m_table.rows.size());
-    const bool marks = column == kCheckColumn;
-    for (int r = 0; r < fileRows && longest < kLongEnough; ++r) {
-        qsizetype length = 0;
-        if (marks) {
-            if (r >= m_checks.size())
-                break;
-            const RowCheck& check = m_checks.at(r);
-            length =
-                verdictLabel(check.verdict).size() + (check.reason.isEmpty() ? 0 : 2 + check.reason.size());
-        } else {
-            length = m_table.rows.at(r).at(column - 1).size();
-        }
-        // a text a character shorter than the longest may still be wider in pixels
-        if (length + 1 < longest)
-            continue;
-        if (length > longest + 1)
-            texts.clear();
-        else
-            texts.erase(std::remove_if(texts.begin(), texts.end(),
-                                       [&](const QString& kept) { return kept.size() + 1 < length; }),
-                        texts.end());
-        longest = std::max(longest, length);
-        if (texts.size() < kCandidates)
-            texts << (marks ? checkText(r) : m_table.rows.at(r).at(column - 1));
+        return {};
+    if (column != kCheckColumn)
+        return m_longest.value(column - 1);
+    Longest longest;
+    for (qsizetype r = 0; r < m_checks.size() && longest.length < kLongEnough; ++r) {
+        const RowCheck& check = m_checks.at(r);
+        if (longest.offer(verdictLabel(check.verdict).size() +
+                          (check.reason.isEmpty() ? 0 : 2 + check.reason.size())))
+            longest.keep(checkText(int(r)));
     }
-    return texts;
+    return longest.texts;
 }
 
 int CsvImportGridModel::rowCount(const QModelIndex& parent) const

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The Import CSV grid over the file as read: the rows stay in the one table the read made (moved in, never
 // copied), an edited cell is written into it, so the dry run and the apply read what the grid shows. The
 // first row holds the field chosen for each column, the first column the dry run's mark of each row.
@@ -19,8 +21,10 @@ public:
 
     explicit CsvImportGridModel(QObject* parent = nullptr);
 
-    // The rows shown; an empty table shows nothing, not even the field row.
-    void setSource(CsvImportRepository::SourceTable table);
+    // The rows shown; an empty table shows nothing, not even the field row. longest is longestCells of the
+    // table when the caller has it (a read in the background works it out there).
+    void setSource(CsvImportRepository::SourceTable table,
+                   std::optional<QList<QStringList>> longest = std::nullopt);
     const CsvImportRepository::SourceTable& source() const { return m_table; }
 
     // What the field row says under a column of the file (its chooser covers it; an export writes it).
@@ -29,8 +33,10 @@ public:
     void setChecks(const QList<CsvImportRepository::RowCheck>& checks);
     QString checkText(int fileRow) const;
 
-    // The longest texts of a column in characters (the header's among them): the few a width is measured
-    // from, without looking at every cell's pixels.
+    // The longest texts of each column of the file, in characters: the few a width is measured from,
+    // without looking at every cell's pixels.
+    static QList<QStringList> longestCells(const CsvImportRepository::SourceTable& table);
+    // The same for a column of the grid, the marks' column included, as the file was read and checked.
     QStringList longestTexts(int column) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -45,7 +51,9 @@ Q_SIGNALS:
     void cellEdited();
 
 private:
+    struct Longest;
     CsvImportRepository::SourceTable m_table;
+    QList<QStringList> m_longest;
     QStringList m_fieldLabels;
     QList<CsvImportRepository::RowCheck> m_checks;
 };

@@ -74,6 +74,7 @@ struct CsvImportPage::ReadJob
     std::atomic_bool cancel{false};
     std::atomic_int percent{0};
     SourceTable table;
+    QList<QStringList> longest; // the longest texts of each column, for the grid's widths
     QString error;
     bool ok = false;
 };
@@ -305,8 +306,11 @@ void CsvImportPage::startRead(const QString& path, bool freshFile)
     if (freshFile)
         m_delimiterKnown = false;
     m_readJob = job;
-    m_readThread =
-        QThread::create([job] { job->ok = readSource(job->path, job->options, job->table, job->error); });
+    m_readThread = QThread::create([job] {
+        job->ok = readSource(job->path, job->options, job->table, job->error);
+        if (job->ok && !job->cancel.load())
+            job->longest = CsvImportGridModel::longestCells(job->table);
+    });
     connect(m_readThread, &QThread::finished, this, &CsvImportPage::finishRead);
     m_readProgress->setValue(0);
     setReading(true);
@@ -376,7 +380,7 @@ void CsvImportPage::finishRead()
         emit sourceRead(false);
         return;
     }
-    m_gridModel->setSource(std::move(job->table));
+    m_gridModel->setSource(std::move(job->table), std::move(job->longest));
     m_delimiterKnown = true;
     {
         m_filling = true;
