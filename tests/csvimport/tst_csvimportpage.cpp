@@ -25,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace CsvImportRepository;
 
@@ -45,6 +46,7 @@ private slots:
     void hostileFileIsRefusedAndNothingIsWritten();
     void largeFileAsksFirst_data();
     void largeFileAsksFirst();
+    void largeFileFillsTheGridWithoutAPause();
     void fileThatIsNotUtf8IsReadInTheChosenEncoding();
     void cancelledReadLeavesThePageAsItWas();
 };
@@ -493,6 +495,48 @@ void TestCsvImportPage::largeFileAsksFirst()
         QVERIFY(!page.findChild<QProgressBar*>(QStringLiteral("readProgress"))->isVisibleTo(&page));
     }
     QCOMPARE(storedState(db.tripsPath()), before);
+}
+
+void TestCsvImportPage::largeFileFillsTheGridWithoutAPause()
+{
+    TestDatabases db;
+    QByteArray bytes("Trip #,Payweek\n");
+    constexpr int kRows = 200'001;
+    for (int i = 1; i <= kRows; ++i)
+        bytes += 'T' + QByteArray::number(i) + ",1/5/24\n";
+    const QString path = Fixture::writeFileIn(db.dir(), QStringLiteral("big trips.csv"), bytes);
+    CsvImportPage page;
+    page.setTripsPath(db.tripsPath());
+    page.resize(1100, 680);
+    page.show();
+    ScriptedPrompts prompts;
+    prompts.answer(QMessageBox::Yes);
+
+    // the longest time the window answers no event, from the Yes until the grid is drawn
+    QElapsedTimer clock;
+    qint64 lastTick = 0, longestPause = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    connect(&ticker, &QTimer::timeout, &page, [&] {
+        longestPause = std::max(longestPause, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    clock.start();
+    ticker.start();
+    QVERIFY(load(page, path));
+    QAbstractItemView* view = grid(page);
+    view->viewport()->repaint();
+    longestPause = std::max(longestPause, clock.elapsed() - lastTick);
+    QCOMPARE(prompts.last().title, QStringLiteral("Large CSV File"));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // one item a cell took half a second here; the grid over the rows read takes a frame or two
+    QVERIFY2(longestPause < 300, qPrintable(QString::number(longestPause)));
+
+    QCOMPARE(ViewCells::rows(view), kRows + 1);
+    QCOMPARE(ViewCells::text(view, kRows, 1), QStringLiteral("T%1").arg(kRows));
+    QCOMPARE(view->model()->headerData(kRows, Qt::Vertical).toString(), QString::number(kRows));
+    QCOMPARE(fieldCombo(page, 0)->currentText(), QStringLiteral("Trip #"));
+    QVERIFY(buttonEnabled(page, "dryRunButton"));
 }
 
 void TestCsvImportPage::fileThatIsNotUtf8IsReadInTheChosenEncoding()
