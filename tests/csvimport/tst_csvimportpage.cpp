@@ -8,6 +8,7 @@
 #include "support/ViewCells.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QColor>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -332,6 +333,26 @@ void TestCsvImportPage::mainWindowOffersThePageAfterTheOtherImports()
     page->applyImport();
     navigation->setCurrentRow(window.pageStack()->indexOf(window.tripsPage()));
     QCOMPARE(list->rowCount(), before + 2);
+
+    // the grid's Export CSV... writes what the grid shows: the fields chosen, the marks, the cells
+    auto* exportGrid = grid(*page)->findChild<QAction*>(QStringLiteral("exportCsvAction"));
+    QVERIFY(exportGrid);
+    const QString target = db.dir() + QStringLiteral("/grid.csv");
+    prompts.answerFile(target);
+    exportGrid->trigger();
+    QFile file(target);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(prompts.describe()));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 6); // the header, the field row, three rows and the last line break
+    QCOMPARE(lines.at(0).trimmed(),
+             "\xEF\xBB\xBF" // the byte order mark spreadsheets look for
+             "Check,Trip #,Settlement Date,Deadhead,Loaded Miles,Line Haul,FSC,Carrier %,"
+             "Pay: Detention");
+    QCOMPARE(lines.at(1).trimmed(), ",Trip #,Payweek,Empty Miles,Loaded Miles,Linehaul,FUSU,Carrier %,"
+                                    "Pay Item: Detention");
+    // figures leave as numbers, as from every table; the refused amount stays as the file had it
+    QCOMPARE(lines.at(3).trimmed(),
+             "\"Refused: Linehaul '$900,00' is no amount.\",1002,1/5/24,40,400,\"$900,00\",180.00,25,");
 }
 
 void TestCsvImportPage::exportedYearComesBackThroughThePage()
@@ -529,8 +550,8 @@ void TestCsvImportPage::largeFileFillsTheGridWithoutAPause()
     longestPause = std::max(longestPause, clock.elapsed() - lastTick);
     QCOMPARE(prompts.last().title, QStringLiteral("Large CSV File"));
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-    // one item a cell took half a second here; the grid over the rows read takes a frame or two
-    QVERIFY2(longestPause < 300, qPrintable(QString::number(longestPause)));
+    // an item for each cell kept the window still for a third of a second here; the view takes a frame
+    QVERIFY2(longestPause < 150, qPrintable(QString::number(longestPause)));
 
     QCOMPARE(ViewCells::rows(view), kRows + 1);
     QCOMPARE(ViewCells::text(view, kRows, 1), QStringLiteral("T%1").arg(kRows));
