@@ -38,14 +38,15 @@ struct CsvImportGridModel::Longest
 
 CsvImportGridModel::CsvImportGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void CsvImportGridModel::setSource(SourceTable table, std::optional<QList<QStringList>> longest)
+SourceTable CsvImportGridModel::setSource(SourceTable table, std::optional<QList<QStringList>> longest)
 {
     beginResetModel();
-    m_table = std::move(table);
+    SourceTable previous = std::exchange(m_table, std::move(table));
     m_longest = longest ? std::move(*longest) : longestCells(m_table);
     m_fieldLabels = QStringList();
     m_checks.clear();
     endResetModel();
+    return previous;
 }
 
 void CsvImportGridModel::setFieldLabel(int fileColumn, const QString& label)

@@ -22,9 +22,11 @@ public:
     explicit CsvImportGridModel(QObject* parent = nullptr);
 
     // The rows shown; an empty table shows nothing, not even the field row. longest is longestCells of the
-    // table when the caller has it (a read in the background works it out there).
-    void setSource(CsvImportRepository::SourceTable table,
-                   std::optional<QList<QStringList>> longest = std::nullopt);
+    // table when the caller has it (a read in the background works it out there). Returns the table shown
+    // before, for the caller to free where it suits.
+    [[nodiscard]] CsvImportRepository::SourceTable
+    setSource(CsvImportRepository::SourceTable table,
+              std::optional<QList<QStringList>> longest = std::nullopt);
     const CsvImportRepository::SourceTable& source() const { return m_table; }
 
     // What the field row says under a column of the file (its chooser covers it; an export writes it).

@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -45,6 +46,15 @@ QString itemNameFor(const QString& header)
     if (match.field == Field::PayItem || match.field == Field::CostItem)
         return match.itemName;
     return header.trimmed();
+}
+
+// Freeing the rows of a fleet's file takes the good part of a second; the window need not wait for it.
+void releaseInBackground(SourceTable table)
+{
+    if (table.rows.isEmpty())
+        return;
+    auto rows = std::make_shared<QList<QStringList>>(std::move(table.rows));
+    QThreadPool::globalInstance()->start([rows] { rows->clear(); });
 }
 
 // Opens the import's own connection for one action and removes it again.
@@ -344,7 +354,7 @@ void CsvImportPage::setReading(bool reading)
 
 void CsvImportPage::clearSource()
 {
-    m_gridModel->setSource(SourceTable());
+    releaseInBackground(m_gridModel->setSource(SourceTable()));
     fillGrid();
 }
 
@@ -380,7 +390,7 @@ void CsvImportPage::finishRead()
         emit sourceRead(false);
         return;
     }
-    m_gridModel->setSource(std::move(job->table), std::move(job->longest));
+    releaseInBackground(m_gridModel->setSource(std::move(job->table), std::move(job->longest)));
     m_delimiterKnown = true;
     {
         m_filling = true;
