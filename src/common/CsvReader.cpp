@@ -87,8 +87,10 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
                             .arg(limits.maxColumns));
         if (!isBlank(field))
             filled = column;
-        record << field;
-        field.clear();
+        // a copy of its own size: the cell grew a character at a time, with room to spare, and a file's
+        // millions of cells are kept; field keeps its room for the next cell
+        record << QString(field.constData(), field.size());
+        field.truncate(0);
         fieldLength = 0;
         return true;
     };
@@ -100,7 +102,7 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
                             .arg(recordLine)
                             .arg(filled)
                             .arg(limits.maxFilledCells));
-        out << record;
+        out << QStringList(record.cbegin(), record.cend()); // as long as the record, no longer
         record.clear();
         filled = 0;
         fieldStarted = false;

@@ -1,6 +1,7 @@
 #include "csvimport/CsvImportPage.h"
 
 #include "csvimport/CsvExport.h"
+#include "csvimport/CsvImportGridModel.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "widgets/BackupGuard.h"
@@ -19,8 +20,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSqlQuery>
-#include <QTableWidget>
+#include <QStyle>
+#include <QTableView>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,7 +37,7 @@ using CsvImportFields::Kind;
 namespace {
 
 const QString kConnectionName = QStringLiteral("csv_import_connection");
-constexpr int kCheckColumn = 0; // the dry run's verdict; the file's columns follow
+constexpr int kCheckColumn = CsvImportGridModel::kCheckColumn;
 
 // The field chooser's entries: a field, or an item named after the column's header.
 QString itemNameFor(const QString& header)
@@ -43,6 +46,15 @@ QString itemNameFor(const QString& header)
     if (match.field == Field::PayItem || match.field == Field::CostItem)
         return match.itemName;
     return header.trimmed();
+}
+
+// Freeing the rows of a fleet's file takes the good part of a second; the window need not wait for it.
+void releaseInBackground(SourceTable table)
+{
+    if (table.rows.isEmpty())
+        return;
+    auto rows = std::make_shared<QList<QStringList>>(std::move(table.rows));
+    QThreadPool::globalInstance()->start([rows] { rows->clear(); });
 }
 
 // Opens the import's own connection for one action and removes it again.
@@ -72,6 +84,7 @@ struct CsvImportPage::ReadJob
     std::atomic_bool cancel{false};
     std::atomic_int percent{0};
     SourceTable table;
+    QList<QStringList> longest; // the longest texts of each column, for the grid's widths
     QString error;
     bool ok = false;
 };
@@ -144,8 +157,10 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
     m_matchLabel->setWordWrap(true);
     layout->addWidget(m_matchLabel);
 
-    m_grid = new QTableWidget(this);
+    m_gridModel = new CsvImportGridModel(this);
+    m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("importGrid"));
+    m_grid->setModel(m_gridModel);
     m_grid->setMinimumHeight(220);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_grid, 3);
@@ -202,10 +217,9 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
         if (!m_filling)
             reloadSource();
     });
-    connect(m_grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem*) {
-        if (!m_filling)
-            m_dryRun = DryRunResult(); // an edited cell needs a new dry run
-    });
+    // an edited cell needs a new dry run
+    connect(m_gridModel, &CsvImportGridModel::cellEdited, this, [this] { m_dryRun = DryRunResult(); });
+    connect(m_gridModel, &QAbstractItemModel::modelAboutToBeReset, this, &CsvImportPage::dropFieldCombos);
     m_dryRunButton->setEnabled(false);
     m_applyButton->setEnabled(false);
 }
@@ -253,7 +267,7 @@ void CsvImportPage::setLog(const QStringList& lines)
 void CsvImportPage::chooseFile()
 {
     const QString start =
-        m_source.path.isEmpty() ? QDir::homePath() : QFileInfo(m_source.path).absolutePath();
+        source().path.isEmpty() ? QDir::homePath() : QFileInfo(source().path).absolutePath();
     const QString path =
         UserPrompts::openFileName(this, QStringLiteral("Choose CSV File"), start,
                                   QStringLiteral("CSV or TSV files (*.csv *.tsv *.txt);;All files (*)"));
@@ -289,7 +303,7 @@ void CsvImportPage::startRead(const QString& path, bool freshFile)
 {
     auto job = std::make_shared<ReadJob>();
     job->path = path;
-    job->guessKind = path != m_source.path;
+    job->guessKind = path != source().path;
     if (!freshFile) {
         job->options.encoding = CsvReader::TextEncoding(m_encodingCombo->currentData().toInt());
         if (m_delimiterKnown)
@@ -302,8 +316,11 @@ void CsvImportPage::startRead(const QString& path, bool freshFile)
     if (freshFile)
         m_delimiterKnown = false;
     m_readJob = job;
-    m_readThread =
-        QThread::create([job] { job->ok = readSource(job->path, job->options, job->table, job->error); });
+    m_readThread = QThread::create([job] {
+        job->ok = readSource(job->path, job->options, job->table, job->error);
+        if (job->ok && !job->cancel.load())
+            job->longest = CsvImportGridModel::longestCells(job->table);
+    });
     connect(m_readThread, &QThread::finished, this, &CsvImportPage::finishRead);
     m_readProgress->setValue(0);
     setReading(true);
@@ -330,14 +347,14 @@ void CsvImportPage::setReading(bool reading)
          std::initializer_list<QWidget*>{m_chooseButton, m_kindCombo, m_delimiterCombo, m_encodingCombo,
                                          m_duplicatesCombo, m_grid, m_exportYearCombo, m_exportButton})
         control->setEnabled(!reading);
-    const bool haveRows = !reading && !m_source.rows.isEmpty();
+    const bool haveRows = !reading && !source().rows.isEmpty();
     m_dryRunButton->setEnabled(haveRows);
     m_applyButton->setEnabled(haveRows);
 }
 
 void CsvImportPage::clearSource()
 {
-    m_source = SourceTable();
+    releaseInBackground(m_gridModel->setSource(SourceTable()));
     fillGrid();
 }
 
@@ -351,11 +368,11 @@ void CsvImportPage::finishRead()
     const QString name = QFileInfo(job->path).fileName();
     if (job->cancel.load()) {
         // the page stays as it was before the read
-        m_chosenPath = m_source.path;
-        m_delimiterKnown = !m_source.path.isEmpty();
+        m_chosenPath = source().path;
+        m_delimiterKnown = !source().path.isEmpty();
         m_filling = true;
-        m_delimiterCombo->setCurrentIndex(m_delimiterCombo->findData(QString(m_source.delimiter)));
-        m_encodingCombo->setCurrentIndex(m_encodingCombo->findData(int(m_source.encoding)));
+        m_delimiterCombo->setCurrentIndex(m_delimiterCombo->findData(QString(source().delimiter)));
+        m_encodingCombo->setCurrentIndex(m_encodingCombo->findData(int(source().encoding)));
         m_filling = false;
         setReading(false);
         setStatus(QStringLiteral("Reading %1 was cancelled; nothing was read.").arg(name));
@@ -373,12 +390,12 @@ void CsvImportPage::finishRead()
         emit sourceRead(false);
         return;
     }
-    m_source = std::move(job->table);
+    releaseInBackground(m_gridModel->setSource(std::move(job->table), std::move(job->longest)));
     m_delimiterKnown = true;
     {
         m_filling = true;
-        m_delimiterCombo->setCurrentIndex(m_delimiterCombo->findData(QString(m_source.delimiter)));
-        m_encodingCombo->setCurrentIndex(m_encodingCombo->findData(int(m_source.encoding)));
+        m_delimiterCombo->setCurrentIndex(m_delimiterCombo->findData(QString(source().delimiter)));
+        m_encodingCombo->setCurrentIndex(m_encodingCombo->findData(int(source().encoding)));
         if (job->guessKind) {
             // a file named after fuel or settlements is most likely that kind; the driver can change it
             const QString lower = name.toLower();
@@ -394,7 +411,7 @@ void CsvImportPage::finishRead()
     m_pathLabel->setText(QDir::toNativeSeparators(QFileInfo(job->path).absoluteFilePath()));
     setReading(false);
     fillGrid();
-    setStatus(QStringLiteral("Read %1 rows from %2.").arg(m_source.rows.size()).arg(name));
+    setStatus(QStringLiteral("Read %1 rows from %2.").arg(source().rows.size()).arg(name));
     emit sourceRead(true);
 }
 
@@ -409,53 +426,35 @@ void CsvImportPage::fillGrid()
 {
     m_filling = true;
     m_dryRun = DryRunResult();
-    m_grid->clear();
-    const int columns = int(m_source.headers.size());
-    m_grid->setColumnCount(columns + 1);
-    m_grid->setRowCount(int(m_source.rows.size()) + 1);
-    // header items made with their text: a label set on an item in place looks the item up among all of
-    // them, which a file of a million rows turns into hours
-    m_grid->setHorizontalHeaderItem(kCheckColumn, new QTableWidgetItem(QStringLiteral("Check")));
-    for (int c = 0; c < columns; ++c)
-        m_grid->setHorizontalHeaderItem(c + 1, new QTableWidgetItem(m_source.headers.at(c)));
-    m_grid->setVerticalHeaderItem(0, new QTableWidgetItem(QStringLiteral("Field")));
-    for (int r = 1; r <= m_source.rows.size(); ++r)
-        m_grid->setVerticalHeaderItem(r, new QTableWidgetItem(QString::number(r)));
+    m_gridModel->setChecks({});
+    dropFieldCombos();
+    const SourceTable& table = source();
+    const int columns = int(table.headers.size());
 
     bool remembered = false;
-    const QList<ColumnMatch> matches = CsvImportFields::matchHeaders(kind(), m_source.headers, &remembered);
+    const QList<ColumnMatch> matches = CsvImportFields::matchHeaders(kind(), table.headers, &remembered);
     const QList<Field> fields = CsvImportFields::fieldsOf(kind());
     int matched = 0;
-    auto* corner = new QTableWidgetItem(QString());
-    corner->setFlags(Qt::ItemIsEnabled);
-    m_grid->setItem(0, kCheckColumn, corner);
     for (int c = 0; c < columns; ++c) {
-        auto* combo = new QComboBox(m_grid);
+        auto* combo = new QComboBox(m_grid->viewport());
         combo->setObjectName(QStringLiteral("fieldCombo%1").arg(c));
         for (const Field field : fields) {
             QString label = CsvImportFields::fieldLabel(field);
             if (field == Field::PayItem || field == Field::CostItem)
-                label += QStringLiteral(": ") + itemNameFor(m_source.headers.at(c)).left(kMaxQuotedLength);
+                label += QStringLiteral(": ") + itemNameFor(table.headers.at(c)).left(kMaxQuotedLength);
             combo->addItem(label, int(field));
         }
         const ColumnMatch match = matches.value(c);
         combo->setCurrentIndex(std::max(0, combo->findData(int(match.field))));
         if (match.field != Field::Ignore)
             ++matched;
-        m_grid->setCellWidget(0, c + 1, combo);
+        m_fieldCombos << combo;
+        m_grid->setIndexWidget(m_gridModel->index(CsvImportGridModel::kFieldRow, c + 1), combo);
+        m_gridModel->setFieldLabel(c, combo->currentText());
         connect(combo, &QComboBox::currentIndexChanged, this, [this, c] { onFieldChosen(c); });
     }
-    for (int r = 0; r < m_source.rows.size(); ++r) {
-        auto* check = new QTableWidgetItem(QString());
-        check->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        m_grid->setItem(r + 1, kCheckColumn, check);
-        const QStringList& cells = m_source.rows.at(r);
-        for (int c = 0; c < columns; ++c)
-            m_grid->setItem(r + 1, c + 1, new QTableWidgetItem(cells.value(c)));
-    }
-    m_grid->resizeColumnsToContents();
     for (int c = 0; c <= columns; ++c)
-        m_grid->setColumnWidth(c, std::clamp(m_grid->columnWidth(c), 90, 320));
+        fitColumn(c);
     m_filling = false;
 
     if (columns == 0)
@@ -475,47 +474,75 @@ void CsvImportPage::fillGrid()
                 .arg(columns));
     m_summaryLabel->clear();
     m_logView->clear();
-    const bool haveRows = !m_source.rows.isEmpty();
+    const bool haveRows = !table.rows.isEmpty();
     m_dryRunButton->setEnabled(haveRows);
     m_applyButton->setEnabled(haveRows);
+}
+
+void CsvImportPage::dropFieldCombos()
+{
+    for (int c = 0; c < m_fieldCombos.size(); ++c) {
+        QComboBox* combo = m_fieldCombos.at(c);
+        // the view deletes it later; until then no test or driver must find or use it
+        disconnect(combo, nullptr, this, nullptr);
+        combo->setObjectName(QString());
+        combo->hide();
+        m_grid->setIndexWidget(m_gridModel->index(CsvImportGridModel::kFieldRow, c + 1), nullptr);
+    }
+    m_fieldCombos.clear();
+}
+
+void CsvImportPage::fitColumn(int column)
+{
+    // the widest of the longest texts, the header and the field chooser; measuring every cell's pixels
+    // would take seconds over a fleet's file
+    const QFontMetrics metrics(m_grid->font());
+    const int margin =
+        2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1) + 1;
+    int width = m_grid->horizontalHeader()->sectionSizeHint(column);
+    for (const QString& text : m_gridModel->longestTexts(column))
+        width = std::max(width, metrics.horizontalAdvance(text) + margin);
+    if (column != kCheckColumn && column - 1 < m_fieldCombos.size())
+        width = std::max(width, m_fieldCombos.at(column - 1)->sizeHint().width());
+    m_grid->setColumnWidth(
+        column, std::clamp(width, 90, column == kCheckColumn && !m_dryRun.checks.isEmpty() ? 280 : 320));
+}
+
+const SourceTable& CsvImportPage::source() const
+{
+    return m_gridModel->source();
 }
 
 QList<ColumnMatch> CsvImportPage::columnMatches() const
 {
     QList<ColumnMatch> matches;
-    for (int c = 0; c < m_source.headers.size(); ++c) {
-        const auto* combo = qobject_cast<const QComboBox*>(m_grid->cellWidget(0, c + 1));
+    const QStringList& headers = source().headers;
+    for (int c = 0; c < headers.size(); ++c) {
+        const QComboBox* combo = m_fieldCombos.value(c);
         const Field field = combo ? Field(combo->currentData().toInt()) : Field::Ignore;
         const bool item = field == Field::PayItem || field == Field::CostItem;
-        matches << ColumnMatch{field, item ? itemNameFor(m_source.headers.at(c)) : QString()};
+        matches << ColumnMatch{field, item ? itemNameFor(headers.at(c)) : QString()};
     }
     return matches;
 }
 
 void CsvImportPage::onFieldChosen(int column)
 {
-    Q_UNUSED(column);
     if (m_filling)
         return;
+    if (const QComboBox* combo = m_fieldCombos.value(column))
+        m_gridModel->setFieldLabel(column, combo->currentText());
     // the next file with these headers opens with the same choices
-    CsvImportFields::rememberMatches(kind(), m_source.headers, columnMatches());
+    CsvImportFields::rememberMatches(kind(), source().headers, columnMatches());
     m_dryRun = DryRunResult();
     m_matchLabel->setText(
         QStringLiteral("Your choice of fields is remembered for files with these headers."));
 }
 
-void CsvImportPage::readGridBack()
-{
-    for (int r = 0; r < m_source.rows.size(); ++r)
-        for (int c = 0; c < m_source.headers.size(); ++c)
-            if (const QTableWidgetItem* item = m_grid->item(r + 1, c + 1))
-                m_source.rows[r][c] = item->text();
-}
-
 QList<ImportRow> CsvImportPage::currentRows()
 {
-    readGridBack();
-    return readRows(kind(), m_source.rows, columnMatches());
+    // the grid writes every edit into the rows read, so these are the texts the driver sees
+    return readRows(kind(), source().rows, columnMatches());
 }
 
 bool CsvImportPage::runDryRun(QSqlDatabase& db, QList<ImportRow>& rows, QString& errorText)
@@ -529,22 +556,8 @@ bool CsvImportPage::runDryRun(QSqlDatabase& db, QList<ImportRow>& rows, QString&
 
 void CsvImportPage::showChecks()
 {
-    m_filling = true;
-    const QColor refused(0xF8, 0xD7, 0xDA), duplicate(0xFF, 0xF3, 0xCD), fresh(0xD4, 0xED, 0xDA);
-    for (int r = 0; r < m_dryRun.checks.size() && r + 1 < m_grid->rowCount(); ++r) {
-        const RowCheck& check = m_dryRun.checks.at(r);
-        QTableWidgetItem* item = m_grid->item(r + 1, kCheckColumn);
-        const QString label = verdictLabel(check.verdict);
-        item->setText(check.reason.isEmpty() ? label : label + QStringLiteral(": ") + check.reason);
-        item->setToolTip(item->text());
-        const QColor color = check.verdict == Verdict::Refused     ? refused
-                             : check.verdict == Verdict::Duplicate ? duplicate
-                                                                   : fresh;
-        item->setBackground(color);
-    }
-    m_grid->resizeColumnToContents(kCheckColumn);
-    m_grid->setColumnWidth(kCheckColumn, std::clamp(m_grid->columnWidth(kCheckColumn), 90, 280));
-    m_filling = false;
+    m_gridModel->setChecks(m_dryRun.checks);
+    fitColumn(kCheckColumn);
     m_summaryLabel->setText(QStringLiteral("Dry run: %1 new, %2 already stored, %3 refused.")
                                 .arg(m_dryRun.newRows)
                                 .arg(m_dryRun.duplicates)
@@ -553,7 +566,7 @@ void CsvImportPage::showChecks()
 
 void CsvImportPage::previewImport()
 {
-    if (isReading() || m_source.rows.isEmpty())
+    if (isReading() || source().rows.isEmpty())
         return;
     const QString path = tripsPath();
     if (path.isEmpty()) {
@@ -571,7 +584,7 @@ void CsvImportPage::previewImport()
     }
     QStringList lines{QStringLiteral("Dry run: no database rows were written."),
                       QStringLiteral("Database: ") + QDir::toNativeSeparators(path),
-                      QStringLiteral("File: ") + QDir::toNativeSeparators(m_source.path),
+                      QStringLiteral("File: ") + QDir::toNativeSeparators(source().path),
                       QStringLiteral("Would add: %1").arg(m_dryRun.newRows),
                       QStringLiteral("Already stored: %1").arg(m_dryRun.duplicates),
                       QStringLiteral("Refused: %1").arg(m_dryRun.refused)};
@@ -586,7 +599,7 @@ void CsvImportPage::previewImport()
 
 void CsvImportPage::applyImport()
 {
-    if (isReading() || m_source.rows.isEmpty())
+    if (isReading() || source().rows.isEmpty())
         return;
     const QString path = tripsPath();
     if (path.isEmpty()) {
@@ -615,7 +628,7 @@ void CsvImportPage::applyImport()
     }
     QString question = QStringLiteral("Add %1 rows from %2 to trips.db?")
                            .arg(adding)
-                           .arg(QFileInfo(m_source.path).fileName());
+                           .arg(QFileInfo(source().path).fileName());
     if (m_dryRun.duplicates > 0)
         question +=
             (choice == DuplicateChoice::Add ? QStringLiteral("\n\n%1 rows already stored are added again.")
@@ -637,7 +650,7 @@ void CsvImportPage::applyImport()
     ApplyOptions options;
     options.duplicates = choice;
     options.safetyCopy = false;
-    options.sourcePath = m_source.path;
+    options.sourcePath = source().path;
     ApplyResult result;
     if (!apply(connection.db(), kind(), rows, options, result, error)) {
         UserPrompts::critical(this, QStringLiteral("CSV Import Failed"),

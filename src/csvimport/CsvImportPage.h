@@ -7,13 +7,14 @@
 
 #include <memory>
 
+class CsvImportGridModel;
 class DatabaseSession;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QThread;
 class QTimer;
 
@@ -40,7 +41,7 @@ public:
     bool isReading() const { return m_readThread != nullptr; }
     CsvImportFields::Kind kind() const;
     QList<CsvImportFields::ColumnMatch> columnMatches() const;
-    const CsvImportRepository::SourceTable& source() const { return m_source; }
+    const CsvImportRepository::SourceTable& source() const;
     const CsvImportRepository::DryRunResult& lastDryRun() const { return m_dryRun; }
 
 public Q_SLOTS:
@@ -70,7 +71,8 @@ private:
     void clearSource();
     void reloadSource();
     void fillGrid();
-    void readGridBack();
+    void fitColumn(int column);
+    void dropFieldCombos();
     void onFieldChosen(int column);
     QList<CsvImportRepository::ImportRow> currentRows();
     bool runDryRun(QSqlDatabase& db, QList<CsvImportRepository::ImportRow>& rows, QString& errorText);
@@ -80,7 +82,6 @@ private:
 
     DatabaseSession* m_session = nullptr;
     QString m_tripsPath;
-    CsvImportRepository::SourceTable m_source;
     CsvImportRepository::DryRunResult m_dryRun;
     bool m_filling = false;
     QString m_chosenPath; // the file being read, or the one last chosen; the Separator and Text boxes read it
@@ -99,7 +100,9 @@ private:
     QLabel* m_matchLabel = nullptr;
     QLabel* m_summaryLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
-    QTableWidget* m_grid = nullptr;
+    QTableView* m_grid = nullptr;
+    CsvImportGridModel* m_gridModel = nullptr; // holds the rows read
+    QList<QComboBox*> m_fieldCombos;           // the field row's choosers, one per column of the file
     QPlainTextEdit* m_logView = nullptr;
     QPushButton* m_chooseButton = nullptr;
     QPushButton* m_exportButton = nullptr;

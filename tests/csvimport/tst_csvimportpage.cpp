@@ -5,14 +5,18 @@
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/ViewCells.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
+#include <QColor>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -21,8 +25,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace CsvImportRepository;
 
@@ -43,6 +47,7 @@ private slots:
     void hostileFileIsRefusedAndNothingIsWritten();
     void largeFileAsksFirst_data();
     void largeFileAsksFirst();
+    void largeFileFillsTheGridWithoutAPause();
     void fileThatIsNotUtf8IsReadInTheChosenEncoding();
     void cancelledReadLeavesThePageAsItWas();
 };
@@ -69,11 +74,31 @@ QComboBox* fieldCombo(CsvImportPage& page, int column)
     return page.findChild<QComboBox*>(QStringLiteral("fieldCombo%1").arg(column));
 }
 
+QAbstractItemView* grid(CsvImportPage& page)
+{
+    return page.findChild<QAbstractItemView*>(QStringLiteral("importGrid"));
+}
+
 QString checkText(CsvImportPage& page, int dataRow)
 {
-    const QTableWidgetItem* item =
-        page.findChild<QTableWidget*>(QStringLiteral("importGrid"))->item(dataRow, 0);
-    return item ? item->text() : QString();
+    return ViewCells::text(grid(page), dataRow, 0);
+}
+
+// Types a cell's new text into the grid's editor and presses Return, as a driver fixes a cell.
+bool typeIntoCell(CsvImportPage& page, int row, int column, const QString& text)
+{
+    QAbstractItemView* view = grid(page);
+    const QModelIndex cell = ViewCells::at(view, row, column);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    if (!editor)
+        return false;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the editor hands its text over once back in the event loop
+    return ViewCells::text(view, row, column) == text;
 }
 
 // The bytes of trips.db and of its journals: equal before and after when nothing was written.
@@ -86,11 +111,6 @@ QByteArray storedState(const QString& tripsPath)
             state += QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1) + suffix.toUtf8();
     }
     return state;
-}
-
-QTableWidget* grid(CsvImportPage& page)
-{
-    return page.findChild<QTableWidget*>(QStringLiteral("importGrid"));
 }
 
 bool buttonEnabled(CsvImportPage& page, const char* name)
@@ -183,9 +203,20 @@ void TestCsvImportPage::fixingARefusedCellLetsTheRowIn()
     ScriptedPrompts prompts;
     page.previewImport();
     QVERIFY(checkText(page, 2).startsWith(QStringLiteral("Refused")));
-    page.findChild<QTableWidget*>(QStringLiteral("importGrid"))
-        ->item(2, 5)
-        ->setText(QStringLiteral("$900.00"));
+    QCOMPARE(ViewCells::at(grid(page), 2, 0).data(Qt::ToolTipRole).toString(), checkText(page, 2));
+    const QColor refused = ViewCells::at(grid(page), 2, 0).data(Qt::BackgroundRole).value<QColor>();
+    QVERIFY(refused.isValid());
+    QVERIFY(refused != ViewCells::at(grid(page), 3, 0).data(Qt::BackgroundRole).value<QColor>());
+    // the field row and the marks are no cells of the file
+    QVERIFY(!(ViewCells::at(grid(page), 0, 5).flags() & Qt::ItemIsEditable));
+    QVERIFY(!(ViewCells::at(grid(page), 2, 0).flags() & Qt::ItemIsEditable));
+
+    QVERIFY(typeIntoCell(page, 2, 5, QStringLiteral("$900.00")));
+    QVERIFY(page.lastDryRun().checks.isEmpty()); // the edit asks for a new dry run
+    page.previewImport();
+    QCOMPARE(checkText(page, 2), QStringLiteral("New"));
+    QCOMPARE(page.findChild<QLabel*>(QStringLiteral("summaryLabel"))->text(),
+             QStringLiteral("Dry run: 3 new, 0 already stored, 0 refused."));
     prompts.answer(QMessageBox::Yes);
     page.applyImport();
     QCOMPARE(
@@ -302,6 +333,26 @@ void TestCsvImportPage::mainWindowOffersThePageAfterTheOtherImports()
     page->applyImport();
     navigation->setCurrentRow(window.pageStack()->indexOf(window.tripsPage()));
     QCOMPARE(list->rowCount(), before + 2);
+
+    // the grid's Export CSV... writes what the grid shows: the fields chosen, the marks, the cells
+    auto* exportGrid = grid(*page)->findChild<QAction*>(QStringLiteral("exportCsvAction"));
+    QVERIFY(exportGrid);
+    const QString target = db.dir() + QStringLiteral("/grid.csv");
+    prompts.answerFile(target);
+    exportGrid->trigger();
+    QFile file(target);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(prompts.describe()));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 6); // the header, the field row, three rows and the last line break
+    QCOMPARE(lines.at(0).trimmed(),
+             "\xEF\xBB\xBF" // the byte order mark spreadsheets look for
+             "Check,Trip #,Settlement Date,Deadhead,Loaded Miles,Line Haul,FSC,Carrier %,"
+             "Pay: Detention");
+    QCOMPARE(lines.at(1).trimmed(), ",Trip #,Payweek,Empty Miles,Loaded Miles,Linehaul,FUSU,Carrier %,"
+                                    "Pay Item: Detention");
+    // figures leave as numbers, as from every table; the refused amount stays as the file had it
+    QCOMPARE(lines.at(3).trimmed(),
+             "\"Refused: Linehaul '$900,00' is no amount.\",1002,1/5/24,40,400,\"$900,00\",180.00,25,");
 }
 
 void TestCsvImportPage::exportedYearComesBackThroughThePage()
@@ -386,7 +437,7 @@ void TestCsvImportPage::hostileFileIsRefusedAndNothingIsWritten()
     QCOMPARE(kindName(prompts.last().kind), kindName(UserPrompts::Kind::Warning));
     QCOMPARE(prompts.last().title, QStringLiteral("CSV File Not Read"));
     QCOMPARE(prompts.last().text, message + QStringLiteral("\n\nNothing was read and nothing was imported."));
-    QCOMPARE(grid(page)->rowCount(), 1); // the field row alone
+    QCOMPARE(ViewCells::rows(grid(page)), 0); // neither file's rows nor its field row
     QVERIFY(!buttonEnabled(page, "dryRunButton"));
     QVERIFY(!buttonEnabled(page, "applyButton"));
     QVERIFY(buttonEnabled(page, "chooseFileButton"));
@@ -449,7 +500,7 @@ void TestCsvImportPage::largeFileAsksFirst()
         QVERIFY(!page.isReading());
         QCOMPARE(page.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
                  QStringLiteral("big.csv was not read."));
-        QCOMPARE(grid(page)->rowCount(), 0);
+        QCOMPARE(ViewCells::rows(grid(page)), 0);
     } else {
         // the window stays free while the worker reads: progress, Cancel, and no import control
         QVERIFY(page.isReading());
@@ -465,6 +516,48 @@ void TestCsvImportPage::largeFileAsksFirst()
         QVERIFY(!page.findChild<QProgressBar*>(QStringLiteral("readProgress"))->isVisibleTo(&page));
     }
     QCOMPARE(storedState(db.tripsPath()), before);
+}
+
+void TestCsvImportPage::largeFileFillsTheGridWithoutAPause()
+{
+    TestDatabases db;
+    QByteArray bytes("Trip #,Payweek\n");
+    constexpr int kRows = 200'001;
+    for (int i = 1; i <= kRows; ++i)
+        bytes += 'T' + QByteArray::number(i) + ",1/5/24\n";
+    const QString path = Fixture::writeFileIn(db.dir(), QStringLiteral("big trips.csv"), bytes);
+    CsvImportPage page;
+    page.setTripsPath(db.tripsPath());
+    page.resize(1100, 680);
+    page.show();
+    ScriptedPrompts prompts;
+    prompts.answer(QMessageBox::Yes);
+
+    // the longest time the window answers no event, from the Yes until the grid is drawn
+    QElapsedTimer clock;
+    qint64 lastTick = 0, longestPause = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    connect(&ticker, &QTimer::timeout, &page, [&] {
+        longestPause = std::max(longestPause, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    clock.start();
+    ticker.start();
+    QVERIFY(load(page, path));
+    QAbstractItemView* view = grid(page);
+    view->viewport()->repaint();
+    longestPause = std::max(longestPause, clock.elapsed() - lastTick);
+    QCOMPARE(prompts.last().title, QStringLiteral("Large CSV File"));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // an item for each cell kept the window still for a third of a second here; the view takes a frame
+    QVERIFY2(longestPause < 150, qPrintable(QString::number(longestPause)));
+
+    QCOMPARE(ViewCells::rows(view), kRows + 1);
+    QCOMPARE(ViewCells::text(view, kRows, 1), QStringLiteral("T%1").arg(kRows));
+    QCOMPARE(view->model()->headerData(kRows, Qt::Vertical).toString(), QString::number(kRows));
+    QCOMPARE(fieldCombo(page, 0)->currentText(), QStringLiteral("Trip #"));
+    QVERIFY(buttonEnabled(page, "dryRunButton"));
 }
 
 void TestCsvImportPage::fileThatIsNotUtf8IsReadInTheChosenEncoding()
@@ -486,7 +579,7 @@ void TestCsvImportPage::fileThatIsNotUtf8IsReadInTheChosenEncoding()
     QCOMPARE(prompts.prompts().size(), 1);
     QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("delimiterCombo"))->currentText(),
              QStringLiteral("Semicolon"));
-    QCOMPARE(grid(page)->item(2, 3)->text(), QStringLiteral("Café – ELD"));
+    QCOMPARE(ViewCells::text(grid(page), 2, 3), QStringLiteral("Café – ELD"));
     QCOMPARE(page.kind(), Kind::SettlementLines);
 }
 
@@ -509,7 +602,7 @@ void TestCsvImportPage::cancelledReadLeavesThePageAsItWas()
     QCOMPARE(read.first().first().toBool(), false);
     QCOMPARE(page.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
              QStringLiteral("Reading more trips.csv was cancelled; nothing was read."));
-    QCOMPARE(grid(page)->rowCount(), 4); // the field row and the first file's three
+    QCOMPARE(ViewCells::rows(grid(page)), 4); // the field row and the first file's three
     QVERIFY(page.source().path.endsWith(QStringLiteral("/trips.csv")));
     QVERIFY(buttonEnabled(page, "dryRunButton"));
     QVERIFY(!page.findChild<QPushButton*>(QStringLiteral("cancelReadButton"))->isVisibleTo(&page));
