@@ -161,18 +161,23 @@ void TestPdfTextExtractor::searchFoldersAreCleanAndUnique()
              QStringList{QDir::cleanPath(bin + QStringLiteral("/tools/poppler"))});
     PdfTextExtractor::setToolFolderBase(QString());
     QCOMPARE(PdfTextExtractor::toolSearchFolders(QStringLiteral("tools/poppler")),
-             QStringList{QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/tools/poppler"))});
+             QStringList{
+                 QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/tools/poppler"))});
 }
 
 void TestPdfTextExtractor::installedProgramAlsoLooksInItsPrefixAndUsr_data()
 {
-    QTest::addColumn<QString>("appDir");     // below a temporary root
-    QTest::addColumn<QString>("shareDir");   // made below the root; empty: none
+    QTest::addColumn<QString>("appDir");   // below a temporary root
+    QTest::addColumn<QString>("shareDir"); // made below the root; empty: none
     QTest::addColumn<bool>("installed");
-    QTest::newRow("unpacked package") << "usr/bin" << "usr/share/quillmere-trip-organizer" << true;
-    QTest::newRow("local prefix") << "opt/qm/bin" << "opt/qm/share/quillmere-trip-organizer" << true;
-    QTest::newRow("build tree") << "build/release/src" << "build/release/share/quillmere-trip-organizer" << false;
-    QTest::newRow("a bin folder without the program's share folder") << "home/bin" << "" << false;
+    QTest::newRow("unpacked package") << "usr/bin"
+                                      << "usr/share/quillmere-trip-organizer" << true;
+    QTest::newRow("local prefix") << "opt/qm/bin"
+                                  << "opt/qm/share/quillmere-trip-organizer" << true;
+    QTest::newRow("build tree") << "build/release/src"
+                                << "build/release/share/quillmere-trip-organizer" << false;
+    QTest::newRow("a bin folder without the program's share folder") << "home/bin"
+                                                                     << "" << false;
 }
 
 void TestPdfTextExtractor::installedProgramAlsoLooksInItsPrefixAndUsr()
@@ -206,12 +211,12 @@ void TestPdfTextExtractor::textPdfThroughBundledPoppler()
     QVERIFY(result.pages.at(0).contains(QStringLiteral("TRUCK NO: 4821")));
     QVERIFY(result.pages.at(1).contains(QStringLiteral("PAGE 2 - SUMMARY")));
     const QString pdftotext = tools.toolPath(QStringLiteral("poppler"), QStringLiteral("pdftotext"));
-    QCOMPARE(
-        result.log,
-        QStringList({QStringLiteral("Using pdftotext: ") + QFileInfo(pdftotext).absoluteFilePath(),
-                     QStringLiteral("Using bundled Poppler from tools/poppler."),
-                     QStringLiteral("Extracted 2 page text block(s) with pdftotext."),
-                     QStringLiteral("Extracted %1 characters with pdftotext.").arg(result.text.size())}));
+    QCOMPARE(result.log,
+             QStringList({QStringLiteral("Using pdftotext: ") + QFileInfo(pdftotext).absoluteFilePath(),
+                          QStringLiteral("Using bundled Poppler from tools/poppler."),
+                          QStringLiteral("Extracted 2 page text block(s) with pdftotext."),
+                          QStringLiteral("Extracted %1 characters with pdftotext.").arg(result.text.size()),
+                          QStringLiteral("Read the places of 59 word(s) on 2 page(s) with pdftotext.")}));
 
     const SettlementParseResult parsed =
         SettlementParser::parseFuelDefOnly(m_textPdf, result.text, result.pages);
