@@ -1,5 +1,6 @@
 #include "statements/PdfTextExtractor.h"
 
+#include <QByteArrayMatcher>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -19,10 +20,12 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -181,25 +184,24 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs, const ExtractionO
     return done();
 }
 
-ToolRun runWatched(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                   int timeoutMs, const ExtractionObserver* observer, const std::function<void()>& onTick)
+void prepareTool(QProcess& process, const QString& program, const QStringList& arguments,
+                 const QString& workingFolder)
 {
-    ToolRun run;
-    QProcess process;
     runInOwnGroup(process);
     process.setProgram(program);
     process.setArguments(arguments);
     if (!workingFolder.trimmed().isEmpty())
         process.setWorkingDirectory(workingFolder);
     process.setProcessChannelMode(QProcess::SeparateChannels);
+}
 
-    // a Cancel pressed during a tool that ended before the next poll is honoured before the next tool starts
-    if (observer && observer->cancelRequested && observer->cancelRequested()) {
-        run.outcome = RunOutcome::Cancelled;
-        return run;
-    }
+// Waits for a started tool to end, within timeoutMs from now; kills it when it runs over or the observer
+// cancels.
+ToolRun awaitTool(QProcess& process, const QString& program, int timeoutMs,
+                  const ExtractionObserver* observer, const std::function<void()>& onTick)
+{
+    ToolRun run;
     bool cancelled = false;
-    process.start();
     waitFor([&] { return process.state() != QProcess::Starting; }, 5000, observer, onTick, &cancelled,
             process);
     const auto stop = [&] {
@@ -243,6 +245,38 @@ ToolRun runWatched(const QString& program, const QStringList& arguments, const Q
     run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return run;
 }
+
+ToolRun runWatched(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                   int timeoutMs, const ExtractionObserver* observer, const std::function<void()>& onTick)
+{
+    QProcess process;
+    prepareTool(process, program, arguments, workingFolder);
+    // a Cancel pressed during a tool that ended before the next poll is honoured before the next tool starts
+    if (observer && observer->cancelRequested && observer->cancelRequested()) {
+        ToolRun run;
+        run.outcome = RunOutcome::Cancelled;
+        return run;
+    }
+    process.start();
+    return awaitTool(process, program, timeoutMs, observer, onTick);
+}
+
+// A tool started beside another one; when nobody waits for its end, it is stopped with its group.
+struct ToolBeside
+{
+    QProcess process;
+    QElapsedTimer clock;
+    ToolBeside() = default;
+    ToolBeside(const ToolBeside&) = delete;
+    ToolBeside& operator=(const ToolBeside&) = delete;
+    ~ToolBeside()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        killToolGroup(process);
+        process.waitForFinished(3000);
+    }
+};
 
 QString applicationFolder()
 {
@@ -627,6 +661,60 @@ double attributeNumber(const QXmlStreamAttributes& attributes, const char* name,
 
 } // namespace
 
+namespace {
+
+// One <page> element of what pdftotext -bbox-layout wrote.
+bool readBboxPage(const QByteArray& element, StatementPage* page, QString* why)
+{
+    QList<WordRun> runs;
+    WordRun run;
+    const auto closeRun = [&] {
+        if (!run.words.isEmpty()) {
+            run.box = boxOf(run.words);
+            runs << run;
+        }
+        run = WordRun();
+    };
+    QXmlStreamReader xml(element);
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView name = xml.name();
+            if (name == QLatin1String("page")) {
+                bool ok = true;
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const double width = attributeNumber(attributes, "width", &ok);
+                const double height = attributeNumber(attributes, "height", &ok);
+                page->size = ok ? QSizeF(width, height) : QSizeF();
+            } else if (name == QLatin1String("line")) {
+                closeRun();
+            } else if (name == QLatin1String("word")) {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                bool ok = true;
+                const double left = attributeNumber(attributes, "xMin", &ok);
+                const double top = attributeNumber(attributes, "yMin", &ok);
+                const double right = attributeNumber(attributes, "xMax", &ok);
+                const double bottom = attributeNumber(attributes, "yMax", &ok);
+                const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                if (ok && !text.isEmpty())
+                    run.words << StatementWord{
+                        text, QRectF(QPointF(left, top), QPointF(right, bottom)).normalized(), 100};
+            }
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("line")) {
+            closeRun();
+        }
+    }
+    if (xml.hasError()) {
+        *why = QStringLiteral("%1 at line %2").arg(xml.errorString()).arg(xml.lineNumber());
+        return false;
+    }
+    closeRun();
+    page->words = inReadingOrder(runs);
+    return true;
+}
+
+} // namespace
+
 bool wordsFromBboxLayout(const QByteArray& xhtml, QList<StatementPage>* pages, QString* errorText)
 {
     const auto failWith = [&](const QString& why) {
@@ -639,68 +727,47 @@ bool wordsFromBboxLayout(const QByteArray& xhtml, QList<StatementPage>* pages, Q
     if (errorText)
         errorText->clear();
     // the head holds the document's title and producer as the PDF wrote them, not always well-formed
-    // XML: only the <doc> part is read
-    const qsizetype start = xhtml.indexOf("<doc>");
+    // XML: only the <doc> after it is read (the body's own text is escaped, so the last </head> is the end)
+    const qsizetype headEnd = xhtml.lastIndexOf("</head>");
+    const qsizetype start = xhtml.indexOf("<doc>", std::max<qsizetype>(0, headEnd));
     const qsizetype end = xhtml.lastIndexOf("</doc>");
     if (start < 0 || end < start)
         return failWith(QStringLiteral("no <doc> element"));
-    QByteArray doc = xhtml.mid(start, end + 6 - start);
-    // a control character in a word would end the whole document for the XML reader
+    QByteArray doc = xhtml.mid(start + 5, end - start - 5);
+    // a control character in a word would end the whole page for the XML reader
     for (char& c : doc)
         if (uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
             c = ' ';
 
-    QList<StatementPage> read;
-    QList<WordRun> runs;
-    WordRun run;
-    bool inPage = false;
-    QXmlStreamReader xml(doc);
-    const auto closeRun = [&] {
-        if (!run.words.isEmpty()) {
-            run.box = boxOf(run.words);
-            runs << run;
-        }
-        run = WordRun();
-    };
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringView name = xml.name();
-            if (name == QLatin1String("page")) {
-                bool ok = true;
-                const double width = attributeNumber(xml.attributes(), "width", &ok);
-                const double height = attributeNumber(xml.attributes(), "height", &ok);
-                read << StatementPage{ok ? QSizeF(width, height) : QSizeF(), {}};
-                runs.clear();
-                inPage = true;
-            } else if (name == QLatin1String("line")) {
-                closeRun();
-            } else if (name == QLatin1String("word") && inPage) {
-                const QXmlStreamAttributes attributes = xml.attributes();
-                bool ok = true;
-                const double left = attributeNumber(attributes, "xMin", &ok);
-                const double top = attributeNumber(attributes, "yMin", &ok);
-                const double right = attributeNumber(attributes, "xMax", &ok);
-                const double bottom = attributeNumber(attributes, "yMax", &ok);
-                const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-                if (ok && !text.isEmpty())
-                    run.words << StatementWord{
-                        text, QRectF(QPointF(left, top), QPointF(right, bottom)).normalized(), 100};
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            const QStringView name = xml.name();
-            if (name == QLatin1String("line")) {
-                closeRun();
-            } else if (name == QLatin1String("page") && inPage) {
-                closeRun();
-                read.last().words = inReadingOrder(runs);
-                runs.clear();
-                inPage = false;
-            }
-        }
+    // each page is an element of its own, so that the pages of a long statement are read side by side
+    QList<QByteArray> elements;
+    static const QByteArrayMatcher pageTag("<page");
+    qsizetype at = pageTag.indexIn(doc);
+    while (at >= 0) {
+        qsizetype next = at;
+        do
+            next = pageTag.indexIn(doc, next + 5);
+        while (next >= 0 && next + 5 < doc.size() && doc.at(next + 5) != ' ' && doc.at(next + 5) != '>');
+        elements << doc.mid(at, (next < 0 ? doc.size() : next) - at);
+        at = next;
     }
-    if (xml.hasError())
-        return failWith(QStringLiteral("%1 at line %2").arg(xml.errorString()).arg(xml.lineNumber()));
+    QList<StatementPage> read(elements.size());
+    QStringList errors(elements.size());
+    std::atomic<qsizetype> nextElement{0};
+    const auto work = [&] {
+        for (qsizetype i = nextElement++; i < elements.size(); i = nextElement++)
+            readBboxPage(elements.at(i), &read[i], &errors[i]);
+    };
+    const qsizetype workers = std::min<qsizetype>(elements.size(), std::max(1, QThread::idealThreadCount()));
+    std::vector<std::thread> threads;
+    for (qsizetype i = 1; i < workers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    for (qsizetype i = 0; i < errors.size(); ++i)
+        if (!errors.at(i).isEmpty())
+            return failWith(QStringLiteral("page %1: %2").arg(i + 1).arg(errors.at(i)));
     if (pages)
         *pages = read;
     return true;
@@ -1434,6 +1501,16 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
         output.close();
 
         report(observer, QStringLiteral("Extracting text with pdftotext..."));
+        // the word places are read at the same time, so that they cost a text statement little
+        const QString boxesName = workDir->filePath(QStringLiteral("words.html"));
+        ToolBeside boxesTool;
+        if (!(observer && observer->cancelRequested && observer->cancelRequested())) {
+            prepareTool(boxesTool.process, pdftotext,
+                        {QStringLiteral("-bbox-layout"), absolutePdf, boxesName},
+                        QFileInfo(pdftotext).absolutePath());
+            boxesTool.clock.start();
+            boxesTool.process.start();
+        }
         const ToolRun run =
             runWatched(pdftotext, {QStringLiteral("-layout"), absolutePdf, outputName},
                        QFileInfo(pdftotext).absolutePath(), g_timeouts.pdftotextMs, observer, {});
@@ -1466,11 +1543,11 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
                         << QStringLiteral("Extracted %1 page text block(s) with pdftotext.")
                                .arg(result.pages.size())
                         << QStringLiteral("Extracted %1 characters with pdftotext.").arg(result.text.size());
-                    // the word places come second: without them the statement is still read from its text
-                    const QString boxesName = workDir->filePath(QStringLiteral("words.html"));
-                    const ToolRun boxes =
-                        runWatched(pdftotext, {QStringLiteral("-bbox-layout"), absolutePdf, boxesName},
-                                   QFileInfo(pdftotext).absolutePath(), g_timeouts.pdftotextMs, observer, {});
+                    // without the word places the statement is still read from its text
+                    const ToolRun boxes = awaitTool(
+                        boxesTool.process, pdftotext,
+                        int(std::max<qint64>(0, g_timeouts.pdftotextMs - boxesTool.clock.elapsed())),
+                        observer, {});
                     if (boxes.outcome == RunOutcome::Cancelled)
                         return cancel(QStringLiteral("pdftotext"));
                     if (!boxes.errorText.isEmpty())
