@@ -576,6 +576,9 @@ void TestPdfTextExtractor::cancelledExtractionLeavesNothingBehind_data()
     QTest::addColumn<QString>("stoppedLine");
     QTest::newRow("during pdftotext") << "pdftotext"
                                       << "pdftotext was stopped at the user's request.";
+    // the text is read, and its word places hang
+    QTest::newRow("during the word places") << "pdftotext -bbox-layout"
+                                            << "pdftotext was stopped at the user's request.";
     QTest::newRow("during rendering") << "pdftoppm"
                                       << "pdftoppm was stopped at the user's request.";
     QTest::newRow("during OCR") << "tesseract"
@@ -589,8 +592,14 @@ void TestPdfTextExtractor::cancelledExtractionLeavesNothingBehind()
 
     ToolsFolder tools;
     const QByteArray hang = "exec sleep 30";
+    const bool hangingPlaces = hangingTool == QLatin1String("pdftotext -bbox-layout");
+    const QString textDone = tools.toolPath(QStringLiteral("poppler"), QStringLiteral("text-done"));
+    const QByteArray text =
+        hangingPlaces ? "case \"$1\" in -bbox-layout) exec sleep 30;; *) printf 'TRUCK 1' > \"$3\"; : > "
+                        "\"$(dirname \"$0\")/text-done\";; esac"
+                      : "printf ' ' > \"$3\"";
     QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftotext"),
-                              hangingTool == QLatin1String("pdftotext") ? hang : "printf ' ' > \"$3\""));
+                              hangingTool == QLatin1String("pdftotext") ? hang : text));
     QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftoppm"),
                               hangingTool == QLatin1String("pdftoppm")
                                   ? QByteArray("eval p=\\${$#}; : > \"$p-1.pgm\"; exec sleep 30")
@@ -608,6 +617,8 @@ void TestPdfTextExtractor::cancelledExtractionLeavesNothingBehind()
     };
     observer.cancelRequested = [&] {
         // cancel as soon as the hanging tool has been announced
+        if (hangingPlaces)
+            return cancelNow = cancelNow || QFileInfo::exists(textDone);
         for (const QString& step : steps)
             cancelNow =
                 cancelNow ||
