@@ -748,7 +748,8 @@ bool wordsFromBboxLayout(const QByteArray& xhtml, QList<StatementPage>* pages, Q
         do
             next = pageTag.indexIn(doc, next + 5);
         while (next >= 0 && next + 5 < doc.size() && doc.at(next + 5) != ' ' && doc.at(next + 5) != '>');
-        elements << doc.mid(at, (next < 0 ? doc.size() : next) - at);
+        // views into doc, which outlives the reading: a long statement's places are not copied again
+        elements << QByteArray::fromRawData(doc.constData() + at, (next < 0 ? doc.size() : next) - at);
         at = next;
     }
     QList<StatementPage> read(elements.size());
