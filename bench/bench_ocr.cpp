@@ -1,5 +1,6 @@
 // Reading a scanned statement: the program's OCR against the plain shell loops over the same pages,
-// all in the same run, and one 300-page scan.
+// all in the same run, and one 300-page scan; and what the word places add to a text statement.
+// The speed goals in one run: --benchmark_filter='OcrScanAgainstXargs|TextWordPlaces'.
 // Run: build/release/bench/quillmere-bench --benchmark_filter=Ocr; on a shared machine add
 // --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true and compare the medians.
 
@@ -18,9 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -216,6 +219,7 @@ void BM_OcrScanAgainstXargs(benchmark::State& state)
     qsizetype words = 0;
     bool ok = true;
     int turns = 0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         PdfExtractionResult result;
         const auto program = [&] {
@@ -227,11 +231,12 @@ void BM_OcrScanAgainstXargs(benchmark::State& state)
             return runShell(xargs, {QString::number(pages), scan.pdf, work.path()});
         };
         double programTurn = 0;
+        double xargsTurn = 0;
         if (turns++ % 2 == 0) {
             programTurn = secondsOf(program, &ok);
-            xargsSeconds += secondsOf(shell, &ok);
+            xargsTurn = secondsOf(shell, &ok);
         } else {
-            xargsSeconds += secondsOf(shell, &ok);
+            xargsTurn = secondsOf(shell, &ok);
             programTurn = secondsOf(program, &ok);
         }
         if (!ok) {
@@ -240,6 +245,8 @@ void BM_OcrScanAgainstXargs(benchmark::State& state)
             break;
         }
         programSeconds += programTurn;
+        xargsSeconds += xargsTurn;
+        ratios.push_back(programTurn / xargsTurn);
         state.SetIterationTime(programTurn);
         words = 0;
         for (const StatementPage& page : result.words)
@@ -258,6 +265,10 @@ void BM_OcrScanAgainstXargs(benchmark::State& state)
     state.counters["program_s"] = programSeconds / n;
     state.counters["xargs_s"] = xargsSeconds / n;
     state.counters["ratio"] = xargsSeconds > 0 ? programSeconds / xargsSeconds : 0.0;
+    // on a machine others use, one slow turn moves the sums; the pair in the middle does not
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["median_ratio"] =
+        ratios.empty() ? 0.0 : (ratios[(ratios.size() - 1) / 2] + ratios[ratios.size() / 2]) / 2;
     state.counters["line_reader_ms"] = readerSeconds * 1000 / n;
     state.counters["words"] = double(words);
 }
