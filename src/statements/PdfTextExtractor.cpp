@@ -754,10 +754,13 @@ bool wordsFromBboxLayout(const QByteArray& xhtml, QList<StatementPage>* pages, Q
     }
     QList<StatementPage> read(elements.size());
     QStringList errors(elements.size());
+    // detached once here, so that the threads only write to their own pages
+    StatementPage* readPages = read.data();
+    QString* pageErrors = errors.data();
     std::atomic<qsizetype> nextElement{0};
     const auto work = [&] {
         for (qsizetype i = nextElement++; i < elements.size(); i = nextElement++)
-            readBboxPage(elements.at(i), &read[i], &errors[i]);
+            readBboxPage(elements.at(i), readPages + i, pageErrors + i);
     };
     const qsizetype workers = std::min<qsizetype>(elements.size(), std::max(1, QThread::idealThreadCount()));
     std::vector<std::thread> threads;

@@ -161,23 +161,18 @@ void TestPdfTextExtractor::searchFoldersAreCleanAndUnique()
              QStringList{QDir::cleanPath(bin + QStringLiteral("/tools/poppler"))});
     PdfTextExtractor::setToolFolderBase(QString());
     QCOMPARE(PdfTextExtractor::toolSearchFolders(QStringLiteral("tools/poppler")),
-             QStringList{
-                 QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/tools/poppler"))});
+             QStringList{QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/tools/poppler"))});
 }
 
 void TestPdfTextExtractor::installedProgramAlsoLooksInItsPrefixAndUsr_data()
 {
-    QTest::addColumn<QString>("appDir");   // below a temporary root
-    QTest::addColumn<QString>("shareDir"); // made below the root; empty: none
+    QTest::addColumn<QString>("appDir");     // below a temporary root
+    QTest::addColumn<QString>("shareDir");   // made below the root; empty: none
     QTest::addColumn<bool>("installed");
-    QTest::newRow("unpacked package") << "usr/bin"
-                                      << "usr/share/quillmere-trip-organizer" << true;
-    QTest::newRow("local prefix") << "opt/qm/bin"
-                                  << "opt/qm/share/quillmere-trip-organizer" << true;
-    QTest::newRow("build tree") << "build/release/src"
-                                << "build/release/share/quillmere-trip-organizer" << false;
-    QTest::newRow("a bin folder without the program's share folder") << "home/bin"
-                                                                     << "" << false;
+    QTest::newRow("unpacked package") << "usr/bin" << "usr/share/quillmere-trip-organizer" << true;
+    QTest::newRow("local prefix") << "opt/qm/bin" << "opt/qm/share/quillmere-trip-organizer" << true;
+    QTest::newRow("build tree") << "build/release/src" << "build/release/share/quillmere-trip-organizer" << false;
+    QTest::newRow("a bin folder without the program's share folder") << "home/bin" << "" << false;
 }
 
 void TestPdfTextExtractor::installedProgramAlsoLooksInItsPrefixAndUsr()

@@ -27,20 +27,13 @@ void TestSettlementParser::settlementDate_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("payweek");
-    QTest::newRow("colon, four-digit year") << "SETTLEMENT DATE: 07/04/2025"
-                                            << "07/04/2025";
-    QTest::newRow("single digits are padded") << "Settlement Date 7/4/2025"
-                                              << "07/04/2025";
-    QTest::newRow("two-digit year first") << "SETTLEMENT DATE 25/07/04"
-                                          << "07/04/2025";
-    QTest::newRow("two-digit year 99 is 1999") << "SETTLEMENT DATE 99/12/31"
-                                               << "12/31/1999";
-    QTest::newRow("dash separator") << "page 1\nSettlement date - 12/31/2024\n"
-                                    << "12/31/2024";
-    QTest::newRow("no settlement date") << "PAY DATE: 07/04/2025"
-                                        << "";
-    QTest::newRow("three-digit tail is no two-digit year") << "SETTLEMENT DATE 25/07/045"
-                                                           << "";
+    QTest::newRow("colon, four-digit year") << "SETTLEMENT DATE: 07/04/2025" << "07/04/2025";
+    QTest::newRow("single digits are padded") << "Settlement Date 7/4/2025" << "07/04/2025";
+    QTest::newRow("two-digit year first") << "SETTLEMENT DATE 25/07/04" << "07/04/2025";
+    QTest::newRow("two-digit year 99 is 1999") << "SETTLEMENT DATE 99/12/31" << "12/31/1999";
+    QTest::newRow("dash separator") << "page 1\nSettlement date - 12/31/2024\n" << "12/31/2024";
+    QTest::newRow("no settlement date") << "PAY DATE: 07/04/2025" << "";
+    QTest::newRow("three-digit tail is no two-digit year") << "SETTLEMENT DATE 25/07/045" << "";
 }
 
 void TestSettlementParser::settlementDate()
@@ -54,16 +47,12 @@ void TestSettlementParser::truckNumber_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("truck");
-    QTest::newRow("truck no") << "TRUCK NO: 4821"
-                              << "4821";
-    QTest::newRow("tractor #") << "Tractor # T-100 assigned"
-                               << "T-100";
-    QTest::newRow("unit number") << "Unit Number: 77"
-                                 << "77";
+    QTest::newRow("truck no") << "TRUCK NO: 4821" << "4821";
+    QTest::newRow("tractor #") << "Tractor # T-100 assigned" << "T-100";
+    QTest::newRow("unit number") << "Unit Number: 77" << "77";
     QTest::newRow("unit #") << "UNIT #: 5521"
                             << "5521";
-    QTest::newRow("truck before unit") << "UNIT 12\nTRUCK 34"
-                                       << "34";
+    QTest::newRow("truck before unit") << "UNIT 12\nTRUCK 34" << "34";
     QTest::newRow("a fuel line is no truck field") << "06/30 TRUCK FUEL 1234567\nTRUCK NO: 4821"
                                                    << "4821";
     QTest::newRow("contractor holds no tractor") << "Contractor: J. OKAFOR\nTractor No. 993"
@@ -72,8 +61,7 @@ void TestSettlementParser::truckNumber_data()
                                                         << "";
     QTest::newRow("the value stays on its line") << "TRUCK NO:\n4821 TRUCK FUEL"
                                                  << "";
-    QTest::newRow("none") << "DRIVER SETTLEMENT"
-                          << "";
+    QTest::newRow("none") << "DRIVER SETTLEMENT" << "";
 }
 
 void TestSettlementParser::truckNumber()
@@ -210,13 +198,10 @@ void TestSettlementParser::ocrStatementGivesEveryFuelRow()
     // as tesseract reads the test statement: blank lines between blocks, form feeds between pages
     const QString ocr = QStringLiteral(
         "QUILLMERE FREIGHT LINES - DRIVER SETTLEMENT\n\nTRUCK NO: 4821\n\nSETTLEMENT DATE: 07/04/2025\n\n"
-        "06/30 TRUCK FUEL 1234567 150.5 GALS 586.80 (12.30) 574.50\n07/01 REEFER FUEL 1234567 40.0 GAL "
-        "150.00\n\n"
+        "06/30 TRUCK FUEL 1234567 150.5 GALS 586.80 (12.30) 574.50\n07/01 REEFER FUEL 1234567 40.0 GAL 150.00\n\n"
         "07/01 DEF 1234567 10 GAL 35.00\n\n07/02 TRUCK FUEL 2345678 120.0 GALS 480.00 (9.60) 470.40\n"
-        "07/02 DEF 2345678 8 GAL 28.00\n\nLINEHAUL 1234567 1500.00\n\f\nPAGE 2\r\n07/03 DEF 2345678 2 GAL "
-        "7.00");
-    const SettlementParseResult result =
-        SettlementParser::parseFuelDefOnly(QStringLiteral("/x/s.pdf"), ocr, {});
+        "07/02 DEF 2345678 8 GAL 28.00\n\nLINEHAUL 1234567 1500.00\n\f\nPAGE 2\r\n07/03 DEF 2345678 2 GAL 7.00");
+    const SettlementParseResult result = SettlementParser::parseFuelDefOnly(QStringLiteral("/x/s.pdf"), ocr, {});
     QCOMPARE(result.truckNumber, QStringLiteral("4821"));
     QCOMPARE(result.payweek, QStringLiteral("07/04/2025"));
     QStringList seen;
@@ -268,10 +253,9 @@ void TestSettlementParser::scanTripFuel()
 {
     QFETCH(QString, trip);
     QFETCH(QStringList, descriptions);
-    const QString text =
-        QStringLiteral("06/30 TRUCK FUEL 1234567 150.5 GALS 586.80 (12.30) 574.50\n"
-                       "REEFER FUEL 1234567 40.0 GAL 150.00\nDEF 2345678 10 GAL 35.00\n"
-                       "DEF 1234567 10 GAL 35.00\nLINEHAUL 1234567 1500.00\nTRUCK FUEL 20.00\n");
+    const QString text = QStringLiteral("06/30 TRUCK FUEL 1234567 150.5 GALS 586.80 (12.30) 574.50\n"
+                                        "REEFER FUEL 1234567 40.0 GAL 150.00\nDEF 2345678 10 GAL 35.00\n"
+                                        "DEF 1234567 10 GAL 35.00\nLINEHAUL 1234567 1500.00\nTRUCK FUEL 20.00\n");
     const QList<ReviewRow> rows = SettlementParser::scanTripFuel(trip, text);
     QStringList seen;
     for (const ReviewRow& row : rows) {
@@ -306,28 +290,9 @@ void TestSettlementParser::addRowKeepsIdsUnique()
 void TestSettlementParser::arbitraryTextNeverCrashes()
 {
     QRandomGenerator random(20250704);
-    const QStringList words{"FUEL",
-                            "TRUCK",
-                            "DEF",
-                            "REEFER",
-                            "GALS",
-                            "$",
-                            "(",
-                            ")",
-                            ",",
-                            ".",
-                            "-",
-                            "SETTLEMENT",
-                            "DATE",
-                            "12/31/99",
-                            "99999999999999999999",
-                            "1,234,567.89",
-                            "\f",
-                            "\r\n",
-                            "\n",
-                            "(((((",
-                            "0.00)",
-                            "UNIT #"};
+    const QStringList words{"FUEL", "TRUCK", "DEF", "REEFER", "GALS", "$", "(", ")", ",", ".", "-", "SETTLEMENT",
+                            "DATE", "12/31/99", "99999999999999999999", "1,234,567.89", "\f", "\r\n", "\n",
+                            "(((((", "0.00)", "UNIT #"};
     for (int round = 0; round < 30; ++round) {
         QString text;
         const int kind = round % 3;
