@@ -570,6 +570,8 @@ QString normalizeOcrDigits(const QString& text)
 
 namespace {
 
+constexpr qsizetype kMaxOrderedRuns = 5000;
+
 // A run of words that the tool read as one line; the runs of one table row may come apart.
 struct WordRun
 {
@@ -602,18 +604,40 @@ double horizontalGap(const QRectF& a, const QRectF& b)
 // also on a page fed slightly askew.
 QList<StatementWord> inReadingOrder(QList<WordRun> runs)
 {
+    QList<StatementWord> ordered;
+    // far more lines than any statement page holds keep the tool's order, so that no page of scattered
+    // glyphs can hold the window for minutes
+    if (runs.size() > kMaxOrderedRuns) {
+        for (const WordRun& run : std::as_const(runs))
+            ordered << run.words;
+        return ordered;
+    }
     std::stable_sort(runs.begin(), runs.end(), [](const WordRun& a, const WordRun& b) {
         return a.box.center().y() < b.box.center().y();
     });
-    std::vector<std::vector<const WordRun*>> rows;
-    for (const WordRun& run : runs) {
+    double tallest = 0;
+    for (const WordRun& run : std::as_const(runs))
+        tallest = std::max(tallest, run.box.height());
+    struct Row
+    {
+        std::vector<const WordRun*> members;
+        double bottom = 0;
+    };
+    std::vector<Row> rows;
+    // the rows a later run may still share its height with: the runs come by their middles, top first
+    std::vector<std::size_t> open;
+    for (const WordRun& run : std::as_const(runs)) {
+        const double passed = run.box.center().y() - tallest / 2;
+        open.erase(std::remove_if(open.begin(), open.end(),
+                                  [&](std::size_t row) { return rows[row].bottom < passed; }),
+                   open.end());
         std::size_t best = rows.size();
         double bestOverlap = 0.5;
-        for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (const std::size_t row : open) {
             const WordRun* nearest = nullptr;
             double nearestGap = 0;
             bool collides = false;
-            for (const WordRun* member : rows[row]) {
+            for (const WordRun* member : rows[row].members) {
                 const double gap = horizontalGap(member->box, run.box);
                 // words drawn over each other's place belong to different lines
                 if (gap < -0.5) {
@@ -633,14 +657,16 @@ QList<StatementWord> inReadingOrder(QList<WordRun> runs)
                 bestOverlap = overlap;
             }
         }
-        if (best == rows.size())
+        if (best == rows.size()) {
             rows.emplace_back();
-        rows[best].push_back(&run);
+            open.push_back(best);
+        }
+        rows[best].members.push_back(&run);
+        rows[best].bottom = std::max(rows[best].bottom, run.box.bottom());
     }
-    QList<StatementWord> ordered;
-    for (const std::vector<const WordRun*>& row : rows) {
+    for (const Row& row : rows) {
         QList<StatementWord> line;
-        for (const WordRun* run : row)
+        for (const WordRun* run : row.members)
             line << run->words;
         std::stable_sort(line.begin(), line.end(), [](const StatementWord& a, const StatementWord& b) {
             return a.box.left() < b.box.left();
