@@ -1,5 +1,6 @@
 #include "statements/PdfTextExtractor.h"
 
+#include <QByteArrayMatcher>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -16,12 +17,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -180,25 +184,24 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs, const ExtractionO
     return done();
 }
 
-ToolRun runWatched(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                   int timeoutMs, const ExtractionObserver* observer, const std::function<void()>& onTick)
+void prepareTool(QProcess& process, const QString& program, const QStringList& arguments,
+                 const QString& workingFolder)
 {
-    ToolRun run;
-    QProcess process;
     runInOwnGroup(process);
     process.setProgram(program);
     process.setArguments(arguments);
     if (!workingFolder.trimmed().isEmpty())
         process.setWorkingDirectory(workingFolder);
     process.setProcessChannelMode(QProcess::SeparateChannels);
+}
 
-    // a Cancel pressed during a tool that ended before the next poll is honoured before the next tool starts
-    if (observer && observer->cancelRequested && observer->cancelRequested()) {
-        run.outcome = RunOutcome::Cancelled;
-        return run;
-    }
+// Waits for a started tool to end, within timeoutMs from now; kills it when it runs over or the observer
+// cancels.
+ToolRun awaitTool(QProcess& process, const QString& program, int timeoutMs,
+                  const ExtractionObserver* observer, const std::function<void()>& onTick)
+{
+    ToolRun run;
     bool cancelled = false;
-    process.start();
     waitFor([&] { return process.state() != QProcess::Starting; }, 5000, observer, onTick, &cancelled,
             process);
     const auto stop = [&] {
@@ -242,6 +245,38 @@ ToolRun runWatched(const QString& program, const QStringList& arguments, const Q
     run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return run;
 }
+
+ToolRun runWatched(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                   int timeoutMs, const ExtractionObserver* observer, const std::function<void()>& onTick)
+{
+    QProcess process;
+    prepareTool(process, program, arguments, workingFolder);
+    // a Cancel pressed during a tool that ended before the next poll is honoured before the next tool starts
+    if (observer && observer->cancelRequested && observer->cancelRequested()) {
+        ToolRun run;
+        run.outcome = RunOutcome::Cancelled;
+        return run;
+    }
+    process.start();
+    return awaitTool(process, program, timeoutMs, observer, onTick);
+}
+
+// A tool started beside another one; when nobody waits for its end, it is stopped with its group.
+struct ToolBeside
+{
+    QProcess process;
+    QElapsedTimer clock;
+    ToolBeside() = default;
+    ToolBeside(const ToolBeside&) = delete;
+    ToolBeside& operator=(const ToolBeside&) = delete;
+    ~ToolBeside()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        killToolGroup(process);
+        process.waitForFinished(3000);
+    }
+};
 
 QString applicationFolder()
 {
@@ -533,6 +568,295 @@ QString normalizeOcrDigits(const QString& text)
     return out;
 }
 
+namespace {
+
+constexpr qsizetype kMaxOrderedRuns = 5000;
+
+// A run of words that the tool read as one line; the runs of one table row may come apart.
+struct WordRun
+{
+    QList<StatementWord> words;
+    QRectF box;
+};
+
+QRectF boxOf(const QList<StatementWord>& words)
+{
+    QRectF box;
+    for (const StatementWord& word : words)
+        box = box.isNull() ? word.box : box.united(word.box);
+    return box;
+}
+
+double verticalOverlap(const QRectF& a, const QRectF& b)
+{
+    const double overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+    const double smaller = std::min(a.height(), b.height());
+    return smaller > 0 ? overlap / smaller : 0.0;
+}
+
+double horizontalGap(const QRectF& a, const QRectF& b)
+{
+    return std::max(a.left(), b.left()) - std::min(a.right(), b.right());
+}
+
+// Lines top to bottom and words left to right. A run joins the row whose nearest run beside it shares
+// most of its height, so the cells of a row that the tool read as blocks of their own stand on one line,
+// also on a page fed slightly askew.
+QList<StatementWord> inReadingOrder(QList<WordRun> runs)
+{
+    QList<StatementWord> ordered;
+    // far more lines than any statement page holds keep the tool's order, so that no page of scattered
+    // glyphs can hold the window for minutes
+    if (runs.size() > kMaxOrderedRuns) {
+        for (const WordRun& run : std::as_const(runs))
+            ordered << run.words;
+        return ordered;
+    }
+    std::stable_sort(runs.begin(), runs.end(), [](const WordRun& a, const WordRun& b) {
+        return a.box.center().y() < b.box.center().y();
+    });
+    double tallest = 0;
+    for (const WordRun& run : std::as_const(runs))
+        tallest = std::max(tallest, run.box.height());
+    struct Row
+    {
+        std::vector<const WordRun*> members;
+        double bottom = 0;
+    };
+    std::vector<Row> rows;
+    // the rows a later run may still share its height with: the runs come by their middles, top first
+    std::vector<std::size_t> open;
+    for (const WordRun& run : std::as_const(runs)) {
+        const double passed = run.box.center().y() - tallest / 2;
+        open.erase(std::remove_if(open.begin(), open.end(),
+                                  [&](std::size_t row) { return rows[row].bottom < passed; }),
+                   open.end());
+        std::size_t best = rows.size();
+        double bestOverlap = 0.5;
+        for (const std::size_t row : open) {
+            const WordRun* nearest = nullptr;
+            double nearestGap = 0;
+            bool collides = false;
+            for (const WordRun* member : rows[row].members) {
+                const double gap = horizontalGap(member->box, run.box);
+                // words drawn over each other's place belong to different lines
+                if (gap < -0.5) {
+                    collides = true;
+                    break;
+                }
+                if (!nearest || gap < nearestGap) {
+                    nearest = member;
+                    nearestGap = gap;
+                }
+            }
+            if (collides || !nearest)
+                continue;
+            const double overlap = verticalOverlap(nearest->box, run.box);
+            if (overlap > bestOverlap) {
+                best = row;
+                bestOverlap = overlap;
+            }
+        }
+        if (best == rows.size()) {
+            rows.emplace_back();
+            open.push_back(best);
+        }
+        rows[best].members.push_back(&run);
+        rows[best].bottom = std::max(rows[best].bottom, run.box.bottom());
+    }
+    for (const Row& row : rows) {
+        QList<StatementWord> line;
+        for (const WordRun* run : row.members)
+            line << run->words;
+        std::stable_sort(line.begin(), line.end(), [](const StatementWord& a, const StatementWord& b) {
+            return a.box.left() < b.box.left();
+        });
+        ordered << line;
+    }
+    return ordered;
+}
+
+double attributeNumber(const QXmlStreamAttributes& attributes, const char* name, bool* ok)
+{
+    bool read = false;
+    const double value = attributes.value(QLatin1String(name)).toDouble(&read);
+    if (!read || !std::isfinite(value))
+        *ok = false;
+    return value;
+}
+
+} // namespace
+
+namespace {
+
+// One <page> element of what pdftotext -bbox-layout wrote.
+bool readBboxPage(const QByteArray& element, StatementPage* page, QString* why)
+{
+    QList<WordRun> runs;
+    WordRun run;
+    const auto closeRun = [&] {
+        if (!run.words.isEmpty()) {
+            run.box = boxOf(run.words);
+            runs << run;
+        }
+        run = WordRun();
+    };
+    QXmlStreamReader xml(element);
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView name = xml.name();
+            if (name == QLatin1String("page")) {
+                bool ok = true;
+                const QXmlStreamAttributes attributes = xml.attributes();
+                const double width = attributeNumber(attributes, "width", &ok);
+                const double height = attributeNumber(attributes, "height", &ok);
+                page->size = ok ? QSizeF(width, height) : QSizeF();
+            } else if (name == QLatin1String("line")) {
+                closeRun();
+            } else if (name == QLatin1String("word")) {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                bool ok = true;
+                const double left = attributeNumber(attributes, "xMin", &ok);
+                const double top = attributeNumber(attributes, "yMin", &ok);
+                const double right = attributeNumber(attributes, "xMax", &ok);
+                const double bottom = attributeNumber(attributes, "yMax", &ok);
+                const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+                if (ok && !text.isEmpty())
+                    run.words << StatementWord{
+                        text, QRectF(QPointF(left, top), QPointF(right, bottom)).normalized(), 100};
+            }
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("line")) {
+            closeRun();
+        }
+    }
+    if (xml.hasError()) {
+        *why = QStringLiteral("%1 at line %2").arg(xml.errorString()).arg(xml.lineNumber());
+        return false;
+    }
+    closeRun();
+    page->words = inReadingOrder(runs);
+    return true;
+}
+
+} // namespace
+
+bool wordsFromBboxLayout(const QByteArray& xhtml, QList<StatementPage>* pages, QString* errorText)
+{
+    const auto failWith = [&](const QString& why) {
+        if (pages)
+            pages->clear();
+        if (errorText)
+            *errorText = why;
+        return false;
+    };
+    if (errorText)
+        errorText->clear();
+    // the head holds the document's title and producer as the PDF wrote them, not always well-formed
+    // XML: only the <doc> after it is read (the body's own text is escaped, so the last </head> is the end)
+    const qsizetype headEnd = xhtml.lastIndexOf("</head>");
+    const qsizetype start = xhtml.indexOf("<doc>", std::max<qsizetype>(0, headEnd));
+    const qsizetype end = xhtml.lastIndexOf("</doc>");
+    if (start < 0 || end < start)
+        return failWith(QStringLiteral("no <doc> element"));
+    QByteArray doc = xhtml.mid(start + 5, end - start - 5);
+    // a control character in a word would end the whole page for the XML reader
+    for (char& c : doc)
+        if (uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            c = ' ';
+
+    // each page is an element of its own, so that the pages of a long statement are read side by side
+    QList<QByteArray> elements;
+    static const QByteArrayMatcher pageTag("<page");
+    qsizetype at = pageTag.indexIn(doc);
+    while (at >= 0) {
+        qsizetype next = at;
+        do
+            next = pageTag.indexIn(doc, next + 5);
+        while (next >= 0 && next + 5 < doc.size() && doc.at(next + 5) != ' ' && doc.at(next + 5) != '>');
+        // views into doc, which outlives the reading: a long statement's places are not copied again
+        elements << QByteArray::fromRawData(doc.constData() + at, (next < 0 ? doc.size() : next) - at);
+        at = next;
+    }
+    QList<StatementPage> read(elements.size());
+    QStringList errors(elements.size());
+    // detached once here, so that the threads only write to their own pages
+    StatementPage* readPages = read.data();
+    QString* pageErrors = errors.data();
+    std::atomic<qsizetype> nextElement{0};
+    const auto work = [&] {
+        for (qsizetype i = nextElement++; i < elements.size(); i = nextElement++)
+            readBboxPage(elements.at(i), readPages + i, pageErrors + i);
+    };
+    const qsizetype workers = std::min<qsizetype>(elements.size(), std::max(1, QThread::idealThreadCount()));
+    std::vector<std::thread> threads;
+    for (qsizetype i = 1; i < workers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    for (qsizetype i = 0; i < errors.size(); ++i)
+        if (!errors.at(i).isEmpty())
+            return failWith(QStringLiteral("page %1: %2").arg(i + 1).arg(errors.at(i)));
+    if (pages)
+        *pages = read;
+    return true;
+}
+
+StatementPage wordsFromTesseractTsv(const QString& tsv, int dpi, const QSizeF& knownSize)
+{
+    StatementPage page;
+    page.size = knownSize;
+    if (dpi <= 0)
+        return page;
+    const double scale = 72.0 / dpi;
+    QList<WordRun> runs;
+    QString runKey;
+    WordRun run;
+    const auto closeRun = [&] {
+        if (!run.words.isEmpty()) {
+            run.box = boxOf(run.words);
+            runs << run;
+        }
+        run = WordRun();
+    };
+    for (const QStringView line : QStringView(tsv).split(QLatin1Char('\n'))) {
+        // level page block paragraph line word left top width height confidence text
+        const QList<QStringView> fields = line.split(QLatin1Char('\t'));
+        if (fields.size() < 10)
+            continue;
+        bool ok[4] = {};
+        const double left = fields.at(6).toDouble(&ok[0]);
+        const double top = fields.at(7).toDouble(&ok[1]);
+        const double width = fields.at(8).toDouble(&ok[2]);
+        const double height = fields.at(9).toDouble(&ok[3]);
+        if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || width < 0 || height < 0)
+            continue;
+        // the page row gives the image's size, a scan's truest measure of the page
+        if (fields.at(0) == QLatin1String("1")) {
+            if (width > 0 && height > 0)
+                page.size = QSizeF(width * scale, height * scale);
+            continue;
+        }
+        if (fields.at(0) != QLatin1String("5") || fields.size() < 12)
+            continue;
+        bool confidenceOk = false;
+        const double confidence = fields.at(10).toDouble(&confidenceOk);
+        const QString text = normalizeOcrDigits(fields.at(11).trimmed().toString());
+        if (text.isEmpty())
+            continue;
+        const QString key = fields.at(2) + QLatin1Char('/') + fields.at(3) + QLatin1Char('/') + fields.at(4);
+        if (key != runKey)
+            closeRun();
+        runKey = key;
+        run.words << StatementWord{text, QRectF(left * scale, top * scale, width * scale, height * scale),
+                                   confidenceOk ? std::clamp(confidence, 0.0, 100.0) : 0.0};
+    }
+    closeRun();
+    page.words = inReadingOrder(runs);
+    return page;
+}
+
 QString pdfFailureCause(const QString& toolErrorText)
 {
     struct Cause
@@ -706,6 +1030,7 @@ struct OcrOutcome
     QString stoppedTool;
     QString errorText;
     QStringList pages;
+    QList<StatementPage> words;
     QStringList unsureWords;
     QStringList log;
 };
@@ -1073,6 +1398,8 @@ private:
         }
         const QString text = normalizeOcrDigits(textLines.join(QLatin1Char('\n'))).trimmed();
         m_texts.insert(page, text);
+        m_words.insert(page, wordsFromTesseractTsv(output, pageDpi(page),
+                                                   sizeKnown(page) ? m_pageSizes.at(page - 1) : QSizeF()));
         log.lines << QStringLiteral("OCR page %1 produced %2 characters.").arg(page).arg(text.size());
         ++m_pagesRead;
         if (!m_finished && (m_pagesRead < std::max(m_totalPages, m_rendered) || !renderingDone()))
@@ -1098,8 +1425,10 @@ private:
             outcome.log << it.value().lines;
         if (outcome.cancelled || !outcome.errorText.isEmpty())
             return outcome;
-        for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+        for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it) {
             outcome.pages << it.value();
+            outcome.words << m_words.value(it.key());
+        }
         outcome.unsureWords = m_unsure;
         return outcome;
     }
@@ -1147,6 +1476,7 @@ private:
     QSet<int> m_seenPages;
     QMap<int, QString> m_waiting;
     QMap<int, QString> m_texts;
+    QMap<int, StatementPage> m_words;
     QMap<int, PageLog> m_pageLogs;
     QStringList m_renderLog;
     QStringList m_unsure;
@@ -1201,6 +1531,16 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
         output.close();
 
         report(observer, QStringLiteral("Extracting text with pdftotext..."));
+        // the word places are read at the same time, so that they cost a text statement little
+        const QString boxesName = workDir->filePath(QStringLiteral("words.html"));
+        ToolBeside boxesTool;
+        if (!(observer && observer->cancelRequested && observer->cancelRequested())) {
+            prepareTool(boxesTool.process, pdftotext,
+                        {QStringLiteral("-bbox-layout"), absolutePdf, boxesName},
+                        QFileInfo(pdftotext).absolutePath());
+            boxesTool.clock.start();
+            boxesTool.process.start();
+        }
         const ToolRun run =
             runWatched(pdftotext, {QStringLiteral("-layout"), absolutePdf, outputName},
                        QFileInfo(pdftotext).absolutePath(), g_timeouts.pdftotextMs, observer, {});
@@ -1233,6 +1573,40 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
                         << QStringLiteral("Extracted %1 page text block(s) with pdftotext.")
                                .arg(result.pages.size())
                         << QStringLiteral("Extracted %1 characters with pdftotext.").arg(result.text.size());
+                    // without the word places the statement is still read from its text
+                    const ToolRun boxes = awaitTool(
+                        boxesTool.process, pdftotext,
+                        int(std::max<qint64>(0, g_timeouts.pdftotextMs - boxesTool.clock.elapsed())),
+                        observer, {});
+                    if (boxes.outcome == RunOutcome::Cancelled)
+                        return cancel(QStringLiteral("pdftotext"));
+                    if (!boxes.errorText.isEmpty())
+                        result.log << QStringLiteral("pdftotext -bbox-layout stderr: ") + boxes.errorText;
+                    QString why;
+                    if (!boxes.ok) {
+                        why = QStringLiteral("pdftotext -bbox-layout failed with exit code %1")
+                                  .arg(boxes.exitCode);
+                    } else {
+                        QFile boxesFile(boxesName);
+                        if (!boxesFile.open(QIODevice::ReadOnly))
+                            why = QStringLiteral("its output could not be opened");
+                        else if (!wordsFromBboxLayout(boxesFile.readAll(), &result.words, &why))
+                            why = QStringLiteral("its output could not be read: ") + why;
+                    }
+                    if (why.isEmpty()) {
+                        qsizetype wordCount = 0;
+                        for (const StatementPage& page : std::as_const(result.words))
+                            wordCount += page.words.size();
+                        result.log << QStringLiteral(
+                                          "Read the places of %1 word(s) on %2 page(s) with pdftotext.")
+                                          .arg(wordCount)
+                                          .arg(result.words.size());
+                    } else {
+                        result.words.clear();
+                        result.log << QStringLiteral("The places of the words could not be read (%1); the "
+                                                     "statement is read from its text alone.")
+                                          .arg(why);
+                    }
                     return result;
                 }
             }
@@ -1337,6 +1711,7 @@ PdfExtractionResult extract(const QString& pdfPath, const ExtractionObserver* ob
 
     result.text = outcome.pages.join(QStringLiteral("\n\f\n"));
     result.pages = outcome.pages;
+    result.words = outcome.words;
     result.unsureWords = outcome.unsureWords;
     if (result.text.trimmed().isEmpty())
         return fail(QStringLiteral("OCR completed but returned no readable text."));

@@ -67,6 +67,14 @@ QStringList collectPageImages(const QString& folder);
 // OCR text with misread digits mended inside tokens that are otherwise numbers: "2250l0l" -> "2250101",
 // "(12.3O)" -> "(12.30)"; words such as "OIL" or "I" stay as they are.
 QString normalizeOcrDigits(const QString& text);
+// The pages of what `pdftotext -bbox-layout` wrote, one per <page>, their words in reading order (lines top
+// to bottom, words left to right, cells of one table row on one line). False with errorText when it is no
+// such document.
+bool wordsFromBboxLayout(const QByteArray& xhtml, QList<StatementPage>* pages, QString* errorText = nullptr);
+// One page's words from tesseract's TSV (its level 5 rows) on an image rendered at dpi, in points and in
+// reading order, their texts mended as normalizeOcrDigits mends the page's text. The page's size comes
+// from the TSV's page row, else from knownSize.
+StatementPage wordsFromTesseractTsv(const QString& tsv, int dpi, const QSizeF& knownSize = QSizeF());
 // Why a PDF tool failed, from what it printed: "The PDF is password-protected (Incorrect password)."; empty
 // when its output names no known cause.
 QString pdfFailureCause(const QString& toolErrorText);

@@ -206,12 +206,12 @@ void TestPdfTextExtractor::textPdfThroughBundledPoppler()
     QVERIFY(result.pages.at(0).contains(QStringLiteral("TRUCK NO: 4821")));
     QVERIFY(result.pages.at(1).contains(QStringLiteral("PAGE 2 - SUMMARY")));
     const QString pdftotext = tools.toolPath(QStringLiteral("poppler"), QStringLiteral("pdftotext"));
-    QCOMPARE(
-        result.log,
-        QStringList({QStringLiteral("Using pdftotext: ") + QFileInfo(pdftotext).absoluteFilePath(),
-                     QStringLiteral("Using bundled Poppler from tools/poppler."),
-                     QStringLiteral("Extracted 2 page text block(s) with pdftotext."),
-                     QStringLiteral("Extracted %1 characters with pdftotext.").arg(result.text.size())}));
+    QCOMPARE(result.log,
+             QStringList({QStringLiteral("Using pdftotext: ") + QFileInfo(pdftotext).absoluteFilePath(),
+                          QStringLiteral("Using bundled Poppler from tools/poppler."),
+                          QStringLiteral("Extracted 2 page text block(s) with pdftotext."),
+                          QStringLiteral("Extracted %1 characters with pdftotext.").arg(result.text.size()),
+                          QStringLiteral("Read the places of 59 word(s) on 2 page(s) with pdftotext.")}));
 
     const SettlementParseResult parsed =
         SettlementParser::parseFuelDefOnly(m_textPdf, result.text, result.pages);
@@ -571,6 +571,9 @@ void TestPdfTextExtractor::cancelledExtractionLeavesNothingBehind_data()
     QTest::addColumn<QString>("stoppedLine");
     QTest::newRow("during pdftotext") << "pdftotext"
                                       << "pdftotext was stopped at the user's request.";
+    // the text is read, and its word places hang
+    QTest::newRow("during the word places") << "pdftotext -bbox-layout"
+                                            << "pdftotext was stopped at the user's request.";
     QTest::newRow("during rendering") << "pdftoppm"
                                       << "pdftoppm was stopped at the user's request.";
     QTest::newRow("during OCR") << "tesseract"
@@ -584,8 +587,14 @@ void TestPdfTextExtractor::cancelledExtractionLeavesNothingBehind()
 
     ToolsFolder tools;
     const QByteArray hang = "exec sleep 30";
+    const bool hangingPlaces = hangingTool == QLatin1String("pdftotext -bbox-layout");
+    const QString textDone = tools.toolPath(QStringLiteral("poppler"), QStringLiteral("text-done"));
+    const QByteArray text =
+        hangingPlaces ? "case \"$1\" in -bbox-layout) exec sleep 30;; *) printf 'TRUCK 1' > \"$3\"; : > "
+                        "\"$(dirname \"$0\")/text-done\";; esac"
+                      : "printf ' ' > \"$3\"";
     QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftotext"),
-                              hangingTool == QLatin1String("pdftotext") ? hang : "printf ' ' > \"$3\""));
+                              hangingTool == QLatin1String("pdftotext") ? hang : text));
     QVERIFY(tools.writeScript(QStringLiteral("poppler"), QStringLiteral("pdftoppm"),
                               hangingTool == QLatin1String("pdftoppm")
                                   ? QByteArray("eval p=\\${$#}; : > \"$p-1.pgm\"; exec sleep 30")
@@ -603,6 +612,8 @@ void TestPdfTextExtractor::cancelledExtractionLeavesNothingBehind()
     };
     observer.cancelRequested = [&] {
         // cancel as soon as the hanging tool has been announced
+        if (hangingPlaces)
+            return cancelNow = cancelNow || QFileInfo::exists(textDone);
         for (const QString& step : steps)
             cancelNow =
                 cancelNow ||
