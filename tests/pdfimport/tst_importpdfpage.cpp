@@ -153,7 +153,8 @@ void TestImportPdfPage::rowsThatDoNotAddUpAreMarked()
     QCOMPARE(gridRows(), 6);
     QCOMPARE(text("statusLabel"),
              QStringLiteral("Parsed 6 Fuel/DEF review row(s). Review carefully before applying "
-                            "import. 1 tinted row(s) need a look; hover over a row to see why."));
+                            "import. 1 tinted row(s) need a look; hover over a row to see why. No fuel table "
+                            "was recognised: Teach Layout... shows the program its columns."));
     const QString reason =
         QStringLiteral("Cost 40.00 less discount 1.00 is 39.00, but the line charges 38.00.");
     const QAbstractItemModel* model = grid()->model();
@@ -164,7 +165,7 @@ void TestImportPdfPage::rowsThatDoNotAddUpAreMarked()
         QVERIFY(model->index(4, column).data(Qt::ToolTipRole).toString().isEmpty());
     }
     QVERIFY(child<QTextEdit>("logView")->toPlainText().contains(
-        QStringLiteral("Check row 6 (Truck Fuel 2345678): ") + reason));
+        QStringLiteral("Check row 6 (Truck Fuel, trip 2345678): ") + reason));
 }
 
 void TestImportPdfPage::startsCleared()
@@ -211,7 +212,8 @@ void TestImportPdfPage::chooseAndScanFillsTheReview()
     QCOMPARE(m_prompts->prompts().size(), 1);
     QCOMPARE(text("summaryLabel"), QStringLiteral("Truck: 4821 | Payweek: 07/04/2025 | Fuel/DEF Rows: 5"));
     QCOMPARE(text("statusLabel"),
-             QStringLiteral("Parsed 5 Fuel/DEF review row(s). Review carefully before applying import."));
+             QStringLiteral("Parsed 5 Fuel/DEF review row(s). Review carefully before applying import. No "
+                            "fuel table was recognised: Teach Layout... shows the program its columns."));
     QCOMPARE(gridRows(), 5);
     QCOMPARE(QStringList({cell(0, 0), cell(0, 1), cell(0, 2), cell(0, 3), cell(0, 4), cell(0, 5), cell(0, 6),
                           cell(0, 7), cell(0, 8), cell(0, 9)}),
@@ -230,8 +232,8 @@ void TestImportPdfPage::chooseAndScanFillsTheReview()
                 .contains(QStringLiteral("SETTLEMENT DATE: 07/04/2025")));
     const QStringList log = child<QTextEdit>("logView")->toPlainText().split('\n');
     QVERIFY(log.first().startsWith(QStringLiteral("Using pdftotext: ")));
-    QVERIFY(log.contains(QStringLiteral("Truck: 4821")));
-    QVERIFY(log.contains(QStringLiteral("Payweek: 07/04/2025")));
+    QVERIFY(log.contains(QStringLiteral("Truck 4821.")));
+    QVERIFY(log.contains(QStringLiteral("Payweek 07/04/2025.")));
 }
 
 void TestImportPdfPage::failedExtractionLeavesAnEmptyReview()
