@@ -253,8 +253,7 @@ void BM_OcrScanAgainstXargs(benchmark::State& state)
             words += page.words.size();
         readerSeconds += secondsOf(
             [&] {
-                const SettlementParseResult parsed = SettlementParser::parseFuelDefOnly(
-                    scan.pdf, result.text, result.pages, result.unsureWords);
+                const SettlementParseResult parsed = SettlementParser::parseStatement(scan.pdf, result);
                 benchmark::DoNotOptimize(parsed.rows.size());
                 return true;
             },
@@ -269,7 +268,7 @@ void BM_OcrScanAgainstXargs(benchmark::State& state)
     std::sort(ratios.begin(), ratios.end());
     state.counters["median_ratio"] =
         ratios.empty() ? 0.0 : (ratios[(ratios.size() - 1) / 2] + ratios[ratios.size() / 2]) / 2;
-    state.counters["line_reader_ms"] = readerSeconds * 1000 / n;
+    state.counters["readers_ms"] = readerSeconds * 1000 / n;
     state.counters["words"] = double(words);
 }
 BENCHMARK(BM_OcrScanAgainstXargs)->Arg(20)->Iterations(4)->Unit(benchmark::kSecond)->UseManualTime();
