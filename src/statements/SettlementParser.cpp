@@ -563,11 +563,12 @@ SettlementParseResult readStatement(const QString& pdfPath, const PdfExtractionR
     const QList<StatementLine> lines = StatementWords::linesOf(extraction.words);
     QStringList lineTexts;
     QList<int> linePages;
+    const double pitch = StatementWords::linePitch(lines);
     for (int i = 0; i < lines.size(); ++i) {
         const StatementLine& line = lines.at(i);
         // a wide gap between lines is a blank line of the text
-        if (i > 0 && (lines.at(i - 1).page != line.page ||
-                      line.box.top() - lines.at(i - 1).box.bottom() > lines.at(i - 1).box.height() * 1.2)) {
+        if (i > 0 &&
+            (lines.at(i - 1).page != line.page || line.box.top() - lines.at(i - 1).box.top() > pitch * 1.6)) {
             lineTexts << QString();
             linePages << line.page + 1;
         }
