@@ -587,10 +587,63 @@ double figureOf(const QString& text, bool* ok)
     static const QRegularExpression unit(
         QStringLiteral("\\s*(?:/\\s*gal(?:lon)?|gallons?|gals?|ppg|usd)\\.?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
+    // a minus standing apart after the figure is a speck of the scan, not a sign ("379.40 -")
+    static const QRegularExpression looseMinus(QStringLiteral("\\s+[-\\x{2013}]$"));
     QString cleaned = text.trimmed();
     cleaned.remove(unit);
-    cleaned.remove(QLatin1Char(' '));
-    return SettlementParser::carrierAmount(cleaned, ok);
+    cleaned.remove(looseMinus);
+    QString joined = cleaned;
+    joined.remove(QLatin1Char(' '));
+    bool whole = false;
+    const double value = SettlementParser::carrierAmount(joined, &whole);
+    if (whole || cleaned.isEmpty()) {
+        if (ok)
+            *ok = whole;
+        return value;
+    }
+    // OCR's stray letters beside the figure ("14.00- oe"): the one word of the cell that is a figure
+    const QStringList words = cleaned.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int found = -1;
+    double figure = 0;
+    for (int i = 0; i < words.size(); ++i) {
+        QString word = words.at(i);
+        word.remove(unit);
+        bool one = false;
+        const double read = SettlementParser::carrierAmount(word, &one);
+        if (!one)
+            continue;
+        if (found >= 0) {
+            found = -2; // two figures: no telling which
+            break;
+        }
+        found = i;
+        figure = read;
+        // "14.23 CR" keeps its credit
+        if (i + 1 < words.size() && words.at(i + 1).compare(QLatin1String("CR"), Qt::CaseInsensitive) == 0)
+            figure = -std::fabs(figure);
+    }
+    if (ok)
+        *ok = found >= 0;
+    return found >= 0 ? figure : 0.0;
+}
+
+QString dateOfCell(const QString& text)
+{
+    const QString whole = SettlementParser::canonicalDate(text);
+    if (!whole.isEmpty())
+        return whole;
+    // the date among OCR's stray marks ("12/14/2026...", "a 12/14/26")
+    static const QRegularExpression edges(QStringLiteral("^[^\\w]+|[^\\w]+$"));
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < words.size(); ++i)
+        for (int n = std::min(3, int(words.size()) - i); n >= 1; --n) {
+            QString candidate = words.mid(i, n).join(QLatin1Char(' '));
+            candidate.remove(edges);
+            const QString date = SettlementParser::canonicalDate(candidate);
+            if (!date.isEmpty())
+                return date;
+        }
+    return QString();
 }
 
 QList<StatementColumn> headerColumns(const StatementLine& line)
@@ -792,7 +845,7 @@ ReviewRow rowFromCells(const QHash<StatementField, QString>& cells, const QStrin
         row.trip_no = tripOnLine(words.join(QLatin1Char(' ')));
     }
     const QString date = cells.value(StatementField::Date).simplified();
-    const QString canonical = SettlementParser::canonicalDate(date);
+    const QString canonical = dateOfCell(date);
     row.date = canonical.isEmpty() ? date : canonical;
     row.location = cells.value(StatementField::Location).simplified();
     if (kind.isEmpty()) {

@@ -78,6 +78,9 @@ QString tripOnLine(const QString& line, int* start = nullptr);
 // A figure cell: an amount as carriers write it, gallons with or without a unit, a price with "/gal".
 double figureOf(const QString& text, bool* ok);
 
+// The date a cell gives, canonical, even among OCR's stray marks; empty when it holds none.
+QString dateOfCell(const QString& text);
+
 // The columns a header line names, or empty when the line is no header of a fuel table.
 QList<StatementColumn> headerColumns(const StatementLine& line);
 // The fuel table of the statement, found by its header words and followed across pages.

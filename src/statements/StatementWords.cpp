@@ -240,6 +240,10 @@ QList<StatementLine> linesOf(const QList<StatementPage>& pages)
             word.text.remove(ruling);
             if (word.text.isEmpty() || speck.match(word.text).hasMatch() || !word.box.isValid())
                 continue;
+            // a scan's specks also come out as short letter pairs OCR itself doubts ("oe", "a")
+            if (word.confidence < 30 && word.text.size() <= 2 &&
+                std::none_of(word.text.cbegin(), word.text.cend(), [](QChar c) { return c.isDigit(); }))
+                continue;
             words << word;
         }
         // left to right, so each word is chained to the nearest line on its left: a slightly rotated

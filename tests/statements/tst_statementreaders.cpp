@@ -138,6 +138,7 @@ private Q_SLOTS:
     void tableLayouts();
     void rowLeftOutShowsInTheTotal();
 
+    void recordLayout_data();
     void recordLayout();
 
     void decimalPoint_data();
@@ -426,48 +427,66 @@ void TestStatementReaders::rowLeftOutShowsInTheTotal()
              qPrintable(result.log.join(QLatin1Char('\n'))));
 }
 
+void TestStatementReaders::recordLayout_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("withWords");
+    // a receipt-like statement read by OCR: one field per line, colons doubled, misread or lost
+    const QString clean = QStringLiteral("NORTHLINE EXPRESS\n"
+                                         "Unit #:: 4406\n"
+                                         "Pay Date: 18-Dec-2026\n"
+                                         "\n"
+                                         "Date: 12/14/2026\n"
+                                         "Location: TA GARY IN 46406\n"
+                                         "Product: ULSD\n"
+                                         "Gallons: 112.40\n"
+                                         "Price: 3.500\n"
+                                         "Amount: 393.40\n"
+                                         "Discount:: 14.00-\n"
+                                         "Net; 379.40\n"
+                                         "\n"
+                                         "Date: 12/15/2026\n"
+                                         "Location TA GARY IN\n"
+                                         "Product: Oil change\n"
+                                         "Amount: 89.00\n"
+                                         "\n"
+                                         "Trip # 2250101\n"
+                                         "Date: 12/15/2026\n"
+                                         "Product:DEF\n"
+                                         "Gallons: 10 gal\n"
+                                         "Amount: $32.00\n"
+                                         "\n"
+                                         "Total Fuel: 411.40\n");
+    QTest::newRow("word boxes") << clean << true;
+    QTest::newRow("text only") << clean << false;
+    // what a speckled scan made of the same page: stray marks beside the figures and between the blocks
+    QString speckled = clean;
+    speckled.replace(QStringLiteral("Date: 12/14/2026"), QStringLiteral("Date: 12/14/2026..."))
+        .replace(QStringLiteral("Discount:: 14.00-"), QStringLiteral("Discount:: 14.00- oe"))
+        .replace(QStringLiteral("Net; 379.40"), QStringLiteral("Net; 379.40 -"))
+        .replace(QStringLiteral("Amount: 89.00\n\n"), QStringLiteral("Amount: 89.00\nmo,\n"))
+        .replace(QStringLiteral("Total Fuel: 411.40"), QStringLiteral("Total Fuel: 411.40 en"));
+    QTest::newRow("speckled scan") << speckled << true;
+}
+
 void TestStatementReaders::recordLayout()
 {
-    // a receipt-like statement read by OCR: one field per line, colons doubled, misread or lost
-    const QString text = QStringLiteral("NORTHLINE EXPRESS\n"
-                                        "Unit #:: 4406\n"
-                                        "Pay Date: 18-Dec-2026\n"
-                                        "\n"
-                                        "Date: 12/14/2026\n"
-                                        "Location: TA GARY IN 46406\n"
-                                        "Product: ULSD\n"
-                                        "Gallons: 112.40\n"
-                                        "Price: 3.500\n"
-                                        "Amount: 393.40\n"
-                                        "Discount:: 14.00-\n"
-                                        "Net; 379.40\n"
-                                        "\n"
-                                        "Date: 12/15/2026\n"
-                                        "Location TA GARY IN\n"
-                                        "Product: Oil change\n"
-                                        "Amount: 89.00\n"
-                                        "\n"
-                                        "Trip # 2250101\n"
-                                        "Date: 12/15/2026\n"
-                                        "Product:DEF\n"
-                                        "Gallons: 10 gal\n"
-                                        "Amount: $32.00\n"
-                                        "\n"
-                                        "Total Fuel: 411.40\n");
-    for (const bool withWords : {true, false}) {
-        PdfExtractionResult extraction = extractionOf(text, 0.0, 88.0);
-        if (!withWords)
-            extraction.words.clear();
-        const SettlementParseResult result = SettlementParser::parseStatement(QString(), extraction);
-        QCOMPARE(result.readerUsed, QStringLiteral("records"));
-        QCOMPARE(result.truckNumber, QStringLiteral("4406"));
-        QCOMPARE(result.payweek, QStringLiteral("12/18/2026"));
-        QCOMPARE(rowTexts(result), QStringList({"Truck Fuel||112.4|3.5|393.4|14|379.4|12/14/2026|1",
-                                                "Def|2250101|10|0|32|0|32|12/15/2026|1"}));
-        QCOMPARE(result.rows.at(0).location, QStringLiteral("TA GARY IN 46406"));
-        QCOMPARE(result.sums.size(), 1);
-        QCOMPARE(sumText(result.sums.at(0)), QStringLiteral("Total Fuel||411.4|411.4"));
-    }
+    QFETCH(QString, text);
+    QFETCH(bool, withWords);
+    PdfExtractionResult extraction = extractionOf(text, 0.0, 88.0);
+    if (!withWords)
+        extraction.words.clear();
+    const SettlementParseResult result = SettlementParser::parseStatement(QString(), extraction);
+    QCOMPARE(result.readerUsed, QStringLiteral("records"));
+    QCOMPARE(result.truckNumber, QStringLiteral("4406"));
+    QCOMPARE(result.payweek, QStringLiteral("12/18/2026"));
+    QCOMPARE(rowTexts(result), QStringList({"Truck Fuel||112.4|3.5|393.4|14|379.4|12/14/2026|1",
+                                            "Def|2250101|10|0|32|0|32|12/15/2026|1"}));
+    QCOMPARE(result.rows.at(0).location, QStringLiteral("TA GARY IN 46406"));
+    QStringList sums;
+    for (const StatementSum& sum : result.sums)
+        sums << sumText(sum);
+    QCOMPARE(sums, QStringList{QStringLiteral("Total Fuel||411.4|411.4")});
 }
 
 void TestStatementReaders::decimalPoint_data()
