@@ -269,7 +269,12 @@ QString amountWordsRemoved(const QString& text)
                                            QRegularExpression::CaseInsensitiveOption);
     QString label = text;
     label.remove(figure);
-    return label.simplified();
+    // and a scan's stray marks ("Subtotal RFR _-_")
+    QStringList words = label.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    words.removeIf([](const QString& word) {
+        return std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    });
+    return words.join(QLatin1Char(' '));
 }
 
 // The figure a sum line states, and which field it is, from its cells in the table's columns.

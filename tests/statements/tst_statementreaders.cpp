@@ -147,6 +147,7 @@ private Q_SLOTS:
     void taughtLayout();
     void wordSoupNeverCrashes();
     void tripFuelScanReadsTheTable();
+    void lineRowsOfAScan();
     void noWordsFallsBackToTheLines();
 };
 
@@ -524,6 +525,16 @@ void TestStatementReaders::decimalPoint_data()
         << header + "12/14/26   ULSD       65        3.499    22.74      22.74\n"
         << 100.0 << false << true << 65.0 << 3.499 << 22.74
         << "65.000 gallons at 3.499 make 227.44, but the row costs 22.74.";
+    QTest::newRow("no price, gallons and net only: 6.5 gallons or 227.40 both pass, so tinted")
+        << QStringLiteral("Date       Product    Gallons   Net\n"
+                          "12/14/26   ULSD       65        22.74\n")
+        << 90.0 << false << true << 65.0 << 0.0 << 22.74
+        << "65.000 gallons for 22.74 come to 0.35 a gallon, which no pump asks.";
+    QTest::newRow("a bare point is tinted even where the row adds up")
+        << QStringLiteral("Date       Product    Gallons   Net\n"
+                          "12/14/26   ULSD       22.       77.00\n")
+        << 90.0 << false << true << 22.0 << 0.0 << 77.0
+        << "The scan read the gallons as 22.; digits after the point may be lost.";
     QTest::newRow("figures that add up are left alone")
         << header + "12/14/26   ULSD       6.5       3.499    22.74      22.74\n"
         << 90.0 << false << false << 6.5 << 3.499 << 22.74 << "";
@@ -684,6 +695,27 @@ void TestStatementReaders::tripFuelScanReadsTheTable()
     QCOMPARE(rows.first().dataset, QStringLiteral("Trip Fuel Scan"));
     QCOMPARE(rows.first().id, 0);
     QVERIFY(SettlementParser::scanTripFuel(QStringLiteral("2250103"), extraction).isEmpty());
+}
+
+void TestStatementReaders::lineRowsOfAScan()
+{
+    // the layouts read line by line: a lost point in the gallons is mended by what a gallon comes to,
+    // a bare point is tinted
+    PdfExtractionResult extraction;
+    extraction.ok = true;
+    extraction.text = QStringLiteral("06/30 TRUCK FUEL 1234567 65GAL 22.74\n"
+                                     "06/30 DEF 1234567 22. GAL 77.00\n"
+                                     "07/01 TRUCK FUEL 1234567 150.5 GALS 586.80 (12.30) 574.50\n");
+    extraction.unsureWords = {QStringLiteral("575.00")}; // an OCR reading, unsure of a word no row holds
+    const SettlementParseResult result = SettlementParser::parseStatement(QString(), extraction);
+    QCOMPARE(result.readerUsed, QStringLiteral("lines"));
+    QCOMPARE(result.rows.size(), 3);
+    QCOMPARE(result.rows.at(0).gallons, 6.5);
+    QVERIFY(result.rows.at(0).mended);
+    QCOMPARE(result.rows.at(1).gallons, 22.0);
+    QCOMPARE(result.rows.at(1).suspectReason,
+             QStringLiteral("The scan read the gallons as 22.; digits after the point may be lost."));
+    QVERIFY(result.rows.at(2).suspectReason.isEmpty());
 }
 
 void TestStatementReaders::noWordsFallsBackToTheLines()
