@@ -251,7 +251,7 @@ QList<ReviewRow> parseFuelDefRows(const QString& text)
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
     static const QRegularExpression gallonsPattern(
         QStringLiteral(
-            "(?<![\\w.,])(\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?|\\d+(?:\\.\\d+)?)\\s*GAL(?:LONS?|S)?(?![A-Za-z])"),
+            "(?<![\\w.,])(\\d{1,3}(?:,\\d{3})+(?:\\.\\d+)?|\\d+(?:\\.\\d*)?)\\s*GAL(?:LONS?|S)?(?![A-Za-z])"),
         QRegularExpression::CaseInsensitiveOption);
 
     QList<ReviewRow> rows;
@@ -412,6 +412,10 @@ RowFigures figuresOf(const StatementFigureTexts& texts)
     return figures;
 }
 
+// The prices per gallon a purchase of fuel or DEF can have, bulk DEF and a small jug included.
+constexpr double kLowestPrice = 0.75;
+constexpr double kHighestPrice = 12.0;
+
 // Why the figures do not add up; empty when they do (cost - discount = net, gallons x price = cost, each
 // within a cent and the rounding of the printed price and gallons).
 QString whyNotAddingUp(const RowFigures& f)
@@ -431,6 +435,12 @@ QString whyNotAddingUp(const RowFigures& f)
             return QStringLiteral("%1 gallons at %2 make %3, but the row costs %4.")
                 .arg(formatFixed(f.value[Gallons], 3), formatFixed(f.value[Price], 3),
                      formatFixed(product, 2), formatFixed(cost, 2));
+    } else if (f.present[Gallons] && f.value[Gallons] > 0 && hasCost && cost > 0) {
+        // without a printed price, what the row comes to a gallon must still be something a pump asks
+        const double perGallon = cost / f.value[Gallons];
+        if (perGallon < kLowestPrice || perGallon > kHighestPrice)
+            return QStringLiteral("%1 gallons for %2 come to %3 a gallon, which no pump asks.")
+                .arg(formatFixed(f.value[Gallons], 3), formatFixed(cost, 2), formatFixed(perGallon, 2));
     }
     return QString();
 }
@@ -447,9 +457,19 @@ void checkRow(ReviewRow& row, const StatementFigureTexts& texts, bool scanned)
 {
     const RowFigures figures = figuresOf(texts);
     const QString why = whyNotAddingUp(figures);
-    if (why.isEmpty())
-        return;
     const QString* all[5] = {&texts.gallons, &texts.price, &texts.cost, &texts.discount, &texts.net};
+    if (why.isEmpty()) {
+        // "22." adds up, but the scan may have lost what stood after the point
+        static const QRegularExpression bareDot(QStringLiteral("\\d\\.(?!\\d)"));
+        for (int i = 0; i < 5; ++i)
+            if (bareDot.match(*all[i]).hasMatch()) {
+                row.suspectReason =
+                    QStringLiteral("The scan read the %1 as %2; digits after the point may be lost.")
+                        .arg(QLatin1String(figureName(i)), all[i]->trimmed());
+                break;
+            }
+        return;
+    }
     int passing = 0;
     int mendedFigure = -1;
     double mendedValue = 0;
@@ -471,7 +491,8 @@ void checkRow(ReviewRow& row, const StatementFigureTexts& texts, bool scanned)
             if (std::fabs(candidate - figures.value[i]) < 1e-9)
                 continue; // the figure as read
             // a price per gallon or a purchase no pump gives is no reading
-            if ((i == Price && (std::fabs(candidate) < 0.5 || std::fabs(candidate) > 15.0)) ||
+            if ((i == Price &&
+                 (std::fabs(candidate) < kLowestPrice || std::fabs(candidate) > kHighestPrice)) ||
                 (i == Gallons && (std::fabs(candidate) < 0.1 || std::fabs(candidate) > 3000.0)))
                 continue;
             RowFigures tried = figures;
@@ -563,11 +584,12 @@ SettlementParseResult readStatement(const QString& pdfPath, const PdfExtractionR
     const QList<StatementLine> lines = StatementWords::linesOf(extraction.words);
     QStringList lineTexts;
     QList<int> linePages;
+    const double pitch = StatementWords::linePitch(lines);
     for (int i = 0; i < lines.size(); ++i) {
         const StatementLine& line = lines.at(i);
         // a wide gap between lines is a blank line of the text
-        if (i > 0 && (lines.at(i - 1).page != line.page ||
-                      line.box.top() - lines.at(i - 1).box.bottom() > lines.at(i - 1).box.height() * 1.2)) {
+        if (i > 0 &&
+            (lines.at(i - 1).page != line.page || line.box.top() - lines.at(i - 1).box.top() > pitch * 1.6)) {
             lineTexts << QString();
             linePages << line.page + 1;
         }
@@ -643,10 +665,26 @@ SettlementParseResult readStatement(const QString& pdfPath, const PdfExtractionR
     }
 
     const bool scanned = isScan(extraction.words, extraction.unsureWords);
-    for (int i = 0; i < reading.rows.size(); ++i)
-        if (i < reading.figures.size() && !result.readerUsed.isEmpty() &&
-            result.readerUsed != QLatin1String("lines"))
-            checkRow(reading.rows[i], reading.figures.at(i), scanned);
+    for (int i = 0; i < reading.rows.size(); ++i) {
+        ReviewRow& row = reading.rows[i];
+        if (result.readerUsed == QLatin1String("lines")) {
+            // the line reader's figures, as far as the line shows them
+            if (!row.suspectReason.isEmpty())
+                continue;
+            static const QRegularExpression gallonsText(
+                QStringLiteral("(?<![\\w.,])(\\d[\\d,]*(?:\\.\\d*)?)\\s*GAL(?:LONS?|S)?(?![A-Za-z])"),
+                QRegularExpression::CaseInsensitiveOption);
+            StatementFigureTexts texts;
+            texts.gallons = gallonsText.match(row.source_line).captured(1);
+            texts.cost = formatFixed(row.cost, 2);
+            texts.net = formatFixed(row.amount, 2);
+            if (row.discount != 0.0)
+                texts.discount = formatFixed(row.discount, 2);
+            checkRow(row, texts, scanned);
+        } else if (i < reading.figures.size()) {
+            checkRow(row, reading.figures.at(i), scanned);
+        }
+    }
     StatementTableReader::sumRows(reading);
     markUnsureWords(reading.rows, extraction.unsureWords);
     for (const ReviewRow& row : reading.rows)

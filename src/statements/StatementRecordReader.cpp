@@ -51,6 +51,9 @@ StatementReading read(const QStringList& lines, const QList<int>& pages)
     QStringList blockLines;
     int blockPage = 0;
     auto finish = [&]() {
+        // a block that names no product and no gallons is no purchase ("Total: 12.00" alone)
+        if (!block.contains(StatementField::Product) && !block.contains(StatementField::Gallons))
+            block.clear();
         if (!block.isEmpty()) {
             StatementFigureTexts figures;
             ReviewRow row =
@@ -72,7 +75,8 @@ StatementReading read(const QStringList& lines, const QList<int>& pages)
     };
     for (int i = 0; i < lines.size(); ++i) {
         const QString line = lines.at(i).simplified();
-        if (line.isEmpty()) {
+        // a line of a few marks is a scan's speck, as good as a blank line
+        if (line.size() <= 4 && fieldOfLine(line, nullptr) == StatementField::None) {
             // a blank line ends a purchase that has its amount; one inside a block is OCR's spacing
             if (block.contains(StatementField::Amount) || block.contains(StatementField::Net))
                 finish();
@@ -82,7 +86,8 @@ StatementReading read(const QStringList& lines, const QList<int>& pages)
         QString value;
         const StatementField field = fieldOfLine(line, &value);
         static const QRegularExpression lastFigure(
-            QStringLiteral("[-($]*(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?[-)]?(?:\\s*(?:CR|DR)\\b)?\\s*$"),
+            QStringLiteral("[-($]*(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?[-)]?(?:\\s*(?:CR|DR)\\b)?"
+                           "(?:\\s+[^\\d\\s]{1,3})*\\s*$"), // OCR's stray marks may follow
             QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch figure = lastFigure.match(line);
         // "Total Fuel: 1,234.56" or "Subtotal DEF: 35.00" is the statement's own sum; a lone "Total" in a

@@ -104,17 +104,97 @@ double overlap(double aLeft, double aRight, double bLeft, double bRight)
     return std::min(aRight, bRight) - std::max(aLeft, bLeft);
 }
 
-// Which column a stretch of the line belongs to: the one whose region (the header's extent widened to
-// the middle of the gaps beside it) it overlaps most.
+// Where column i ends and column i + 1 begins. Text stands left-aligned under its header and figures
+// right-aligned under theirs, so a text column begins just before its header and a figure column ends
+// just after its header; between a text column and a figure column after it, the middle of the gap.
+double boundaryAfter(const QList<StatementColumn>& columns, int i)
+{
+    const StatementColumn& left = columns.at(i);
+    const StatementColumn& right = columns.at(i + 1);
+    if (left.end >= 0)
+        return left.end;
+    const double margin = std::max((right.left - left.right) * 0.15, 0.0);
+    if (!isFigureField(right.field))
+        return right.left - margin;
+    if (isFigureField(left.field))
+        return left.right + margin;
+    return (left.right + right.left) / 2.0;
+}
+
+double regionLeftOf(const QList<StatementColumn>& columns, int i)
+{
+    return i == 0 ? -1e300 : boundaryAfter(columns, i - 1);
+}
+
+double regionRightOf(const QList<StatementColumn>& columns, int i)
+{
+    return i + 1 == int(columns.size()) ? 1e300 : boundaryAfter(columns, i);
+}
+
+// The rows under a header show where its columns really part: between the middles of two headers, the
+// widest stretch that none of the rows' cells cover. Where some row runs across, the rule above stands.
+void fitColumns(QList<StatementColumn>& columns, const QList<StatementLine>& lines, int from, int to)
+{
+    QList<QPair<double, double>> spans;
+    // the rows of the header's page: lines with two figures or more that are no subtotal
+    for (int i = from; i < to && i < from + 200; ++i) {
+        const StatementLine& line = lines.at(i);
+        if (from > 0 && line.page != lines.at(from - 1).page)
+            break;
+        if (std::count_if(line.words.cbegin(), line.words.cend(),
+                          [](const StatementWord& word) { return isFigureWord(word.text); }) < 2 ||
+            isSumLabel(line.text()))
+            continue;
+        for (const QList<StatementWord>& cell : StatementWords::cellWordsOf(line))
+            spans << qMakePair(cell.first().box.left(), cell.last().box.right());
+    }
+    if (spans.isEmpty())
+        return;
+    for (int c = 0; c + 1 < columns.size(); ++c) {
+        // the parting lies between the middles of the two headers
+        const double low = (columns.at(c).left + columns.at(c).right) / 2.0;
+        const double high = (columns.at(c + 1).left + columns.at(c + 1).right) / 2.0;
+        const int width = int(std::ceil(high - low));
+        if (width <= 2 || width > 2000)
+            continue;
+        QList<int> cover(width, 0);
+        for (const auto& span : spans) {
+            const int first = std::max(0, int(std::floor(span.first - low)));
+            const int last = std::min(width - 1, int(std::ceil(span.second - low)));
+            for (int x = first; x <= last; ++x)
+                ++cover[x];
+        }
+        const int least = *std::min_element(cover.cbegin(), cover.cend());
+        if (least > 0)
+            continue;
+        int bestStart = -1;
+        int bestLength = 0;
+        for (int x = 0; x < width;) {
+            if (cover.at(x) != least) {
+                ++x;
+                continue;
+            }
+            int y = x;
+            while (y < width && cover.at(y) == least)
+                ++y;
+            if (y - x > bestLength) {
+                bestStart = x;
+                bestLength = y - x;
+            }
+            x = y;
+        }
+        if (bestStart >= 0)
+            columns[c].end = low + bestStart + bestLength / 2.0;
+    }
+}
+
+// Which column a stretch of the line belongs to: the one whose region it overlaps most.
 int columnOf(const QList<StatementColumn>& columns, double left, double right)
 {
     int best = -1;
     double bestOverlap = -1e300;
     for (int i = 0; i < columns.size(); ++i) {
-        const double regionLeft = i == 0 ? -1e300 : (columns.at(i - 1).right + columns.at(i).left) / 2.0;
-        const double regionRight =
-            i + 1 == columns.size() ? 1e300 : (columns.at(i).right + columns.at(i + 1).left) / 2.0;
-        const double o = overlap(left, right, regionLeft, regionRight);
+        const double o = overlap(left, right, regionLeftOf(columns, i), regionRightOf(columns, i));
         if (o > bestOverlap) {
             best = i;
             bestOverlap = o;
@@ -151,12 +231,9 @@ QHash<StatementField, QString> cellsInColumns(const StatementLine& line,
             // a cell that lies mostly in one column is that column's; one that straddles two (two cells
             // printed too close) is split word by word
             const double width = std::max(right - left, 1e-6);
-            const double regionLeft =
-                column == 0 ? -1e300 : (columns.at(column - 1).right + columns.at(column).left) / 2.0;
-            const double regionRight = column + 1 == columns.size()
-                                           ? 1e300
-                                           : (columns.at(column).right + columns.at(column + 1).left) / 2.0;
-            whole = overlap(left, right, regionLeft, regionRight) / width >= 0.7;
+            whole =
+                overlap(left, right, regionLeftOf(columns, column), regionRightOf(columns, column)) / width >=
+                0.7;
         }
         if (whole) {
             QStringList parts;
@@ -192,7 +269,12 @@ QString amountWordsRemoved(const QString& text)
                                            QRegularExpression::CaseInsensitiveOption);
     QString label = text;
     label.remove(figure);
-    return label.simplified();
+    // and a scan's stray marks ("Subtotal RFR _-_")
+    QStringList words = label.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    words.removeIf([](const QString& word) {
+        return std::none_of(word.cbegin(), word.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    });
+    return words.join(QLatin1Char(' '));
 }
 
 // The figure a sum line states, and which field it is, from its cells in the table's columns.
@@ -257,8 +339,7 @@ struct PendingRow
     QHash<StatementField, QString> cells;
     QStringList lineTexts;
     int page = 0;
-    double bottom = 0;
-    double lineHeight = 0;
+    double lastTop = 0; // of the row's last line
 };
 
 bool sameHeader(const QList<StatementColumn>& a, const QList<StatementColumn>& b)
@@ -291,6 +372,7 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
     QList<StatementColumn> columns;
     bool hasProduct = false;
     bool seenHeaderOnPage = false;
+    const double pitch = StatementWords::linePitch(lines);
     int page = -1;
     QList<PendingRow> pending;
     // rows and sums in the order they stand, so each subtotal knows the rows above it
@@ -326,6 +408,10 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
             if (!columns.isEmpty() && !sameHeader(columns, headers.at(i)))
                 flush();
             columns = headers.at(i);
+            int next = i + 1;
+            while (next < lines.size() && headers.at(next).isEmpty())
+                ++next;
+            fitColumns(columns, lines, i + 1, int(next));
             hasProduct = std::any_of(columns.cbegin(), columns.cend(), [](const StatementColumn& c) {
                 return c.field == StatementField::Product;
             });
@@ -355,14 +441,12 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
             }
             continue;
         }
-        const double height = std::max(line.box.height(), 1.0);
         if (figures) {
             PendingRow row;
             row.cells = cells;
             row.lineTexts << text;
             row.page = line.page;
-            row.bottom = line.box.bottom();
-            row.lineHeight = height;
+            row.lastTop = line.box.top();
             pending << row;
             continue;
         }
@@ -376,13 +460,13 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
             if (textOnly && !otherText.isEmpty())
                 ; // words outside the columns: a note, not a wrapped cell
             else if (textOnly && !cells.isEmpty() && last.page == line.page &&
-                     line.box.top() - last.bottom < last.lineHeight * 0.9) {
+                     line.box.top() - last.lastTop < pitch * 1.4) {
                 for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
                     QString& target = last.cells[it.key()];
                     target = target.isEmpty() ? it.value() : target + QLatin1Char(' ') + it.value();
                 }
                 last.lineTexts << text;
-                last.bottom = line.box.bottom();
+                last.lastTop = line.box.top();
             }
         }
     }
@@ -508,10 +592,63 @@ double figureOf(const QString& text, bool* ok)
     static const QRegularExpression unit(
         QStringLiteral("\\s*(?:/\\s*gal(?:lon)?|gallons?|gals?|ppg|usd)\\.?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
+    // a minus standing apart after the figure is a speck of the scan, not a sign ("379.40 -")
+    static const QRegularExpression looseMinus(QStringLiteral("\\s+[-\\x{2013}]$"));
     QString cleaned = text.trimmed();
     cleaned.remove(unit);
-    cleaned.remove(QLatin1Char(' '));
-    return SettlementParser::carrierAmount(cleaned, ok);
+    cleaned.remove(looseMinus);
+    QString joined = cleaned;
+    joined.remove(QLatin1Char(' '));
+    bool whole = false;
+    const double value = SettlementParser::carrierAmount(joined, &whole);
+    if (whole || cleaned.isEmpty()) {
+        if (ok)
+            *ok = whole;
+        return value;
+    }
+    // OCR's stray letters beside the figure ("14.00- oe"): the one word of the cell that is a figure
+    const QStringList words = cleaned.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int found = -1;
+    double figure = 0;
+    for (int i = 0; i < words.size(); ++i) {
+        QString word = words.at(i);
+        word.remove(unit);
+        bool one = false;
+        const double read = SettlementParser::carrierAmount(word, &one);
+        if (!one)
+            continue;
+        if (found >= 0) {
+            found = -2; // two figures: no telling which
+            break;
+        }
+        found = i;
+        figure = read;
+        // "14.23 CR" keeps its credit
+        if (i + 1 < words.size() && words.at(i + 1).compare(QLatin1String("CR"), Qt::CaseInsensitive) == 0)
+            figure = -std::fabs(figure);
+    }
+    if (ok)
+        *ok = found >= 0;
+    return found >= 0 ? figure : 0.0;
+}
+
+QString dateOfCell(const QString& text)
+{
+    const QString whole = SettlementParser::canonicalDate(text);
+    if (!whole.isEmpty())
+        return whole;
+    // the date among OCR's stray marks ("12/14/2026...", "a 12/14/26")
+    static const QRegularExpression edges(QStringLiteral("^[^\\w]+|[^\\w]+$"));
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i < words.size(); ++i)
+        for (int n = std::min(3, int(words.size()) - i); n >= 1; --n) {
+            QString candidate = words.mid(i, n).join(QLatin1Char(' '));
+            candidate.remove(edges);
+            const QString date = SettlementParser::canonicalDate(candidate);
+            if (!date.isEmpty())
+                return date;
+        }
+    return QString();
 }
 
 QList<StatementColumn> headerColumns(const StatementLine& line)
@@ -521,6 +658,7 @@ QList<StatementColumn> headerColumns(const StatementLine& line)
     if (words.size() < 3)
         return columns;
     int matchedWords = 0;
+    const double height = StatementWords::letterHeight(line);
     for (int k = 0; k < words.size();) {
         if (isFigureWord(words.at(k).text))
             return {}; // a line with figures is a row or a total
@@ -533,8 +671,7 @@ QList<StatementColumn> headerColumns(const StatementLine& line)
             // the words of one name stand close together
             bool close = true;
             for (int j = k + 1; j < k + length && close; ++j)
-                close = words.at(j).box.left() - words.at(j - 1).box.right() <=
-                        std::max(words.at(j).box.height(), 1.0) * 0.8;
+                close = words.at(j).box.left() - words.at(j - 1).box.right() <= height * 1.3;
             if (!close)
                 continue;
             field = StatementWords::fieldOfHeader(parts.join(QLatin1Char(' ')));
@@ -556,7 +693,7 @@ QList<StatementColumn> headerColumns(const StatementLine& line)
         // an unknown word close after another unknown word is the same column ("Ref No")
         if (field == StatementField::None && !columns.isEmpty() &&
             columns.last().field == StatementField::None &&
-            column.left - columns.last().right <= std::max(words.at(k).box.height(), 1.0) * 0.8) {
+            column.left - columns.last().right <= height * 0.8) {
             columns.last().header += QLatin1Char(' ') + column.header;
             columns.last().right = column.right;
         } else {
@@ -595,10 +732,11 @@ StatementReading read(const QList<StatementLine>& lines)
     for (const StatementLine& line : lines)
         headers << headerColumns(line);
     // a header printed on two lines ("Tran" over "Date", "Net" over "Amount")
+    const double pitch = StatementWords::linePitch(lines);
     for (int i = 0; i + 1 < lines.size(); ++i) {
         const StatementLine& upper = lines.at(i);
         const StatementLine& lower = lines.at(i + 1);
-        if (upper.page != lower.page || lower.box.top() - upper.box.bottom() > upper.box.height() * 0.8 ||
+        if (upper.page != lower.page || lower.box.top() - upper.box.top() > pitch * 1.4 ||
             std::any_of(lower.words.cbegin(), lower.words.cend(),
                         [](const StatementWord& word) { return isFigureWord(word.text); }))
             continue;
@@ -712,7 +850,7 @@ ReviewRow rowFromCells(const QHash<StatementField, QString>& cells, const QStrin
         row.trip_no = tripOnLine(words.join(QLatin1Char(' ')));
     }
     const QString date = cells.value(StatementField::Date).simplified();
-    const QString canonical = SettlementParser::canonicalDate(date);
+    const QString canonical = dateOfCell(date);
     row.date = canonical.isEmpty() ? date : canonical;
     row.location = cells.value(StatementField::Location).simplified();
     if (kind.isEmpty()) {

@@ -45,6 +45,8 @@ struct StatementColumn
     QString header;
     double left = 0;
     double right = 0;
+    // where the column's cells end, as the rows under the header show it; negative: not known
+    double end = -1;
 };
 
 namespace StatementWords {
@@ -52,6 +54,9 @@ namespace StatementWords {
 QString normalizedHeader(const QString& text);
 // Two header words alike but for OCR's slips ("vo1" and "vol", "arnount" and "amount")
 bool sameHeaderWord(const QString& read, const QString& known);
+// The usual height of a line's letters, and the usual distance from one line to the next
+double letterHeight(const StatementLine& line);
+double linePitch(const QList<StatementLine>& lines);
 // The words of each cell of a line
 QList<QList<StatementWord>> cellWordsOf(const StatementLine& line);
 } // namespace StatementWords
@@ -72,6 +77,9 @@ bool isSumLabel(const QString& text);
 QString tripOnLine(const QString& line, int* start = nullptr);
 // A figure cell: an amount as carriers write it, gallons with or without a unit, a price with "/gal".
 double figureOf(const QString& text, bool* ok);
+
+// The date a cell gives, canonical, even among OCR's stray marks; empty when it holds none.
+QString dateOfCell(const QString& text);
 
 // The columns a header line names, or empty when the line is no header of a fuel table.
 QList<StatementColumn> headerColumns(const StatementLine& line);

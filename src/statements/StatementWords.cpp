@@ -240,6 +240,10 @@ QList<StatementLine> linesOf(const QList<StatementPage>& pages)
             word.text.remove(ruling);
             if (word.text.isEmpty() || speck.match(word.text).hasMatch() || !word.box.isValid())
                 continue;
+            // a scan's specks also come out as short letter pairs OCR itself doubts ("oe", "a")
+            if (word.confidence < 30 && word.text.size() <= 2 &&
+                std::none_of(word.text.cbegin(), word.text.cend(), [](QChar c) { return c.isDigit(); }))
+                continue;
             words << word;
         }
         // left to right, so each word is chained to the nearest line on its left: a slightly rotated
@@ -282,13 +286,38 @@ QList<StatementLine> linesOf(const QList<StatementPage>& pages)
     return all;
 }
 
+double letterHeight(const StatementLine& line)
+{
+    // the median, since OCR boxes of words without capitals or descenders are shorter
+    QList<double> heights;
+    for (const StatementWord& word : line.words)
+        heights << word.box.height();
+    if (heights.isEmpty())
+        return 1.0;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return std::max(heights.at(heights.size() / 2), 1.0);
+}
+
+double linePitch(const QList<StatementLine>& lines)
+{
+    QList<double> steps;
+    for (int i = 1; i < lines.size(); ++i) {
+        const double step = lines.at(i).box.top() - lines.at(i - 1).box.top();
+        if (lines.at(i).page == lines.at(i - 1).page && step > letterHeight(lines.at(i - 1)) * 0.5)
+            steps << step;
+    }
+    if (steps.isEmpty())
+        return lines.isEmpty() ? 14.0 : letterHeight(lines.first()) * 1.4;
+    std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+    return steps.at(steps.size() / 2);
+}
+
 QList<QList<StatementWord>> cellWordsOf(const StatementLine& line)
 {
     QList<QList<StatementWord>> cells;
-    double gap = 0;
+    // a column gap: wider than the word spacing of the line's letters (about a third of their height)
+    const double gap = letterHeight(line) * 0.8;
     for (const StatementWord& word : line.words) {
-        // a column gap: wider than the word spacing of the line's letters (about a third of their height)
-        gap = std::max(word.box.height(), 1.0) * 0.8;
         if (!cells.isEmpty() && word.box.left() - cells.last().last().box.right() <= gap)
             cells.last() << word;
         else

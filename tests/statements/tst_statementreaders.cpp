@@ -138,6 +138,7 @@ private Q_SLOTS:
     void tableLayouts();
     void rowLeftOutShowsInTheTotal();
 
+    void recordLayout_data();
     void recordLayout();
 
     void decimalPoint_data();
@@ -146,6 +147,7 @@ private Q_SLOTS:
     void taughtLayout();
     void wordSoupNeverCrashes();
     void tripFuelScanReadsTheTable();
+    void lineRowsOfAScan();
     void noWordsFallsBackToTheLines();
 };
 
@@ -426,48 +428,66 @@ void TestStatementReaders::rowLeftOutShowsInTheTotal()
              qPrintable(result.log.join(QLatin1Char('\n'))));
 }
 
+void TestStatementReaders::recordLayout_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("withWords");
+    // a receipt-like statement read by OCR: one field per line, colons doubled, misread or lost
+    const QString clean = QStringLiteral("NORTHLINE EXPRESS\n"
+                                         "Unit #:: 4406\n"
+                                         "Pay Date: 18-Dec-2026\n"
+                                         "\n"
+                                         "Date: 12/14/2026\n"
+                                         "Location: TA GARY IN 46406\n"
+                                         "Product: ULSD\n"
+                                         "Gallons: 112.40\n"
+                                         "Price: 3.500\n"
+                                         "Amount: 393.40\n"
+                                         "Discount:: 14.00-\n"
+                                         "Net; 379.40\n"
+                                         "\n"
+                                         "Date: 12/15/2026\n"
+                                         "Location TA GARY IN\n"
+                                         "Product: Oil change\n"
+                                         "Amount: 89.00\n"
+                                         "\n"
+                                         "Trip # 2250101\n"
+                                         "Date: 12/15/2026\n"
+                                         "Product:DEF\n"
+                                         "Gallons: 10 gal\n"
+                                         "Amount: $32.00\n"
+                                         "\n"
+                                         "Total Fuel: 411.40\n");
+    QTest::newRow("word boxes") << clean << true;
+    QTest::newRow("text only") << clean << false;
+    // what a speckled scan made of the same page: stray marks beside the figures and between the blocks
+    QString speckled = clean;
+    speckled.replace(QStringLiteral("Date: 12/14/2026"), QStringLiteral("Date: 12/14/2026..."))
+        .replace(QStringLiteral("Discount:: 14.00-"), QStringLiteral("Discount:: 14.00- oe"))
+        .replace(QStringLiteral("Net; 379.40"), QStringLiteral("Net; 379.40 -"))
+        .replace(QStringLiteral("Amount: 89.00\n\n"), QStringLiteral("Amount: 89.00\nmo,\n"))
+        .replace(QStringLiteral("Total Fuel: 411.40"), QStringLiteral("Total Fuel: 411.40 en"));
+    QTest::newRow("speckled scan") << speckled << true;
+}
+
 void TestStatementReaders::recordLayout()
 {
-    // a receipt-like statement read by OCR: one field per line, colons doubled, misread or lost
-    const QString text = QStringLiteral("NORTHLINE EXPRESS\n"
-                                        "Unit #:: 4406\n"
-                                        "Pay Date: 18-Dec-2026\n"
-                                        "\n"
-                                        "Date: 12/14/2026\n"
-                                        "Location: TA GARY IN 46406\n"
-                                        "Product: ULSD\n"
-                                        "Gallons: 112.40\n"
-                                        "Price: 3.500\n"
-                                        "Amount: 393.40\n"
-                                        "Discount:: 14.00-\n"
-                                        "Net; 379.40\n"
-                                        "\n"
-                                        "Date: 12/15/2026\n"
-                                        "Location TA GARY IN\n"
-                                        "Product: Oil change\n"
-                                        "Amount: 89.00\n"
-                                        "\n"
-                                        "Trip # 2250101\n"
-                                        "Date: 12/15/2026\n"
-                                        "Product:DEF\n"
-                                        "Gallons: 10 gal\n"
-                                        "Amount: $32.00\n"
-                                        "\n"
-                                        "Total Fuel: 411.40\n");
-    for (const bool withWords : {true, false}) {
-        PdfExtractionResult extraction = extractionOf(text, 0.0, 88.0);
-        if (!withWords)
-            extraction.words.clear();
-        const SettlementParseResult result = SettlementParser::parseStatement(QString(), extraction);
-        QCOMPARE(result.readerUsed, QStringLiteral("records"));
-        QCOMPARE(result.truckNumber, QStringLiteral("4406"));
-        QCOMPARE(result.payweek, QStringLiteral("12/18/2026"));
-        QCOMPARE(rowTexts(result), QStringList({"Truck Fuel||112.4|3.5|393.4|14|379.4|12/14/2026|1",
-                                                "Def|2250101|10|0|32|0|32|12/15/2026|1"}));
-        QCOMPARE(result.rows.at(0).location, QStringLiteral("TA GARY IN 46406"));
-        QCOMPARE(result.sums.size(), 1);
-        QCOMPARE(sumText(result.sums.at(0)), QStringLiteral("Total Fuel||411.4|411.4"));
-    }
+    QFETCH(QString, text);
+    QFETCH(bool, withWords);
+    PdfExtractionResult extraction = extractionOf(text, 0.0, 88.0);
+    if (!withWords)
+        extraction.words.clear();
+    const SettlementParseResult result = SettlementParser::parseStatement(QString(), extraction);
+    QCOMPARE(result.readerUsed, QStringLiteral("records"));
+    QCOMPARE(result.truckNumber, QStringLiteral("4406"));
+    QCOMPARE(result.payweek, QStringLiteral("12/18/2026"));
+    QCOMPARE(rowTexts(result), QStringList({"Truck Fuel||112.4|3.5|393.4|14|379.4|12/14/2026|1",
+                                            "Def|2250101|10|0|32|0|32|12/15/2026|1"}));
+    QCOMPARE(result.rows.at(0).location, QStringLiteral("TA GARY IN 46406"));
+    QStringList sums;
+    for (const StatementSum& sum : result.sums)
+        sums << sumText(sum);
+    QCOMPARE(sums, QStringList{QStringLiteral("Total Fuel||411.4|411.4")});
 }
 
 void TestStatementReaders::decimalPoint_data()
@@ -505,6 +525,16 @@ void TestStatementReaders::decimalPoint_data()
         << header + "12/14/26   ULSD       65        3.499    22.74      22.74\n"
         << 100.0 << false << true << 65.0 << 3.499 << 22.74
         << "65.000 gallons at 3.499 make 227.44, but the row costs 22.74.";
+    QTest::newRow("no price, gallons and net only: 6.5 gallons or 227.40 both pass, so tinted")
+        << QStringLiteral("Date       Product    Gallons   Net\n"
+                          "12/14/26   ULSD       65        22.74\n")
+        << 90.0 << false << true << 65.0 << 0.0 << 22.74
+        << "65.000 gallons for 22.74 come to 0.35 a gallon, which no pump asks.";
+    QTest::newRow("a bare point is tinted even where the row adds up")
+        << QStringLiteral("Date       Product    Gallons   Net\n"
+                          "12/14/26   ULSD       22.       77.00\n")
+        << 90.0 << false << true << 22.0 << 0.0 << 77.0
+        << "The scan read the gallons as 22.; digits after the point may be lost.";
     QTest::newRow("figures that add up are left alone")
         << header + "12/14/26   ULSD       6.5       3.499    22.74      22.74\n"
         << 90.0 << false << false << 6.5 << 3.499 << 22.74 << "";
@@ -665,6 +695,27 @@ void TestStatementReaders::tripFuelScanReadsTheTable()
     QCOMPARE(rows.first().dataset, QStringLiteral("Trip Fuel Scan"));
     QCOMPARE(rows.first().id, 0);
     QVERIFY(SettlementParser::scanTripFuel(QStringLiteral("2250103"), extraction).isEmpty());
+}
+
+void TestStatementReaders::lineRowsOfAScan()
+{
+    // the layouts read line by line: a lost point in the gallons is mended by what a gallon comes to,
+    // a bare point is tinted
+    PdfExtractionResult extraction;
+    extraction.ok = true;
+    extraction.text = QStringLiteral("06/30 TRUCK FUEL 1234567 65GAL 22.74\n"
+                                     "06/30 DEF 1234567 22. GAL 77.00\n"
+                                     "07/01 TRUCK FUEL 1234567 150.5 GALS 586.80 (12.30) 574.50\n");
+    extraction.unsureWords = {QStringLiteral("575.00")}; // an OCR reading, unsure of a word no row holds
+    const SettlementParseResult result = SettlementParser::parseStatement(QString(), extraction);
+    QCOMPARE(result.readerUsed, QStringLiteral("lines"));
+    QCOMPARE(result.rows.size(), 3);
+    QCOMPARE(result.rows.at(0).gallons, 6.5);
+    QVERIFY(result.rows.at(0).mended);
+    QCOMPARE(result.rows.at(1).gallons, 22.0);
+    QCOMPARE(result.rows.at(1).suspectReason,
+             QStringLiteral("The scan read the gallons as 22.; digits after the point may be lost."));
+    QVERIFY(result.rows.at(2).suspectReason.isEmpty());
 }
 
 void TestStatementReaders::noWordsFallsBackToTheLines()
