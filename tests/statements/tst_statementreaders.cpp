@@ -132,6 +132,7 @@ private Q_SLOTS:
     void headerWords_data();
     void headerWords();
 
+    void linesOfAScan();
     void threePageTable_data();
     void threePageTable();
     void tableLayouts_data();
@@ -297,6 +298,30 @@ void TestStatementReaders::headerWords()
     QFETCH(QString, cell);
     QFETCH(int, field);
     QCOMPARE(int(StatementWords::fieldOfHeader(cell)), field);
+}
+
+void TestStatementReaders::linesOfAScan()
+{
+    // as tesseract boxed a header line of a leaning scan: a speck after "TRIP", a taller word after it
+    StatementPage page;
+    auto add = [&page](const char* text, double left, double top, double width, double height) {
+        page.words << StatementWord{QString::fromLatin1(text), QRectF(left, top, width, height), 80};
+    };
+    add("DATE", 31, 130, 26, 9);
+    add("TRIP", 183, 132, 27, 9);
+    add("-", 220, 135, 1, 1);
+    add("GALLONS", 267, 133, 47, 10);
+    add("NET", 537, 136, 20, 9);
+    add("06/23", 31, 150, 33, 9);
+    add("2250101", 183, 152, 47, 9);
+    add("150.5", 253, 153, 33, 9);
+    add("574.50", 516, 156, 40, 9);
+    const QList<StatementLine> lines = StatementWords::linesOf({page});
+    QStringList texts;
+    for (const StatementLine& line : lines)
+        texts << line.text();
+    QCOMPARE(texts, QStringList({"DATE TRIP - GALLONS NET", "06/23 2250101 150.5 574.50"}));
+    QCOMPARE(StatementWords::cellsOf(lines.at(1)), QStringList({"06/23", "2250101", "150.5", "574.50"}));
 }
 
 void TestStatementReaders::threePageTable_data()
