@@ -409,6 +409,10 @@ void TestStatementReaders::tableLayouts_data()
            "| 12/15/26 | DEF    '  | 10       | $ 3.20  | 32.00   |         |  $ 32.00 |\n"
         << QStringList{"Truck Fuel||100|3.5|350|7|343|12/14/2026|1", "Def||10|3.2|32|0|32|12/15/2026|1"}
         << QStringList();
+    QTest::newRow("OCR slips inside figures")
+        << "Date       Product   Gallons   Amount     Discount     Net\n"
+           "12/14/26   REEFER    40.0      150.00     \u2014-(3.,00)   147.00\n"
+        << QStringList{"Reefer Fuel||40|0|150|3|147|12/14/2026|1"} << QStringList();
     QTest::newRow("totals stated above the table")
         << "FUEL SUMMARY\n"
            "Total Fuel Purchases                 $423.00\n"
