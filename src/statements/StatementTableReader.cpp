@@ -154,37 +154,30 @@ void fitColumns(QList<StatementColumn>& columns, const QList<StatementLine>& lin
         // the parting lies between the middles of the two headers
         const double low = (columns.at(c).left + columns.at(c).right) / 2.0;
         const double high = (columns.at(c + 1).left + columns.at(c + 1).right) / 2.0;
-        const int width = int(std::ceil(high - low));
-        if (width <= 2 || width > 2000)
+        if (high - low <= 2)
             continue;
-        QList<int> cover(width, 0);
-        for (const auto& span : spans) {
-            const int first = std::max(0, int(std::floor(span.first - low)));
-            const int last = std::min(width - 1, int(std::ceil(span.second - low)));
-            for (int x = first; x <= last; ++x)
-                ++cover[x];
-        }
-        const int least = *std::min_element(cover.cbegin(), cover.cend());
-        if (least > 0)
-            continue;
-        int bestStart = -1;
-        int bestLength = 0;
-        for (int x = 0; x < width;) {
-            if (cover.at(x) != least) {
-                ++x;
-                continue;
+        QList<QPair<double, double>> inside;
+        for (const auto& span : spans)
+            if (span.second > low && span.first < high)
+                inside << qMakePair(std::max(span.first, low), std::min(span.second, high));
+        std::sort(inside.begin(), inside.end());
+        // the widest stretch between low and high that no cell covers
+        double bestStart = 0;
+        double bestLength = 0;
+        double reached = low;
+        for (const auto& span : inside) {
+            if (span.first - reached > bestLength) {
+                bestStart = reached;
+                bestLength = span.first - reached;
             }
-            int y = x;
-            while (y < width && cover.at(y) == least)
-                ++y;
-            if (y - x > bestLength) {
-                bestStart = x;
-                bestLength = y - x;
-            }
-            x = y;
+            reached = std::max(reached, span.second);
         }
-        if (bestStart >= 0)
-            columns[c].end = low + bestStart + bestLength / 2.0;
+        if (high - reached > bestLength) {
+            bestStart = reached;
+            bestLength = high - reached;
+        }
+        if (bestLength > 0)
+            columns[c].end = bestStart + bestLength / 2.0;
     }
 }
 
