@@ -664,6 +664,10 @@ SettlementParseResult readStatement(const QString& pdfPath, const PdfExtractionR
         }
     }
 
+    // a statement that names its truck only in a truck column of the rows
+    if (result.truckNumber.isEmpty())
+        result.truckNumber = reading.truck;
+
     const bool scanned = isScan(extraction.words, extraction.unsureWords);
     for (int i = 0; i < reading.rows.size(); ++i) {
         ReviewRow& row = reading.rows[i];

@@ -137,6 +137,10 @@ private Q_SLOTS:
     void tableLayouts_data();
     void tableLayouts();
     void rowLeftOutShowsInTheTotal();
+    void productWords_data();
+    void productWords();
+    void truckColumn_data();
+    void truckColumn();
 
     void recordLayout_data();
     void recordLayout();
@@ -426,6 +430,88 @@ void TestStatementReaders::rowLeftOutShowsInTheTotal()
     QVERIFY2(result.log.contains(
                  QStringLiteral("Grand Total on the statement 1,429.64; rows read 920.79: 508.85 missing.")),
              qPrintable(result.log.join(QLatin1Char('\n'))));
+}
+
+void TestStatementReaders::productWords_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("reefer word before fuel") << "RFR FUEL"
+                                             << "Reefer Fuel";
+    QTest::newRow("short reefer word before fuel") << "REEF FUEL"
+                                                   << "Reefer Fuel";
+    QTest::newRow("reefer fuel written out") << "Reefer Fuel"
+                                             << "Reefer Fuel";
+    QTest::newRow("truck fuel abbreviated") << "TRK FUEL"
+                                            << "Truck Fuel";
+    QTest::newRow("bare fuel is the truck's") << "FUEL"
+                                              << "Truck Fuel";
+    QTest::newRow("def with a pack word") << "DEF BULK"
+                                          << "Def";
+    QTest::newRow("fuel surcharge is pay") << "FUEL SURCHARGE"
+                                           << "";
+}
+
+// The table, the purchase blocks and the line reader tell a product the same way.
+void TestStatementReaders::productWords()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, kind);
+    QCOMPARE(StatementTableReader::productKind(product), kind);
+
+    const QString table = QStringLiteral("Trip      Date        Product      Gallons   Amount   Net\n"
+                                         "2250101   12/14/2026  %1  40.00     146.00   146.00\n")
+                              .arg(product, -11);
+    const SettlementParseResult fromTable = SettlementParser::parseStatement(QString(), extractionOf(table));
+    if (!kind.isEmpty())
+        QCOMPARE(fromTable.readerUsed, QStringLiteral("table"));
+    QCOMPARE(fromTable.rows.isEmpty() ? QString() : fromTable.rows.first().description, kind);
+
+    const QString blocks = QStringLiteral("Trip: 2250101\nDate: 12/14/2026\nProduct: %1\nGallons: 40.00\n"
+                                          "Amount: 146.00\n")
+                               .arg(product);
+    const SettlementParseResult fromBlocks =
+        SettlementParser::parseStatement(QString(), extractionOf(blocks));
+    QCOMPARE(fromBlocks.rows.isEmpty() ? QString() : fromBlocks.rows.first().description, kind);
+
+    // the line reader needs a fuel word on the line
+    if (product.contains(QLatin1String("FUEL"), Qt::CaseInsensitive)) {
+        const QList<ReviewRow> lines = SettlementParser::parseFuelDefRows(
+            QStringLiteral("Trip 2250101 %1 40.00 GAL 146.00\n").arg(product));
+        QCOMPARE(lines.isEmpty() ? QString() : lines.first().description, kind);
+    }
+}
+
+void TestStatementReaders::truckColumn_data()
+{
+    QTest::addColumn<QString>("firstTruck");
+    QTest::addColumn<QString>("secondTruck");
+    QTest::addColumn<QString>("truck");
+    QTest::newRow("every row the same truck") << "7734"
+                                              << "7734"
+                                              << "7734";
+    QTest::newRow("two trucks: the statement names none") << "7734"
+                                                          << "7801"
+                                                          << "";
+    QTest::newRow("a row without a truck") << "7734"
+                                           << ""
+                                           << "";
+}
+
+// A statement that names its truck only in a column of its rows.
+void TestStatementReaders::truckColumn()
+{
+    QFETCH(QString, firstTruck);
+    QFETCH(QString, secondTruck);
+    QFETCH(QString, truck);
+    const QString text = QStringLiteral("Date    Trip      Truck   Product   Gallons   Amount   Net\n"
+                                        "12/19   2612507   %1  DSL       104.30    360.77   360.77\n"
+                                        "12/20   2612507   %2  DEF       8.40      31.84    31.84\n")
+                             .arg(firstTruck, -6)
+                             .arg(secondTruck, -6);
+    const SettlementParseResult result = SettlementParser::parseStatement(QString(), extractionOf(text));
+    QCOMPARE(result.rows.size(), 2);
+    QCOMPARE(result.truckNumber, truck);
 }
 
 void TestStatementReaders::recordLayout_data()
