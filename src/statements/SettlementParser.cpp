@@ -460,7 +460,7 @@ void checkRow(ReviewRow& row, const StatementFigureTexts& texts, bool scanned)
     const QString* all[5] = {&texts.gallons, &texts.price, &texts.cost, &texts.discount, &texts.net};
     if (why.isEmpty()) {
         // "22." adds up, but the scan may have lost what stood after the point
-        static const QRegularExpression bareDot(QStringLiteral("\\d\\.(?!\\d)"));
+        static const QRegularExpression bareDot(QStringLiteral("\\d\\.(?=\\s|$|[A-Za-z)-])"));
         for (int i = 0; i < 5; ++i)
             if (bareDot.match(*all[i]).hasMatch()) {
                 row.suspectReason =

@@ -612,6 +612,21 @@ double figureOf(const QString& text, bool* ok)
             *ok = whole;
         return value;
     }
+    // OCR's slips inside a figure: "3.,00", a dash run before a bracket ("--(3.00)")
+    static const QRegularExpression doubledPoint(QStringLiteral("(\\d)[.,]{2}(\\d)"));
+    static const QRegularExpression dashesBeforeBracket(QStringLiteral("^[-~=\\x{2013}\\x{2014}]+(?=[($])"));
+    QString mended = joined;
+    mended.replace(doubledPoint, QStringLiteral("\\1.\\2"));
+    mended.remove(dashesBeforeBracket);
+    if (mended != joined) {
+        bool read = false;
+        const double slipped = SettlementParser::carrierAmount(mended, &read);
+        if (read) {
+            if (ok)
+                *ok = true;
+            return slipped;
+        }
+    }
     // OCR's stray letters beside the figure ("14.00- oe"): the one word of the cell that is a figure
     const QStringList words = cleaned.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     int found = -1;

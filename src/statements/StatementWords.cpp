@@ -260,7 +260,8 @@ QList<StatementLine> linesOf(const QList<StatementPage>& pages)
                 const StatementWord& last = lines.at(i).words.last();
                 if (last.box.right() > word.box.left() + word.box.height() * 0.5)
                     continue; // the line already has a word here
-                const double limit = std::min(last.box.height(), word.box.height()) * 0.6;
+                // the taller of the two sets the limit, so a speck at the end of a line does not end it
+                const double limit = std::max(last.box.height(), word.box.height()) * 0.6;
                 const double distance = std::fabs(centerY(last.box) - y);
                 if (distance <= limit && (best < 0 || distance < bestDistance)) {
                     best = i;

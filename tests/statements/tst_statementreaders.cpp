@@ -132,6 +132,7 @@ private Q_SLOTS:
     void headerWords_data();
     void headerWords();
 
+    void linesOfAScan();
     void threePageTable_data();
     void threePageTable();
     void tableLayouts_data();
@@ -303,6 +304,30 @@ void TestStatementReaders::headerWords()
     QCOMPARE(int(StatementWords::fieldOfHeader(cell)), field);
 }
 
+void TestStatementReaders::linesOfAScan()
+{
+    // as tesseract boxed a header line of a leaning scan: a speck after "TRIP", a taller word after it
+    StatementPage page;
+    auto add = [&page](const char* text, double left, double top, double width, double height) {
+        page.words << StatementWord{QString::fromLatin1(text), QRectF(left, top, width, height), 80};
+    };
+    add("DATE", 31, 130, 26, 9);
+    add("TRIP", 183, 132, 27, 9);
+    add("-", 220, 135, 1, 1);
+    add("GALLONS", 267, 133, 47, 10);
+    add("NET", 537, 136, 20, 9);
+    add("06/23", 31, 150, 33, 9);
+    add("2250101", 183, 152, 47, 9);
+    add("150.5", 253, 153, 33, 9);
+    add("574.50", 516, 156, 40, 9);
+    const QList<StatementLine> lines = StatementWords::linesOf({page});
+    QStringList texts;
+    for (const StatementLine& line : lines)
+        texts << line.text();
+    QCOMPARE(texts, QStringList({"DATE TRIP - GALLONS NET", "06/23 2250101 150.5 574.50"}));
+    QCOMPARE(StatementWords::cellsOf(lines.at(1)), QStringList({"06/23", "2250101", "150.5", "574.50"}));
+}
+
 void TestStatementReaders::threePageTable_data()
 {
     QTest::addColumn<double>("slope");
@@ -388,6 +413,10 @@ void TestStatementReaders::tableLayouts_data()
            "| 12/15/26 | DEF    '  | 10       | $ 3.20  | 32.00   |         |  $ 32.00 |\n"
         << QStringList{"Truck Fuel||100|3.5|350|7|343|12/14/2026|1", "Def||10|3.2|32|0|32|12/15/2026|1"}
         << QStringList();
+    QTest::newRow("OCR slips inside figures")
+        << "Date       Product   Gallons   Amount     Discount     Net\n"
+           "12/14/26   REEFER    40.0      150.00     \u2014-(3.,00)   147.00\n"
+        << QStringList{"Reefer Fuel||40|0|150|3|147|12/14/2026|1"} << QStringList();
     QTest::newRow("totals stated above the table")
         << "FUEL SUMMARY\n"
            "Total Fuel Purchases                 $423.00\n"
