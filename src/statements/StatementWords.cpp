@@ -262,7 +262,11 @@ QList<StatementLine> linesOf(const QList<StatementPage>& pages)
                     continue; // the line already has a word here
                 // the taller of the two sets the limit, so a speck at the end of a line does not end it
                 const double limit = std::max(last.box.height(), word.box.height()) * 0.6;
-                const double distance = std::fabs(centerY(last.box) - y);
+                double distance = std::fabs(centerY(last.box) - y);
+                // nor does a speck that stands a little below or above the line
+                const QList<StatementWord>& chain = lines.at(i).words;
+                if (chain.size() > 1)
+                    distance = std::min(distance, std::fabs(centerY(chain.at(chain.size() - 2).box) - y));
                 if (distance <= limit && (best < 0 || distance < bestDistance)) {
                     best = i;
                     bestDistance = distance;

@@ -148,9 +148,12 @@ private Q_SLOTS:
 
     void decimalPoint_data();
     void decimalPoint();
+    void lostFigure_data();
+    void lostFigure();
 
     void taughtLayout();
     void wordSoupNeverCrashes();
+    void speckOffTheLine();
     void tripFuelScanReadsTheTable();
     void lineRowsOfAScan();
     void noWordsFallsBackToTheLines();
@@ -677,6 +680,66 @@ void TestStatementReaders::decimalPoint()
     QCOMPARE(read.amount, net);
 }
 
+void TestStatementReaders::lostFigure_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<double>("confidence");
+    QTest::addColumn<bool>("mended");
+    QTest::addColumn<double>("gallons");
+    QTest::addColumn<double>("discount");
+    QTest::addColumn<QString>("reason");
+
+    const QString header =
+        QStringLiteral("Date       Product    Gallons    PPG      Amount     Discount    Net\n");
+    QTest::newRow("discount lost beside a rule: what cost and net differ by")
+        << header + "12/14/26   ULSD       112.40     3.899    438.25                 424.02\n"
+        << 90.0 << true << 112.4 << 14.23
+        << "The scan read the discount as nothing; it was mended to 14.23, what the cost 438.25 and the net "
+           "424.02 differ by.";
+    QTest::newRow("discount garbled past reading")
+        << header + "12/14/26   ULSD       131.05     4.179    547.66     13S11-      534.55\n"
+        << 90.0 << true << 131.05 << 13.11
+        << "The scan read the discount as \"13S11-\"; it was mended to 13.11, what the cost 547.66 and the "
+           "net 534.55 differ by.";
+    QTest::newRow("a text PDF without a discount is tinted, never mended")
+        << header + "12/14/26   ULSD       112.40     3.899    438.25                 424.02\n"
+        << 100.0 << false << 112.4 << 0.0
+        << "Cost 438.25 less discount 0.00 is 438.25, but the row charges 424.02.";
+    QTest::newRow("net far below the cost is no lost discount")
+        << header + "12/14/26   ULSD       112.40     3.899    438.25                 124.02\n"
+        << 90.0 << false << 112.4 << 0.0
+        << "Cost 438.25 less discount 0.00 is 438.25, but the row charges 124.02.";
+    QTest::newRow("gallons garbled: one figure with the column's decimals")
+        << header + "12/26/26   DIESEL     109.80     3.529    387.48     10.98-      376.50\n"
+                    "12/28/26   DIESEL     IAT/h=     3.459    440.50     12.74-      427.76\n"
+        << 90.0 << true << 127.35 << 12.74
+        << "The scan read the gallons as \"IAT/h=\"; they were mended to 127.35, the one figure with which "
+           "3.459 a gallon makes the cost 440.50.";
+    QTest::newRow("gallons garbled where three decimals leave several figures: tinted")
+        << header + "12/26/26   DIESEL     109.800    3.529    387.48     10.98-      376.50\n"
+                    "12/28/26   DIESEL     IAT/h=     3.459    440.50     12.74-      427.76\n"
+        << 90.0 << false << 0.0 << 12.74 << "The scan read the gallons as \"IAT/h=\", which is no figure.";
+}
+
+// A figure the scan lost or garbled past reading is put right only where the row leaves it one value.
+void TestStatementReaders::lostFigure()
+{
+    QFETCH(QString, rows);
+    QFETCH(double, confidence);
+    QFETCH(bool, mended);
+    QFETCH(double, gallons);
+    QFETCH(double, discount);
+    QFETCH(QString, reason);
+    const SettlementParseResult result =
+        SettlementParser::parseStatement(QString(), extractionOf(rows, 0.0, confidence));
+    QVERIFY(!result.rows.isEmpty());
+    const ReviewRow& read = result.rows.last();
+    QCOMPARE(read.mended, mended);
+    QCOMPARE(read.suspectReason, reason);
+    QCOMPARE(read.gallons, gallons);
+    QCOMPARE(read.discount, discount);
+}
+
 void TestStatementReaders::taughtLayout()
 {
     // header words no reader knows, products the line reader does not know either
@@ -751,6 +814,25 @@ void TestStatementReaders::taughtLayout()
     QVERIFY(StatementLayouts::forget(QStringLiteral("Harbor & Hill")));
     QVERIFY(!StatementLayouts::forget(QStringLiteral("Harbor & Hill")));
     QVERIFY(StatementLayouts::load().isEmpty());
+}
+
+// A scan's speck right after a figure, a little below the line, does not cut off the rest of the row.
+void TestStatementReaders::speckOffTheLine()
+{
+    // the page rises a little to the right, and the speck hangs low after the amount
+    PdfExtractionResult extraction =
+        extractionOf(QStringLiteral("Date    Product   Gallons   Amount    Discount   Net\n"
+                                    "12/22   REEFER    22.80     $88.90    -$2.28     $86.62\n"),
+                     -0.01, 90.0);
+    const StatementWord amount = extraction.words[0].words.at(9);
+    QCOMPARE(amount.text, QStringLiteral("$88.90"));
+    StatementWord speck;
+    speck.text = QStringLiteral("\u00a9");
+    speck.box = QRectF(amount.box.right() + 3, amount.box.center().y() + 9.5 - 8, 6, 16);
+    speck.confidence = 70;
+    extraction.words[0].words << speck;
+    const SettlementParseResult result = SettlementParser::parseStatement(QString(), extraction);
+    QCOMPARE(rowTexts(result), QStringList{"Reefer Fuel||22.8|0|88.9|2.28|86.62|12/22|1"});
 }
 
 void TestStatementReaders::wordSoupNeverCrashes()
