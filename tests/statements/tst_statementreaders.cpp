@@ -145,6 +145,8 @@ private Q_SLOTS:
 
     void recordLayout_data();
     void recordLayout();
+    void garbledTripLabel_data();
+    void garbledTripLabel();
 
     void decimalPoint_data();
     void decimalPoint();
@@ -606,6 +608,43 @@ void TestStatementReaders::recordLayout()
     for (const StatementSum& sum : result.sums)
         sums << sumText(sum);
     QCOMPARE(sums, QStringList{QStringLiteral("Total Fuel||411.4|411.4")});
+}
+
+void TestStatementReaders::garbledTripLabel_data()
+{
+    QTest::addColumn<QString>("secondBlock");
+    QTest::addColumn<QString>("trip");
+    QTest::addColumn<QString>("reason");
+    const QString rest = QStringLiteral("Date: 12/15/2026\nProduct: ULSD\nGallons: 50.00\nAmount: 175.00\n");
+    QTest::newRow("garbled label at the head of a block")
+        << "Titel! Die   2250102\n" + rest << "2250102"
+        << "The scan garbled the label of the line \"Titel! Die 2250102\"; its number was taken for the "
+           "trip.";
+    QTest::newRow("the block names its trip further down") << "Invoice   7777777\n" + rest + "Trip: 2250103\n"
+                                                           << "2250103"
+                                                           << "";
+    QTest::newRow("a number inside the block is no trip")
+        << "Date: 12/15/2026\nRef   7777777\nProduct: ULSD\nGallons: 50.00\nAmount: 175.00\n"
+        << ""
+        << "";
+}
+
+// Purchase blocks that name their trips on a line of their own, one of them under a label OCR garbled.
+void TestStatementReaders::garbledTripLabel()
+{
+    QFETCH(QString, secondBlock);
+    QFETCH(QString, trip);
+    QFETCH(QString, reason);
+    const QString text =
+        "Trip: 2250101\nDate: 12/14/2026\nProduct: DEF\nGallons: 10.00\nAmount: 32.00\n\n" + secondBlock;
+    const SettlementParseResult result =
+        SettlementParser::parseStatement(QString(), extractionOf(text, 0.0, 90.0));
+    QCOMPARE(result.readerUsed, QStringLiteral("records"));
+    QCOMPARE(result.rows.size(), 2);
+    QCOMPARE(result.rows.at(0).trip_no, QStringLiteral("2250101"));
+    QCOMPARE(result.rows.at(1).trip_no, trip);
+    QCOMPARE(result.rows.at(1).suspectReason, reason);
+    QCOMPARE(result.rows.at(1).amount, 175.0);
 }
 
 void TestStatementReaders::decimalPoint_data()
