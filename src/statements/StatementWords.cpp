@@ -228,9 +228,10 @@ QList<StatementLine> linesOf(const QList<StatementPage>& pages)
 {
     QList<StatementLine> all;
     for (int pageIndex = 0; pageIndex < pages.size(); ++pageIndex) {
-        // a scan reads a table's ruling as "|" and specks as dots: no part of any cell
-        static const QRegularExpression ruling(
-            QStringLiteral("^[|\\x{00A6}\\x{2502}\\x{2503}]+|[|\\x{00A6}\\x{2502}\\x{2503}]+$"));
+        // a scan reads a table's ruling as "|" (or a square bracket or brace beside a figure) and specks as
+        // dots: no part of any cell
+        static const QRegularExpression ruling(QStringLiteral(
+            "^[|\\x{00A6}\\x{2502}\\x{2503}\\[\\]{}]+|[|\\x{00A6}\\x{2502}\\x{2503}\\[\\]{}]+$"));
         static const QRegularExpression speck(
             QStringLiteral("^[.,'`\"~_:;!*\\x{2018}\\x{2019}\\x{201C}\\x{201D}]+$"));
         QList<StatementWord> words;

@@ -422,6 +422,10 @@ void TestStatementReaders::tableLayouts_data()
         << "Date       Product   Gallons   Amount     Discount     Net\n"
            "12/14/26   REEFER    40.0      150.00     \u2014-(3.,00)   147.00\n"
         << QStringList{"Reefer Fuel||40|0|150|3|147|12/14/2026|1"} << QStringList();
+    QTest::newRow("rules read as brackets and braces beside the cells")
+        << "| Date     | Product   | Gallons  | PPG     | Amount  | Net     |\n"
+           "| 12/14/26 | [ULSD     | 96.30}   | 3.819]  | 367.77] | {367.77 |\n"
+        << QStringList{"Truck Fuel||96.3|3.819|367.77|0|367.77|12/14/2026|1"} << QStringList();
     QTest::newRow("totals stated above the table")
         << "FUEL SUMMARY\n"
            "Total Fuel Purchases                 $423.00\n"
