@@ -451,13 +451,82 @@ const char* figureName(int index)
     return names[index];
 }
 
+// gallons x price = cost to the cent, with no slack for a rounded price
+bool costsExactly(double gallons, double price, double cost)
+{
+    return std::fabs(roundCents(gallons * price) - cost) < 0.005;
+}
+
+// A figure the scan lost or garbled past reading, where the row's other figures leave exactly one value
+// for it: a discount is what the cost and the net differ by (the gallons at the price confirming the
+// cost), gallons the one figure with the column's decimals that the price makes the cost.
+bool mendLostFigure(ReviewRow& row, const RowFigures& f, const StatementFigureTexts& texts,
+                    int gallonsDecimals)
+{
+    const auto said = [](const QString& text) {
+        return text.trimmed().isEmpty() ? QStringLiteral("nothing")
+                                        : QStringLiteral("\"%1\"").arg(text.trimmed());
+    };
+    if (!f.present[Discount] && f.present[Cost] && f.present[Net] && f.present[Gallons] && f.present[Price] &&
+        costsExactly(f.value[Gallons], f.value[Price], f.value[Cost])) {
+        const double lost = roundCents(f.value[Cost] - f.value[Net]);
+        // money off, and no more than a discount comes to: otherwise the net itself may be misread
+        if (lost > 0 && lost <= 0.25 * f.value[Cost]) {
+            row.discount = lost;
+            row.mended = true;
+            row.suspectReason =
+                QStringLiteral("The scan read the discount as %1; it was mended to %2, what the "
+                               "cost %3 and the net %4 differ by.")
+                    .arg(said(texts.discount), formatFixed(lost, 2), formatFixed(f.value[Cost], 2),
+                         formatFixed(f.value[Net], 2));
+            return true;
+        }
+    }
+    if (!f.present[Gallons] && gallonsDecimals >= 0 && f.present[Price] && f.value[Price] >= kLowestPrice &&
+        f.present[Cost] && f.value[Cost] > 0) {
+        const double scale = std::pow(10.0, gallonsDecimals);
+        const double near = f.value[Cost] / f.value[Price];
+        int passing = 0;
+        double found = 0;
+        for (double g = std::floor(near * scale) - 2; g <= std::ceil(near * scale) + 2; g += 1) {
+            if (g > 0 && costsExactly(g / scale, f.value[Price], f.value[Cost])) {
+                ++passing;
+                found = g / scale;
+            }
+        }
+        const double discount = f.present[Discount] ? f.value[Discount] : 0.0;
+        if (passing == 1 &&
+            (!f.present[Net] || std::fabs(f.value[Cost] - discount - f.value[Net]) < 0.0100001)) {
+            row.gallons = found;
+            row.mended = true;
+            row.suspectReason =
+                QStringLiteral("The scan read the gallons as %1; they were mended to %2, the one figure "
+                               "with which %3 a gallon makes the cost %4.")
+                    .arg(said(texts.gallons), formatFixed(found, gallonsDecimals),
+                         formatFixed(f.value[Price], 3), formatFixed(f.value[Cost], 2));
+            return true;
+        }
+    }
+    return false;
+}
+
 // A row whose figures fail, read from a scan: every other place of the decimal point in one figure is
-// tried; exactly one placement that makes the row add up mends it.
-void checkRow(ReviewRow& row, const StatementFigureTexts& texts, bool scanned)
+// tried; exactly one placement that makes the row add up mends it. A figure lost past reading is put right
+// where the others leave it one value (gallonsDecimals: how the other rows print their gallons; -1 unknown).
+void checkRow(ReviewRow& row, const StatementFigureTexts& texts, bool scanned, int gallonsDecimals = -1)
 {
     const RowFigures figures = figuresOf(texts);
     const QString why = whyNotAddingUp(figures);
     const QString* all[5] = {&texts.gallons, &texts.price, &texts.cost, &texts.discount, &texts.net};
+    if (why.isEmpty() && !figures.present[Gallons] && scanned) {
+        if (mendLostFigure(row, figures, texts, gallonsDecimals))
+            return;
+        if (!texts.gallons.trimmed().isEmpty()) {
+            row.suspectReason = QStringLiteral("The scan read the gallons as \"%1\", which is no figure.")
+                                    .arg(texts.gallons.trimmed());
+            return;
+        }
+    }
     if (why.isEmpty()) {
         // "22." adds up, but the scan may have lost what stood after the point
         static const QRegularExpression bareDot(QStringLiteral("\\d\\.(?=\\s|$|[A-Za-z)-])"));
@@ -506,6 +575,8 @@ void checkRow(ReviewRow& row, const StatementFigureTexts& texts, bool scanned)
             }
         }
     }
+    if (passing == 0 && scanned && mendLostFigure(row, figures, texts, gallonsDecimals))
+        return;
     if (passing != 1) {
         row.suspectReason = why;
         return;
@@ -664,7 +735,33 @@ SettlementParseResult readStatement(const QString& pdfPath, const PdfExtractionR
         }
     }
 
+    // a statement that names its truck only in a truck column of the rows
+    if (result.truckNumber.isEmpty())
+        result.truckNumber = reading.truck;
+
     const bool scanned = isScan(extraction.words, extraction.unsureWords);
+    // how the rows print their gallons, where most of them agree
+    int gallonsDecimals = -1;
+    {
+        QHash<int, int> counts;
+        int readable = 0;
+        for (const StatementFigureTexts& texts : reading.figures) {
+            bool read = false;
+            StatementTableReader::figureOf(texts.gallons, &read);
+            if (read) {
+                ++counts[decimalsOf(texts.gallons)];
+                ++readable;
+            }
+        }
+        int most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                gallonsDecimals = it.key();
+            }
+        if (most * 2 <= readable)
+            gallonsDecimals = -1;
+    }
     for (int i = 0; i < reading.rows.size(); ++i) {
         ReviewRow& row = reading.rows[i];
         if (result.readerUsed == QLatin1String("lines")) {
@@ -682,7 +779,7 @@ SettlementParseResult readStatement(const QString& pdfPath, const PdfExtractionR
                 texts.discount = formatFixed(row.discount, 2);
             checkRow(row, texts, scanned);
         } else if (i < reading.figures.size()) {
-            checkRow(row, reading.figures.at(i), scanned);
+            checkRow(row, reading.figures.at(i), scanned, gallonsDecimals);
         }
     }
     StatementTableReader::sumRows(reading);

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace StatementRecordReader {
 
 StatementField fieldOfLine(const QString& line, QString* value)
@@ -50,6 +52,15 @@ StatementReading read(const QStringList& lines, const QList<int>& pages)
     QHash<StatementField, QString> block;
     QStringList blockLines;
     int blockPage = 0;
+    // where the blocks name their trips on a line of their own, a line of one trip-like number under a
+    // label OCR garbled ("Titel! Die 2612202") at the head of a block is that block's trip line
+    bool tripLines = false;
+    for (const QString& line : lines)
+        tripLines = tripLines || fieldOfLine(line, nullptr) == StatementField::Trip;
+    static const QRegularExpression garbledLabel(QStringLiteral("^[^\\d]{0,16}$"));
+    QString headTrip;
+    QStringList headLines;
+    QString garbledTrip; // the garbled line the block's trip was taken from
     auto finish = [&]() {
         // a block that names no product and no gallons is no purchase ("Total: 12.00" alone)
         if (!block.contains(StatementField::Product) && !block.contains(StatementField::Gallons))
@@ -62,6 +73,11 @@ StatementReading read(const QStringList& lines, const QList<int>& pages)
             if (row.description.isEmpty() && (row.amount != 0.0 || row.cost != 0.0)) {
                 reading.leftOut << row;
             } else if (!row.description.isEmpty()) {
+                if (!garbledTrip.isEmpty())
+                    row.suspectReason =
+                        QStringLiteral("The scan garbled the label of the line \"%1\"; its number was taken "
+                                       "for the trip.")
+                            .arg(garbledTrip);
                 row.page = blockPage;
                 reading.rows << row;
                 reading.figures << figures;
@@ -72,6 +88,7 @@ StatementReading read(const QStringList& lines, const QList<int>& pages)
         }
         block.clear();
         blockLines.clear();
+        garbledTrip.clear();
     };
     for (int i = 0; i < lines.size(); ++i) {
         const QString line = lines.at(i).simplified();
@@ -130,10 +147,44 @@ StatementReading read(const QStringList& lines, const QList<int>& pages)
             }
             continue;
         }
-        if (field == StatementField::None)
+        if (field == StatementField::None) {
+            int at = -1;
+            const QString trip = tripLines ? StatementTableReader::tripOnLine(line, &at) : QString();
+            const bool loneNumber =
+                !trip.isEmpty() && garbledLabel.match(line.left(at)).hasMatch() &&
+                !line.mid(at + trip.size()).contains(QRegularExpression(QStringLiteral("\\d")));
+            const bool atHead = std::none_of(block.keyBegin(), block.keyEnd(),
+                                             [](StatementField f) { return f != StatementField::Truck; }) ||
+                                block.contains(StatementField::Amount) || block.contains(StatementField::Net);
+            if (loneNumber && atHead) {
+                if (!block.isEmpty() && !std::all_of(block.keyBegin(), block.keyEnd(), [](StatementField f) {
+                        return f == StatementField::Truck;
+                    }))
+                    finish();
+                headTrip = trip;
+                headLines = QStringList{line};
+            }
             continue;
+        }
+        if (field == StatementField::Trip && !garbledTrip.isEmpty()) {
+            // the block names its trip after all: the garbled line was something else
+            block.remove(StatementField::Trip);
+            garbledTrip.clear();
+        }
         if (block.contains(field))
             finish();
+        if (!headTrip.isEmpty()) {
+            // the block below a garbled trip line takes its number, unless it names a trip of its own
+            if (field != StatementField::Trip) {
+                if (block.isEmpty())
+                    blockPage = page;
+                block.insert(StatementField::Trip, headTrip);
+                blockLines << headLines;
+                garbledTrip = headLines.join(QLatin1Char(' '));
+            }
+            headTrip.clear();
+            headLines.clear();
+        }
         if (block.isEmpty())
             blockPage = page;
         block.insert(field, value);

@@ -31,7 +31,9 @@ QString lineKind(const QString& lower)
 {
     // OCR of a tight font may glue "TRUCKFUEL" and "REEFERFUEL" together
     static const QRegularExpression fuel(QStringLiteral("(?:\\b|truck|tractor|reefer)fuel"));
-    static const QRegularExpression reefer(QStringLiteral("\\b(?:reefer|refrigerated|refrig)(?:\\b|fuel)"));
+    // the product's own word decides before "fuel" does: "RFR FUEL" and "REEF FUEL" are reefer fuel
+    static const QRegularExpression reefer(
+        QStringLiteral("\\b(?:reefer|refrigerated|refrig|rfr|reef)(?:\\b|fuel)"));
     static const QRegularExpression truck(QStringLiteral("\\b(?:truck|tractor)\\s*fuel\\b"));
     static const QRegularExpression def(
         QStringLiteral("\\bdef\\b|\\bd\\.e\\.f\\b|diesel\\s+exhaust\\s+fluid"));
@@ -368,6 +370,8 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
     const double pitch = StatementWords::linePitch(lines);
     int page = -1;
     QList<PendingRow> pending;
+    QSet<QString> trucks;
+    bool rowWithoutTruck = false;
     // rows and sums in the order they stand, so each subtotal knows the rows above it
     auto flush = [&]() {
         for (const PendingRow& row : pending) {
@@ -381,6 +385,13 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
                 continue;
             }
             read.page = row.page + 1;
+            static const QRegularExpression truckValue(QStringLiteral("\\b[A-Z]*-?\\d[\\w-]*\\b"),
+                                                       QRegularExpression::CaseInsensitiveOption);
+            const QString truck = truckValue.match(row.cells.value(StatementField::Truck)).captured(0);
+            if (truck.isEmpty())
+                rowWithoutTruck = true;
+            else
+                trucks.insert(truck);
             reading.rows << read;
             reading.figures << figures;
             if (reading.firstPage == 0)
@@ -464,6 +475,8 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
         }
     }
     flush();
+    if (trucks.size() == 1 && !rowWithoutTruck)
+        reading.truck = *trucks.cbegin();
     return reading;
 }
 

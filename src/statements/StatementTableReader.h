@@ -31,6 +31,8 @@ struct StatementReading
     QList<ReviewRow> leftOut;
     QList<int> sumLeftFirst;
     QList<int> sumLeftEnd;
+    // the truck every row names in a truck column of its own; empty when the rows name none or several
+    QString truck;
     int firstPage = 0; // 1-based; 0 when the reader read no page
     int lastPage = 0;
     QString headerText;

@@ -228,9 +228,10 @@ QList<StatementLine> linesOf(const QList<StatementPage>& pages)
 {
     QList<StatementLine> all;
     for (int pageIndex = 0; pageIndex < pages.size(); ++pageIndex) {
-        // a scan reads a table's ruling as "|" and specks as dots: no part of any cell
-        static const QRegularExpression ruling(
-            QStringLiteral("^[|\\x{00A6}\\x{2502}\\x{2503}]+|[|\\x{00A6}\\x{2502}\\x{2503}]+$"));
+        // a scan reads a table's ruling as "|" (or a square bracket or brace beside a figure) and specks as
+        // dots: no part of any cell
+        static const QRegularExpression ruling(QStringLiteral(
+            "^[|\\x{00A6}\\x{2502}\\x{2503}\\[\\]{}]+|[|\\x{00A6}\\x{2502}\\x{2503}\\[\\]{}]+$"));
         static const QRegularExpression speck(
             QStringLiteral("^[.,'`\"~_:;!*\\x{2018}\\x{2019}\\x{201C}\\x{201D}]+$"));
         QList<StatementWord> words;
@@ -262,7 +263,11 @@ QList<StatementLine> linesOf(const QList<StatementPage>& pages)
                     continue; // the line already has a word here
                 // the taller of the two sets the limit, so a speck at the end of a line does not end it
                 const double limit = std::max(last.box.height(), word.box.height()) * 0.6;
-                const double distance = std::fabs(centerY(last.box) - y);
+                double distance = std::fabs(centerY(last.box) - y);
+                // nor does a speck that stands a little below or above the line
+                const QList<StatementWord>& chain = lines.at(i).words;
+                if (chain.size() > 1)
+                    distance = std::min(distance, std::fabs(centerY(chain.at(chain.size() - 2).box) - y));
                 if (distance <= limit && (best < 0 || distance < bestDistance)) {
                     best = i;
                     bestDistance = distance;

@@ -138,15 +138,24 @@ private Q_SLOTS:
     void tableLayouts_data();
     void tableLayouts();
     void rowLeftOutShowsInTheTotal();
+    void productWords_data();
+    void productWords();
+    void truckColumn_data();
+    void truckColumn();
 
     void recordLayout_data();
     void recordLayout();
+    void garbledTripLabel_data();
+    void garbledTripLabel();
 
     void decimalPoint_data();
     void decimalPoint();
+    void lostFigure_data();
+    void lostFigure();
 
     void taughtLayout();
     void wordSoupNeverCrashes();
+    void speckOffTheLine();
     void tripFuelScanReadsTheTable();
     void lineRowsOfAScan();
     void noWordsFallsBackToTheLines();
@@ -413,6 +422,10 @@ void TestStatementReaders::tableLayouts_data()
         << "Date       Product   Gallons   Amount     Discount     Net\n"
            "12/14/26   REEFER    40.0      150.00     \u2014-(3.,00)   147.00\n"
         << QStringList{"Reefer Fuel||40|0|150|3|147|12/14/2026|1"} << QStringList();
+    QTest::newRow("rules read as brackets and braces beside the cells")
+        << "| Date     | Product   | Gallons  | PPG     | Amount  | Net     |\n"
+           "| 12/14/26 | [ULSD     | 96.30}   | 3.819]  | 367.77] | {367.77 |\n"
+        << QStringList{"Truck Fuel||96.3|3.819|367.77|0|367.77|12/14/2026|1"} << QStringList();
     QTest::newRow("totals stated above the table")
         << "FUEL SUMMARY\n"
            "Total Fuel Purchases                 $423.00\n"
@@ -455,6 +468,88 @@ void TestStatementReaders::rowLeftOutShowsInTheTotal()
     QVERIFY2(result.log.contains(
                  QStringLiteral("Grand Total on the statement 1,429.64; rows read 920.79: 508.85 missing.")),
              qPrintable(result.log.join(QLatin1Char('\n'))));
+}
+
+void TestStatementReaders::productWords_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("reefer word before fuel") << "RFR FUEL"
+                                             << "Reefer Fuel";
+    QTest::newRow("short reefer word before fuel") << "REEF FUEL"
+                                                   << "Reefer Fuel";
+    QTest::newRow("reefer fuel written out") << "Reefer Fuel"
+                                             << "Reefer Fuel";
+    QTest::newRow("truck fuel abbreviated") << "TRK FUEL"
+                                            << "Truck Fuel";
+    QTest::newRow("bare fuel is the truck's") << "FUEL"
+                                              << "Truck Fuel";
+    QTest::newRow("def with a pack word") << "DEF BULK"
+                                          << "Def";
+    QTest::newRow("fuel surcharge is pay") << "FUEL SURCHARGE"
+                                           << "";
+}
+
+// The table, the purchase blocks and the line reader tell a product the same way.
+void TestStatementReaders::productWords()
+{
+    QFETCH(QString, product);
+    QFETCH(QString, kind);
+    QCOMPARE(StatementTableReader::productKind(product), kind);
+
+    const QString table = QStringLiteral("Trip      Date        Product      Gallons   Amount   Net\n"
+                                         "2250101   12/14/2026  %1  40.00     146.00   146.00\n")
+                              .arg(product, -11);
+    const SettlementParseResult fromTable = SettlementParser::parseStatement(QString(), extractionOf(table));
+    if (!kind.isEmpty())
+        QCOMPARE(fromTable.readerUsed, QStringLiteral("table"));
+    QCOMPARE(fromTable.rows.isEmpty() ? QString() : fromTable.rows.first().description, kind);
+
+    const QString blocks = QStringLiteral("Trip: 2250101\nDate: 12/14/2026\nProduct: %1\nGallons: 40.00\n"
+                                          "Amount: 146.00\n")
+                               .arg(product);
+    const SettlementParseResult fromBlocks =
+        SettlementParser::parseStatement(QString(), extractionOf(blocks));
+    QCOMPARE(fromBlocks.rows.isEmpty() ? QString() : fromBlocks.rows.first().description, kind);
+
+    // the line reader needs a fuel word on the line
+    if (product.contains(QLatin1String("FUEL"), Qt::CaseInsensitive)) {
+        const QList<ReviewRow> lines = SettlementParser::parseFuelDefRows(
+            QStringLiteral("Trip 2250101 %1 40.00 GAL 146.00\n").arg(product));
+        QCOMPARE(lines.isEmpty() ? QString() : lines.first().description, kind);
+    }
+}
+
+void TestStatementReaders::truckColumn_data()
+{
+    QTest::addColumn<QString>("firstTruck");
+    QTest::addColumn<QString>("secondTruck");
+    QTest::addColumn<QString>("truck");
+    QTest::newRow("every row the same truck") << "7734"
+                                              << "7734"
+                                              << "7734";
+    QTest::newRow("two trucks: the statement names none") << "7734"
+                                                          << "7801"
+                                                          << "";
+    QTest::newRow("a row without a truck") << "7734"
+                                           << ""
+                                           << "";
+}
+
+// A statement that names its truck only in a column of its rows.
+void TestStatementReaders::truckColumn()
+{
+    QFETCH(QString, firstTruck);
+    QFETCH(QString, secondTruck);
+    QFETCH(QString, truck);
+    const QString text = QStringLiteral("Date    Trip      Truck   Product   Gallons   Amount   Net\n"
+                                        "12/19   2612507   %1  DSL       104.30    360.77   360.77\n"
+                                        "12/20   2612507   %2  DEF       8.40      31.84    31.84\n")
+                             .arg(firstTruck, -6)
+                             .arg(secondTruck, -6);
+    const SettlementParseResult result = SettlementParser::parseStatement(QString(), extractionOf(text));
+    QCOMPARE(result.rows.size(), 2);
+    QCOMPARE(result.truckNumber, truck);
 }
 
 void TestStatementReaders::recordLayout_data()
@@ -517,6 +612,43 @@ void TestStatementReaders::recordLayout()
     for (const StatementSum& sum : result.sums)
         sums << sumText(sum);
     QCOMPARE(sums, QStringList{QStringLiteral("Total Fuel||411.4|411.4")});
+}
+
+void TestStatementReaders::garbledTripLabel_data()
+{
+    QTest::addColumn<QString>("secondBlock");
+    QTest::addColumn<QString>("trip");
+    QTest::addColumn<QString>("reason");
+    const QString rest = QStringLiteral("Date: 12/15/2026\nProduct: ULSD\nGallons: 50.00\nAmount: 175.00\n");
+    QTest::newRow("garbled label at the head of a block")
+        << "Titel! Die   2250102\n" + rest << "2250102"
+        << "The scan garbled the label of the line \"Titel! Die 2250102\"; its number was taken for the "
+           "trip.";
+    QTest::newRow("the block names its trip further down") << "Invoice   7777777\n" + rest + "Trip: 2250103\n"
+                                                           << "2250103"
+                                                           << "";
+    QTest::newRow("a number inside the block is no trip")
+        << "Date: 12/15/2026\nRef   7777777\nProduct: ULSD\nGallons: 50.00\nAmount: 175.00\n"
+        << ""
+        << "";
+}
+
+// Purchase blocks that name their trips on a line of their own, one of them under a label OCR garbled.
+void TestStatementReaders::garbledTripLabel()
+{
+    QFETCH(QString, secondBlock);
+    QFETCH(QString, trip);
+    QFETCH(QString, reason);
+    const QString text =
+        "Trip: 2250101\nDate: 12/14/2026\nProduct: DEF\nGallons: 10.00\nAmount: 32.00\n\n" + secondBlock;
+    const SettlementParseResult result =
+        SettlementParser::parseStatement(QString(), extractionOf(text, 0.0, 90.0));
+    QCOMPARE(result.readerUsed, QStringLiteral("records"));
+    QCOMPARE(result.rows.size(), 2);
+    QCOMPARE(result.rows.at(0).trip_no, QStringLiteral("2250101"));
+    QCOMPARE(result.rows.at(1).trip_no, trip);
+    QCOMPARE(result.rows.at(1).suspectReason, reason);
+    QCOMPARE(result.rows.at(1).amount, 175.0);
 }
 
 void TestStatementReaders::decimalPoint_data()
@@ -589,6 +721,66 @@ void TestStatementReaders::decimalPoint()
     QCOMPARE(read.gallons, gallons);
     QCOMPARE(read.price, price);
     QCOMPARE(read.amount, net);
+}
+
+void TestStatementReaders::lostFigure_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<double>("confidence");
+    QTest::addColumn<bool>("mended");
+    QTest::addColumn<double>("gallons");
+    QTest::addColumn<double>("discount");
+    QTest::addColumn<QString>("reason");
+
+    const QString header =
+        QStringLiteral("Date       Product    Gallons    PPG      Amount     Discount    Net\n");
+    QTest::newRow("discount lost beside a rule: what cost and net differ by")
+        << header + "12/14/26   ULSD       112.40     3.899    438.25                 424.02\n"
+        << 90.0 << true << 112.4 << 14.23
+        << "The scan read the discount as nothing; it was mended to 14.23, what the cost 438.25 and the net "
+           "424.02 differ by.";
+    QTest::newRow("discount garbled past reading")
+        << header + "12/14/26   ULSD       131.05     4.179    547.66     13S11-      534.55\n"
+        << 90.0 << true << 131.05 << 13.11
+        << "The scan read the discount as \"13S11-\"; it was mended to 13.11, what the cost 547.66 and the "
+           "net 534.55 differ by.";
+    QTest::newRow("a text PDF without a discount is tinted, never mended")
+        << header + "12/14/26   ULSD       112.40     3.899    438.25                 424.02\n"
+        << 100.0 << false << 112.4 << 0.0
+        << "Cost 438.25 less discount 0.00 is 438.25, but the row charges 424.02.";
+    QTest::newRow("net far below the cost is no lost discount")
+        << header + "12/14/26   ULSD       112.40     3.899    438.25                 124.02\n"
+        << 90.0 << false << 112.4 << 0.0
+        << "Cost 438.25 less discount 0.00 is 438.25, but the row charges 124.02.";
+    QTest::newRow("gallons garbled: one figure with the column's decimals")
+        << header + "12/26/26   DIESEL     109.80     3.529    387.48     10.98-      376.50\n"
+                    "12/28/26   DIESEL     IAT/h=     3.459    440.50     12.74-      427.76\n"
+        << 90.0 << true << 127.35 << 12.74
+        << "The scan read the gallons as \"IAT/h=\"; they were mended to 127.35, the one figure with which "
+           "3.459 a gallon makes the cost 440.50.";
+    QTest::newRow("gallons garbled where three decimals leave several figures: tinted")
+        << header + "12/26/26   DIESEL     109.800    3.529    387.48     10.98-      376.50\n"
+                    "12/28/26   DIESEL     IAT/h=     3.459    440.50     12.74-      427.76\n"
+        << 90.0 << false << 0.0 << 12.74 << "The scan read the gallons as \"IAT/h=\", which is no figure.";
+}
+
+// A figure the scan lost or garbled past reading is put right only where the row leaves it one value.
+void TestStatementReaders::lostFigure()
+{
+    QFETCH(QString, rows);
+    QFETCH(double, confidence);
+    QFETCH(bool, mended);
+    QFETCH(double, gallons);
+    QFETCH(double, discount);
+    QFETCH(QString, reason);
+    const SettlementParseResult result =
+        SettlementParser::parseStatement(QString(), extractionOf(rows, 0.0, confidence));
+    QVERIFY(!result.rows.isEmpty());
+    const ReviewRow& read = result.rows.last();
+    QCOMPARE(read.mended, mended);
+    QCOMPARE(read.suspectReason, reason);
+    QCOMPARE(read.gallons, gallons);
+    QCOMPARE(read.discount, discount);
 }
 
 void TestStatementReaders::taughtLayout()
@@ -665,6 +857,25 @@ void TestStatementReaders::taughtLayout()
     QVERIFY(StatementLayouts::forget(QStringLiteral("Harbor & Hill")));
     QVERIFY(!StatementLayouts::forget(QStringLiteral("Harbor & Hill")));
     QVERIFY(StatementLayouts::load().isEmpty());
+}
+
+// A scan's speck right after a figure, a little below the line, does not cut off the rest of the row.
+void TestStatementReaders::speckOffTheLine()
+{
+    // the page rises a little to the right, and the speck hangs low after the amount
+    PdfExtractionResult extraction =
+        extractionOf(QStringLiteral("Date    Product   Gallons   Amount    Discount   Net\n"
+                                    "12/22   REEFER    22.80     $88.90    -$2.28     $86.62\n"),
+                     -0.01, 90.0);
+    const StatementWord amount = extraction.words[0].words.at(9);
+    QCOMPARE(amount.text, QStringLiteral("$88.90"));
+    StatementWord speck;
+    speck.text = QStringLiteral("\u00a9");
+    speck.box = QRectF(amount.box.right() + 3, amount.box.center().y() + 9.5 - 8, 6, 16);
+    speck.confidence = 70;
+    extraction.words[0].words << speck;
+    const SettlementParseResult result = SettlementParser::parseStatement(QString(), extraction);
+    QCOMPARE(rowTexts(result), QStringList{"Reefer Fuel||22.8|0|88.9|2.28|86.62|12/22|1"});
 }
 
 void TestStatementReaders::wordSoupNeverCrashes()
