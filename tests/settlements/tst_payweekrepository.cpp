@@ -347,7 +347,10 @@ private Q_SLOTS:
         CarryoverInterest carry;
         QVERIFY(!loadEmergencyFund(closed, QStringLiteral("01/05/2024"), fund, error));
         QCOMPARE(error, QStringLiteral("Trips database is not open."));
-        QCOMPARE(loadPayweekApr(closed, QStringLiteral("01/05/2024")), 0.0);
+        double apr = -1.0;
+        QVERIFY(!loadPayweekApr(closed, QStringLiteral("01/05/2024"), apr, error));
+        QCOMPARE(error, QStringLiteral("Trips database is not open."));
+        QCOMPARE(apr, 0.0);
         QVERIFY(!loadTireFund(dbs.trips(), QStringLiteral("  "), fund, error));
         QCOMPARE(error, QStringLiteral("Payweek is blank."));
         QVERIFY(!loadPayweekFuel(dbs.trips(), QString(), fuel, error));
@@ -356,7 +359,9 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("Payweek is blank."));
 
         QVERIFY(Fixture::exec(dbs.trips(), QStringLiteral("DROP TABLE settlement_meta")));
-        QCOMPARE(loadPayweekApr(dbs.trips(), QStringLiteral("01/05/2024")), 0.0);
+        QVERIFY(!loadPayweekApr(dbs.trips(), QStringLiteral("01/05/2024"), apr, error));
+        QVERIFY2(error.contains(QStringLiteral("no such table")), qPrintable(error));
+        QCOMPARE(apr, 0.0);
         QVERIFY(!computeCarryoverInterest(dbs.trips(), QStringLiteral("01/05/2024"), PayweekBasics(), fund,
                                           fund, carry, error));
         QVERIFY2(error.contains(QStringLiteral("no such table")), qPrintable(error));
@@ -416,8 +421,10 @@ private Q_SLOTS:
                     earlier << other;
             sortPayweeksOldestFirst(earlier);
             earlier = earlier.mid(0, earlier.indexOf(payweek));
-            const double oneByOne = previousCarryoverOneByOne(db, earlier);
-            const double grouped = previousCarryoverGrouped(db, earlier, year);
+            double oneByOne = 0.0;
+            double grouped = 0.0;
+            QVERIFY2(previousCarryoverOneByOne(db, earlier, oneByOne, error), qPrintable(error));
+            QVERIFY2(previousCarryoverGrouped(db, earlier, year, grouped, error), qPrintable(error));
             QVERIFY2(oneByOne == grouped, qPrintable(QStringLiteral("%1: %2 one by one, %3 grouped")
                                                          .arg(payweek)
                                                          .arg(oneByOne, 0, 'g', 17)

@@ -273,7 +273,9 @@ private slots:
         QVERIFY(PayweekRepository::loadPayweekFuel(db, week, fuel, error));
         QCOMPARE(fuel.costTotal, 100.0);
         QCOMPARE(fuel.netTotal, 90.0);
-        QCOMPARE(PayweekRepository::loadPayweekApr(db, week), 0.0);
+        double apr = -1.0;
+        QVERIFY(PayweekRepository::loadPayweekApr(db, week, apr, error));
+        QCOMPARE(apr, 0.0);
 
         // Edit Settlement
         QList<SettlementItem> itemRows;
@@ -286,7 +288,7 @@ private slots:
             amounts << formatFixed(row.amount, 2);
         amounts.sort();
         QCOMPARE(amounts, (QStringList{"0.00", "0.00", "20.00", "30.00"}));
-        double apr = -1;
+        apr = -1;
         QVERIFY(SettlementRepository::loadSettlementApr(db, week, apr, error));
         QCOMPARE(apr, 0.0);
 

@@ -442,8 +442,12 @@ private Q_SLOTS:
                 if (PayweekRepository::settlementYearOf(other) == year)
                     earlier << other;
             earlier = earlier.mid(0, earlier.indexOf(payweek));
-            const double oneByOne = PayweekRepository::previousCarryoverOneByOne(db, earlier);
-            const double grouped = PayweekRepository::previousCarryoverGrouped(db, earlier, year);
+            double oneByOne = 0.0;
+            double grouped = 0.0;
+            QVERIFY2(PayweekRepository::previousCarryoverOneByOne(db, earlier, oneByOne, error),
+                     qPrintable(error));
+            QVERIFY2(PayweekRepository::previousCarryoverGrouped(db, earlier, year, grouped, error),
+                     qPrintable(error));
             QVERIFY2(same(oneByOne, grouped), qPrintable(QStringLiteral("%1: %2 one by one, %3 grouped")
                                                              .arg(payweek, text(oneByOne), text(grouped))));
             // the page's own call picks its earlier payweeks from the year's candidates only

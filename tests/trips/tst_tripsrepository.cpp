@@ -24,7 +24,9 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("Trips database is not open."));
         QVERIFY(!TripsRepository::listItemNames(closed, QStringLiteral("trip_pay_items"), list, error));
         QCOMPARE(error, QStringLiteral("Trips database is not open."));
-        QVERIFY(TripsRepository::listStopTimings(closed, 1).isEmpty());
+        QList<StopTiming> timings;
+        QVERIFY(!TripsRepository::listStopTimings(closed, 1, timings, error));
+        QCOMPARE(error, QStringLiteral("Trips database is not open."));
     }
 
     void payweeksAreTrimmedDistinctAndTextSorted()
@@ -181,7 +183,9 @@ private Q_SLOTS:
         stop(QStringLiteral("receiver"), QStringLiteral("not a time"), 3, 1, QStringLiteral("garbage"));
         stop(QStringLiteral("receiver"), QStringLiteral("2026-04-20T06:00:00"), 3, 1, QStringLiteral("garbage"));
 
-        const QList<StopTiming> timings = TripsRepository::listStopTimings(db, int(trip));
+        QList<StopTiming> timings;
+        QString error;
+        QVERIFY2(TripsRepository::listStopTimings(db, int(trip), timings, error), qPrintable(error));
         QCOMPARE(timings.size(), 4);
         QCOMPARE(timings[0].stopType, QStringLiteral("shipper"));
         QVERIFY(!timings[0].hasWindow);
@@ -192,8 +196,10 @@ private Q_SLOTS:
         QVERIFY(!timings[2].earliest.isValid());  // ties on order keep the id order
         QCOMPARE(timings[3].latest, timings[3].earliest);  // unparsable latest falls back
 
-        QVERIFY(TripsRepository::listStopTimings(db, 0).isEmpty());
-        QVERIFY(TripsRepository::listStopTimings(db, 999).isEmpty());
+        for (const int none : {0, 999}) {
+            QVERIFY(TripsRepository::listStopTimings(db, none, timings, error));
+            QVERIFY(timings.isEmpty());
+        }
     }
 
     void listHoursComeFromEachTripsStops_data()
@@ -264,9 +270,10 @@ private Q_SLOTS:
         int withHours = 0;
         for (const TripListRow& row : rows) {
             QVERIFY(row.hoursFromStops);
+            QList<StopTiming> timings;
+            QVERIFY(TripsRepository::listStopTimings(db, row.id, timings, error));
             const TripHours expected =
-                computeTripHours(TripsRepository::listStopTimings(db, row.id),
-                                 row.figure(TripListRow::NetRevenue).number, kTripBufferHours);
+                computeTripHours(timings, row.figure(TripListRow::NetRevenue).number, kTripBufferHours);
             QCOMPARE(formatHoursText(row.hours), formatHoursText(expected));
             QCOMPARE(formatNetPerHourText(row.hours), formatNetPerHourText(expected));
             withHours += row.hours.hours > 0 ? 1 : 0;
