@@ -1131,8 +1131,8 @@ bool previousCarryoverOneByOne(QSqlDatabase& db, const QStringList& earlierOldes
         double apr = 0.0;
         double net = 0.0;
         if (!loadEmergencyFund(db, payweek, emergency, errorText) ||
-            !loadPerformanceBond(db, payweek, bond, errorText) || !loadPayweekApr(db, payweek, apr, errorText) ||
-            !netOf(db, payweek, net, errorText))
+            !loadPerformanceBond(db, payweek, bond, errorText) ||
+            !loadPayweekApr(db, payweek, apr, errorText) || !netOf(db, payweek, net, errorText))
             return false;
         const double change = emergency.netChange + bond.netChange;
         const double prior = (emergency.balanceThrough + bond.balanceThrough) - change;
@@ -1275,7 +1275,8 @@ bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundL
     const bool carried =
         shared ? carryoverFromYear(db, earlier, *lines, &yearTrips, result.previousCarryover, errorText)
         : result.settlementYear > 0
-            ? previousCarryoverGrouped(db, earlier, result.settlementYear, result.previousCarryover, errorText)
+            ? previousCarryoverGrouped(db, earlier, result.settlementYear, result.previousCarryover,
+                                       errorText)
             : previousCarryoverOneByOne(db, earlier, result.previousCarryover, errorText);
     if (!carried) {
         result = CarryoverInterest();

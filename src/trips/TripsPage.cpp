@@ -518,8 +518,7 @@ void TripsPage::reloadAll()
     QString error;
     // the first load on the way to one trip: that trip shows at once, the whole list follows
     if (m_tripToOpen > 0 && m_tripModel->rowCount() == 0 && tripsOpen() &&
-        readListedTrip(m_tripToOpen, announced, found, error) &&
-        found && listedInFilter(announced)) {
+        readListedTrip(m_tripToOpen, announced, found, error) && found && listedInFilter(announced)) {
         {
             const QSignalBlocker blocker(m_tripsTable->selectionModel());
             m_tripModel->upsertRow(announced);

@@ -1084,11 +1084,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("stored");
         QTest::newRow("pay items") << "payItemsTable" << int(ItemsEditor::AmountColumn) << "150"
-                                   << "payItemsSaveButton" << "Save Pay Items Failed" << "trip_pay_items";
+                                   << "payItemsSaveButton"
+                                   << "Save Pay Items Failed"
+                                   << "trip_pay_items";
         QTest::newRow("cost items") << "costItemsTable" << int(ItemsEditor::AmountColumn) << "40"
-                                    << "costItemsSaveButton" << "Save Cost Items Failed" << "trip_cost_items";
-        QTest::newRow("fuel rows") << "fuelTable" << int(FuelEditor::CostColumn) << "300" << "saveFuelButton"
-                                   << "Save Fuel Details Failed" << "trip_detail_items";
+                                    << "costItemsSaveButton"
+                                    << "Save Cost Items Failed"
+                                    << "trip_cost_items";
+        QTest::newRow("fuel rows") << "fuelTable" << int(FuelEditor::CostColumn) << "300"
+                                   << "saveFuelButton"
+                                   << "Save Fuel Details Failed"
+                                   << "trip_detail_items";
     }
     void listSavesFailWhenTheStopsCannotBeRead()
     {
@@ -1099,12 +1105,14 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, stored);
         TripsPageFixture f;
-        const qint64 trip = insertTrip(f.db(), QStringLiteral("T-1"), QStringLiteral("01/05/2024"),
-                                       {{QStringLiteral("loaded_miles"), 500.0}, {QStringLiteral("linehaul"), 1000.0}});
+        const qint64 trip =
+            insertTrip(f.db(), QStringLiteral("T-1"), QStringLiteral("01/05/2024"),
+                       {{QStringLiteral("loaded_miles"), 500.0}, {QStringLiteral("linehaul"), 1000.0}});
         addItem(f.db(), QStringLiteral("trip_pay_items"), trip, QStringLiteral("Detention"), 50.0);
         addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Tolls"), 12.0);
         addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), 100, 0, 25);
-        addStop(f.db(), trip, QStringLiteral(""), QStringLiteral("2024-01-05T08:00:00"), 0, 0, QStringLiteral(""));
+        addStop(f.db(), trip, QStringLiteral(""), QStringLiteral("2024-01-05T08:00:00"), 0, 0,
+                QStringLiteral(""));
         QVERIFY(f.open());
         f.load(trip);
         f.click("saveTripButton"); // the stored totals start out as a full save leaves them
@@ -1124,7 +1132,8 @@ private Q_SLOTS:
         QCOMPARE(f.prompts.prompts().size(), 1);
         QCOMPARE(f.prompts.last().kind, Kind::Critical);
         QCOMPARE(f.prompts.last().title, title);
-        QVERIFY2(f.prompts.last().text.contains(QStringLiteral("no such table")), qPrintable(f.prompts.describe()));
+        QVERIFY2(f.prompts.last().text.contains(QStringLiteral("no such table")),
+                 qPrintable(f.prompts.describe()));
         QVERIFY(!f.statuses.last().startsWith(QStringLiteral("Saved")));
         QCOMPARE(rows(f.db(), tripsSql), tripsBefore);
         QCOMPARE(rows(f.db(), listSql), listBefore);

@@ -305,8 +305,8 @@ private Q_SLOTS:
                                         {QStringLiteral("linehaul"), 1000.0},
                                         {QStringLiteral("trip_hours"), 7.5},
                                         {QStringLiteral("net_per_hour"), 12.0}});
-        for (const auto& [type, appt, order] :
-             {std::tuple{"shipper", "2026-04-18T08:00:00", 1}, std::tuple{"receiver", "2026-04-18T18:00:00", 2}})
+        for (const auto& [type, appt, order] : {std::tuple{"shipper", "2026-04-18T08:00:00", 1},
+                                                std::tuple{"receiver", "2026-04-18T18:00:00", 2}})
             insertRow(db, QStringLiteral("trip_stops"),
                       {{QStringLiteral("trip_id"), trip},
                        {QStringLiteral("stop_type"), QString::fromLatin1(type)},
@@ -315,7 +315,8 @@ private Q_SLOTS:
         const QString storedSql = QStringLiteral("SELECT * FROM trips ORDER BY id");
         QSqlDatabase& reader = dbs.shortWaitTrips();
         const QList<QVariantList> before = rows(db, storedSql);
-        QVERIFY(locked ? exec(db, QStringLiteral("BEGIN EXCLUSIVE")) : breakTable(db, QStringLiteral("trip_stops")));
+        QVERIFY(locked ? exec(db, QStringLiteral("BEGIN EXCLUSIVE"))
+                       : breakTable(db, QStringLiteral("trip_stops")));
 
         QString error;
         QList<StopTiming> timings{StopTiming()};
