@@ -367,6 +367,62 @@ private Q_SLOTS:
         QVERIFY2(error.contains(QStringLiteral("no such table")), qPrintable(error));
     }
 
+    // An earlier week that cannot be read fails the carry-over with the reason; a carry counted without
+    // that week's shortfall would be a wrong figure, not a missing one.
+    void unreadableEarlierWeeksFailTheCarryover_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        for (const char* path : {"one by one", "grouped by year", "grouped from the year's lines"}) {
+            QTest::addRow("%s, trips table gone", path) << path << "trips gone" << "no such table";
+            QTest::addRow("%s, file held by another program", path) << path << "locked" << "locked";
+        }
+        QTest::newRow("grouped from the year's lines, an earlier APR overflows")
+            << "grouped from the year's lines" << "APR overflows" << "integer overflow";
+    }
+    void unreadableEarlierWeeksFailTheCarryover()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        addTrip(db, QStringLiteral("01/05/2024"), 100, 500);
+        addItem(db, QStringLiteral("01/05/2024"), QStringLiteral("expense"), QStringLiteral("Emergency Fund"), 1000);
+        addApr(db, QStringLiteral("01/05/2024"), 5.2);
+        const QStringList earlier{QStringLiteral("01/05/2024")};
+        QSqlDatabase& reader = dbs.shortWaitTrips();
+        QString error;
+        YearFundLines lines;
+        QVERIFY2(loadYearFundLines(reader, 2024, lines, error), qPrintable(error));
+        const auto carryOf = [&](double& carry) {
+            if (path == QLatin1String("one by one"))
+                return previousCarryoverOneByOne(reader, earlier, carry, error);
+            if (path == QLatin1String("grouped by year"))
+                return previousCarryoverGrouped(reader, earlier, 2024, carry, error);
+            return previousCarryoverGrouped(reader, earlier, lines, carry, error);
+        };
+        double carry = 0.0;
+        QVERIFY2(carryOf(carry), qPrintable(error));
+        QVERIFY(carry < -400.0); // the week's shortfall, with its interest
+        if (fault == QLatin1String("trips gone")) {
+            QVERIFY(Fixture::breakTable(db, QStringLiteral("trips")));
+        } else if (fault == QLatin1String("APR overflows")) {
+            QVERIFY(Fixture::exec(db, QStringLiteral("ALTER TABLE settlement_meta RENAME TO settlement_meta_kept")));
+            QVERIFY(Fixture::exec(db, QStringLiteral("CREATE VIEW settlement_meta AS SELECT settlement_date, "
+                                                     "abs(-9223372036854775807 - 1) AS apr FROM settlement_meta_kept")));
+        } else {
+            QVERIFY(Fixture::exec(db, QStringLiteral("BEGIN EXCLUSIVE")));
+        }
+
+        QVERIFY(!carryOf(carry));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(carry, 0.0);
+        if (fault == QLatin1String("locked"))
+            QVERIFY(Fixture::exec(db, QStringLiteral("ROLLBACK")));
+    }
+
     void groupedCarryoverMatchesOneByOne_data()
     {
         QTest::addColumn<int>("demoYears");
