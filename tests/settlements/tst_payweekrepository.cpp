@@ -375,11 +375,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("reason");
         for (const char* path : {"one by one", "grouped by year", "grouped from the year's lines"}) {
-            QTest::addRow("%s, trips table gone", path) << path << "trips gone" << "no such table";
-            QTest::addRow("%s, file held by another program", path) << path << "locked" << "locked";
+            QTest::addRow("%s, trips table gone", path) << path << "trips gone"
+                                                        << "no such table";
+            QTest::addRow("%s, file held by another program", path) << path << "locked"
+                                                                    << "locked";
         }
         QTest::newRow("grouped from the year's lines, an earlier APR overflows")
-            << "grouped from the year's lines" << "APR overflows" << "integer overflow";
+            << "grouped from the year's lines"
+            << "APR overflows"
+            << "integer overflow";
     }
     void unreadableEarlierWeeksFailTheCarryover()
     {
@@ -389,7 +393,8 @@ private Q_SLOTS:
         TestDatabases dbs;
         QSqlDatabase& db = dbs.trips();
         addTrip(db, QStringLiteral("01/05/2024"), 100, 500);
-        addItem(db, QStringLiteral("01/05/2024"), QStringLiteral("expense"), QStringLiteral("Emergency Fund"), 1000);
+        addItem(db, QStringLiteral("01/05/2024"), QStringLiteral("expense"), QStringLiteral("Emergency Fund"),
+                1000);
         addApr(db, QStringLiteral("01/05/2024"), 5.2);
         const QStringList earlier{QStringLiteral("01/05/2024")};
         QSqlDatabase& reader = dbs.shortWaitTrips();
@@ -409,9 +414,11 @@ private Q_SLOTS:
         if (fault == QLatin1String("trips gone")) {
             QVERIFY(Fixture::breakTable(db, QStringLiteral("trips")));
         } else if (fault == QLatin1String("APR overflows")) {
-            QVERIFY(Fixture::exec(db, QStringLiteral("ALTER TABLE settlement_meta RENAME TO settlement_meta_kept")));
-            QVERIFY(Fixture::exec(db, QStringLiteral("CREATE VIEW settlement_meta AS SELECT settlement_date, "
-                                                     "abs(-9223372036854775807 - 1) AS apr FROM settlement_meta_kept")));
+            QVERIFY(Fixture::exec(
+                db, QStringLiteral("ALTER TABLE settlement_meta RENAME TO settlement_meta_kept")));
+            QVERIFY(Fixture::exec(
+                db, QStringLiteral("CREATE VIEW settlement_meta AS SELECT settlement_date, "
+                                   "abs(-9223372036854775807 - 1) AS apr FROM settlement_meta_kept")));
         } else {
             QVERIFY(Fixture::exec(db, QStringLiteral("BEGIN EXCLUSIVE")));
         }

@@ -538,7 +538,8 @@ private Q_SLOTS:
         QList<QList<QVariantList>> before;
         for (const QString& sql : storedSql)
             before << Fixture::rows(dbs.trips(), sql);
-        QVERIFY(Fixture::exec(dbs.trips(), QStringLiteral("ALTER TABLE settlement_meta RENAME TO settlement_meta_kept")));
+        QVERIFY(Fixture::exec(dbs.trips(),
+                              QStringLiteral("ALTER TABLE settlement_meta RENAME TO settlement_meta_kept")));
         QVERIFY(Fixture::exec(dbs.trips(), QStringLiteral("CREATE VIEW settlement_meta AS ") + view));
         dbs.closeConnections();
 
