@@ -145,6 +145,7 @@ private slots:
     // four characters; NULL and non-number amounts read as nothing, on every page alike
     void oddStoredFormsCountTheSameOnEveryPage()
     {
+        QString reportError;
         TestDatabases files;
         BorrowedConnection borrowed(QStringLiteral("trips_connection"), files.tripsPath());
         QSqlDatabase& db = borrowed.db();
@@ -198,7 +199,8 @@ private slots:
         QCOMPARE(ef.added, 40.0);
         QCOMPARE(ef.balanceThrough, 0.0);
 
-        const ReportData report = ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"));
+        ReportData report;
+        QVERIFY2(ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"), report, reportError), qPrintable(reportError));
         QCOMPARE(report.payweeks, (QStringList{"01/03/2025", "1/10/2025"}));
         QCOMPARE(report.series.value(QStringLiteral("Total Revenue")), (QList<double>{150, 30}));
         QCOMPARE(report.series.value(QStringLiteral("Total Cost")), (QList<double>{15, 3}));
@@ -216,6 +218,7 @@ private slots:
     }
     void storedNonNumbersReadAsZero()
     {
+        QString reportError;
         QFETCH(QString, text);
         TestDatabases files;
         BorrowedConnection borrowed(QStringLiteral("trips_connection"), files.tripsPath());
@@ -313,10 +316,12 @@ private slots:
             -20.0);
         QCOMPARE(PayTotalsRepository::payweekNonTripTotals(db, week).settlementRevenue, 30.0);
         QCOMPARE(PayTotalsRepository::payweekFuelAnalytics(db, week).allFuel.netCost, 90.0);
-        const ReportData report = ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"));
+        ReportData report;
+        QVERIFY2(ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"), report, reportError), qPrintable(reportError));
         QCOMPARE(report.series.value(QStringLiteral("Total Revenue")), QList<double>{100});
         QCOMPARE(report.series.value(QStringLiteral("Net Revenue")), QList<double>{90});
-        const ReportData miles = ReportsRepository::weeklyReport(db, year, QStringLiteral("cpms"));
+        ReportData miles;
+        QVERIFY2(ReportsRepository::weeklyReport(db, year, QStringLiteral("cpms"), miles, reportError), qPrintable(reportError));
         QCOMPARE(miles.series.value(QStringLiteral("Total Revenue CPM")), QList<double>{0.5});
     }
 
@@ -330,6 +335,7 @@ private slots:
 
     void demoYearsAgreeAcrossPages()
     {
+        QString reportError;
         QFETCH(int, year);
         QFETCH(int, fridays);
         TestDatabases files;
@@ -367,8 +373,8 @@ private slots:
         CHECK_NEAR(totals.netRevenue,
                    half(half(sum.revenue + sum.itemRevenue) - half(sum.itemExpense + sum.cost)));
 
-        const ReportData report =
-            ReportsRepository::weeklyReport(db, yearText, QStringLiteral("rev_cost_net"));
+        ReportData report;
+        QVERIFY2(ReportsRepository::weeklyReport(db, yearText, QStringLiteral("rev_cost_net"), report, reportError), qPrintable(reportError));
         QCOMPARE(report.payweeks, payweeks);
         const QList<ChartPoint> revenueSeries =
             PayTotalsRepository::weeklySeries(db, yearText, QStringLiteral("total_revenue"));
