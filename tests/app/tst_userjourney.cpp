@@ -219,7 +219,10 @@ private Q_SLOTS:
         QVERIFY2(window.reportsPage()->statusLabel()->text().contains(QStringLiteral("1 week(s)")),
                  qPrintable(window.reportsPage()->statusLabel()->text()));
         ReportData report;
-        QVERIFY2(ReportsRepository::weeklyReport(window.reportsPage()->connection()->db(), QStringLiteral("2026"), QStringLiteral("rev_cost_net"), report, reportError), qPrintable(reportError));
+        QVERIFY2(ReportsRepository::weeklyReport(window.reportsPage()->connection()->db(),
+                                                 QStringLiteral("2026"), QStringLiteral("rev_cost_net"),
+                                                 report, reportError),
+                 qPrintable(reportError));
         QCOMPARE(report.payweeks, QStringList{QStringLiteral("12/18/2026")});
         QCOMPARE(report.series.value(QStringLiteral("Total Cost")), QList<double>{35});
         QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(),

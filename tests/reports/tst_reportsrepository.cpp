@@ -18,10 +18,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("closed connection") << "closed" << "Trips database is not open.";
-        QTest::newRow("a file without the trips table") << "locations" << "no such table";
-        QTest::newRow("trips table replaced by a broken view") << "broken" << "no such table";
-        QTest::newRow("file held by another program") << "locked" << "locked";
+        QTest::newRow("closed connection") << "closed"
+                                           << "Trips database is not open.";
+        QTest::newRow("a file without the trips table") << "locations"
+                                                        << "no such table";
+        QTest::newRow("trips table replaced by a broken view") << "broken"
+                                                               << "no such table";
+        QTest::newRow("file held by another program") << "locked"
+                                                      << "locked";
     }
     void failedReadsAreReported()
     {
@@ -48,8 +52,8 @@ private Q_SLOTS:
         QVERIFY2(error.contains(reason), qPrintable(error));
         QVERIFY(years.isEmpty());
         error.clear();
-        QVERIFY(!ReportsRepository::weeklyReport(reader, QStringLiteral("2025"), QStringLiteral("cpms"), report,
-                                                 error));
+        QVERIFY(!ReportsRepository::weeklyReport(reader, QStringLiteral("2025"), QStringLiteral("cpms"),
+                                                 report, error));
         QVERIFY2(error.contains(reason), qPrintable(error));
         QCOMPARE(report.title, QStringLiteral("Reports"));
         QVERIFY(report.payweeks.isEmpty());
@@ -69,10 +73,13 @@ private Q_SLOTS:
             Fixture::insertTrip(db, QStringLiteral("T"), payweek);
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
         QStringList years;
-        QVERIFY2(ReportsRepository::listReportYears(borrowed.db(), years, reportError), qPrintable(reportError));
+        QVERIFY2(ReportsRepository::listReportYears(borrowed.db(), years, reportError),
+                 qPrintable(reportError));
         QCOMPARE(years, (QStringList{QStringLiteral("2024"), QStringLiteral("2025")}));
         ReportData report;
-        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral(" 2025 "), QStringLiteral("miles"), report, reportError), qPrintable(reportError));
+        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral(" 2025 "),
+                                                 QStringLiteral("miles"), report, reportError),
+                 qPrintable(reportError));
         QCOMPARE(report.payweeks, (QStringList{QStringLiteral("01/03/2025"), QStringLiteral("1/10/2025")}));
         for (const QList<double>& values : report.series)
             QCOMPARE(values.size(), report.payweeks.size());
@@ -103,7 +110,9 @@ private Q_SLOTS:
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
 
         ReportData cpm;
-        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), QStringLiteral("cpms"), cpm, reportError), qPrintable(reportError));
+        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"),
+                                                 QStringLiteral("cpms"), cpm, reportError),
+                 qPrintable(reportError));
         QCOMPARE(cpm.payweeks.size(), 3);
         const QList<double> total = cpm.series.value(QStringLiteral("Total Revenue CPM"));
         QCOMPARE(total, (QList<double>{2.375, 2.0, 0.0}));
@@ -117,13 +126,17 @@ private Q_SLOTS:
             QCOMPARE(cpm.weightedDenominators.value(name), 1250.0);
 
         ReportData miles;
-        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), QStringLiteral("miles"), miles, reportError), qPrintable(reportError));
+        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"),
+                                                 QStringLiteral("miles"), miles, reportError),
+                 qPrintable(reportError));
         QCOMPARE(miles.series.value(QStringLiteral("Total Miles")), (QList<double>{800.0, 450.0, 0.0}));
         QCOMPARE(miles.series.value(QStringLiteral("Loaded Miles")), (QList<double>{0.0, 400.0, 0.0}));
         QVERIFY(miles.weightedNumerators.isEmpty());
 
         ReportData money;
-        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), QStringLiteral("other"), money, reportError), qPrintable(reportError));
+        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"),
+                                                 QStringLiteral("other"), money, reportError),
+                 qPrintable(reportError));
         // the stored net is reported as it is, not recomputed from revenue and cost
         QCOMPARE(money.series.value(QStringLiteral("Net Revenue")), (QList<double>{700.0, 450.0, 100.0}));
         QCOMPARE(money.series.value(QStringLiteral("Total Revenue")), (QList<double>{1900.0, 900.0, 250.0}));
@@ -167,7 +180,9 @@ private Q_SLOTS:
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("02/07/2025"), 100, 300);
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
         ReportData report;
-        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), kind, report, reportError), qPrintable(reportError));
+        QVERIFY2(
+            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), kind, report, reportError),
+            qPrintable(reportError));
         QCOMPARE(report.title, title);
         QCOMPARE(report.series.keys(), series);
         QCOMPARE(report.isCurrency, currency);
@@ -193,7 +208,9 @@ private Q_SLOTS:
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("02/07/2025"), 100, 300);
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
         ReportData report;
-        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), year, QStringLiteral("cpms"), report, reportError), qPrintable(reportError));
+        QVERIFY2(
+            ReportsRepository::weeklyReport(borrowed.db(), year, QStringLiteral("cpms"), report, reportError),
+            qPrintable(reportError));
         QCOMPARE(report.title, title);
         QVERIFY(report.payweeks.isEmpty());
         for (const QList<double>& values : report.series)

@@ -200,7 +200,9 @@ private slots:
         QCOMPARE(ef.balanceThrough, 0.0);
 
         ReportData report;
-        QVERIFY2(ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"), report, reportError), qPrintable(reportError));
+        QVERIFY2(
+            ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"), report, reportError),
+            qPrintable(reportError));
         QCOMPARE(report.payweeks, (QStringList{"01/03/2025", "1/10/2025"}));
         QCOMPARE(report.series.value(QStringLiteral("Total Revenue")), (QList<double>{150, 30}));
         QCOMPARE(report.series.value(QStringLiteral("Total Cost")), (QList<double>{15, 3}));
@@ -317,11 +319,14 @@ private slots:
         QCOMPARE(PayTotalsRepository::payweekNonTripTotals(db, week).settlementRevenue, 30.0);
         QCOMPARE(PayTotalsRepository::payweekFuelAnalytics(db, week).allFuel.netCost, 90.0);
         ReportData report;
-        QVERIFY2(ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"), report, reportError), qPrintable(reportError));
+        QVERIFY2(
+            ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"), report, reportError),
+            qPrintable(reportError));
         QCOMPARE(report.series.value(QStringLiteral("Total Revenue")), QList<double>{100});
         QCOMPARE(report.series.value(QStringLiteral("Net Revenue")), QList<double>{90});
         ReportData miles;
-        QVERIFY2(ReportsRepository::weeklyReport(db, year, QStringLiteral("cpms"), miles, reportError), qPrintable(reportError));
+        QVERIFY2(ReportsRepository::weeklyReport(db, year, QStringLiteral("cpms"), miles, reportError),
+                 qPrintable(reportError));
         QCOMPARE(miles.series.value(QStringLiteral("Total Revenue CPM")), QList<double>{0.5});
     }
 
@@ -374,7 +379,9 @@ private slots:
                    half(half(sum.revenue + sum.itemRevenue) - half(sum.itemExpense + sum.cost)));
 
         ReportData report;
-        QVERIFY2(ReportsRepository::weeklyReport(db, yearText, QStringLiteral("rev_cost_net"), report, reportError), qPrintable(reportError));
+        QVERIFY2(ReportsRepository::weeklyReport(db, yearText, QStringLiteral("rev_cost_net"), report,
+                                                 reportError),
+                 qPrintable(reportError));
         QCOMPARE(report.payweeks, payweeks);
         const QList<ChartPoint> revenueSeries =
             PayTotalsRepository::weeklySeries(db, yearText, QStringLiteral("total_revenue"));
