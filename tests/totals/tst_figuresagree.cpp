@@ -168,7 +168,7 @@ private slots:
                                                  "name = 'Performance Bond'")));
 
         const QString year = QStringLiteral("2025");
-        QCOMPARE(PayTotalsRepository::listYearPayweeks(db, year), QStringList{"01/03/2025"});
+        QCOMPARE(TotalsRows::payweeksOf(db, year), QStringList{"01/03/2025"});
         const PayTotalsRepository::PayTotals totals = PayTotalsRepository::yearTotals(db, year);
         QCOMPARE(totals.tripCount, 2);
         QCOMPARE(totals.tripRevenue, 150.0);
@@ -304,17 +304,17 @@ private slots:
         QCOMPARE(totals.totalExpenses, 30.0);
         QCOMPARE(totals.totalMiles, 200.0);
         for (const char* key : {"total_revenue", "net_revenue", "emergency_fund_net", "all_fuel_net"}) {
-            const QList<ChartPoint> grouped = PayTotalsRepository::weeklySeries(db, year, QLatin1String(key));
+            const QList<ChartPoint> grouped = TotalsRows::seriesOf(db, year, QLatin1String(key));
             const QList<ChartPoint> reference =
-                PayTotalsRepository::weeklySeriesByPayweek(db, year, QLatin1String(key));
+                TotalsRows::seriesByPayweekOf(db, year, QLatin1String(key));
             QCOMPARE(grouped.size(), 1);
             QVERIFY2(std::isfinite(grouped.first().value), key);
             QCOMPARE(grouped.first().value, reference.first().value);
         }
-        QCOMPARE(PayTotalsRepository::weeklySeries(db, year, QStringLiteral("net_revenue")).first().value,
+        QCOMPARE(TotalsRows::seriesOf(db, year, QStringLiteral("net_revenue")).first().value,
                  100.0);
         QCOMPARE(
-            PayTotalsRepository::weeklySeries(db, year, QStringLiteral("emergency_fund_net")).first().value,
+            TotalsRows::seriesOf(db, year, QStringLiteral("emergency_fund_net")).first().value,
             -20.0);
         QCOMPARE(PayTotalsRepository::payweekNonTripTotals(db, week).settlementRevenue, 30.0);
         QCOMPARE(PayTotalsRepository::payweekFuelAnalytics(db, week).allFuel.netCost, 90.0);
@@ -352,7 +352,7 @@ private slots:
 
         const QMap<QString, Week> weeks = weeksOf(db, year);
         const QString yearText = QString::number(year);
-        const QStringList payweeks = PayTotalsRepository::listYearPayweeks(db, yearText);
+        const QStringList payweeks = TotalsRows::payweeksOf(db, yearText);
         QCOMPARE(payweeks, QStringList(weeks.keys()));
         QCOMPARE(payweeks.size(), fridays);
 
@@ -384,9 +384,9 @@ private slots:
                  qPrintable(reportError));
         QCOMPARE(report.payweeks, payweeks);
         const QList<ChartPoint> revenueSeries =
-            PayTotalsRepository::weeklySeries(db, yearText, QStringLiteral("total_revenue"));
+            TotalsRows::seriesOf(db, yearText, QStringLiteral("total_revenue"));
         const QList<ChartPoint> efSeries =
-            PayTotalsRepository::weeklySeries(db, yearText, QStringLiteral("emergency_fund_net"));
+            TotalsRows::seriesOf(db, yearText, QStringLiteral("emergency_fund_net"));
         QCOMPARE(revenueSeries.size(), payweeks.size());
 
         double emergency = 0, tire = 0, bond = 0, carry = 0;

@@ -9,6 +9,7 @@
 #include "settlements/SettlementRepository.h"
 #include "support/TestDatabases.h"
 #include "totals/PayTotalsRepository.h"
+#include "totals/TotalsRows.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -331,7 +332,7 @@ private Q_SLOTS:
         QSqlDatabase& db = dbs.trips();
         fill(db, demoYears, withIndexes);
         // the years found, and year keys only odd forms have ("/202" of a tab-padded payweek, "24" of 1/5/24)
-        QStringList years = PayTotalsRepository::listYears(db);
+        QStringList years = TotalsRows::yearsOf(db);
         years << QStringLiteral("/202") << QStringLiteral("1-26") << QStringLiteral("2030");
         for (const QString& year : std::as_const(years)) {
             const PayTotalsRepository::PayTotals totals = PayTotalsRepository::yearTotals(db, year);
