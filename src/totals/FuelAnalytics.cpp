@@ -77,9 +77,9 @@ bool readTableExists(QSqlDatabase& db, const QString& table, bool& exists, QStri
         return false;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!SqlHelpers::execBound(query,
-                               QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                               {table}, errorText))
+    if (!SqlHelpers::execBound(
+            query, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"),
+            {table}, errorText))
         return false;
     if (!query.next())
         return SqlHelpers::fail(query, errorText);

@@ -12,7 +12,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-
 namespace PayTotalsRepository {
 namespace {
 
@@ -83,7 +82,8 @@ bool scopeFigures(QSqlDatabase& db, const QStringList& expressions, const QStrin
     values.clear();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!SqlHelpers::execBound(query, QStringLiteral("SELECT ") + expressions.join(QStringLiteral(", ")) + fromWhere,
+    if (!SqlHelpers::execBound(query,
+                               QStringLiteral("SELECT ") + expressions.join(QStringLiteral(", ")) + fromWhere,
                                binds, errorText))
         return false;
     if (!query.next())
@@ -126,7 +126,8 @@ PayTotals scopedTotals(QSqlDatabase& db, const QString& value, const QString& tr
     QString error;
     QVariantList trips;
     if (!scopeFigures(db,
-                      {QStringLiteral("COUNT(*)"), QStringLiteral("SUM(CAST(COALESCE(total_revenue,0) AS REAL))"),
+                      {QStringLiteral("COUNT(*)"),
+                       QStringLiteral("SUM(CAST(COALESCE(total_revenue,0) AS REAL))"),
                        QStringLiteral("SUM(CAST(COALESCE(total_cost,0) AS REAL))"),
                        QStringLiteral("SUM(CAST(COALESCE(total_miles,0) AS REAL))")},
                       QStringLiteral(" FROM trips WHERE ") + tripWhere, binds, trips, error))

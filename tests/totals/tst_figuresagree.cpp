@@ -305,17 +305,13 @@ private slots:
         QCOMPARE(totals.totalMiles, 200.0);
         for (const char* key : {"total_revenue", "net_revenue", "emergency_fund_net", "all_fuel_net"}) {
             const QList<ChartPoint> grouped = TotalsRows::seriesOf(db, year, QLatin1String(key));
-            const QList<ChartPoint> reference =
-                TotalsRows::seriesByPayweekOf(db, year, QLatin1String(key));
+            const QList<ChartPoint> reference = TotalsRows::seriesByPayweekOf(db, year, QLatin1String(key));
             QCOMPARE(grouped.size(), 1);
             QVERIFY2(std::isfinite(grouped.first().value), key);
             QCOMPARE(grouped.first().value, reference.first().value);
         }
-        QCOMPARE(TotalsRows::seriesOf(db, year, QStringLiteral("net_revenue")).first().value,
-                 100.0);
-        QCOMPARE(
-            TotalsRows::seriesOf(db, year, QStringLiteral("emergency_fund_net")).first().value,
-            -20.0);
+        QCOMPARE(TotalsRows::seriesOf(db, year, QStringLiteral("net_revenue")).first().value, 100.0);
+        QCOMPARE(TotalsRows::seriesOf(db, year, QStringLiteral("emergency_fund_net")).first().value, -20.0);
         QCOMPARE(PayTotalsRepository::payweekNonTripTotals(db, week).settlementRevenue, 30.0);
         QCOMPARE(PayTotalsRepository::payweekFuelAnalytics(db, week).allFuel.netCost, 90.0);
         ReportData report;

@@ -290,7 +290,8 @@ private Q_SLOTS:
                                     "total_expenses", "net_revenue"};
         const QList<double> blankValues{30, 187.5, 30, 187.5, -157.5};
         for (int i = 0; i < blankKeys.size(); ++i) {
-            QCOMPARE(TotalsRows::seriesOf(db, blankYear, blankKeys.at(i)).value(blankAt).value, blankValues.at(i));
+            QCOMPARE(TotalsRows::seriesOf(db, blankYear, blankKeys.at(i)).value(blankAt).value,
+                     blankValues.at(i));
             QCOMPARE(TotalsRows::seriesByPayweekOf(db, blankYear, blankKeys.at(i)).value(blankAt).value,
                      blankValues.at(i));
         }
