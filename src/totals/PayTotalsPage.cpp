@@ -387,8 +387,9 @@ void PayTotalsPage::clearFigures()
     m_fuelAnalytics = FuelAnalytics();
 }
 
-void PayTotalsPage::showReadFailure(const QString& reason)
+void PayTotalsPage::showReadFailure(QString reason)
 {
+    // a copy: the reason may be the error of a record that the clearing resets
     clearFigures();
     QString text = QStringLiteral("Pay Totals could not be read: ") + reason.trimmed();
     if (!text.endsWith(QLatin1Char('.')))

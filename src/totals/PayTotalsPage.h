@@ -47,7 +47,7 @@ private:
     void showFuelAnalytics(const QString& scope);
     // empty tables and the reason in the group texts, the status line and a message: zeros would read
     // as a scope without figures
-    void showReadFailure(const QString& reason);
+    void showReadFailure(QString reason);
     void clearFigures();
     void openCoreBreakdown(int row);
     void openFuelWeeklyBreakdown(int row);

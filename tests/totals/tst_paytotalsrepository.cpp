@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace PayTotalsRepository;
 using namespace TotalsRows;
 
@@ -250,6 +252,68 @@ private Q_SLOTS:
             QVERIFY2(error.contains(QStringLiteral("no such column")), qPrintable(error));
             QVERIFY(series.isEmpty());
         }
+    }
+
+    // Each read that meets an unreadable table or a file held by another program says why; the reads
+    // that do not touch it still give their figures.
+    void unreadableFilesAreReported_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("failing");
+        const QStringList all{"years",    "payweeks",    "year totals",     "payweek totals", "non-trip totals",
+                              "fuel",     "trip series", "non-trip series", "fuel series"};
+        QTest::newRow("trips table broken") << "trips"
+                                            << QStringList{"years", "payweeks", "year totals", "payweek totals",
+                                                           "fuel", "trip series", "non-trip series", "fuel series"};
+        QTest::newRow("settlement lines broken")
+            << "settlement_non_trip_items"
+            << QStringList{"year totals", "payweek totals", "non-trip totals", "trip series", "non-trip series"};
+        QTest::newRow("fuel rows broken") << "trip_detail_items" << QStringList{"fuel", "fuel series"};
+        QTest::newRow("file held by another program") << "locked" << all;
+    }
+    void unreadableFilesAreReported()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, failing);
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        const qint64 trip = addTrip(db, QStringLiteral("A"), QStringLiteral("01/03/2025"), 100, 30, 50);
+        addFuel(db, trip, QStringLiteral("Truck Fuel"), 40, 0, 10);
+        addItem(db, QStringLiteral("01/03/2025"), QStringLiteral("expense"), QStringLiteral("Tire Fund"), 5);
+        QSqlDatabase& reader = dbs.shortWaitTrips();
+        QVERIFY(fault == QLatin1String("locked") ? Fixture::exec(db, QStringLiteral("BEGIN EXCLUSIVE"))
+                                                 : Fixture::breakTable(db, fault));
+        const QString reason = fault == QLatin1String("locked") ? QStringLiteral("locked")
+                                                                : QStringLiteral("no such table");
+        const QString year = QStringLiteral("2025");
+        const QString week = QStringLiteral("01/03/2025");
+        const auto series = [&](const char* key, QString& error) {
+            QList<ChartPoint> points;
+            return weeklySeries(reader, year, QLatin1String(key), points, error);
+        };
+        const QList<std::pair<QString, std::function<bool(QString&)>>> reads{
+            {"years", [&](QString& e) { QStringList l; return listYears(reader, l, e); }},
+            {"payweeks", [&](QString& e) { QStringList l; return listYearPayweeks(reader, year, l, e); }},
+            {"year totals", [&](QString& e) { e = yearTotals(reader, year).errorText; return e.isEmpty(); }},
+            {"payweek totals", [&](QString& e) { e = payweekTotals(reader, week).errorText; return e.isEmpty(); }},
+            {"non-trip totals",
+             [&](QString& e) { e = yearNonTripTotals(reader, year).errorText; return e.isEmpty(); }},
+            {"fuel", [&](QString& e) { e = yearFuelAnalytics(reader, year).errorText; return e.isEmpty(); }},
+            {"trip series", [&](QString& e) { return series("total_revenue", e); }},
+            {"non-trip series", [&](QString& e) { return series("tire_fund_net", e); }},
+            {"fuel series", [&](QString& e) { return series("all_fuel_net", e); }},
+        };
+        for (const auto& [name, read] : reads) {
+            QString error;
+            const bool ok = read(error);
+            if (failing.contains(name)) {
+                QVERIFY2(!ok && error.contains(reason), qPrintable(name + QStringLiteral(": ") + error));
+            } else {
+                QVERIFY2(ok && error.isEmpty(), qPrintable(name + QStringLiteral(": ") + error));
+            }
+        }
+        if (fault == QLatin1String("locked"))
+            QVERIFY(Fixture::exec(db, QStringLiteral("ROLLBACK")));
     }
 
     void groupedSeriesMatchesWeekByWeek()
