@@ -78,7 +78,8 @@ bool readTableExists(QSqlDatabase& db, const QString& table, bool& exists, QStri
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!SqlHelpers::execBound(
-            query, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"),
+            query,
+            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"),
             {table}, errorText))
         return false;
     if (!query.next())

@@ -376,8 +376,8 @@ private Q_SLOTS:
         Page p;
         QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
         QVERIFY(rows(p.table("coreTable")) > 0);
-        const QList<QVariantList> before =
-            Fixture::rows(dbs.trips(), QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY id"));
+        const QList<QVariantList> before = Fixture::rows(
+            dbs.trips(), QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY id"));
         QVERIFY(Fixture::breakTable(dbs.trips(), table));
         dbs.closeConnections();
 
@@ -385,11 +385,13 @@ private Q_SLOTS:
         QCOMPARE(prompts.prompts().size(), 1);
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
         QCOMPARE(prompts.last().title, QStringLiteral("Pay Totals Query Error"));
-        QVERIFY2(prompts.last().text.contains(QStringLiteral("no such table")), qPrintable(prompts.describe()));
+        QVERIFY2(prompts.last().text.contains(QStringLiteral("no such table")),
+                 qPrintable(prompts.describe()));
         for (const char* name : {"coreTable", "nonTripTable", "fuelTable"})
             QCOMPARE(rows(p.table(name)), 0);
         for (const char* name : {"coreInfoLabel", "nonTripInfoLabel", "fuelInfoLabel"})
-            QVERIFY2(p.label(name).startsWith(QStringLiteral("Pay Totals could not be read: ")), qPrintable(p.label(name)));
+            QVERIFY2(p.label(name).startsWith(QStringLiteral("Pay Totals could not be read: ")),
+                     qPrintable(p.label(name)));
         QCOMPARE(p.statuses.last(), p.label("coreInfoLabel"));
         QCOMPARE(Fixture::rows(dbs.trips(), QStringLiteral("SELECT * FROM ") + table +
                                                 QStringLiteral("_kept ORDER BY id")),
@@ -410,7 +412,8 @@ private Q_SLOTS:
         QCOMPARE(prompts.prompts().size(), 1);
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
         QCOMPARE(prompts.last().title, QStringLiteral("Pay Totals Breakdown"));
-        QVERIFY2(prompts.last().text.contains(QStringLiteral("no such table")), qPrintable(prompts.describe()));
+        QVERIFY2(prompts.last().text.contains(QStringLiteral("no such table")),
+                 qPrintable(prompts.describe()));
     }
 
     void fuelRowBreaksDownNetCostWhateverTheColumn()

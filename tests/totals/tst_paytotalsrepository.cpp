@@ -260,14 +260,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QStringList>("failing");
-        const QStringList all{"years",    "payweeks",    "year totals",     "payweek totals", "non-trip totals",
-                              "fuel",     "trip series", "non-trip series", "fuel series"};
-        QTest::newRow("trips table broken") << "trips"
-                                            << QStringList{"years", "payweeks", "year totals", "payweek totals",
-                                                           "fuel", "trip series", "non-trip series", "fuel series"};
+        const QStringList all{"years", "payweeks",    "year totals",     "payweek totals", "non-trip totals",
+                              "fuel",  "trip series", "non-trip series", "fuel series"};
+        QTest::newRow("trips table broken")
+            << "trips" << QStringList{"years", "payweeks",    "year totals",     "payweek totals",
+                                      "fuel",  "trip series", "non-trip series", "fuel series"};
         QTest::newRow("settlement lines broken")
             << "settlement_non_trip_items"
-            << QStringList{"year totals", "payweek totals", "non-trip totals", "trip series", "non-trip series"};
+            << QStringList{"year totals", "payweek totals", "non-trip totals", "trip series",
+                           "non-trip series"};
         QTest::newRow("fuel rows broken") << "trip_detail_items" << QStringList{"fuel", "fuel series"};
         QTest::newRow("file held by another program") << "locked" << all;
     }
@@ -283,8 +284,8 @@ private Q_SLOTS:
         QSqlDatabase& reader = dbs.shortWaitTrips();
         QVERIFY(fault == QLatin1String("locked") ? Fixture::exec(db, QStringLiteral("BEGIN EXCLUSIVE"))
                                                  : Fixture::breakTable(db, fault));
-        const QString reason = fault == QLatin1String("locked") ? QStringLiteral("locked")
-                                                                : QStringLiteral("no such table");
+        const QString reason =
+            fault == QLatin1String("locked") ? QStringLiteral("locked") : QStringLiteral("no such table");
         const QString year = QStringLiteral("2025");
         const QString week = QStringLiteral("01/03/2025");
         const auto series = [&](const char* key, QString& error) {
@@ -292,13 +293,36 @@ private Q_SLOTS:
             return weeklySeries(reader, year, QLatin1String(key), points, error);
         };
         const QList<std::pair<QString, std::function<bool(QString&)>>> reads{
-            {"years", [&](QString& e) { QStringList l; return listYears(reader, l, e); }},
-            {"payweeks", [&](QString& e) { QStringList l; return listYearPayweeks(reader, year, l, e); }},
-            {"year totals", [&](QString& e) { e = yearTotals(reader, year).errorText; return e.isEmpty(); }},
-            {"payweek totals", [&](QString& e) { e = payweekTotals(reader, week).errorText; return e.isEmpty(); }},
+            {"years",
+             [&](QString& e) {
+                 QStringList l;
+                 return listYears(reader, l, e);
+             }},
+            {"payweeks",
+             [&](QString& e) {
+                 QStringList l;
+                 return listYearPayweeks(reader, year, l, e);
+             }},
+            {"year totals",
+             [&](QString& e) {
+                 e = yearTotals(reader, year).errorText;
+                 return e.isEmpty();
+             }},
+            {"payweek totals",
+             [&](QString& e) {
+                 e = payweekTotals(reader, week).errorText;
+                 return e.isEmpty();
+             }},
             {"non-trip totals",
-             [&](QString& e) { e = yearNonTripTotals(reader, year).errorText; return e.isEmpty(); }},
-            {"fuel", [&](QString& e) { e = yearFuelAnalytics(reader, year).errorText; return e.isEmpty(); }},
+             [&](QString& e) {
+                 e = yearNonTripTotals(reader, year).errorText;
+                 return e.isEmpty();
+             }},
+            {"fuel",
+             [&](QString& e) {
+                 e = yearFuelAnalytics(reader, year).errorText;
+                 return e.isEmpty();
+             }},
             {"trip series", [&](QString& e) { return series("total_revenue", e); }},
             {"non-trip series", [&](QString& e) { return series("tire_fund_net", e); }},
             {"fuel series", [&](QString& e) { return series("all_fuel_net", e); }},
