@@ -44,10 +44,13 @@ void BM_ReportsWeeklyReport(benchmark::State& state)
 {
     TripsConnection connection(int(state.range(1)));
     const QString kind = kKinds.at(int(state.range(0)));
-    const QStringList years = ReportsRepository::listReportYears(connection.db());
+    QStringList years;
+    QString error;
+    ReportsRepository::listReportYears(connection.db(), years, error);
     const QString year = years.isEmpty() ? QString() : years.last(); // the year the page shows first
     for (auto _ : state) {
-        const ReportData report = ReportsRepository::weeklyReport(connection.db(), year, kind);
+        ReportData report;
+        ReportsRepository::weeklyReport(connection.db(), year, kind, report, error);
         benchmark::DoNotOptimize(report.payweeks.size());
     }
     state.SetLabel(kind.toStdString());

@@ -41,15 +41,17 @@ template <bool Grouped> void weeklyBreakdown(benchmark::State& state, const QStr
     const QString name = QStringLiteral("bench_totals");
     DatabaseLocator::openNamedConnection(db, name, tripsFile(int(state.range(0))), error);
     for (auto _ : state) {
-        const QList<ChartPoint> series =
-            Grouped ? PayTotalsRepository::weeklySeries(db, kLatestYear, key)
-                    : PayTotalsRepository::weeklySeriesByPayweek(db, kLatestYear, key);
+        QList<ChartPoint> series;
+        Grouped ? PayTotalsRepository::weeklySeries(db, kLatestYear, key, series, error)
+                : PayTotalsRepository::weeklySeriesByPayweek(db, kLatestYear, key, series, error);
         benchmark::DoNotOptimize(series.size());
-        if (Grouped)
+        if (Grouped) {
             benchmark::DoNotOptimize(
                 PayTotalsRepository::weeklyBreakdownText(kLatestYear, key, series).size());
-        else
-            benchmark::DoNotOptimize(PayTotalsRepository::weeklySeriesByPayweek(db, kLatestYear, key).size());
+        } else {
+            PayTotalsRepository::weeklySeriesByPayweek(db, kLatestYear, key, series, error);
+            benchmark::DoNotOptimize(series.size());
+        }
     }
     DatabaseLocator::closeNamedConnection(db, name);
 }

@@ -36,6 +36,13 @@ bool sameReport(const ReportData& a, const ReportData& b)
            a.isCurrency == b.isCurrency && a.isMiles == b.isMiles;
 }
 
+// "What failed: the driver's reason." as one sentence
+QString failureText(const QString& what, const QString& reason)
+{
+    const QString text = what + reason.trimmed();
+    return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+}
+
 constexpr int kTooltipRefreshMs = 1200;
 constexpr int kTooltipShowMs = 3000;
 constexpr double kHoverSearchMargin = 14.0;
@@ -164,7 +171,18 @@ void ReportsPage::refresh()
 void ReportsPage::reloadYears()
 {
     const QString remembered = m_yearSelector->currentText();
-    const QStringList years = ReportsRepository::listReportYears(m_connection->db());
+    QStringList years;
+    QString error;
+    // a page without its file shows that it has no years; a file that cannot be read says why
+    if (m_connection->isOpen() && !ReportsRepository::listReportYears(m_connection->db(), years, error)) {
+        const bool blocked = m_yearSelector->blockSignals(true);
+        m_yearSelector->clear();
+        m_yearSelector->blockSignals(blocked);
+        m_currentReport = ReportData();
+        const QString text = failureText(QStringLiteral("The report years could not be read: "), error);
+        showEmptyReport(text, text);
+        return;
+    }
 
     const bool blocked = m_yearSelector->blockSignals(true);
     m_yearSelector->clear();
@@ -185,19 +203,22 @@ void ReportsPage::refreshReport()
 {
     const QString year = m_yearSelector->currentText().trimmed();
     if (year.isEmpty()) {
-        m_scene->clear();
-        m_chartPainted = false;
-        // the targets of the chart just removed must not keep showing its tooltips
-        m_hoverTargets.clear();
-        clearHover();
         // an open file without dated trips needs trips, not opening
         const bool open = m_connection->isOpen();
-        showTableMessage(open ? kNoYearsInOpenFileText : kNoYearsWithoutFileText);
-        setStatus(QStringLiteral("No report years found."));
+        showEmptyReport(open ? kNoYearsInOpenFileText : kNoYearsWithoutFileText,
+                        QStringLiteral("No report years found."));
         return;
     }
-    m_currentReport =
-        ReportsRepository::weeklyReport(m_connection->db(), m_yearSelector->currentText(), currentKind());
+    QString error;
+    ReportData report;
+    if (!ReportsRepository::weeklyReport(m_connection->db(), m_yearSelector->currentText(), currentKind(),
+                                         report, error)) {
+        m_currentReport = ReportData();
+        const QString text = failureText(QStringLiteral("The report could not be read: "), error);
+        showEmptyReport(text, text);
+        return;
+    }
+    m_currentReport = std::move(report);
     renderChart(m_currentReport);
     fillReportTable(m_currentReport);
     setStatus(QStringLiteral("Report refreshed: %1 | %2 week(s)")
@@ -297,6 +318,17 @@ void ReportsPage::fillReportTable(const ReportData& report)
     }
     m_detailsTable->resizeColumnsToContents();
     header->setStretchLastSection(false);
+}
+
+void ReportsPage::showEmptyReport(const QString& tableText, const QString& status)
+{
+    m_scene->clear();
+    m_chartPainted = false;
+    // the targets of the chart just removed must not keep showing its tooltips
+    m_hoverTargets.clear();
+    clearHover();
+    showTableMessage(tableText);
+    setStatus(status);
 }
 
 void ReportsPage::showTableMessage(const QString& text)

@@ -77,6 +77,8 @@ private:
     void setStatus(const QString& text);
     void clearHover();
     void showTableMessage(const QString& text);
+    // an empty chart, with the text in the table and the status line
+    void showEmptyReport(const QString& tableText, const QString& status);
 
     QComboBox* m_yearSelector = nullptr;
     QComboBox* m_reportSelector = nullptr;

@@ -1,8 +1,11 @@
 #include "reports/ReportsRepository.h"
 
 #include "common/Money.h"
+#include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/SqlHelpers.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -23,11 +26,6 @@ Kind kindOf(const QString& kind)
     return Kind::RevenueCostNet;
 }
 
-bool isUsable(const QSqlDatabase& db)
-{
-    return db.isValid() && db.isOpen();
-}
-
 double numberOf(const QVariant& value)
 {
     return storedNumber(value);
@@ -45,33 +43,44 @@ const QString kNetRevenue = QStringLiteral("Net Revenue");
 
 } // namespace
 
-QStringList listReportYears(QSqlDatabase& db)
+bool listReportYears(QSqlDatabase& db, QStringList& years, QString& errorText)
 {
-    QStringList years;
-    if (!isUsable(db))
-        return years;
+    years.clear();
+    errorText.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
     QSqlQuery query(db);
+    query.setForwardOnly(true);
     if (!query.exec(QStringLiteral(
             "SELECT DISTINCT SUBSTR(TRIM(COALESCE(payweek,'')), -4) AS y FROM trips WHERE "
             "TRIM(COALESCE(payweek,'')) <> ''   AND LENGTH(TRIM(COALESCE(payweek,''))) >= 4 ORDER BY y")))
-        return years;
+        return SqlHelpers::fail(query, errorText);
     while (query.next()) {
         const QString year = query.value(0).toString().trimmed();
         if (!year.isEmpty())
             years << year;
     }
+    if (query.lastError().isValid()) {
+        years.clear();
+        return SqlHelpers::fail(query, errorText);
+    }
     years.removeDuplicates();
-    return years;
+    return true;
 }
 
-ReportData weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind)
+bool weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind, ReportData& report,
+                  QString& errorText)
 {
-    ReportData report;
+    report = ReportData();
+    errorText.clear();
     const QString wantedYear = year.trimmed();
-    if (!isUsable(db) || wantedYear.isEmpty())
-        return report;
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    if (wantedYear.isEmpty())
+        return true;
 
     QSqlQuery query(db);
+    query.setForwardOnly(true);
     if (!query.prepare(
             QStringLiteral(
                 "SELECT TRIM(COALESCE(payweek,'')) AS pw, SUM(COALESCE(linehaul,0) + COALESCE(fusu,0)) AS "
@@ -82,10 +91,10 @@ ReportData weeklyReport(QSqlDatabase& db, const QString& year, const QString& ki
                 "total_miles FROM trips WHERE ") +
             DatabaseSchema::payweekTailYearSql(QStringLiteral("payweek")) +
             QStringLiteral(" = ? GROUP BY TRIM(COALESCE(payweek,'')) ORDER BY pw")))
-        return report;
+        return SqlHelpers::fail(query, errorText);
     query.addBindValue(wantedYear);
     if (!query.exec())
-        return report;
+        return SqlHelpers::fail(query, errorText);
 
     const Kind reportKind = kindOf(kind);
     QStringList names;
@@ -164,7 +173,11 @@ ReportData weeklyReport(QSqlDatabase& db, const QString& year, const QString& ki
             break;
         }
     }
-    return report;
+    if (query.lastError().isValid()) {
+        report = ReportData();
+        return SqlHelpers::fail(query, errorText);
+    }
+    return true;
 }
 
 } // namespace ReportsRepository

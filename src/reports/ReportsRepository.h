@@ -20,11 +20,13 @@ struct ReportData
     bool isMiles = false;
 };
 
-// Weekly report data read from the trips table over the caller's connection. It only reads and treats
-// every failure as "no data".
+// Weekly report data read from the trips table over the caller's connection. It only reads; a failed
+// read is false with the driver's reason, never a report without data.
 namespace ReportsRepository {
 
-QStringList listReportYears(QSqlDatabase& db);
-ReportData weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind);
+bool listReportYears(QSqlDatabase& db, QStringList& years, QString& errorText);
+// A blank year is an empty report (and true).
+bool weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind, ReportData& report,
+                  QString& errorText);
 
 } // namespace ReportsRepository

@@ -149,16 +149,20 @@ struct FundRule
     double YearFundLine::*line;
 };
 
-// the query's own error stays on it for the caller that reports one
-bool runWithValues(QSqlQuery& query, const QString& sql, const QVariantList& values)
+bool runWithValues(QSqlQuery& query, const QString& sql, const QVariantList& values, QString& errorText)
 {
-    QString ignored;
-    return SqlHelpers::execBound(query, sql, values, ignored);
+    return SqlHelpers::execBound(query, sql, values, errorText);
 }
 
-bool runWithKeys(QSqlQuery& query, const QString& sql, const QStringList& keys)
+bool runWithKeys(QSqlQuery& query, const QString& sql, const QStringList& keys, QString& errorText)
 {
-    return runWithValues(query, sql, QVariantList(keys.cbegin(), keys.cend()));
+    return runWithValues(query, sql, QVariantList(keys.cbegin(), keys.cend()), errorText);
+}
+
+// A read that stopped part way (a lock taken between rows) is a failed read, not a shorter one.
+bool finishRead(const QSqlQuery& query, QString& errorText)
+{
+    return query.lastError().isValid() ? fail(query, errorText) : true;
 }
 
 // Each text's date as the balance statement reads it by position; texts that give no date are left out.
@@ -179,8 +183,8 @@ bool positionalDates(QSqlDatabase& db, const QStringList& texts, QHash<QString, 
                 QStringLiteral("SELECT column1, date(substr(column1,7,4) || '-' || substr(column1,1,2) "
                                "|| '-' || substr(column1,4,2)) FROM (VALUES ") +
                     values + QStringLiteral(")"),
-                chunk))
-            return fail(query, errorText);
+                chunk, errorText))
+            return false;
         while (query.next()) {
             if (!query.value(1).isNull())
                 dates.insert(query.value(0).toString(), query.value(1).toString());
@@ -227,6 +231,8 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
         for (const FundRule& rule : rules)
             addFundGroup(*rule.fund, kind, name, total, rule.isAddition, rule.isWithdrawal);
     }
+    if (!finishRead(activity, errorText))
+        return false;
     for (const FundRule& rule : rules)
         rule.fund->netChange = round2(rule.fund->added - rule.fund->withdrawn);
 
@@ -281,6 +287,8 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
         for (qsizetype i = 0; i < rules.size(); ++i)
             sums[i] += signedFundAmount(kind, name, amount, rules.at(i).isAddition, rules.at(i).isWithdrawal);
     }
+    if (!finishRead(balance, errorText))
+        return false;
     for (qsizetype i = 0; i < rules.size(); ++i)
         rules.at(i).fund->balanceThrough = sums.at(i);
     return true;
@@ -384,16 +392,17 @@ bool readYearTrips(QSqlDatabase& db, int year, YearTrips& sums, QString& errorTe
     if (!runWithKeys(query,
                      yearTripsSql() + DatabaseSchema::payweekYearSql(QStringLiteral("payweek")) +
                          QStringLiteral(" = ? ORDER BY id ASC"),
-                     {yearKeyText(year)}))
-        return fail(query, errorText);
+                     {yearKeyText(year)}, errorText))
+        return false;
     addTripRows(query, nullptr, sums);
-    return true;
+    return finishRead(query, errorText);
 }
 
 bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundLines& lines,
-                      const YearTrips* yearTrips, QHash<QString, EarlierWeek>& weeks)
+                      const YearTrips* yearTrips, QHash<QString, EarlierWeek>& weeks, QString& errorText)
 {
     weeks.clear();
+    errorText.clear();
     if (keys.isEmpty())
         return true;
     const QString in = QStringLiteral(" IN (") + placeholders(keys.size()) + QStringLiteral(")");
@@ -421,17 +430,21 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
         if (!runWithKeys(query,
                          yearTripsSql() + DatabaseSchema::payweekYearSql(QStringLiteral("payweek")) +
                              QStringLiteral(" = ? ORDER BY id ASC"),
-                         {yearKeyText(lines.year)}))
+                         {yearKeyText(lines.year)}, errorText))
             return false;
         addTripRows(query, &yearKeys, tripSums);
+        if (!finishRead(query, errorText))
+            return false;
     }
     if (!otherKeys.isEmpty()) {
         if (!runWithKeys(query,
                          yearTripsSql() + tripKey + QStringLiteral(" IN (") + placeholders(otherKeys.size()) +
                              QStringLiteral(") ORDER BY id ASC"),
-                         otherKeys))
+                         otherKeys, errorText))
             return false;
         addTripRows(query, nullptr, tripSums);
+        if (!finishRead(query, errorText))
+            return false;
     }
     for (auto it = tripSums.cbegin(); it != tripSums.cend(); ++it)
         weeks[it.key()].trips = it.value();
@@ -445,12 +458,14 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
                              QStringLiteral(", kind, amount FROM settlement_non_trip_items WHERE ") +
                              itemKey + QStringLiteral(" IN (") + placeholders(otherKeys.size()) +
                              QStringLiteral(") ORDER BY kind ASC, id ASC"),
-                         otherKeys))
+                         otherKeys, errorText))
             return false;
         while (query.next()) {
             PayweekItemTotals& items = weeks[query.value(0).toString()].items;
             addItemAmount(items, query.value(1).toString(), amountValue(query.value(2)));
         }
+        if (!finishRead(query, errorText))
+            return false;
     }
 
     // Each week's (kind, name) groups in the statement's order. The year's weeks take only the groups of
@@ -477,7 +492,7 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
         } else {
             sql += fundNameFilter();
         }
-        if (!runWithValues(query, sql + grouped, values))
+        if (!runWithValues(query, sql + grouped, values, errorText))
             return false;
         while (query.next()) {
             EarlierWeek& week = weeks[query.value(0).toString()];
@@ -490,6 +505,8 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
                          &SettlementCategories::isPerformanceBondAddition,
                          &SettlementCategories::isPerformanceBondWithdrawal);
         }
+        if (!finishRead(query, errorText))
+            return false;
     }
 
     // the first row of a payweek, as LIMIT 1 over the key gives it
@@ -497,7 +514,7 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
                      QStringLiteral("SELECT ") + itemKey +
                          QStringLiteral(", CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE ") +
                          itemKey + in + QStringLiteral(" ORDER BY rowid ASC"),
-                     keys))
+                     keys, errorText))
         return false;
     while (query.next()) {
         EarlierWeek& week = weeks[query.value(0).toString()];
@@ -506,6 +523,8 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
             week.hasApr = true;
         }
     }
+    if (!finishRead(query, errorText))
+        return false;
 
     QString values;
     for (qsizetype i = 0; i < keys.size(); ++i)
@@ -515,13 +534,13 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
             QStringLiteral("SELECT column1, date(substr(column1,7,4) || '-' || substr(column1,1,2) || '-' "
                            "|| substr(column1,4,2)) FROM (VALUES ") +
                 values + QStringLiteral(")"),
-            keys))
+            keys, errorText))
         return false;
     while (query.next()) {
         if (!query.value(1).isNull())
             weeks[query.value(0).toString()].through = query.value(1).toString();
     }
-    return true;
+    return finishRead(query, errorText);
 }
 
 // The distinct trimmed payweeks of the trips and the settlement lines (and the APR rows): the same set as
@@ -634,7 +653,7 @@ bool collectPayweeks(QSqlDatabase& db, const QString& sql, QStringList& payweeks
         if (!value.isEmpty())
             payweeks.append(value);
     }
-    return true;
+    return finishRead(query, errorText);
 }
 
 double interestOf(double apr, double base)
@@ -642,17 +661,19 @@ double interestOf(double apr, double base)
     return (base != 0.0 && apr != 0.0) ? apr / 100.0 * base / 52.0 : 0.0;
 }
 
-// Net of an earlier payweek from its trips and items; failures count as zeros.
-double netOf(QSqlDatabase& db, const QString& payweek)
+// Net of an earlier payweek from its trips and items; a failed read is the caller's error, never a zero.
+bool netOf(QSqlDatabase& db, const QString& payweek, double& net, QString& errorText)
 {
-    QString ignored;
+    net = 0.0;
     QList<PayweekTripRow> tripRows;
     QList<PayweekItemRow> itemRows;
     PayweekTripTotals trips;
     PayweekItemTotals items;
-    loadPayweekTrips(db, payweek, tripRows, trips, ignored);
-    loadPayweekItems(db, payweek, itemRows, items, ignored);
-    return computePayweekBasics(trips, items).net;
+    if (!loadPayweekTrips(db, payweek, tripRows, trips, errorText) ||
+        !loadPayweekItems(db, payweek, itemRows, items, errorText))
+        return false;
+    net = computePayweekBasics(trips, items).net;
+    return true;
 }
 
 double addToCarry(double carry, double netWithInterest)
@@ -749,7 +770,7 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<PayweekTri
         totals.tripNet += amountValue(query.value(6));
         ++totals.tripCount;
     }
-    return true;
+    return finishRead(query, errorText);
 }
 
 bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekItemRow>& rows,
@@ -779,7 +800,7 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekIte
         rows.append(row);
         addItemAmount(totals, query.value(2).toString(), amountValue(query.value(4)));
     }
-    return true;
+    return finishRead(query, errorText);
 }
 
 bool loadEmergencyFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText)
@@ -998,6 +1019,10 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
             distinctDates.append(week);
         }
     }
+    if (!finishRead(query, errorText)) {
+        lines = YearFundLines();
+        return false;
+    }
     query.finish();
     QHash<QString, QString> dates;
     if (!positionalDates(db, distinctDates, dates, errorText)) {
@@ -1055,6 +1080,10 @@ bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummar
             fuel.defNet += round2(cost - discount);
         }
     }
+    if (!finishRead(query, errorText)) {
+        fuel = PayweekFuelSummary();
+        return false;
+    }
     fuel.truckFuelNet = round2(truckSum);
     fuel.reeferFuelNet = round2(reeferSum);
     fuel.netPerGallon =
@@ -1062,18 +1091,22 @@ bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummar
     return true;
 }
 
-double loadPayweekApr(QSqlDatabase& db, const QString& payweek)
+bool loadPayweekApr(QSqlDatabase& db, const QString& payweek, double& apr, QString& errorText)
 {
-    if (!DatabaseLocator::isOpenConnection(db))
-        return 0.0;
+    apr = 0.0;
+    errorText.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE "
-                                      "TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1")))
-        return 0.0;
-    query.addBindValue(payweek.trimmed());
-    if (!query.exec() || !query.next())
-        return 0.0;
-    return storedNumber(query.value(0));
+    query.setForwardOnly(true);
+    if (!runWithValues(query,
+                       QStringLiteral("SELECT CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE "
+                                      "TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1"),
+                       {payweek.trimmed()}, errorText))
+        return false;
+    if (query.next())
+        apr = storedNumber(query.value(0));
+    return finishRead(query, errorText);
 }
 
 PayweekBasics computePayweekBasics(const PayweekTripTotals& trips, const PayweekItemTotals& items)
@@ -1086,54 +1119,68 @@ PayweekBasics computePayweekBasics(const PayweekTripTotals& trips, const Payweek
     return basics;
 }
 
-double previousCarryoverOneByOne(QSqlDatabase& db, const QStringList& earlierOldestFirst)
+bool previousCarryoverOneByOne(QSqlDatabase& db, const QStringList& earlierOldestFirst, double& carry,
+                               QString& errorText)
 {
-    double carry = 0.0;
+    carry = 0.0;
+    errorText.clear();
+    double sum = 0.0;
     for (const QString& payweek : earlierOldestFirst) {
-        QString ignored;
         FundActivity emergency;
         FundActivity bond;
-        loadEmergencyFund(db, payweek, emergency, ignored);
-        loadPerformanceBond(db, payweek, bond, ignored);
-        const double apr = loadPayweekApr(db, payweek);
+        double apr = 0.0;
+        double net = 0.0;
+        if (!loadEmergencyFund(db, payweek, emergency, errorText) ||
+            !loadPerformanceBond(db, payweek, bond, errorText) ||
+            !loadPayweekApr(db, payweek, apr, errorText) || !netOf(db, payweek, net, errorText))
+            return false;
         const double change = emergency.netChange + bond.netChange;
         const double prior = (emergency.balanceThrough + bond.balanceThrough) - change;
-        carry = addToCarry(carry, netOf(db, payweek) + interestOf(apr, change + prior));
+        sum = addToCarry(sum, net + interestOf(apr, change + prior));
     }
-    return carry;
+    carry = sum;
+    return true;
 }
 
-double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst, int settlementYear)
+bool previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst, int settlementYear,
+                              double& carry, QString& errorText)
 {
+    if (settlementYear <= 0)
+        return previousCarryoverOneByOne(db, earlierOldestFirst, carry, errorText);
+    carry = 0.0;
     YearFundLines lines;
-    QString ignored;
-    if (settlementYear <= 0 || !loadYearFundLines(db, settlementYear, lines, ignored))
-        return previousCarryoverOneByOne(db, earlierOldestFirst);
-    return previousCarryoverGrouped(db, earlierOldestFirst, lines);
+    if (!loadYearFundLines(db, settlementYear, lines, errorText))
+        return false;
+    return previousCarryoverGrouped(db, earlierOldestFirst, lines, carry, errorText);
 }
 
 namespace {
-double carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, const YearFundLines& lines,
-                         const YearTrips* yearTrips);
+bool carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, const YearFundLines& lines,
+                       const YearTrips* yearTrips, double& carry, QString& errorText);
 } // namespace
 
-double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst,
-                                const YearFundLines& lines)
+bool previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst,
+                              const YearFundLines& lines, double& carry, QString& errorText)
 {
-    return carryoverFromYear(db, earlierOldestFirst, lines, nullptr);
+    return carryoverFromYear(db, earlierOldestFirst, lines, nullptr, carry, errorText);
 }
 
 namespace {
-double carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, const YearFundLines& lines,
-                         const YearTrips* yearTrips)
+bool carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, const YearFundLines& lines,
+                       const YearTrips* yearTrips, double& carry, QString& errorText)
 {
+    carry = 0.0;
+    errorText.clear();
     QStringList keys;
     for (const QString& payweek : earlierOldestFirst)
         keys << payweek.trimmed();
+    // the one-by-one loads take what the year's reads cannot (no year, a blank payweek) and report a
+    // closed connection; a grouped read that fails is reported as it is
+    if (lines.year <= 0 || keys.contains(QString()) || !DatabaseLocator::isOpenConnection(db))
+        return previousCarryoverOneByOne(db, earlierOldestFirst, carry, errorText);
     QHash<QString, EarlierWeek> weeks;
-    if (lines.year <= 0 || keys.contains(QString()) || !DatabaseLocator::isOpenConnection(db) ||
-        !loadEarlierWeeks(db, keys, lines, yearTrips, weeks))
-        return previousCarryoverOneByOne(db, earlierOldestFirst);
+    if (!loadEarlierWeeks(db, keys, lines, yearTrips, weeks, errorText))
+        return false;
     // Lines in date order (a file written week by week holds them so): the lines a week takes in are the
     // first ones, and their sums in the statement's order are made once.
     QStringList datedKeys;
@@ -1151,7 +1198,7 @@ double carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst
         emergencySums << emergencySums.constLast() + line.emergency;
         bondSums << bondSums.constLast() + line.bond;
     }
-    double carry = 0.0;
+    double sum = 0.0;
     for (const QString& key : std::as_const(keys)) {
         const EarlierWeek week = weeks.value(key);
         FundActivity emergency = week.emergency;
@@ -1175,9 +1222,10 @@ double carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst
         const double change = emergency.netChange + bond.netChange;
         const double prior = (emergency.balanceThrough + bond.balanceThrough) - change;
         const double net = computePayweekBasics(week.trips, week.items).net;
-        carry = addToCarry(carry, net + interestOf(week.apr, change + prior));
+        sum = addToCarry(sum, net + interestOf(week.apr, change + prior));
     }
-    return carry;
+    carry = sum;
+    return true;
 }
 
 } // namespace
@@ -1194,7 +1242,10 @@ bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundL
     if (!checkPayweek(db, payweek, key, errorText))
         return false;
     result.settlementYear = settlementYearOf(key);
-    result.apr = loadPayweekApr(db, key);
+    if (!loadPayweekApr(db, key, result.apr, errorText)) {
+        result = CarryoverInterest();
+        return false;
+    }
 
     // with the year's lines at hand, the year's trips are read once for the candidates and the carry-over
     const bool shared = result.settlementYear > 0 && lines && lines->year == result.settlementYear;
@@ -1220,12 +1271,17 @@ bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundL
 
     const qsizetype position = kept.indexOf(key);
     const QStringList earlier = kept.mid(0, position);
-    if (result.settlementYear > 0 && lines && lines->year == result.settlementYear)
-        result.previousCarryover = carryoverFromYear(db, earlier, *lines, &yearTrips);
-    else if (result.settlementYear > 0)
-        result.previousCarryover = previousCarryoverGrouped(db, earlier, result.settlementYear);
-    else
-        result.previousCarryover = previousCarryoverOneByOne(db, earlier);
+    // a carry-over from earlier weeks that could not be read would be a wrong figure, not a missing one
+    const bool carried =
+        shared ? carryoverFromYear(db, earlier, *lines, &yearTrips, result.previousCarryover, errorText)
+        : result.settlementYear > 0
+            ? previousCarryoverGrouped(db, earlier, result.settlementYear, result.previousCarryover,
+                                       errorText)
+            : previousCarryoverOneByOne(db, earlier, result.previousCarryover, errorText);
+    if (!carried) {
+        result = CarryoverInterest();
+        return false;
+    }
 
     result.fundChange = emergencyFund.netChange + performanceBond.netChange;
     result.fundBalance = emergencyFund.balanceThrough + performanceBond.balanceThrough;

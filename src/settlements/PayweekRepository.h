@@ -173,7 +173,8 @@ bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, const YearFundLi
                       FundActivity& emergencyFund, FundActivity& tireFund, FundActivity& performanceBond,
                       QString& errorText);
 bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummary& fuel, QString& errorText);
-double loadPayweekApr(QSqlDatabase& db, const QString& payweek);
+// The payweek's APR; 0 (and true) when it has none.
+bool loadPayweekApr(QSqlDatabase& db, const QString& payweek, double& apr, QString& errorText);
 PayweekBasics computePayweekBasics(const PayweekTripTotals& trips, const PayweekItemTotals& items);
 bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const PayweekBasics& basics,
                               const FundActivity& emergencyFund, const FundActivity& performanceBond,
@@ -184,11 +185,14 @@ bool computeCarryoverInterest(QSqlDatabase& db, const QString& payweek, const Ye
                               QString& errorText);
 
 // The carry-over that reaches a payweek from the earlier payweeks of its year (oldest first): one by one
-// with the full loads of each, or with the year's fund items read once; both give the same figures.
-double previousCarryoverOneByOne(QSqlDatabase& db, const QStringList& earlierOldestFirst);
-double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst, int settlementYear);
-double previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst,
-                                const YearFundLines& lines);
+// with the full loads of each, or with the year's fund items read once; both give the same figures. A read
+// that fails gives false with its reason and a carry of 0, never a carry computed without that week.
+bool previousCarryoverOneByOne(QSqlDatabase& db, const QStringList& earlierOldestFirst, double& carry,
+                               QString& errorText);
+bool previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst, int settlementYear,
+                              double& carry, QString& errorText);
+bool previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst,
+                              const YearFundLines& lines, double& carry, QString& errorText);
 
 QString classifyPayweekFuelType(const QString& itemType);
 bool isDefFuelType(const QString& itemType);

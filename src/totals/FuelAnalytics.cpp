@@ -6,6 +6,7 @@
 #include "data/DatabaseSchema.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -68,6 +69,25 @@ void finishFuelBlock(FuelTypeTotals& block)
     block.avgNetPerGallon = block.gallons > 0 ? roundTo(block.netCost / block.gallons, 4) : 0.0;
 }
 
+bool readTableExists(QSqlDatabase& db, const QString& table, bool& exists, QString& errorText)
+{
+    exists = false;
+    errorText.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!SqlHelpers::execBound(
+            query,
+            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"),
+            {table}, errorText))
+        return false;
+    if (!query.next())
+        return SqlHelpers::fail(query, errorText);
+    exists = query.value(0).toInt() > 0;
+    return true;
+}
+
 FuelAnalytics yearFuelAnalytics(QSqlDatabase& db, const QString& year)
 {
     // exactly the indexed year expression, so a year reads only its own trips
@@ -84,8 +104,13 @@ FuelAnalytics payweekFuelAnalytics(QSqlDatabase& db, const QString& payweek)
 FuelAnalytics fuelAnalytics(QSqlDatabase& db, const QString& filterSql, const QVariantList& bindValues)
 {
     FuelAnalytics result = labelledZeros();
-    if (!DatabaseLocator::isOpenConnection(db) || !tableExists(db, QStringLiteral("trips")) ||
-        !tableExists(db, QStringLiteral("trip_detail_items")))
+    if (!DatabaseLocator::requireOpen(db, result.errorText))
+        return result;
+    bool hasTrips = false;
+    bool hasFuel = false;
+    if (!readTableExists(db, QStringLiteral("trips"), hasTrips, result.errorText) ||
+        !readTableExists(db, QStringLiteral("trip_detail_items"), hasFuel, result.errorText) || !hasTrips ||
+        !hasFuel)
         return result;
 
     const QString sql =
@@ -98,8 +123,7 @@ FuelAnalytics fuelAnalytics(QSqlDatabase& db, const QString& filterSql, const QV
         filterSql + QStringLiteral(" ORDER BY t.payweek ASC, t.trip_no ASC, tdi.id ASC");
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    QString error; // a failed statement reads as no rows
-    if (!SqlHelpers::execBound(query, sql, bindValues, error))
+    if (!SqlHelpers::execBound(query, sql, bindValues, result.errorText))
         return result;
 
     const QSqlRecord record = query.record();
@@ -125,6 +149,11 @@ FuelAnalytics fuelAnalytics(QSqlDatabase& db, const QString& filterSql, const QV
         result.rows.append(row);
         addFuelRow(result.allFuel, row);
         addFuelRow(blocks[row.itemType], row);
+    }
+    if (query.lastError().isValid()) {
+        result = labelledZeros();
+        SqlHelpers::fail(query, result.errorText);
+        return result;
     }
 
     const auto take = [&blocks](FuelTypeTotals& target) {

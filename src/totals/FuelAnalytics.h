@@ -40,6 +40,7 @@ struct FuelAnalytics
     FuelTypeTotals reeferFuel;
     FuelTypeTotals def;
     QList<FuelDetailRow> rows;
+    QString errorText; // why the rows could not be read; the figures are zeros then
 };
 
 // The totals' own reading of a typed fuel type; the trip editor, the payweek summary and the parser
@@ -55,6 +56,8 @@ FuelAnalytics fuelAnalytics(QSqlDatabase& db, const QString& filterSql, const QV
 void addFuelRow(FuelTypeTotals& block, const FuelDetailRow& row);
 void finishFuelBlock(FuelTypeTotals& block);
 
-using SqlHelpers::tableExists;
+// Whether the file holds the table: a file made before a table existed has none of its rows. False with
+// the driver's reason when even that cannot be read.
+bool readTableExists(QSqlDatabase& db, const QString& table, bool& exists, QString& errorText);
 
 } // namespace PayTotalsRepository

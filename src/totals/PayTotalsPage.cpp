@@ -327,10 +327,13 @@ void PayTotalsPage::reloadYears()
     const QSignalBlocker yearBlocker(m_yearCombo);
     const QString remembered = m_yearCombo->currentText();
     m_yearCombo->clear();
+    m_yearsError.clear();
     if (!isOpen())
         return;
-    for (const QString& year : listYears(m_connection->db()))
-        m_yearCombo->addItem(year);
+    QStringList years;
+    if (!listYears(m_connection->db(), years, m_yearsError))
+        return;
+    m_yearCombo->addItems(years);
     const int index = remembered.isEmpty() ? -1 : m_yearCombo->findText(remembered, Qt::MatchExactly);
     m_yearCombo->setCurrentIndex(index >= 0 ? index : m_yearCombo->count() - 1);
 }
@@ -341,11 +344,15 @@ void PayTotalsPage::reloadPayweeks()
     // the same payweek stays chosen when the year still lists it
     const QVariant remembered = m_payweekCombo->currentData();
     m_payweekCombo->clear();
+    m_payweeksError.clear();
     const QString year = m_yearCombo->currentText().trimmed();
     if (!isOpen() || year.isEmpty())
         return;
+    QStringList payweeks;
+    if (!listYearPayweeks(m_connection->db(), year, payweeks, m_payweeksError))
+        return;
     m_payweekCombo->addItem(kAllPayweeks, QString());
-    for (const QString& payweek : listYearPayweeks(m_connection->db(), year))
+    for (const QString& payweek : std::as_const(payweeks))
         m_payweekCombo->addItem(payweek, payweek);
     const int index = remembered.isValid() ? m_payweekCombo->findData(remembered) : 0;
     m_payweekCombo->setCurrentIndex(index >= 0 ? index : 0);
@@ -371,36 +378,67 @@ QString PayTotalsPage::scopeText() const
     return QStringLiteral("No scope selected");
 }
 
+void PayTotalsPage::clearFigures()
+{
+    m_coreModel->clear();
+    m_nonTripModel->clear();
+    m_fuelModel->clear();
+    m_nonTripTotals = NonTripTotals();
+    m_fuelAnalytics = FuelAnalytics();
+}
+
+void PayTotalsPage::showReadFailure(QString reason)
+{
+    // a copy: the reason may be the error of a record that the clearing resets
+    clearFigures();
+    QString text = QStringLiteral("Pay Totals could not be read: ") + reason.trimmed();
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    for (QLabel* label : {m_coreInfoLabel, m_nonTripInfoLabel, m_fuelInfoLabel})
+        label->setText(text);
+    setStatus(text);
+    UserPrompts::critical(this, QStringLiteral("Pay Totals Query Error"), reason);
+}
+
 void PayTotalsPage::refreshTotals()
 {
     if (!isOpen()) {
         m_scopeLabel->setText(QStringLiteral("Scope: none selected"));
-        m_coreModel->clear();
-        m_nonTripModel->clear();
-        m_fuelModel->clear();
+        clearFigures();
         m_coreInfoLabel->setText(QStringLiteral("Open trips.db to calculate Pay Totals."));
         m_nonTripInfoLabel->setText(QStringLiteral("Open trips.db to calculate non-trip settlement totals."));
         m_fuelInfoLabel->setText(QStringLiteral("Open trips.db to calculate fuel analytics."));
-        m_nonTripTotals = NonTripTotals();
-        m_fuelAnalytics = FuelAnalytics();
         return;
     }
     const QString year = m_yearCombo->currentText().trimmed();
     const QString payweek = selectedPayweek();
     const QString scope = scopeText();
     m_scopeLabel->setText(QStringLiteral("Scope: ") + scope);
+    if (!m_yearsError.isEmpty() || !m_payweeksError.isEmpty()) {
+        showReadFailure(m_yearsError.isEmpty() ? m_payweeksError : m_yearsError);
+        return;
+    }
+    QSqlDatabase& db = m_connection->db();
+    const bool byPayweek = !payweek.isEmpty();
     // the core table and the non-trip group show the same non-trip figures: read them once
-    m_nonTripTotals = payweek.isEmpty() ? yearNonTripTotals(m_connection->db(), year) : payweekNonTripTotals(m_connection->db(), payweek);
-    showCoreTotals(year, payweek, scope);
+    m_nonTripTotals = byPayweek ? payweekNonTripTotals(db, payweek) : yearNonTripTotals(db, year);
+    const PayTotals totals = byPayweek ? payweekTotals(db, payweek) : yearTotals(db, year);
+    m_fuelAnalytics = byPayweek ? payweekFuelAnalytics(db, payweek) : yearFuelAnalytics(db, year);
+    for (const QString* error : std::initializer_list<const QString*>{
+             &totals.errorText, &m_nonTripTotals.errorText, &m_fuelAnalytics.errorText}) {
+        if (!error->isEmpty()) {
+            showReadFailure(*error);
+            return;
+        }
+    }
+    showCoreTotals(totals, scope);
     showNonTripTotals(scope);
-    showFuelAnalytics(year, payweek, scope);
+    showFuelAnalytics(scope);
     setStatus(QStringLiteral("Pay Totals refreshed: ") + scope);
 }
 
-void PayTotalsPage::showCoreTotals(const QString& year, const QString& payweek, const QString& scope)
+void PayTotalsPage::showCoreTotals(const PayTotals& totals, const QString& scope)
 {
-    const bool byPayweek = !payweek.isEmpty();
-    const PayTotals totals = byPayweek ? payweekTotals(m_connection->db(), payweek) : yearTotals(m_connection->db(), year);
     const NonTripTotals& nonTrip = m_nonTripTotals;
     m_coreInfoLabel->setText(
         QStringLiteral(
@@ -468,10 +506,8 @@ void PayTotalsPage::showNonTripTotals(const QString& scope)
     fitColumns(m_nonTripTable);
 }
 
-void PayTotalsPage::showFuelAnalytics(const QString& year, const QString& payweek, const QString& scope)
+void PayTotalsPage::showFuelAnalytics(const QString& scope)
 {
-    m_fuelAnalytics = payweek.isEmpty() ? yearFuelAnalytics(m_connection->db(), year)
-                                        : payweekFuelAnalytics(m_connection->db(), payweek);
     const FuelAnalytics& f = m_fuelAnalytics;
     m_fuelInfoLabel->setText(QStringLiteral("Fuel analytics for ") + scope +
                              QStringLiteral("\n\nNet fuel / DEF cost: ") + formatMoney(f.allFuel.netCost) +
@@ -521,7 +557,12 @@ void PayTotalsPage::openWeeklyBreakdown(const QString& key, const QString& label
         return;
     }
     // always the whole year, even when one payweek is the scope
-    const QList<ChartPoint> series = weeklySeries(m_connection->db(), year, key);
+    QList<ChartPoint> series;
+    QString error;
+    if (!weeklySeries(m_connection->db(), year, key, series, error)) {
+        UserPrompts::critical(this, boxTitle, error);
+        return;
+    }
     if (series.isEmpty()) {
         UserPrompts::information(this, boxTitle, emptyPrefix + label + QStringLiteral("."));
         return;

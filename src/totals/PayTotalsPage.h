@@ -42,9 +42,13 @@ public:
 private:
     void setStatus(const QString& text);
     QString scopeText() const;
-    void showCoreTotals(const QString& year, const QString& payweek, const QString& scope);
+    void showCoreTotals(const PayTotalsRepository::PayTotals& totals, const QString& scope);
     void showNonTripTotals(const QString& scope);
-    void showFuelAnalytics(const QString& year, const QString& payweek, const QString& scope);
+    void showFuelAnalytics(const QString& scope);
+    // empty tables and the reason in the group texts, the status line and a message: zeros would read
+    // as a scope without figures
+    void showReadFailure(QString reason);
+    void clearFigures();
     void openCoreBreakdown(int row);
     void openFuelWeeklyBreakdown(int row);
     void openWeeklyBreakdown(const QString& key, const QString& label, const QString& boxTitle,
@@ -90,5 +94,8 @@ private:
     RecordTableModel<FuelRow>* m_fuelModel = nullptr;
     PayTotalsRepository::NonTripTotals m_nonTripTotals;
     PayTotalsRepository::FuelAnalytics m_fuelAnalytics;
+    // why the year or payweek list could not be read, for the refresh that follows the reload
+    QString m_yearsError;
+    QString m_payweeksError;
     int m_uiScalePercent = 100;
 };

@@ -8,10 +8,9 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-#include <optional>
 
 namespace PayTotalsRepository {
 namespace {
@@ -75,34 +74,31 @@ const Metric* findMetric(const QString& normalizedKey)
 }
 
 // The figures of a scope that one table gives, in one statement over the same rows in the same order as
-// the single statements. Should it fail (a missing column), each figure runs alone, so only the figures
-// that cannot be computed read 0.
-QVariantList scopeFigures(QSqlDatabase& db, const QStringList& expressions, const QString& fromWhere,
-                          const QVariantList& binds)
+// the single statements. A figure that cannot be computed (a missing column) fails them all: a total
+// with one part read as 0 would be a wrong total.
+bool scopeFigures(QSqlDatabase& db, const QStringList& expressions, const QString& fromWhere,
+                  const QVariantList& binds, QVariantList& values, QString& errorText)
 {
-    const auto run = [&db, &fromWhere, &binds](const QStringList& columns, QVariantList& values) {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.prepare(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + fromWhere))
-            return false;
-        for (const QVariant& value : binds)
-            query.addBindValue(value);
-        if (!query.exec() || !query.next())
-            return false;
-        values.clear();
-        for (int column = 0; column < columns.size(); ++column)
-            values.append(query.value(column));
-        return true;
-    };
-    QVariantList values;
-    if (run(expressions, values))
-        return values;
     values.clear();
-    for (const QString& expression : expressions) {
-        QVariantList one;
-        values.append(run({expression}, one) ? one.value(0) : QVariant(0));
-    }
-    return values;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!SqlHelpers::execBound(query,
+                               QStringLiteral("SELECT ") + expressions.join(QStringLiteral(", ")) + fromWhere,
+                               binds, errorText))
+        return false;
+    if (!query.next())
+        return SqlHelpers::fail(query, errorText);
+    for (int column = 0; column < expressions.size(); ++column)
+        values.append(query.value(column));
+    return true;
+}
+
+// A record of zeros that says why it holds no figures.
+template <typename Totals> Totals failedTotals(const QString& errorText)
+{
+    Totals totals;
+    totals.errorText = errorText;
+    return totals;
 }
 
 void finishTotals(PayTotals& totals)
@@ -124,28 +120,36 @@ PayTotals scopedTotals(QSqlDatabase& db, const QString& value, const QString& tr
 {
     PayTotals totals;
     const QString trimmed = value.trimmed();
-    if (!DatabaseLocator::isOpenConnection(db) || trimmed.isEmpty())
+    if (!DatabaseLocator::requireOpen(db, totals.errorText) || trimmed.isEmpty())
         return totals;
     const QVariantList binds{trimmed};
-    const QVariantList trips = scopeFigures(db,
-                                            {QStringLiteral("COUNT(*)"),
-                                             QStringLiteral("SUM(CAST(COALESCE(total_revenue,0) AS REAL))"),
-                                             QStringLiteral("SUM(CAST(COALESCE(total_cost,0) AS REAL))"),
-                                             QStringLiteral("SUM(CAST(COALESCE(total_miles,0) AS REAL))")},
-                                            QStringLiteral(" FROM trips WHERE ") + tripWhere, binds);
+    QString error;
+    QVariantList trips;
+    if (!scopeFigures(db,
+                      {QStringLiteral("COUNT(*)"),
+                       QStringLiteral("SUM(CAST(COALESCE(total_revenue,0) AS REAL))"),
+                       QStringLiteral("SUM(CAST(COALESCE(total_cost,0) AS REAL))"),
+                       QStringLiteral("SUM(CAST(COALESCE(total_miles,0) AS REAL))")},
+                      QStringLiteral(" FROM trips WHERE ") + tripWhere, binds, trips, error))
+        return failedTotals<PayTotals>(error);
     totals.tripCount = trips.at(0).toInt();
     totals.tripRevenue = storedNumber(trips.at(1));
     totals.tripExpenses = storedNumber(trips.at(2));
     totals.totalMiles = storedNumber(trips.at(3));
-    if (tableExists(db, QStringLiteral("settlement_non_trip_items"))) {
+    bool hasItems = false;
+    if (!readTableExists(db, QStringLiteral("settlement_non_trip_items"), hasItems, error))
+        return failedTotals<PayTotals>(error);
+    if (hasItems) {
         // a row of another kind adds NULL, which SUM skips, as the single sums filtered by kind do
-        const QVariantList items =
-            scopeFigures(db,
-                         {QStringLiteral("SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'revenue' THEN "
-                                         "CAST(COALESCE(amount,0) AS REAL) END)"),
-                          QStringLiteral("SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'expense' THEN "
-                                         "CAST(COALESCE(amount,0) AS REAL) END)")},
-                         QStringLiteral(" FROM settlement_non_trip_items WHERE ") + settlementWhere, binds);
+        QVariantList items;
+        if (!scopeFigures(db,
+                          {QStringLiteral("SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'revenue' THEN "
+                                          "CAST(COALESCE(amount,0) AS REAL) END)"),
+                           QStringLiteral("SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'expense' THEN "
+                                          "CAST(COALESCE(amount,0) AS REAL) END)")},
+                          QStringLiteral(" FROM settlement_non_trip_items WHERE ") + settlementWhere, binds,
+                          items, error))
+            return failedTotals<PayTotals>(error);
         totals.settlementRevenue = storedNumber(items.at(0));
         totals.settlementExpenses = storedNumber(items.at(1));
     }
@@ -283,10 +287,11 @@ QVariantList bindList(const QStringList& values)
     return binds;
 }
 
-// The trip sums of every payweek of a year in one grouped statement; nullopt when it cannot run, so the
-// caller can fall back to the single statements and keep their one-value-at-a-time failure rule.
-std::optional<QHash<QString, PayTotals>> groupedTripTotals(QSqlDatabase& db, const QStringList& payweeks)
+// The trip sums of every payweek of a year in one grouped statement.
+bool groupedTripTotals(QSqlDatabase& db, const QStringList& payweeks, QHash<QString, PayTotals>& weeks,
+                       QString& errorText)
 {
+    weeks.clear();
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("SELECT TRIM(COALESCE(payweek,'')) AS payweek_value, COUNT(*), "
@@ -295,12 +300,11 @@ std::optional<QHash<QString, PayTotals>> groupedTripTotals(QSqlDatabase& db, con
                                       "SUM(CAST(COALESCE(total_miles,0) AS REAL)) FROM trips WHERE "
                                       "TRIM(COALESCE(payweek,'')) IN (") +
                        placeholders(payweeks.size()) + QStringLiteral(") GROUP BY payweek_value")))
-        return std::nullopt;
+        return SqlHelpers::fail(query, errorText);
     for (const QString& payweek : payweeks)
         query.addBindValue(payweek);
     if (!query.exec())
-        return std::nullopt;
-    QHash<QString, PayTotals> weeks;
+        return SqlHelpers::fail(query, errorText);
     while (query.next()) {
         PayTotals& week = weeks[query.value(0).toString()];
         week.tripCount = query.value(1).toInt();
@@ -308,14 +312,21 @@ std::optional<QHash<QString, PayTotals>> groupedTripTotals(QSqlDatabase& db, con
         week.tripExpenses = storedNumber(query.value(3));
         week.totalMiles = storedNumber(query.value(4));
     }
-    return weeks;
+    if (query.lastError().isValid()) {
+        weeks.clear();
+        return SqlHelpers::fail(query, errorText);
+    }
+    return true;
 }
 
-// Adds the settlement revenue and expense sums of every settlement date of the year; false when the
-// statement cannot run.
-bool addGroupedSettlementSums(QSqlDatabase& db, const QStringList& payweeks, QHash<QString, PayTotals>& weeks)
+// Adds the settlement revenue and expense sums of every settlement date of the year.
+bool addGroupedSettlementSums(QSqlDatabase& db, const QStringList& payweeks, QHash<QString, PayTotals>& weeks,
+                              QString& errorText)
 {
-    if (!tableExists(db, QStringLiteral("settlement_non_trip_items")))
+    bool hasItems = false;
+    if (!readTableExists(db, QStringLiteral("settlement_non_trip_items"), hasItems, errorText))
+        return false;
+    if (!hasItems)
         return true;
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -327,66 +338,82 @@ bool addGroupedSettlementSums(QSqlDatabase& db, const QStringList& payweeks, QHa
                            "CAST(COALESCE(amount,0) AS REAL) END) "
                            "FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) IN (") +
             placeholders(payweeks.size()) + QStringLiteral(") GROUP BY date_value")))
-        return false;
+        return SqlHelpers::fail(query, errorText);
     for (const QString& payweek : payweeks)
         query.addBindValue(payweek);
     if (!query.exec())
-        return false;
+        return SqlHelpers::fail(query, errorText);
     while (query.next()) {
         // a week whose trips are stored under another text of its payweek still has its settlement lines
         PayTotals& week = weeks[query.value(0).toString()];
         week.settlementRevenue = storedNumber(query.value(1));
         week.settlementExpenses = storedNumber(query.value(2));
     }
-    return true;
+    return query.lastError().isValid() ? SqlHelpers::fail(query, errorText) : true;
 }
 
 } // namespace
 
-QStringList listYears(QSqlDatabase& db)
+bool listYears(QSqlDatabase& db, QStringList& years, QString& errorText)
 {
-    QStringList years;
-    if (!DatabaseLocator::isOpenConnection(db) || !tableExists(db, QStringLiteral("trips")))
-        return years;
+    years.clear();
+    errorText.clear();
+    bool hasTrips = false;
+    if (!readTableExists(db, QStringLiteral("trips"), hasTrips, errorText))
+        return false;
+    if (!hasTrips)
+        return true;
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral(
             "SELECT DISTINCT SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4) AS year_value FROM trips WHERE "
             "LENGTH(TRIM(COALESCE(payweek,''))) >= 10   AND SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4) GLOB "
             "'[0-9][0-9][0-9][0-9]' ORDER BY year_value")))
-        return years;
+        return SqlHelpers::fail(query, errorText);
     while (query.next()) {
         const QString year = query.value(0).toString().trimmed();
         if (!year.isEmpty())
             years.append(year);
     }
-    return years;
+    if (query.lastError().isValid()) {
+        years.clear();
+        return SqlHelpers::fail(query, errorText);
+    }
+    return true;
 }
 
-QStringList listYearPayweeks(QSqlDatabase& db, const QString& year)
+bool listYearPayweeks(QSqlDatabase& db, const QString& year, QStringList& payweeks, QString& errorText)
 {
-    QStringList payweeks;
+    payweeks.clear();
+    errorText.clear();
     const QString trimmed = year.trimmed();
-    if (!DatabaseLocator::isOpenConnection(db) || !tableExists(db, QStringLiteral("trips")) || trimmed.isEmpty())
-        return payweeks;
+    bool hasTrips = false;
+    if (!readTableExists(db, QStringLiteral("trips"), hasTrips, errorText))
+        return false;
+    if (!hasTrips || trimmed.isEmpty())
+        return true;
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(
             QStringLiteral("SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS payweek_value FROM trips WHERE ") +
             yearWhere("payweek") +
             QStringLiteral("   AND TRIM(COALESCE(payweek,'')) <> '' ORDER BY payweek_value")))
-        return payweeks;
+        return SqlHelpers::fail(query, errorText);
     query.addBindValue(trimmed);
     if (!query.exec())
-        return payweeks;
+        return SqlHelpers::fail(query, errorText);
     while (query.next()) {
         const QString payweek = query.value(0).toString().trimmed();
         if (!payweek.isEmpty())
             payweeks.append(payweek);
     }
+    if (query.lastError().isValid()) {
+        payweeks.clear();
+        return SqlHelpers::fail(query, errorText);
+    }
     // "12/18/2026" and "12/18/2026<tab>" are one week, not two weeks counted twice
     payweeks.removeDuplicates();
-    return payweeks;
+    return true;
 }
 
 PayTotals yearTotals(QSqlDatabase& db, const QString& year)
@@ -413,7 +440,9 @@ NonTripTotals payweekNonTripTotals(QSqlDatabase& db, const QString& payweek)
 NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QVariantList& bindValues)
 {
     NonTripTotals totals;
-    if (!DatabaseLocator::isOpenConnection(db) || !tableExists(db, QStringLiteral("settlement_non_trip_items")))
+    bool hasItems = false;
+    if (!readTableExists(db, QStringLiteral("settlement_non_trip_items"), hasItems, totals.errorText) ||
+        !hasItems)
         return totals;
     const QString sql =
         QStringLiteral(
@@ -423,8 +452,7 @@ NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QV
         filterSql + QStringLiteral(" ORDER BY settlement_date ASC, kind ASC, name ASC, id ASC");
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    QString error; // a failed statement reads as no rows
-    if (!SqlHelpers::execBound(query, sql, bindValues, error))
+    if (!SqlHelpers::execBound(query, sql, bindValues, totals.errorText))
         return totals;
 
     const QSqlRecord record = query.record();
@@ -460,6 +488,11 @@ NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QV
         it->total += row.amount;
         it->netImpact += row.netImpact;
     }
+    if (query.lastError().isValid()) {
+        QString error;
+        SqlHelpers::fail(query, error);
+        return failedTotals<NonTripTotals>(error);
+    }
     totals.groups = groups.values();
     return totals;
 }
@@ -481,53 +514,85 @@ QString metricLabel(const QString& key)
     return metric ? metric->definition.label : key;
 }
 
-QList<ChartPoint> weeklySeriesByPayweek(QSqlDatabase& db, const QString& year, const QString& metricKey)
+bool weeklySeriesByPayweek(QSqlDatabase& db, const QString& year, const QString& metricKey,
+                           QList<ChartPoint>& series, QString& errorText)
 {
-    QList<ChartPoint> series;
+    series.clear();
+    errorText.clear();
     const QString trimmedYear = year.trimmed();
     const QString key = metricKey.trimmed().toLower();
-    if (!DatabaseLocator::isOpenConnection(db) || trimmedYear.isEmpty() || key.isEmpty())
-        return series;
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    if (trimmedYear.isEmpty() || key.isEmpty())
+        return true;
+    QStringList payweeks;
+    if (!listYearPayweeks(db, trimmedYear, payweeks, errorText))
+        return false;
     const Metric* metric = findMetric(key);
-    for (const QString& payweek : listYearPayweeks(db, trimmedYear)) {
+    for (const QString& payweek : std::as_const(payweeks)) {
         double value = 0.0;
+        QString weekError;
         if (metric) {
             switch (metric->source) {
-            case Source::Trips:
-                value = tripsMetricValue(key, payweekTotals(db, payweek));
-                break;
-            case Source::NonTrip:
-                value = nonTripMetricValue(key, payweekNonTripTotals(db, payweek));
-                break;
-            case Source::Fuel:
-                value = fuelMetricValue(key, payweekFuelAnalytics(db, payweek));
+            case Source::Trips: {
+                const PayTotals week = payweekTotals(db, payweek);
+                value = tripsMetricValue(key, week);
+                weekError = week.errorText;
                 break;
             }
+            case Source::NonTrip: {
+                const NonTripTotals week = payweekNonTripTotals(db, payweek);
+                value = nonTripMetricValue(key, week);
+                weekError = week.errorText;
+                break;
+            }
+            case Source::Fuel: {
+                const FuelAnalytics week = payweekFuelAnalytics(db, payweek);
+                value = fuelMetricValue(key, week);
+                weekError = week.errorText;
+                break;
+            }
+            }
+        }
+        if (!weekError.isEmpty()) {
+            series.clear();
+            errorText = weekError;
+            return false;
         }
         series.append(ChartPoint{payweek, value});
     }
-    return series;
+    return true;
 }
 
-QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QString& metricKey)
+bool weeklySeries(QSqlDatabase& db, const QString& year, const QString& metricKey, QList<ChartPoint>& series,
+                  QString& errorText)
 {
+    series.clear();
+    errorText.clear();
     const QString trimmedYear = year.trimmed();
     const QString key = metricKey.trimmed().toLower();
-    if (!DatabaseLocator::isOpenConnection(db) || trimmedYear.isEmpty() || key.isEmpty())
-        return {};
-    const QStringList payweeks = listYearPayweeks(db, trimmedYear);
-    QList<ChartPoint> series = zeroSeries(payweeks);
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    if (trimmedYear.isEmpty() || key.isEmpty())
+        return true;
+    QStringList payweeks;
+    if (!listYearPayweeks(db, trimmedYear, payweeks, errorText))
+        return false;
+    series = zeroSeries(payweeks);
     const Metric* metric = findMetric(key);
     if (!metric || payweeks.isEmpty())
-        return series;
+        return true;
 
     switch (metric->source) {
     case Source::Trips: {
-        std::optional<QHash<QString, PayTotals>> weeks = groupedTripTotals(db, payweeks);
-        if (!weeks || !addGroupedSettlementSums(db, payweeks, *weeks))
-            return weeklySeriesByPayweek(db, trimmedYear, key);
+        QHash<QString, PayTotals> weeks;
+        if (!groupedTripTotals(db, payweeks, weeks, errorText) ||
+            !addGroupedSettlementSums(db, payweeks, weeks, errorText)) {
+            series.clear();
+            return false;
+        }
         for (ChartPoint& point : series) {
-            PayTotals week = weeks->value(point.label);
+            PayTotals week = weeks.value(point.label);
             finishTotals(week);
             point.value = tripsMetricValue(key, week);
         }
@@ -541,6 +606,11 @@ QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QStr
                           QStringLiteral("AND TRIM(COALESCE(settlement_date,'')) IN (") +
                               placeholders(payweeks.size()) + QStringLiteral(")"),
                           bindList(payweeks));
+        if (!yearItems.errorText.isEmpty()) {
+            errorText = yearItems.errorText;
+            series.clear();
+            return false;
+        }
         for (const NonTripRow& row : yearItems.rows)
             addNonTripRow(weeks[row.settlementDate], row);
         for (ChartPoint& point : series)
@@ -553,6 +623,11 @@ QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QStr
                                                      QStringLiteral("AND TRIM(COALESCE(t.payweek,'')) IN (") +
                                                          placeholders(payweeks.size()) + QStringLiteral(")"),
                                                      bindList(payweeks));
+        if (!yearFuel.errorText.isEmpty()) {
+            errorText = yearFuel.errorText;
+            series.clear();
+            return false;
+        }
         for (const FuelDetailRow& row : yearFuel.rows) {
             FuelAnalytics& week = weeks[row.payweek];
             addFuelRow(week.allFuel, row);
@@ -571,12 +646,18 @@ QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QStr
         break;
     }
     }
-    return series;
+    return true;
 }
 
-QString weeklyBreakdownText(QSqlDatabase& db, const QString& year, const QString& metricKey)
+bool weeklyBreakdownText(QSqlDatabase& db, const QString& year, const QString& metricKey, QString& text,
+                         QString& errorText)
 {
-    return weeklyBreakdownText(year, metricKey, weeklySeries(db, year, metricKey));
+    text.clear();
+    QList<ChartPoint> series;
+    if (!weeklySeries(db, year, metricKey, series, errorText))
+        return false;
+    text = weeklyBreakdownText(year, metricKey, series);
+    return true;
 }
 
 QString weeklyBreakdownText(const QString& year, const QString& metricKey, const QList<ChartPoint>& series)

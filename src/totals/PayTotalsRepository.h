@@ -9,8 +9,9 @@
 #include <QStringList>
 #include <QVariantList>
 
-// The figures of the Pay Totals page for a year or a payweek. Read-only; every failure gives zeros
-// or empty lists, never a message.
+// The figures of the Pay Totals page for a year or a payweek. Read-only. A read that fails gives false
+// with the driver's reason, or a record whose errorText says why its figures are zeros; a blank scope
+// is no failure and reads as zeros.
 namespace PayTotalsRepository {
 
 struct PayTotals
@@ -26,6 +27,7 @@ struct PayTotals
     double totalMiles = 0.0;
     double cpmTotalRevenue = 0.0;
     double cpmNetRevenue = 0.0;
+    QString errorText; // why the figures could not be read; they are zeros then
 };
 
 struct NonTripRow
@@ -60,6 +62,7 @@ struct NonTripTotals
     double otherExpense = 0.0;
     QList<NonTripGroup> groups;
     QList<NonTripRow> rows;
+    QString errorText; // why the rows could not be read; the figures are zeros then
 };
 
 struct MetricDefinition
@@ -70,8 +73,8 @@ struct MetricDefinition
 
 inline const QString kBlankItemName = QStringLiteral("(blank)");
 
-QStringList listYears(QSqlDatabase& db);
-QStringList listYearPayweeks(QSqlDatabase& db, const QString& year);
+bool listYears(QSqlDatabase& db, QStringList& years, QString& errorText);
+bool listYearPayweeks(QSqlDatabase& db, const QString& year, QStringList& payweeks, QString& errorText);
 
 PayTotals yearTotals(QSqlDatabase& db, const QString& year);
 PayTotals payweekTotals(QSqlDatabase& db, const QString& payweek);
@@ -85,12 +88,15 @@ const QList<MetricDefinition>& metricDefinitions();
 QString metricLabel(const QString& key);
 
 // One point per payweek of the year, also for weeks whose value is 0. Computes the whole year in one
-// or two grouped queries.
-QList<ChartPoint> weeklySeries(QSqlDatabase& db, const QString& year, const QString& metricKey);
+// or two grouped queries. A blank year or key is an empty series (and true).
+bool weeklySeries(QSqlDatabase& db, const QString& year, const QString& metricKey, QList<ChartPoint>& series,
+                  QString& errorText);
 // The same series computed one payweek at a time through the payweek totals; the reference the
 // grouped form must agree with.
-QList<ChartPoint> weeklySeriesByPayweek(QSqlDatabase& db, const QString& year, const QString& metricKey);
-QString weeklyBreakdownText(QSqlDatabase& db, const QString& year, const QString& metricKey);
+bool weeklySeriesByPayweek(QSqlDatabase& db, const QString& year, const QString& metricKey,
+                           QList<ChartPoint>& series, QString& errorText);
+bool weeklyBreakdownText(QSqlDatabase& db, const QString& year, const QString& metricKey, QString& text,
+                         QString& errorText);
 // The same report of a series already computed, so a popup that shows both need not compute it twice.
 QString weeklyBreakdownText(const QString& year, const QString& metricKey, const QList<ChartPoint>& series);
 

@@ -64,8 +64,10 @@ bool refreshStoredTotals(QSqlDatabase& db, int tripId, QString& errorText)
 
     const TripFigures figures =
         computeTripFigures(emptyMiles, loadedMiles, linehaul, fusu, carrierPct, payTotal, costTotal);
-    const TripHours hours =
-        computeTripHours(TripsRepository::listStopTimings(db, tripId), figures.netRevenue, kTripBufferHours);
+    QList<StopTiming> timings;
+    if (!TripsRepository::listStopTimings(db, tripId, timings, errorText))
+        return false;
+    const TripHours hours = computeTripHours(timings, figures.netRevenue, kTripBufferHours);
     QSqlQuery update(db);
     return SqlHelpers::execBound(
         update,

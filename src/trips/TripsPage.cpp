@@ -518,8 +518,7 @@ void TripsPage::reloadAll()
     QString error;
     // the first load on the way to one trip: that trip shows at once, the whole list follows
     if (m_tripToOpen > 0 && m_tripModel->rowCount() == 0 && tripsOpen() &&
-        TripsRepository::readTrip(m_connection->db(), m_tripToOpen, announced, found, error, *m_tripReads) &&
-        found && listedInFilter(announced)) {
+        readListedTrip(m_tripToOpen, announced, found, error) && found && listedInFilter(announced)) {
         {
             const QSignalBlocker blocker(m_tripsTable->selectionModel());
             m_tripModel->upsertRow(announced);
@@ -1052,6 +1051,19 @@ void TripsPage::refreshAfterWrite(int tripId)
         updateListRow(tripId);
 }
 
+bool TripsPage::readListedTrip(int tripId, TripListRow& row, bool& found, QString& errorText)
+{
+    if (TripsRepository::readTrip(m_connection->db(), tripId, row, found, errorText, *m_tripReads))
+        return true;
+    // the read's own reason is the one shown, whatever the upgrade met
+    const QString readError = errorText;
+    if (DatabaseSchema::upgradeTripStops(m_connection->db(), errorText) &&
+        TripsRepository::readTrip(m_connection->db(), tripId, row, found, errorText, *m_tripReads))
+        return true;
+    errorText = readError;
+    return false;
+}
+
 void TripsPage::updateListRow(int tripId)
 {
     if (tripId <= 0 || !tripsOpen())
@@ -1059,7 +1071,7 @@ void TripsPage::updateListRow(int tripId)
     TripListRow row;
     bool found = false;
     QString error;
-    if (!TripsRepository::readTrip(m_connection->db(), tripId, row, found, error, *m_tripReads)) {
+    if (!readListedTrip(tripId, row, found, error)) {
         UserPrompts::critical(this, QStringLiteral("Query Error"), error);
         return;
     }
@@ -1096,7 +1108,7 @@ void TripsPage::openTripById(int tripId)
     TripListRow trip;
     bool found = false;
     QString error;
-    if (!TripsRepository::readTrip(m_connection->db(), tripId, trip, found, error, *m_tripReads)) {
+    if (!readListedTrip(tripId, trip, found, error)) {
         UserPrompts::critical(this, QStringLiteral("Query Error"), error);
         return;
     }

@@ -104,6 +104,8 @@ private:
     void showDetails(const TripFigures& figures, const TripHours& hours, int sourceRow);
     // after a save or delete: the one row is read again (or dropped) instead of the whole list
     void updateListRow(int tripId);
+    // readTrip, after the stops table is upgraded again when a file lost its window columns since it opened
+    bool readListedTrip(int tripId, TripListRow& row, bool& found, QString& errorText);
     void refreshAfterWrite(int tripId);
     bool listedInFilter(const TripListRow& row) const;
     void resetDetailsHeight();

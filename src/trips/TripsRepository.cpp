@@ -127,18 +127,27 @@ const QString kTripStopsOrdered = QStringLiteral(
     "trip_stops WHERE trip_id = ? ORDER BY stop_order ASC, id ASC");
 
 // the stops of one trip in their order, read as the list refresh reads them
-QList<StopMoment> listStopMoments(QSqlDatabase& db, int tripId, PreparedRead& read)
+bool listStopMoments(QSqlDatabase& db, int tripId, PreparedRead& read, QList<StopMoment>& moments,
+                     QString& errorText)
 {
-    QList<StopMoment> moments;
-    if (!read.exec(db, {tripId}))
-        return moments;
+    moments.clear();
+    if (!read.exec(db, {tripId})) {
+        errorText = read.errorText();
+        return false;
+    }
     QSqlQuery& query = read.query();
     AppointmentReader reader;
     while (query.next())
         moments << reader.moment(query.value(0).toString(), query.value(1).toString(),
                                  query.value(2).toInt() != 0, query.value(3).toString());
+    if (query.lastError().isValid()) {
+        errorText = query.lastError().text();
+        moments.clear();
+        query.finish();
+        return false;
+    }
     query.finish();
-    return moments;
+    return true;
 }
 
 } // namespace
@@ -310,9 +319,16 @@ bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QStri
     }
     fillRow(query, row);
     query.finish();
+    if (row.id > 0) {
+        // hours from stops that could not be read would be a wrong figure, not a missing one
+        QList<StopMoment> moments;
+        if (!listStopMoments(db, row.id, reads.stops, moments, errorText)) {
+            row = TripListRow();
+            return false;
+        }
+        setHours(row, moments);
+    }
     found = true;
-    if (row.id > 0)
-        setHours(row, listStopMoments(db, row.id, reads.stops));
     return true;
 }
 
@@ -341,23 +357,35 @@ bool listItemNames(QSqlDatabase& db, const QString& table, QStringList& names, Q
     return true;
 }
 
-QList<StopTiming> listStopTimings(QSqlDatabase& db, int tripId)
+bool listStopTimings(QSqlDatabase& db, int tripId, QList<StopTiming>& timings, QString& errorText)
 {
-    QList<StopTiming> timings;
-    if (!DatabaseLocator::isOpenConnection(db) || tripId <= 0)
-        return timings;
+    timings.clear();
+    errorText.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    if (tripId <= 0)
+        return true;
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("SELECT stop_type, appt, COALESCE(has_appointment_window, 0), "
                                       "COALESCE(appt_latest, '') FROM trip_stops WHERE trip_id = ? ORDER BY "
-                                      "stop_order ASC, id ASC")))
-        return timings;
+                                      "stop_order ASC, id ASC"))) {
+        errorText = query.lastError().text();
+        return false;
+    }
     query.addBindValue(tripId);
-    if (!query.exec())
-        return timings;
+    if (!query.exec()) {
+        errorText = query.lastError().text();
+        return false;
+    }
     while (query.next())
         timings << timingFrom(query, 0);
-    return timings;
+    if (query.lastError().isValid()) {
+        errorText = query.lastError().text();
+        timings.clear();
+        return false;
+    }
+    return true;
 }
 
 } // namespace TripsRepository

@@ -60,6 +60,7 @@ bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QStri
               TripReads& reads);
 // table must be "trip_pay_items" or "trip_cost_items"
 bool listItemNames(QSqlDatabase& db, const QString& table, QStringList& names, QString& errorText);
-QList<StopTiming> listStopTimings(QSqlDatabase& db, int tripId);
+// The stops of one trip in their order; an empty list (and true) for a trip without stops or id.
+bool listStopTimings(QSqlDatabase& db, int tripId, QList<StopTiming>& timings, QString& errorText);
 
 } // namespace TripsRepository

@@ -96,6 +96,7 @@ private Q_SLOTS:
 
     void tripAndFundLineReachEveryPage()
     {
+        QString reportError;
         TestDatabases files;
         files.closeConnections();
         WorkingDirectory cwd(files.dir());
@@ -217,9 +218,11 @@ private Q_SLOTS:
         reportYear->setCurrentIndex(reportYear->findText(QStringLiteral("2026")));
         QVERIFY2(window.reportsPage()->statusLabel()->text().contains(QStringLiteral("1 week(s)")),
                  qPrintable(window.reportsPage()->statusLabel()->text()));
-        const ReportData report =
-            ReportsRepository::weeklyReport(window.reportsPage()->connection()->db(), QStringLiteral("2026"),
-                                            QStringLiteral("rev_cost_net"));
+        ReportData report;
+        QVERIFY2(ReportsRepository::weeklyReport(window.reportsPage()->connection()->db(),
+                                                 QStringLiteral("2026"), QStringLiteral("rev_cost_net"),
+                                                 report, reportError),
+                 qPrintable(reportError));
         QCOMPARE(report.payweeks, QStringList{QStringLiteral("12/18/2026")});
         QCOMPARE(report.series.value(QStringLiteral("Total Cost")), QList<double>{35});
         QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(),

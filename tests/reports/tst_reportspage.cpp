@@ -267,6 +267,41 @@ private Q_SLOTS:
         QVERIFY(pixmap() != lines);
     }
 
+    // A file whose trips cannot be read says why in the status line and the table, with no chart left
+    // from before: an empty report would read as a year without trips.
+    void unreadableTripsShowTheReason()
+    {
+        TestDatabases fx;
+        addReportTrip(fx.trips(), QStringLiteral("A"), payweekOf(2025, 0), 100, 200);
+        DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
+        ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
+        QVERIFY(!page.hoverTargets().isEmpty());
+        auto* table = page.findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
+        QVERIFY(Fixture::breakTable(fx.trips(), QStringLiteral("trips")));
+        fx.closeConnections();
+
+        const auto expectReason = [&](const QString& start) {
+            const QString status = page.statusLabel()->text();
+            QVERIFY2(status.startsWith(start) && status.contains(QStringLiteral("no such table")) &&
+                         status.endsWith(QLatin1Char('.')),
+                     qPrintable(status));
+            QCOMPARE(table->rowCount(), 1);
+            QCOMPARE(table->item(0, 0)->text(), status);
+            QVERIFY(page.chartScene()->items().isEmpty());
+            QVERIFY(page.hoverTargets().isEmpty());
+            QVERIFY(page.currentReport().payweeks.isEmpty());
+        };
+        // the years are still listed: another kind reads the report again
+        auto* kinds = page.findChild<QComboBox*>(QStringLiteral("reportKindCombo"));
+        kinds->setCurrentIndex(kinds->findData(QStringLiteral("miles")));
+        expectReason(QStringLiteral("The report could not be read: "));
+        page.refresh();
+        expectReason(QStringLiteral("The report years could not be read: "));
+        QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("reportYearCombo"))->count(), 0);
+    }
+
     void losingTheConnectionClearsTheChart()
     {
         TestDatabases fx;

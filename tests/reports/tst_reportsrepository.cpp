@@ -13,23 +13,58 @@ class TestReportsRepository : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void closedConnectionGivesNoData()
+    // A read that fails says why; the page shows the reason instead of an empty report.
+    void failedReadsAreReported_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("closed connection") << "closed"
+                                           << "Trips database is not open.";
+        QTest::newRow("a file without the trips table") << "locations"
+                                                        << "no such table";
+        QTest::newRow("trips table replaced by a broken view") << "broken"
+                                                               << "no such table";
+        QTest::newRow("file held by another program") << "locked"
+                                                      << "locked";
+    }
+    void failedReadsAreReported()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
         TestDatabases fx;
         Fixture::insertTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("03/07/2025"));
-        BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
-        QCOMPARE(ReportsRepository::listReportYears(borrowed.db()), QStringList{QStringLiteral("2025")});
-        borrowed.close();
-        QVERIFY(ReportsRepository::listReportYears(borrowed.db()).isEmpty());
-        const ReportData report =
-            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), QStringLiteral("cpms"));
+        QSqlDatabase& reader = fault == QLatin1String("locations") ? fx.locations() : fx.shortWaitTrips();
+        QString error;
+        QStringList years;
+        ReportData report;
+        if (fault != QLatin1String("locations")) {
+            QVERIFY2(ReportsRepository::listReportYears(reader, years, error), qPrintable(error));
+            QCOMPARE(years, QStringList{QStringLiteral("2025")});
+        }
+        if (fault == QLatin1String("closed"))
+            fx.closeConnections();
+        else if (fault == QLatin1String("broken"))
+            QVERIFY(Fixture::breakTable(fx.trips(), QStringLiteral("trips")));
+        else if (fault == QLatin1String("locked"))
+            QVERIFY(Fixture::exec(fx.trips(), QStringLiteral("BEGIN EXCLUSIVE")));
+
+        QVERIFY(!ReportsRepository::listReportYears(reader, years, error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(years.isEmpty());
+        error.clear();
+        QVERIFY(!ReportsRepository::weeklyReport(reader, QStringLiteral("2025"), QStringLiteral("cpms"),
+                                                 report, error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
         QCOMPARE(report.title, QStringLiteral("Reports"));
         QVERIFY(report.payweeks.isEmpty());
         QVERIFY(report.series.isEmpty());
+        if (fault == QLatin1String("locked"))
+            QVERIFY(Fixture::exec(fx.trips(), QStringLiteral("ROLLBACK")));
     }
 
     void yearsAreTheLastFourCharacters()
     {
+        QString reportError;
         TestDatabases fx;
         QSqlDatabase& db = fx.trips();
         for (const QString& payweek :
@@ -37,10 +72,14 @@ private Q_SLOTS:
               QStringLiteral(""), QStringLiteral("   "), QStringLiteral("12/28/2024")})
             Fixture::insertTrip(db, QStringLiteral("T"), payweek);
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
-        QCOMPARE(ReportsRepository::listReportYears(borrowed.db()),
-                 (QStringList{QStringLiteral("2024"), QStringLiteral("2025")}));
-        const ReportData report =
-            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral(" 2025 "), QStringLiteral("miles"));
+        QStringList years;
+        QVERIFY2(ReportsRepository::listReportYears(borrowed.db(), years, reportError),
+                 qPrintable(reportError));
+        QCOMPARE(years, (QStringList{QStringLiteral("2024"), QStringLiteral("2025")}));
+        ReportData report;
+        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral(" 2025 "),
+                                                 QStringLiteral("miles"), report, reportError),
+                 qPrintable(reportError));
         QCOMPARE(report.payweeks, (QStringList{QStringLiteral("01/03/2025"), QStringLiteral("1/10/2025")}));
         for (const QList<double>& values : report.series)
             QCOMPARE(values.size(), report.payweeks.size());
@@ -48,6 +87,7 @@ private Q_SLOTS:
 
     void costPerMileWeeks()
     {
+        QString reportError;
         TestDatabases fx;
         QSqlDatabase& db = fx.trips();
         // week 1: two trips, 800 miles, 1900 total revenue, trip revenue (linehaul + fusu) 1500, net 700
@@ -69,8 +109,10 @@ private Q_SLOTS:
                       {{QStringLiteral("net_revenue"), 100.0}});
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
 
-        const ReportData cpm =
-            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), QStringLiteral("cpms"));
+        ReportData cpm;
+        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"),
+                                                 QStringLiteral("cpms"), cpm, reportError),
+                 qPrintable(reportError));
         QCOMPARE(cpm.payweeks.size(), 3);
         const QList<double> total = cpm.series.value(QStringLiteral("Total Revenue CPM"));
         QCOMPARE(total, (QList<double>{2.375, 2.0, 0.0}));
@@ -83,14 +125,18 @@ private Q_SLOTS:
         for (const QString& name : cpm.series.keys())
             QCOMPARE(cpm.weightedDenominators.value(name), 1250.0);
 
-        const ReportData miles =
-            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), QStringLiteral("miles"));
+        ReportData miles;
+        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"),
+                                                 QStringLiteral("miles"), miles, reportError),
+                 qPrintable(reportError));
         QCOMPARE(miles.series.value(QStringLiteral("Total Miles")), (QList<double>{800.0, 450.0, 0.0}));
         QCOMPARE(miles.series.value(QStringLiteral("Loaded Miles")), (QList<double>{0.0, 400.0, 0.0}));
         QVERIFY(miles.weightedNumerators.isEmpty());
 
-        const ReportData money =
-            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), QStringLiteral("other"));
+        ReportData money;
+        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"),
+                                                 QStringLiteral("other"), money, reportError),
+                 qPrintable(reportError));
         // the stored net is reported as it is, not recomputed from revenue and cost
         QCOMPARE(money.series.value(QStringLiteral("Net Revenue")), (QList<double>{700.0, 450.0, 100.0}));
         QCOMPARE(money.series.value(QStringLiteral("Total Revenue")), (QList<double>{1900.0, 900.0, 250.0}));
@@ -124,6 +170,7 @@ private Q_SLOTS:
     }
     void kinds()
     {
+        QString reportError;
         QFETCH(QString, kind);
         QFETCH(QString, title);
         QFETCH(QStringList, series);
@@ -132,8 +179,10 @@ private Q_SLOTS:
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("02/07/2025"), 100, 300);
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
-        const ReportData report =
-            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), kind);
+        ReportData report;
+        QVERIFY2(
+            ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"), kind, report, reportError),
+            qPrintable(reportError));
         QCOMPARE(report.title, title);
         QCOMPARE(report.series.keys(), series);
         QCOMPARE(report.isCurrency, currency);
@@ -152,30 +201,20 @@ private Q_SLOTS:
     }
     void noData()
     {
+        QString reportError;
         QFETCH(QString, year);
         QFETCH(QString, title);
         TestDatabases fx;
         addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("02/07/2025"), 100, 300);
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
-        const ReportData report =
-            ReportsRepository::weeklyReport(borrowed.db(), year, QStringLiteral("cpms"));
+        ReportData report;
+        QVERIFY2(
+            ReportsRepository::weeklyReport(borrowed.db(), year, QStringLiteral("cpms"), report, reportError),
+            qPrintable(reportError));
         QCOMPARE(report.title, title);
         QVERIFY(report.payweeks.isEmpty());
         for (const QList<double>& values : report.series)
             QVERIFY(values.isEmpty());
-    }
-
-    void borrowedConnectionWithoutTripsTable()
-    {
-        // the only open connection is a locations file: the queries fail and the report is empty
-        TestDatabases fx;
-        BorrowedConnection locations(QStringLiteral("locations_connection"), fx.locationsPath());
-        QVERIFY(ReportsRepository::listReportYears(locations.db()).isEmpty());
-        const ReportData report =
-            ReportsRepository::weeklyReport(locations.db(), QStringLiteral("2025"), QStringLiteral("miles"));
-        QCOMPARE(report.title, QStringLiteral("Reports"));
-        QVERIFY(report.series.isEmpty());
-        QVERIFY(locations.db().isOpen());
     }
 };
 

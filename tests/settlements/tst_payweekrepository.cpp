@@ -347,7 +347,10 @@ private Q_SLOTS:
         CarryoverInterest carry;
         QVERIFY(!loadEmergencyFund(closed, QStringLiteral("01/05/2024"), fund, error));
         QCOMPARE(error, QStringLiteral("Trips database is not open."));
-        QCOMPARE(loadPayweekApr(closed, QStringLiteral("01/05/2024")), 0.0);
+        double apr = -1.0;
+        QVERIFY(!loadPayweekApr(closed, QStringLiteral("01/05/2024"), apr, error));
+        QCOMPARE(error, QStringLiteral("Trips database is not open."));
+        QCOMPARE(apr, 0.0);
         QVERIFY(!loadTireFund(dbs.trips(), QStringLiteral("  "), fund, error));
         QCOMPARE(error, QStringLiteral("Payweek is blank."));
         QVERIFY(!loadPayweekFuel(dbs.trips(), QString(), fuel, error));
@@ -356,10 +359,75 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("Payweek is blank."));
 
         QVERIFY(Fixture::exec(dbs.trips(), QStringLiteral("DROP TABLE settlement_meta")));
-        QCOMPARE(loadPayweekApr(dbs.trips(), QStringLiteral("01/05/2024")), 0.0);
+        QVERIFY(!loadPayweekApr(dbs.trips(), QStringLiteral("01/05/2024"), apr, error));
+        QVERIFY2(error.contains(QStringLiteral("no such table")), qPrintable(error));
+        QCOMPARE(apr, 0.0);
         QVERIFY(!computeCarryoverInterest(dbs.trips(), QStringLiteral("01/05/2024"), PayweekBasics(), fund,
                                           fund, carry, error));
         QVERIFY2(error.contains(QStringLiteral("no such table")), qPrintable(error));
+    }
+
+    // An earlier week that cannot be read fails the carry-over with the reason; a carry counted without
+    // that week's shortfall would be a wrong figure, not a missing one.
+    void unreadableEarlierWeeksFailTheCarryover_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        for (const char* path : {"one by one", "grouped by year", "grouped from the year's lines"}) {
+            QTest::addRow("%s, trips table gone", path) << path << "trips gone"
+                                                        << "no such table";
+            QTest::addRow("%s, file held by another program", path) << path << "locked"
+                                                                    << "locked";
+        }
+        QTest::newRow("grouped from the year's lines, an earlier APR overflows")
+            << "grouped from the year's lines"
+            << "APR overflows"
+            << "integer overflow";
+    }
+    void unreadableEarlierWeeksFailTheCarryover()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        addTrip(db, QStringLiteral("01/05/2024"), 100, 500);
+        addItem(db, QStringLiteral("01/05/2024"), QStringLiteral("expense"), QStringLiteral("Emergency Fund"),
+                1000);
+        addApr(db, QStringLiteral("01/05/2024"), 5.2);
+        const QStringList earlier{QStringLiteral("01/05/2024")};
+        QSqlDatabase& reader = dbs.shortWaitTrips();
+        QString error;
+        YearFundLines lines;
+        QVERIFY2(loadYearFundLines(reader, 2024, lines, error), qPrintable(error));
+        const auto carryOf = [&](double& carry) {
+            if (path == QLatin1String("one by one"))
+                return previousCarryoverOneByOne(reader, earlier, carry, error);
+            if (path == QLatin1String("grouped by year"))
+                return previousCarryoverGrouped(reader, earlier, 2024, carry, error);
+            return previousCarryoverGrouped(reader, earlier, lines, carry, error);
+        };
+        double carry = 0.0;
+        QVERIFY2(carryOf(carry), qPrintable(error));
+        QVERIFY(carry < -400.0); // the week's shortfall, with its interest
+        if (fault == QLatin1String("trips gone")) {
+            QVERIFY(Fixture::breakTable(db, QStringLiteral("trips")));
+        } else if (fault == QLatin1String("APR overflows")) {
+            QVERIFY(Fixture::exec(
+                db, QStringLiteral("ALTER TABLE settlement_meta RENAME TO settlement_meta_kept")));
+            QVERIFY(Fixture::exec(
+                db, QStringLiteral("CREATE VIEW settlement_meta AS SELECT settlement_date, "
+                                   "abs(-9223372036854775807 - 1) AS apr FROM settlement_meta_kept")));
+        } else {
+            QVERIFY(Fixture::exec(db, QStringLiteral("BEGIN EXCLUSIVE")));
+        }
+
+        QVERIFY(!carryOf(carry));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(carry, 0.0);
+        if (fault == QLatin1String("locked"))
+            QVERIFY(Fixture::exec(db, QStringLiteral("ROLLBACK")));
     }
 
     void groupedCarryoverMatchesOneByOne_data()
@@ -416,8 +484,10 @@ private Q_SLOTS:
                     earlier << other;
             sortPayweeksOldestFirst(earlier);
             earlier = earlier.mid(0, earlier.indexOf(payweek));
-            const double oneByOne = previousCarryoverOneByOne(db, earlier);
-            const double grouped = previousCarryoverGrouped(db, earlier, year);
+            double oneByOne = 0.0;
+            double grouped = 0.0;
+            QVERIFY2(previousCarryoverOneByOne(db, earlier, oneByOne, error), qPrintable(error));
+            QVERIFY2(previousCarryoverGrouped(db, earlier, year, grouped, error), qPrintable(error));
             QVERIFY2(oneByOne == grouped, qPrintable(QStringLiteral("%1: %2 one by one, %3 grouped")
                                                          .arg(payweek)
                                                          .arg(oneByOne, 0, 'g', 17)

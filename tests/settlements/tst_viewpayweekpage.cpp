@@ -507,6 +507,52 @@ private Q_SLOTS:
         QCOMPARE(ViewCells::rows(t.items()), 0);
     }
 
+    // A carry-over or interest read that fails is shown as the failure it is, never as a carry-over or
+    // an interest computed from zeros; nothing stored changes. The view's overflow fails only the rows
+    // of the earlier week, so the selected week's own reads still succeed.
+    void unreadableAprsStopTheSummary_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("an earlier week's APR cannot be read")
+            << "SELECT settlement_date, CASE WHEN TRIM(settlement_date) = '01/05/2024' THEN "
+               "abs(-9223372036854775807 - 1) ELSE apr END AS apr FROM settlement_meta_kept"
+            << "integer overflow";
+        QTest::newRow("the APR column is gone") << "SELECT settlement_date FROM settlement_meta_kept"
+                                                << "no such column: apr";
+    }
+    void unreadableAprsStopTheSummary()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, reason);
+        TestDatabases dbs;
+        fillFixture(dbs.trips());
+        addApr(dbs.trips(), QStringLiteral("01/05/2024"), 4.0);
+        ScriptedPrompts prompts;
+        PageUnderTest t(&dbs);
+        t.selectPayweek(QStringLiteral("01/12/2024"));
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QVERIFY(t.summary()->toPlainText().contains(QStringLiteral("Interest applied this payweek")));
+        const QStringList storedSql{QStringLiteral("SELECT * FROM trips ORDER BY id"),
+                                    QStringLiteral("SELECT * FROM settlement_non_trip_items ORDER BY id")};
+        QList<QList<QVariantList>> before;
+        for (const QString& sql : storedSql)
+            before << Fixture::rows(dbs.trips(), sql);
+        QVERIFY(Fixture::exec(dbs.trips(),
+                              QStringLiteral("ALTER TABLE settlement_meta RENAME TO settlement_meta_kept")));
+        QVERIFY(Fixture::exec(dbs.trips(), QStringLiteral("CREATE VIEW settlement_meta AS ") + view));
+        dbs.closeConnections();
+
+        t.page.loadSelectedPayweek();
+        QCOMPARE(prompts.prompts().size(), 1);
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
+        QCOMPARE(prompts.last().title, QStringLiteral("Carryover / Interest Query Error"));
+        QVERIFY2(prompts.last().text.contains(reason), qPrintable(prompts.describe()));
+        QCOMPARE(t.summary()->toPlainText(), QString());
+        for (qsizetype i = 0; i < storedSql.size(); ++i)
+            QCOMPARE(Fixture::rows(dbs.trips(), storedSql.at(i)), before.at(i));
+    }
+
     void mainWindowOpensPagesAndTrip()
     {
         TestDatabases dbs;

@@ -109,6 +109,19 @@ QSqlDatabase& TestDatabases::trips()
     return m_trips;
 }
 
+QSqlDatabase& TestDatabases::shortWaitTrips()
+{
+    if (!m_shortWait.isOpen()) {
+        m_shortWaitName = uniqueName("fixture_short_wait_");
+        QString error;
+        if (!DatabaseLocator::openNamedConnection(m_shortWait, m_shortWaitName, tripsPath(), error) ||
+            !Fixture::exec(m_shortWait, QStringLiteral("PRAGMA busy_timeout = 20")))
+            QTest::qFail(qPrintable(QStringLiteral("fixture could not open trips.db again: ") + error),
+                         __FILE__, __LINE__);
+    }
+    return m_shortWait;
+}
+
 QSqlDatabase& TestDatabases::locations()
 {
     if (!m_locations.isOpen()) {
@@ -127,8 +140,11 @@ void TestDatabases::closeConnections()
         DatabaseLocator::closeNamedConnection(m_trips, m_tripsName);
     if (!m_locationsName.isEmpty())
         DatabaseLocator::closeNamedConnection(m_locations, m_locationsName);
+    if (!m_shortWaitName.isEmpty())
+        DatabaseLocator::closeNamedConnection(m_shortWait, m_shortWaitName);
     m_tripsName.clear();
     m_locationsName.clear();
+    m_shortWaitName.clear();
 }
 
 namespace Fixture {
@@ -194,6 +210,15 @@ QList<QVariantList> rows(QSqlDatabase& db, const QString& sql, const QVariantLis
         result << row;
     }
     return result;
+}
+
+bool breakTable(QSqlDatabase& db, const QString& table)
+{
+    const QString gone = table + QStringLiteral("_gone");
+    return exec(db, QStringLiteral("ALTER TABLE %1 RENAME TO %1_kept").arg(table)) &&
+           exec(db, QStringLiteral("CREATE TABLE %1 (id INTEGER)").arg(gone)) &&
+           exec(db, QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2").arg(table, gone)) &&
+           exec(db, QStringLiteral("DROP TABLE %1").arg(gone));
 }
 
 bool writeTextFile(const QString& path, const QByteArray& content)

@@ -24,6 +24,8 @@ public:
     // connections of the fixture itself, on the two files (opened on first use)
     QSqlDatabase& trips();
     QSqlDatabase& locations();
+    // a second connection on trips.db that waits only briefly for a lock another connection holds
+    QSqlDatabase& shortWaitTrips();
     // drops the fixture's own connections, for tests that need the files closed
     void closeConnections();
 
@@ -32,6 +34,8 @@ private:
     bool m_valid = false;
     QString m_tripsName;
     QString m_locationsName;
+    QString m_shortWaitName;
+    QSqlDatabase m_shortWait;
     QSqlDatabase m_trips;
     QSqlDatabase m_locations;
 };
@@ -46,6 +50,9 @@ qint64 insertTrip(QSqlDatabase& db, const QString& tripNo, const QString& paywee
 bool exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds = QVariantList());
 QVariant scalar(QSqlDatabase& db, const QString& sql, const QVariantList& binds = QVariantList());
 QList<QVariantList> rows(QSqlDatabase& db, const QString& sql, const QVariantList& binds = QVariantList());
+// Sets the table aside and puts in its place a view over a table that is then dropped: every statement
+// that reads it fails with the driver's "no such table", as in a damaged file.
+bool breakTable(QSqlDatabase& db, const QString& table);
 // A small file that is not an SQLite database.
 bool writeTextFile(const QString& path, const QByteArray& content);
 // The bytes as a file named `name` in `dir`; its path. A file that cannot be written ends the test run.

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "support/TestDatabases.h"
+#include "totals/PayTotalsRepository.h"
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QTest>
 
 // Rows the totals tests build their scopes from: trips with their sums, fuel rows and non-trip items.
 namespace TotalsRows {
@@ -37,6 +39,49 @@ inline qint64 addItem(QSqlDatabase& db, const QString& date, const QString& kind
                                {QStringLiteral("kind"), kind},
                                {QStringLiteral("name"), name},
                                {QStringLiteral("amount"), amount}});
+}
+
+// The lists and series of the totals read as a caller that expects them to read; a failed read fails
+// the running test with its reason.
+inline void failOnError(bool ok, const QString& error)
+{
+    if (!ok)
+        QTest::qFail(qPrintable(QStringLiteral("read failed: ") + error), __FILE__, __LINE__);
+}
+inline QStringList yearsOf(QSqlDatabase& db)
+{
+    QStringList years;
+    QString error;
+    failOnError(PayTotalsRepository::listYears(db, years, error), error);
+    return years;
+}
+inline QStringList payweeksOf(QSqlDatabase& db, const QString& year)
+{
+    QStringList payweeks;
+    QString error;
+    failOnError(PayTotalsRepository::listYearPayweeks(db, year, payweeks, error), error);
+    return payweeks;
+}
+inline QList<ChartPoint> seriesOf(QSqlDatabase& db, const QString& year, const QString& key)
+{
+    QList<ChartPoint> series;
+    QString error;
+    failOnError(PayTotalsRepository::weeklySeries(db, year, key, series, error), error);
+    return series;
+}
+inline QList<ChartPoint> seriesByPayweekOf(QSqlDatabase& db, const QString& year, const QString& key)
+{
+    QList<ChartPoint> series;
+    QString error;
+    failOnError(PayTotalsRepository::weeklySeriesByPayweek(db, year, key, series, error), error);
+    return series;
+}
+inline QString breakdownOf(QSqlDatabase& db, const QString& year, const QString& key)
+{
+    QString text;
+    QString error;
+    failOnError(PayTotalsRepository::weeklyBreakdownText(db, year, key, text, error), error);
+    return text;
 }
 
 } // namespace TotalsRows

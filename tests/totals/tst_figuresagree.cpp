@@ -145,6 +145,7 @@ private slots:
     // four characters; NULL and non-number amounts read as nothing, on every page alike
     void oddStoredFormsCountTheSameOnEveryPage()
     {
+        QString reportError;
         TestDatabases files;
         BorrowedConnection borrowed(QStringLiteral("trips_connection"), files.tripsPath());
         QSqlDatabase& db = borrowed.db();
@@ -167,7 +168,7 @@ private slots:
                                                  "name = 'Performance Bond'")));
 
         const QString year = QStringLiteral("2025");
-        QCOMPARE(PayTotalsRepository::listYearPayweeks(db, year), QStringList{"01/03/2025"});
+        QCOMPARE(TotalsRows::payweeksOf(db, year), QStringList{"01/03/2025"});
         const PayTotalsRepository::PayTotals totals = PayTotalsRepository::yearTotals(db, year);
         QCOMPARE(totals.tripCount, 2);
         QCOMPARE(totals.tripRevenue, 150.0);
@@ -198,7 +199,10 @@ private slots:
         QCOMPARE(ef.added, 40.0);
         QCOMPARE(ef.balanceThrough, 0.0);
 
-        const ReportData report = ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"));
+        ReportData report;
+        QVERIFY2(
+            ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"), report, reportError),
+            qPrintable(reportError));
         QCOMPARE(report.payweeks, (QStringList{"01/03/2025", "1/10/2025"}));
         QCOMPARE(report.series.value(QStringLiteral("Total Revenue")), (QList<double>{150, 30}));
         QCOMPARE(report.series.value(QStringLiteral("Total Cost")), (QList<double>{15, 3}));
@@ -216,6 +220,7 @@ private slots:
     }
     void storedNonNumbersReadAsZero()
     {
+        QString reportError;
         QFETCH(QString, text);
         TestDatabases files;
         BorrowedConnection borrowed(QStringLiteral("trips_connection"), files.tripsPath());
@@ -273,7 +278,9 @@ private slots:
         QVERIFY(PayweekRepository::loadPayweekFuel(db, week, fuel, error));
         QCOMPARE(fuel.costTotal, 100.0);
         QCOMPARE(fuel.netTotal, 90.0);
-        QCOMPARE(PayweekRepository::loadPayweekApr(db, week), 0.0);
+        double apr = -1.0;
+        QVERIFY(PayweekRepository::loadPayweekApr(db, week, apr, error));
+        QCOMPARE(apr, 0.0);
 
         // Edit Settlement
         QList<SettlementItem> itemRows;
@@ -286,7 +293,7 @@ private slots:
             amounts << formatFixed(row.amount, 2);
         amounts.sort();
         QCOMPARE(amounts, (QStringList{"0.00", "0.00", "20.00", "30.00"}));
-        double apr = -1;
+        apr = -1;
         QVERIFY(SettlementRepository::loadSettlementApr(db, week, apr, error));
         QCOMPARE(apr, 0.0);
 
@@ -297,24 +304,25 @@ private slots:
         QCOMPARE(totals.totalExpenses, 30.0);
         QCOMPARE(totals.totalMiles, 200.0);
         for (const char* key : {"total_revenue", "net_revenue", "emergency_fund_net", "all_fuel_net"}) {
-            const QList<ChartPoint> grouped = PayTotalsRepository::weeklySeries(db, year, QLatin1String(key));
-            const QList<ChartPoint> reference =
-                PayTotalsRepository::weeklySeriesByPayweek(db, year, QLatin1String(key));
+            const QList<ChartPoint> grouped = TotalsRows::seriesOf(db, year, QLatin1String(key));
+            const QList<ChartPoint> reference = TotalsRows::seriesByPayweekOf(db, year, QLatin1String(key));
             QCOMPARE(grouped.size(), 1);
             QVERIFY2(std::isfinite(grouped.first().value), key);
             QCOMPARE(grouped.first().value, reference.first().value);
         }
-        QCOMPARE(PayTotalsRepository::weeklySeries(db, year, QStringLiteral("net_revenue")).first().value,
-                 100.0);
-        QCOMPARE(
-            PayTotalsRepository::weeklySeries(db, year, QStringLiteral("emergency_fund_net")).first().value,
-            -20.0);
+        QCOMPARE(TotalsRows::seriesOf(db, year, QStringLiteral("net_revenue")).first().value, 100.0);
+        QCOMPARE(TotalsRows::seriesOf(db, year, QStringLiteral("emergency_fund_net")).first().value, -20.0);
         QCOMPARE(PayTotalsRepository::payweekNonTripTotals(db, week).settlementRevenue, 30.0);
         QCOMPARE(PayTotalsRepository::payweekFuelAnalytics(db, week).allFuel.netCost, 90.0);
-        const ReportData report = ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"));
+        ReportData report;
+        QVERIFY2(
+            ReportsRepository::weeklyReport(db, year, QStringLiteral("rev_cost_net"), report, reportError),
+            qPrintable(reportError));
         QCOMPARE(report.series.value(QStringLiteral("Total Revenue")), QList<double>{100});
         QCOMPARE(report.series.value(QStringLiteral("Net Revenue")), QList<double>{90});
-        const ReportData miles = ReportsRepository::weeklyReport(db, year, QStringLiteral("cpms"));
+        ReportData miles;
+        QVERIFY2(ReportsRepository::weeklyReport(db, year, QStringLiteral("cpms"), miles, reportError),
+                 qPrintable(reportError));
         QCOMPARE(miles.series.value(QStringLiteral("Total Revenue CPM")), QList<double>{0.5});
     }
 
@@ -328,6 +336,7 @@ private slots:
 
     void demoYearsAgreeAcrossPages()
     {
+        QString reportError;
         QFETCH(int, year);
         QFETCH(int, fridays);
         TestDatabases files;
@@ -339,7 +348,7 @@ private slots:
 
         const QMap<QString, Week> weeks = weeksOf(db, year);
         const QString yearText = QString::number(year);
-        const QStringList payweeks = PayTotalsRepository::listYearPayweeks(db, yearText);
+        const QStringList payweeks = TotalsRows::payweeksOf(db, yearText);
         QCOMPARE(payweeks, QStringList(weeks.keys()));
         QCOMPARE(payweeks.size(), fridays);
 
@@ -365,13 +374,15 @@ private slots:
         CHECK_NEAR(totals.netRevenue,
                    half(half(sum.revenue + sum.itemRevenue) - half(sum.itemExpense + sum.cost)));
 
-        const ReportData report =
-            ReportsRepository::weeklyReport(db, yearText, QStringLiteral("rev_cost_net"));
+        ReportData report;
+        QVERIFY2(ReportsRepository::weeklyReport(db, yearText, QStringLiteral("rev_cost_net"), report,
+                                                 reportError),
+                 qPrintable(reportError));
         QCOMPARE(report.payweeks, payweeks);
         const QList<ChartPoint> revenueSeries =
-            PayTotalsRepository::weeklySeries(db, yearText, QStringLiteral("total_revenue"));
+            TotalsRows::seriesOf(db, yearText, QStringLiteral("total_revenue"));
         const QList<ChartPoint> efSeries =
-            PayTotalsRepository::weeklySeries(db, yearText, QStringLiteral("emergency_fund_net"));
+            TotalsRows::seriesOf(db, yearText, QStringLiteral("emergency_fund_net"));
         QCOMPARE(revenueSeries.size(), payweeks.size());
 
         double emergency = 0, tire = 0, bond = 0, carry = 0;

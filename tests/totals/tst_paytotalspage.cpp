@@ -359,6 +359,63 @@ private Q_SLOTS:
         QVERIFY(prompts.prompts().isEmpty());
     }
 
+    // Figures that cannot be read are reported, never shown as zeros; nothing stored changes.
+    void unreadableFiguresAreReported_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("trips") << "trips";
+        QTest::newRow("settlement lines") << "settlement_non_trip_items";
+        QTest::newRow("fuel rows") << "trip_detail_items";
+    }
+    void unreadableFiguresAreReported()
+    {
+        QFETCH(QString, table);
+        TestDatabases dbs;
+        fillTwoYears(dbs.trips());
+        ScriptedPrompts prompts;
+        Page p;
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+        QVERIFY(rows(p.table("coreTable")) > 0);
+        const QList<QVariantList> before = Fixture::rows(
+            dbs.trips(), QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY id"));
+        QVERIFY(Fixture::breakTable(dbs.trips(), table));
+        dbs.closeConnections();
+
+        QTest::mouseClick(p.child<QPushButton>("refreshButton"), Qt::LeftButton);
+        QCOMPARE(prompts.prompts().size(), 1);
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
+        QCOMPARE(prompts.last().title, QStringLiteral("Pay Totals Query Error"));
+        QVERIFY2(prompts.last().text.contains(QStringLiteral("no such table")),
+                 qPrintable(prompts.describe()));
+        for (const char* name : {"coreTable", "nonTripTable", "fuelTable"})
+            QCOMPARE(rows(p.table(name)), 0);
+        for (const char* name : {"coreInfoLabel", "nonTripInfoLabel", "fuelInfoLabel"})
+            QVERIFY2(p.label(name).startsWith(QStringLiteral("Pay Totals could not be read: ")),
+                     qPrintable(p.label(name)));
+        QCOMPARE(p.statuses.last(), p.label("coreInfoLabel"));
+        QCOMPARE(Fixture::rows(dbs.trips(), QStringLiteral("SELECT * FROM ") + table +
+                                                QStringLiteral("_kept ORDER BY id")),
+                 before);
+    }
+
+    void breakdownOfUnreadableWeeksSaysWhy()
+    {
+        TestDatabases dbs;
+        fillTwoYears(dbs.trips());
+        ScriptedPrompts prompts;
+        Page p;
+        QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
+        QVERIFY(Fixture::breakTable(dbs.trips(), QStringLiteral("trips")));
+        dbs.closeConnections();
+        clickCell(p.table("coreTable"), 0, 1);
+        QVERIFY(p.dialogs.isEmpty());
+        QCOMPARE(prompts.prompts().size(), 1);
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
+        QCOMPARE(prompts.last().title, QStringLiteral("Pay Totals Breakdown"));
+        QVERIFY2(prompts.last().text.contains(QStringLiteral("no such table")),
+                 qPrintable(prompts.describe()));
+    }
+
     void fuelRowBreaksDownNetCostWhateverTheColumn()
     {
         TestDatabases dbs;

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace PayTotalsRepository;
 using namespace TotalsRows;
 
@@ -33,18 +35,18 @@ private Q_SLOTS:
         addTrip(db, QStringLiteral("C"), QStringLiteral("01/03/2025 "), 0, 0, 0);
         addTrip(db, QStringLiteral("D"), QStringLiteral("1/5/2023"), 0, 0, 0);
         addTrip(db, QStringLiteral("E"), QStringLiteral("01/10/2025"), 0, 0, 0);
-        QCOMPARE(listYears(db), (QStringList{QStringLiteral("2024"), QStringLiteral("2025")}));
-        QCOMPARE(listYearPayweeks(db, QStringLiteral(" 2025 ")),
+        QCOMPARE(TotalsRows::yearsOf(db), (QStringList{QStringLiteral("2024"), QStringLiteral("2025")}));
+        QCOMPARE(TotalsRows::payweeksOf(db, QStringLiteral(" 2025 ")),
                  (QStringList{QStringLiteral("01/03/2025"), QStringLiteral("01/10/2025")}));
-        QVERIFY(listYearPayweeks(db, QStringLiteral("  ")).isEmpty());
+        QVERIFY(TotalsRows::payweeksOf(db, QStringLiteral("  ")).isEmpty());
         QCOMPARE(yearTotals(db, QStringLiteral("2025")).tripCount, 3);
         QCOMPARE(payweekTotals(db, QStringLiteral("01/03/2025")).tripCount, 1);
         // a short payweek is in no year
         QCOMPARE(yearTotals(db, QStringLiteral("2023")).tripCount, 0);
 
         QVERIFY(Fixture::exec(db, QStringLiteral("DROP TABLE trips")));
-        QVERIFY(listYears(db).isEmpty());
-        QVERIFY(listYearPayweeks(db, QStringLiteral("2025")).isEmpty());
+        QVERIFY(TotalsRows::yearsOf(db).isEmpty());
+        QVERIFY(TotalsRows::payweeksOf(db, QStringLiteral("2025")).isEmpty());
     }
 
     void scopeTotals()
@@ -115,9 +117,9 @@ private Q_SLOTS:
         QCOMPARE(nonTrip.netImpact, 0.0);
         QVERIFY(nonTrip.rows.isEmpty());
         QVERIFY(nonTrip.groups.isEmpty());
-        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("net_revenue"))),
+        QCOMPARE(values(TotalsRows::seriesOf(db, QStringLiteral("2025"), QStringLiteral("net_revenue"))),
                  QList<double>{600});
-        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("tire_fund_net"))),
+        QCOMPARE(values(TotalsRows::seriesOf(db, QStringLiteral("2025"), QStringLiteral("tire_fund_net"))),
                  QList<double>{0});
     }
 
@@ -197,33 +199,39 @@ private Q_SLOTS:
         addItem(db, QStringLiteral("01/10/2025"), QStringLiteral("expense"), QStringLiteral("Tire Fund"), 40);
 
         const QList<ChartPoint> miles =
-            weeklySeries(db, QStringLiteral("2025"), QStringLiteral("Total_Miles"));
+            TotalsRows::seriesOf(db, QStringLiteral("2025"), QStringLiteral("Total_Miles"));
         QCOMPARE(miles.size(), 2);
         QCOMPARE(miles.at(0).label, QStringLiteral("01/03/2025"));
         QCOMPARE(values(miles), (QList<double>{1200.5, 10}));
-        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("trip_count"))),
+        QCOMPARE(values(TotalsRows::seriesOf(db, QStringLiteral("2025"), QStringLiteral("trip_count"))),
                  (QList<double>{2, 1}));
-        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("net_revenue"))),
+        QCOMPARE(values(TotalsRows::seriesOf(db, QStringLiteral("2025"), QStringLiteral("net_revenue"))),
                  (QList<double>{200, 60}));
-        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("tire_fund_net"))),
+        QCOMPARE(values(TotalsRows::seriesOf(db, QStringLiteral("2025"), QStringLiteral("tire_fund_net"))),
                  (QList<double>{0, -40}));
-        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("no_such_metric"))),
+        QCOMPARE(values(TotalsRows::seriesOf(db, QStringLiteral("2025"), QStringLiteral("no_such_metric"))),
                  (QList<double>{0, 0}));
-        QVERIFY(weeklySeries(db, QStringLiteral("2030"), QStringLiteral("trip_count")).isEmpty());
+        QVERIFY(TotalsRows::seriesOf(db, QStringLiteral("2030"), QStringLiteral("trip_count")).isEmpty());
 
-        QCOMPARE(weeklyBreakdownText(db, QStringLiteral(" 2025 "), QStringLiteral("total_miles")),
+        QCOMPARE(TotalsRows::breakdownOf(db, QStringLiteral(" 2025 "), QStringLiteral("total_miles")),
                  QStringLiteral("Total Miles weekly breakdown\nYear: 2025\n\n01/03/2025  \u2014  1200.5000\n"
                                 "01/10/2025  \u2014  10.0000\n\nTotal: 1210.5000\n"));
-        QCOMPARE(weeklyBreakdownText(db, QStringLiteral("2030"), QStringLiteral("trip_count")),
+        QCOMPARE(TotalsRows::breakdownOf(db, QStringLiteral("2030"), QStringLiteral("trip_count")),
                  QStringLiteral("Trip Count weekly breakdown\nYear: 2030\n\n(no data)\n"));
         db.close();
-        QCOMPARE(weeklyBreakdownText(db, QStringLiteral("2025"), QStringLiteral("trip_count")),
-                 QStringLiteral("Trip Count weekly breakdown\nYear: 2025\n\n(no data)\n"));
-        QCOMPARE(yearTotals(db, QStringLiteral("2025")).tripCount, 0);
+        QString text;
+        QString error;
+        QVERIFY(!weeklyBreakdownText(db, QStringLiteral("2025"), QStringLiteral("trip_count"), text, error));
+        QCOMPARE(error, QStringLiteral("Trips database is not open."));
+        QVERIFY(text.isEmpty());
+        const PayTotals closed = yearTotals(db, QStringLiteral("2025"));
+        QCOMPARE(closed.tripCount, 0);
+        QCOMPARE(closed.errorText, QStringLiteral("Trips database is not open."));
     }
 
-    // one failing statement costs only its own figure, also in the grouped weekly series
-    void failingColumnZeroesOnlyItsFigure()
+    // A figure that cannot be read fails its scope with the reason, also in the grouped weekly series: a
+    // total with one part read as 0 would look like a real total.
+    void failingColumnFailsTheWholeScope()
     {
         TestDatabases dbs;
         QSqlDatabase& db = dbs.trips();
@@ -231,13 +239,105 @@ private Q_SLOTS:
         addTrip(db, QStringLiteral("B"), QStringLiteral("01/10/2025"), 80, 20, 40);
         QVERIFY(Fixture::exec(db, QStringLiteral("ALTER TABLE trips DROP COLUMN total_cost")));
         const PayTotals totals = yearTotals(db, QStringLiteral("2025"));
-        QCOMPARE(totals.tripCount, 2);
-        QCOMPARE(totals.tripExpenses, 0.0);
-        QCOMPARE(totals.netRevenue, 180.0);
-        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("trip_revenue"))),
-                 (QList<double>{100, 80}));
-        QCOMPARE(values(weeklySeries(db, QStringLiteral("2025"), QStringLiteral("trip_expenses"))),
-                 (QList<double>{0, 0}));
+        QVERIFY2(totals.errorText.contains(QStringLiteral("no such column")), qPrintable(totals.errorText));
+        QCOMPARE(totals.tripCount, 0);
+        QCOMPARE(totals.netRevenue, 0.0);
+        for (const char* key : {"trip_revenue", "trip_expenses"}) {
+            QList<ChartPoint> series{ChartPoint{QStringLiteral("stale"), 1.0}};
+            QString error;
+            QVERIFY(!weeklySeries(db, QStringLiteral("2025"), QLatin1String(key), series, error));
+            QVERIFY2(error.contains(QStringLiteral("no such column")), qPrintable(error));
+            QVERIFY(series.isEmpty());
+            QVERIFY(!weeklySeriesByPayweek(db, QStringLiteral("2025"), QLatin1String(key), series, error));
+            QVERIFY2(error.contains(QStringLiteral("no such column")), qPrintable(error));
+            QVERIFY(series.isEmpty());
+        }
+    }
+
+    // Each read that meets an unreadable table or a file held by another program says why; the reads
+    // that do not touch it still give their figures.
+    void unreadableFilesAreReported_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QStringList>("failing");
+        const QStringList all{"years", "payweeks",    "year totals",     "payweek totals", "non-trip totals",
+                              "fuel",  "trip series", "non-trip series", "fuel series"};
+        QTest::newRow("trips table broken")
+            << "trips" << QStringList{"years", "payweeks",    "year totals",     "payweek totals",
+                                      "fuel",  "trip series", "non-trip series", "fuel series"};
+        QTest::newRow("settlement lines broken")
+            << "settlement_non_trip_items"
+            << QStringList{"year totals", "payweek totals", "non-trip totals", "trip series",
+                           "non-trip series"};
+        QTest::newRow("fuel rows broken") << "trip_detail_items" << QStringList{"fuel", "fuel series"};
+        QTest::newRow("file held by another program") << "locked" << all;
+    }
+    void unreadableFilesAreReported()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QStringList, failing);
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        const qint64 trip = addTrip(db, QStringLiteral("A"), QStringLiteral("01/03/2025"), 100, 30, 50);
+        addFuel(db, trip, QStringLiteral("Truck Fuel"), 40, 0, 10);
+        addItem(db, QStringLiteral("01/03/2025"), QStringLiteral("expense"), QStringLiteral("Tire Fund"), 5);
+        QSqlDatabase& reader = dbs.shortWaitTrips();
+        QVERIFY(fault == QLatin1String("locked") ? Fixture::exec(db, QStringLiteral("BEGIN EXCLUSIVE"))
+                                                 : Fixture::breakTable(db, fault));
+        const QString reason =
+            fault == QLatin1String("locked") ? QStringLiteral("locked") : QStringLiteral("no such table");
+        const QString year = QStringLiteral("2025");
+        const QString week = QStringLiteral("01/03/2025");
+        const auto series = [&](const char* key, QString& error) {
+            QList<ChartPoint> points;
+            return weeklySeries(reader, year, QLatin1String(key), points, error);
+        };
+        const QList<std::pair<QString, std::function<bool(QString&)>>> reads{
+            {"years",
+             [&](QString& e) {
+                 QStringList l;
+                 return listYears(reader, l, e);
+             }},
+            {"payweeks",
+             [&](QString& e) {
+                 QStringList l;
+                 return listYearPayweeks(reader, year, l, e);
+             }},
+            {"year totals",
+             [&](QString& e) {
+                 e = yearTotals(reader, year).errorText;
+                 return e.isEmpty();
+             }},
+            {"payweek totals",
+             [&](QString& e) {
+                 e = payweekTotals(reader, week).errorText;
+                 return e.isEmpty();
+             }},
+            {"non-trip totals",
+             [&](QString& e) {
+                 e = yearNonTripTotals(reader, year).errorText;
+                 return e.isEmpty();
+             }},
+            {"fuel",
+             [&](QString& e) {
+                 e = yearFuelAnalytics(reader, year).errorText;
+                 return e.isEmpty();
+             }},
+            {"trip series", [&](QString& e) { return series("total_revenue", e); }},
+            {"non-trip series", [&](QString& e) { return series("tire_fund_net", e); }},
+            {"fuel series", [&](QString& e) { return series("all_fuel_net", e); }},
+        };
+        for (const auto& [name, read] : reads) {
+            QString error;
+            const bool ok = read(error);
+            if (failing.contains(name)) {
+                QVERIFY2(!ok && error.contains(reason), qPrintable(name + QStringLiteral(": ") + error));
+            } else {
+                QVERIFY2(ok && error.isEmpty(), qPrintable(name + QStringLiteral(": ") + error));
+            }
+        }
+        if (fault == QLatin1String("locked"))
+            QVERIFY(Fixture::exec(db, QStringLiteral("ROLLBACK")));
     }
 
     void groupedSeriesMatchesWeekByWeek()
@@ -249,15 +349,15 @@ private Q_SLOTS:
         DemoData::Counts counts;
         QString error;
         QVERIFY2(DemoData::fillTrips(db, options, counts, error), qPrintable(error));
-        const QStringList years = listYears(db);
+        const QStringList years = TotalsRows::yearsOf(db);
         QCOMPARE(years.size(), 2);
 
         // files written by other programs: blanks around stored payweeks, in a demo week and in a week
         // whose trips all carry a blank, with settlement lines and fuel under the clean date
         const QString blankYear = years.last();
-        const QString demoWeek = listYearPayweeks(db, blankYear).first();
+        const QString demoWeek = TotalsRows::payweeksOf(db, blankYear).first();
         const QString blankWeek = QStringLiteral("12/31/") + blankYear;
-        QVERIFY(!listYearPayweeks(db, blankYear).contains(blankWeek));
+        QVERIFY(!TotalsRows::payweeksOf(db, blankYear).contains(blankWeek));
         const QChar nbsp(0x00A0);
         addTrip(db, QStringLiteral("TAB"), demoWeek + QLatin1Char('\t'), 400, 40, 100);
         addTrip(db, QStringLiteral("LF"), demoWeek + QLatin1Char('\n'), 300, 30, 50);
@@ -270,7 +370,7 @@ private Q_SLOTS:
         addItem(db, demoWeek + QLatin1Char('\t'), QStringLiteral("expense"), QStringLiteral("Tire Fund"), 12);
         addItem(db, QString(nbsp) + demoWeek, QStringLiteral("revenue"), QStringLiteral("Bonus"), 7);
 
-        const QStringList weeks = listYearPayweeks(db, blankYear);
+        const QStringList weeks = TotalsRows::payweeksOf(db, blankYear);
         QCOMPARE(weeks.count(demoWeek), 1);
         QCOMPARE(weeks.count(blankWeek), 1);
         const int blankAt = int(weeks.indexOf(blankWeek));
@@ -278,15 +378,16 @@ private Q_SLOTS:
                                     "total_expenses", "net_revenue"};
         const QList<double> blankValues{30, 187.5, 30, 187.5, -157.5};
         for (int i = 0; i < blankKeys.size(); ++i) {
-            QCOMPARE(weeklySeries(db, blankYear, blankKeys.at(i)).value(blankAt).value, blankValues.at(i));
-            QCOMPARE(weeklySeriesByPayweek(db, blankYear, blankKeys.at(i)).value(blankAt).value,
+            QCOMPARE(TotalsRows::seriesOf(db, blankYear, blankKeys.at(i)).value(blankAt).value,
+                     blankValues.at(i));
+            QCOMPARE(TotalsRows::seriesByPayweekOf(db, blankYear, blankKeys.at(i)).value(blankAt).value,
                      blankValues.at(i));
         }
         int nonZero = 0;
         for (const QString& year : years) {
             for (const MetricDefinition& metric : metricDefinitions()) {
-                const QList<ChartPoint> grouped = weeklySeries(db, year, metric.key);
-                const QList<ChartPoint> reference = weeklySeriesByPayweek(db, year, metric.key);
+                const QList<ChartPoint> grouped = TotalsRows::seriesOf(db, year, metric.key);
+                const QList<ChartPoint> reference = TotalsRows::seriesByPayweekOf(db, year, metric.key);
                 QVERIFY(!grouped.isEmpty());
                 QCOMPARE(grouped.size(), reference.size());
                 for (int i = 0; i < grouped.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "settlements/SettlementRepository.h"
 #include "support/TestDatabases.h"
 #include "totals/PayTotalsRepository.h"
+#include "totals/TotalsRows.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -331,7 +332,7 @@ private Q_SLOTS:
         QSqlDatabase& db = dbs.trips();
         fill(db, demoYears, withIndexes);
         // the years found, and year keys only odd forms have ("/202" of a tab-padded payweek, "24" of 1/5/24)
-        QStringList years = PayTotalsRepository::listYears(db);
+        QStringList years = TotalsRows::yearsOf(db);
         years << QStringLiteral("/202") << QStringLiteral("1-26") << QStringLiteral("2030");
         for (const QString& year : std::as_const(years)) {
             const PayTotalsRepository::PayTotals totals = PayTotalsRepository::yearTotals(db, year);
@@ -442,8 +443,12 @@ private Q_SLOTS:
                 if (PayweekRepository::settlementYearOf(other) == year)
                     earlier << other;
             earlier = earlier.mid(0, earlier.indexOf(payweek));
-            const double oneByOne = PayweekRepository::previousCarryoverOneByOne(db, earlier);
-            const double grouped = PayweekRepository::previousCarryoverGrouped(db, earlier, year);
+            double oneByOne = 0.0;
+            double grouped = 0.0;
+            QVERIFY2(PayweekRepository::previousCarryoverOneByOne(db, earlier, oneByOne, error),
+                     qPrintable(error));
+            QVERIFY2(PayweekRepository::previousCarryoverGrouped(db, earlier, year, grouped, error),
+                     qPrintable(error));
             QVERIFY2(same(oneByOne, grouped), qPrintable(QStringLiteral("%1: %2 one by one, %3 grouped")
                                                              .arg(payweek, text(oneByOne), text(grouped))));
             // the page's own call picks its earlier payweeks from the year's candidates only

@@ -1072,6 +1072,72 @@ private Q_SLOTS:
         QCOMPARE(f.titles(Kind::Critical).size(), 1);
         QCOMPARE(rows(f.db(), select), before);
     }
+
+    // A list save refreshes the trip's stored totals from its stops; stops that cannot be read fail the
+    // whole save with the reason, and the list and the totals stay as they were.
+    void listSavesFailWhenTheStopsCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("pay items") << "payItemsTable" << int(ItemsEditor::AmountColumn) << "150"
+                                   << "payItemsSaveButton"
+                                   << "Save Pay Items Failed"
+                                   << "trip_pay_items";
+        QTest::newRow("cost items") << "costItemsTable" << int(ItemsEditor::AmountColumn) << "40"
+                                    << "costItemsSaveButton"
+                                    << "Save Cost Items Failed"
+                                    << "trip_cost_items";
+        QTest::newRow("fuel rows") << "fuelTable" << int(FuelEditor::CostColumn) << "300"
+                                   << "saveFuelButton"
+                                   << "Save Fuel Details Failed"
+                                   << "trip_detail_items";
+    }
+    void listSavesFailWhenTheStopsCannotBeRead()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        QFETCH(QString, stored);
+        TripsPageFixture f;
+        const qint64 trip =
+            insertTrip(f.db(), QStringLiteral("T-1"), QStringLiteral("01/05/2024"),
+                       {{QStringLiteral("loaded_miles"), 500.0}, {QStringLiteral("linehaul"), 1000.0}});
+        addItem(f.db(), QStringLiteral("trip_pay_items"), trip, QStringLiteral("Detention"), 50.0);
+        addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Tolls"), 12.0);
+        addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), 100, 0, 25);
+        addStop(f.db(), trip, QStringLiteral(""), QStringLiteral("2024-01-05T08:00:00"), 0, 0,
+                QStringLiteral(""));
+        QVERIFY(f.open());
+        f.load(trip);
+        f.click("saveTripButton"); // the stored totals start out as a full save leaves them
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+        f.load(trip);
+        const QString tripsSql = QStringLiteral("SELECT * FROM trips ORDER BY id");
+        const QString listSql = QStringLiteral("SELECT * FROM ") + stored + QStringLiteral(" ORDER BY id");
+        const QList<QVariantList> tripsBefore = rows(f.db(), tripsSql);
+        const QList<QVariantList> listBefore = rows(f.db(), listSql);
+        QVERIFY(breakTable(f.db(), QStringLiteral("trip_stops")));
+        f.dbs.closeConnections();
+
+        if (button == QLatin1String("saveFuelButton"))
+            f.click("editFuelButton");
+        f.setCell(table.toLatin1().constData(), 0, column, typed);
+        f.click(button.toLatin1().constData());
+        QCOMPARE(f.prompts.prompts().size(), 1);
+        QCOMPARE(f.prompts.last().kind, Kind::Critical);
+        QCOMPARE(f.prompts.last().title, title);
+        QVERIFY2(f.prompts.last().text.contains(QStringLiteral("no such table")),
+                 qPrintable(f.prompts.describe()));
+        QVERIFY(!f.statuses.last().startsWith(QStringLiteral("Saved")));
+        QCOMPARE(rows(f.db(), tripsSql), tripsBefore);
+        QCOMPARE(rows(f.db(), listSql), listBefore);
+    }
 };
 
 QTEST_MAIN(TestTripEditors)

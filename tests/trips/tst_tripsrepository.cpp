@@ -1,4 +1,5 @@
 #include "support/TestDatabases.h"
+#include "trips/StoredTripFigures.h"
 #include "trips/TripsRepository.h"
 
 #include <QSqlQuery>
@@ -24,7 +25,9 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("Trips database is not open."));
         QVERIFY(!TripsRepository::listItemNames(closed, QStringLiteral("trip_pay_items"), list, error));
         QCOMPARE(error, QStringLiteral("Trips database is not open."));
-        QVERIFY(TripsRepository::listStopTimings(closed, 1).isEmpty());
+        QList<StopTiming> timings;
+        QVERIFY(!TripsRepository::listStopTimings(closed, 1, timings, error));
+        QCOMPARE(error, QStringLiteral("Trips database is not open."));
     }
 
     void payweeksAreTrimmedDistinctAndTextSorted()
@@ -181,7 +184,9 @@ private Q_SLOTS:
         stop(QStringLiteral("receiver"), QStringLiteral("not a time"), 3, 1, QStringLiteral("garbage"));
         stop(QStringLiteral("receiver"), QStringLiteral("2026-04-20T06:00:00"), 3, 1, QStringLiteral("garbage"));
 
-        const QList<StopTiming> timings = TripsRepository::listStopTimings(db, int(trip));
+        QList<StopTiming> timings;
+        QString error;
+        QVERIFY2(TripsRepository::listStopTimings(db, int(trip), timings, error), qPrintable(error));
         QCOMPARE(timings.size(), 4);
         QCOMPARE(timings[0].stopType, QStringLiteral("shipper"));
         QVERIFY(!timings[0].hasWindow);
@@ -192,8 +197,10 @@ private Q_SLOTS:
         QVERIFY(!timings[2].earliest.isValid());  // ties on order keep the id order
         QCOMPARE(timings[3].latest, timings[3].earliest);  // unparsable latest falls back
 
-        QVERIFY(TripsRepository::listStopTimings(db, 0).isEmpty());
-        QVERIFY(TripsRepository::listStopTimings(db, 999).isEmpty());
+        for (const int none : {0, 999}) {
+            QVERIFY(TripsRepository::listStopTimings(db, none, timings, error));
+            QVERIFY(timings.isEmpty());
+        }
     }
 
     void listHoursComeFromEachTripsStops_data()
@@ -264,9 +271,10 @@ private Q_SLOTS:
         int withHours = 0;
         for (const TripListRow& row : rows) {
             QVERIFY(row.hoursFromStops);
+            QList<StopTiming> timings;
+            QVERIFY(TripsRepository::listStopTimings(db, row.id, timings, error));
             const TripHours expected =
-                computeTripHours(TripsRepository::listStopTimings(db, row.id),
-                                 row.figure(TripListRow::NetRevenue).number, kTripBufferHours);
+                computeTripHours(timings, row.figure(TripListRow::NetRevenue).number, kTripBufferHours);
             QCOMPARE(formatHoursText(row.hours), formatHoursText(expected));
             QCOMPARE(formatNetPerHourText(row.hours), formatNetPerHourText(expected));
             withHours += row.hours.hours > 0 ? 1 : 0;
@@ -275,6 +283,60 @@ private Q_SLOTS:
         QCOMPARE(formatHoursText(rows.last().hours), QStringLiteral("13.00")); // A: 10 h and the 3 h buffer
         // E: from the NULL-ordered shipper to the text-ordered receiver
         QCOMPARE(formatHoursText(rows.first().hours), QStringLiteral("34.00"));
+    }
+
+    // Stops that cannot be read are an error for every reader, never a trip without hours: a refresh of
+    // the stored totals that went ahead would store hours computed from nothing.
+    void unreadableStopsAreReported_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("stops table replaced by a broken view") << false << "no such table";
+        QTest::newRow("file held by another program") << true << "locked";
+    }
+    void unreadableStopsAreReported()
+    {
+        QFETCH(bool, locked);
+        QFETCH(QString, reason);
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        const qint64 trip = insertTrip(db, QStringLiteral("1"), QStringLiteral("01/05/2024"),
+                                       {{QStringLiteral("loaded_miles"), 500.0},
+                                        {QStringLiteral("linehaul"), 1000.0},
+                                        {QStringLiteral("trip_hours"), 7.5},
+                                        {QStringLiteral("net_per_hour"), 12.0}});
+        for (const auto& [type, appt, order] : {std::tuple{"shipper", "2026-04-18T08:00:00", 1},
+                                                std::tuple{"receiver", "2026-04-18T18:00:00", 2}})
+            insertRow(db, QStringLiteral("trip_stops"),
+                      {{QStringLiteral("trip_id"), trip},
+                       {QStringLiteral("stop_type"), QString::fromLatin1(type)},
+                       {QStringLiteral("appt"), QString::fromLatin1(appt)},
+                       {QStringLiteral("stop_order"), order}});
+        const QString storedSql = QStringLiteral("SELECT * FROM trips ORDER BY id");
+        QSqlDatabase& reader = dbs.shortWaitTrips();
+        const QList<QVariantList> before = rows(db, storedSql);
+        QVERIFY(locked ? exec(db, QStringLiteral("BEGIN EXCLUSIVE"))
+                       : breakTable(db, QStringLiteral("trip_stops")));
+
+        QString error;
+        QList<StopTiming> timings{StopTiming()};
+        QVERIFY(!TripsRepository::listStopTimings(reader, int(trip), timings, error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(timings.isEmpty());
+
+        TripListRow row;
+        bool found = true;
+        error.clear();
+        QVERIFY(!TripsRepository::readTrip(reader, int(trip), row, found, error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(!found);
+
+        error.clear();
+        QVERIFY(!StoredTripFigures::refreshStoredTotals(reader, int(trip), error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(rows(db, storedSql), before);
+        if (locked)
+            QVERIFY(exec(db, QStringLiteral("ROLLBACK")));
     }
 
     void columnChecksOnMissingTable()
