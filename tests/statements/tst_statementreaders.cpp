@@ -426,6 +426,27 @@ void TestStatementReaders::tableLayouts_data()
         << "| Date     | Product   | Gallons  | PPG     | Amount  | Net     |\n"
            "| 12/14/26 | [ULSD     | 96.30}   | 3.819]  | 367.77] | {367.77 |\n"
         << QStringList{"Truck Fuel||96.3|3.819|367.77|0|367.77|12/14/2026|1"} << QStringList();
+    QTest::newRow("scan marks glued to cells: an underscore before the product, a point after a figure")
+        << "Date       Product   Gallons   PPG      Amount     Net\n"
+           "12/14/26   _ULSD     100.0     3.500    350.00.    350.00:\n"
+        << QStringList{"Truck Fuel||100|3.5|350|0|350|12/14/2026|1"} << QStringList();
+    // the total's label stands on a line of its own, so its figures are taken for a row's cells; they
+    // run across the parting the rows leave between the price and the amount
+    QTest::newRow("a stray line across a parting the rows leave")
+        << "Date       Product                                      Unit Price   Amount\n"
+           "12/26/26   DIESEL                                             3.529  387.48\n"
+           "12/26/26   DEF                                                3.890   26.84\n"
+           "12/27/26   REEFER                                             3.479  105.94\n"
+           "12/28/26   DIESEL                                             3.459  440.50\n"
+           "12/29/26   DIESEL                                             3.619  319.20\n"
+           "                                                                  1,279.96 DR   35.59   1,244.37 DR\n"
+           "Totals\n"
+        << QStringList{"Truck Fuel||0|3.529|387.48|0|387.48|12/26/2026|1",
+                       "Def||0|3.89|26.84|0|26.84|12/26/2026|1",
+                       "Reefer Fuel||0|3.479|105.94|0|105.94|12/27/2026|1",
+                       "Truck Fuel||0|3.459|440.5|0|440.5|12/28/2026|1",
+                       "Truck Fuel||0|3.619|319.2|0|319.2|12/29/2026|1"}
+        << QStringList();
     QTest::newRow("totals stated above the table")
         << "FUEL SUMMARY\n"
            "Total Fuel Purchases                 $423.00\n"
