@@ -799,6 +799,10 @@ SettlementParseResult readStatement(const QString& pdfPath, const PdfExtractionR
             checkRow(row, texts, scanned);
         } else if (i < reading.figures.size()) {
             checkRow(row, reading.figures.at(i), scanned, gallonsDecimals);
+            const QString& note = reading.figures.at(i).productNote;
+            if (!note.isEmpty())
+                row.suspectReason =
+                    row.suspectReason.isEmpty() ? note : note + QLatin1Char(' ') + row.suspectReason;
         }
     }
     StatementTableReader::sumRows(reading);

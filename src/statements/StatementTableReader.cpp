@@ -370,6 +370,8 @@ struct PendingRow
     QStringList lineTexts;
     int page = 0;
     double lastTop = 0; // of the row's last line
+    // a scanned line whose product OCR lost or could not read (no word there, or only unsure ones)
+    bool productUnread = false;
 };
 
 bool sameHeader(const QList<StatementColumn>& a, const QList<StatementColumn>& b)
@@ -413,6 +415,26 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
             StatementFigureTexts figures;
             ReviewRow read =
                 rowFromCells(row.cells, row.lineTexts.join(QLatin1Char(' ')), hasProduct, &figures);
+            if (read.description.isEmpty() && row.productUnread) {
+                // a purchase of gallons at a pump's price whose product the scan lost: shown for a look
+                // rather than left out unseen
+                QHash<StatementField, QString> cells = row.cells;
+                bool hasGallons = false;
+                bool hasPrice = false;
+                const double gallons = std::fabs(figureOf(cells.value(StatementField::Gallons), &hasGallons));
+                const double price = std::fabs(figureOf(cells.value(StatementField::Price), &hasPrice));
+                if (hasGallons && hasPrice && gallons > 0 && price >= 0.75 && price <= 12.0) {
+                    const QString unread = cells.value(StatementField::Product).simplified();
+                    cells.insert(StatementField::Product, QStringLiteral("diesel"));
+                    read = rowFromCells(cells, row.lineTexts.join(QLatin1Char(' ')), hasProduct, &figures);
+                    figures.productNote =
+                        unread.isEmpty()
+                            ? QStringLiteral("The scan lost the product; the row was taken for truck fuel.")
+                            : QStringLiteral("The scan could not read the product \"%1\"; the row was taken "
+                                             "for truck fuel.")
+                                  .arg(unread);
+                }
+            }
             if (read.description.isEmpty()) {
                 if (read.amount != 0.0 || read.cost != 0.0) {
                     reading.leftOut << read;
@@ -483,6 +505,19 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
         if (figures) {
             PendingRow row;
             row.cells = cells;
+            const int productColumn = int(
+                std::find_if(columns.cbegin(), columns.cend(),
+                             [](const StatementColumn& c) { return c.field == StatementField::Product; }) -
+                columns.cbegin());
+            if (productColumn < columns.size() &&
+                std::any_of(line.words.cbegin(), line.words.cend(),
+                            [](const StatementWord& word) { return word.confidence < 100; })) {
+                double sure = -1;
+                for (const StatementWord& word : line.words)
+                    if (columnOf(columns, word.box.left(), word.box.right()) == productColumn)
+                        sure = std::max(sure, word.confidence);
+                row.productUnread = sure < 60;
+            }
             row.lineTexts << text;
             row.page = line.page;
             row.lastTop = line.box.top();

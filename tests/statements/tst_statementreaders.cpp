@@ -140,6 +140,8 @@ private Q_SLOTS:
     void rowLeftOutShowsInTheTotal();
     void productWords_data();
     void productWords();
+    void unreadProduct_data();
+    void unreadProduct();
     void truckColumn_data();
     void truckColumn();
 
@@ -439,7 +441,8 @@ void TestStatementReaders::tableLayouts_data()
            "12/27/26   REEFER                                             3.479  105.94\n"
            "12/28/26   DIESEL                                             3.459  440.50\n"
            "12/29/26   DIESEL                                             3.619  319.20\n"
-           "                                                                  1,279.96 DR   35.59   1,244.37 DR\n"
+           "                                                                  1,279.96 DR   35.59   1,244.37 "
+           "DR\n"
            "Totals\n"
         << QStringList{"Truck Fuel||0|3.529|387.48|0|387.48|12/26/2026|1",
                        "Def||0|3.89|26.84|0|26.84|12/26/2026|1",
@@ -539,6 +542,56 @@ void TestStatementReaders::productWords()
             QStringLiteral("Trip 2250101 %1 40.00 GAL 146.00\n").arg(product));
         QCOMPARE(lines.isEmpty() ? QString() : lines.first().description, kind);
     }
+}
+
+void TestStatementReaders::unreadProduct_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<double>("productConfidence");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("confidence");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("scan lost the product")
+        << "" << 0.0 << "4.050" << 90.0 << "Truck Fuel||38.2|4.05|154.71|0|154.71|12/15/2026|1"
+        << "The scan lost the product; the row was taken for truck fuel.";
+    QTest::newRow("scan could not read the product")
+        << "~=sSODTESEL." << 5.0 << "4.050" << 90.0 << "Truck Fuel||38.2|4.05|154.71|0|154.71|12/15/2026|1"
+        << "The scan could not read the product \"~=sSODTESEL.\"; the row was taken for truck fuel.";
+    QTest::newRow("a product read with confidence is what it says") << "OIL" << 90.0 << "4.050" << 90.0 << ""
+                                                                    << "";
+    QTest::newRow("no pump asks that price") << "" << 0.0 << "40.500" << 90.0 << ""
+                                             << "";
+    QTest::newRow("a text PDF's blank product is no fuel") << "" << 0.0 << "4.050" << 100.0 << ""
+                                                           << "";
+}
+
+// A row of gallons at a pump's price whose product a scan lost is shown, tinted, rather than left out.
+void TestStatementReaders::unreadProduct()
+{
+    QFETCH(QString, product);
+    QFETCH(double, productConfidence);
+    QFETCH(QString, price);
+    QFETCH(double, confidence);
+    QFETCH(QString, row);
+    QFETCH(QString, reason);
+    const double cost = std::round(38.2 * price.toDouble() * 100) / 100;
+    const QString text = QStringLiteral("Date         Product         Gallons    PPG       Amount    Net\n"
+                                        "12/14/2026   ULSD            100.00     3.500     350.00    350.00\n"
+                                        "12/15/2026   %1 38.20      %2    %3    %3\n")
+                             .arg(product, -15)
+                             .arg(price, -6)
+                             .arg(QString::number(cost, 'f', 2), -6);
+    PdfExtractionResult extraction = extractionOf(text, 0.0, confidence);
+    for (StatementWord& word : extraction.words[0].words)
+        if (!product.isEmpty() && word.text == product)
+            word.confidence = productConfidence;
+    const SettlementParseResult result = SettlementParser::parseStatement(QString(), extraction);
+    QCOMPARE(result.rows.size(), row.isEmpty() ? 1 : 2);
+    if (row.isEmpty())
+        return;
+    QCOMPARE(rowText(result.rows.at(1)), row);
+    QCOMPARE(result.rows.at(1).suspectReason, reason);
 }
 
 void TestStatementReaders::truckColumn_data()
