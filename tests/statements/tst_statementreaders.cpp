@@ -295,6 +295,8 @@ void TestStatementReaders::headerWords_data()
     QTest::newRow("gals") << "Gals" << int(StatementField::Gallons);
     QTest::newRow("unit price is no truck") << "Unit Price" << int(StatementField::Price);
     QTest::newRow("net amount") << "Net Amount" << int(StatementField::Net);
+    QTest::newRow("net amount without its space") << "NetAmt" << int(StatementField::Net);
+    QTest::newRow("unit price without its space") << "UnitPrice" << int(StatementField::Price);
     QTest::newRow("savings") << "Savings" << int(StatementField::Discount);
     QTest::newRow("trip #") << "Trip #" << int(StatementField::Trip);
     QTest::newRow("load no.") << "Load No." << int(StatementField::Trip);
