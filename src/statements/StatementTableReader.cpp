@@ -679,6 +679,10 @@ double figureOf(const QString& text, bool* ok)
     cleaned.replace(speckAfter, QStringLiteral("\\1"));
     QString joined = cleaned;
     joined.remove(QLatin1Char(' '));
+    // a figure whole with its cents and another digit apart ("34.24 9") is no figure split by OCR
+    static const QRegularExpression wholeThenDigit(QStringLiteral("^[-($]*\\d[\\d,]*\\.\\d{2,}[-)]?\\s+\\d"));
+    if (wholeThenDigit.match(cleaned).hasMatch())
+        joined = cleaned;
     bool whole = false;
     const double value = SettlementParser::carrierAmount(joined, &whole);
     if (whole || cleaned.isEmpty()) {

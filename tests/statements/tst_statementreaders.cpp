@@ -815,6 +815,11 @@ void TestStatementReaders::lostFigure_data()
         << 90.0 << true << 112.4 << 14.23
         << "The scan read the discount as nothing; it was mended to 14.23, what the cost 438.25 and the net "
            "424.02 differ by.";
+    QTest::newRow("a speck digit beside the net is no part of it")
+        << header + "12/14/26   DEF        7.80       4.390    34.24                  34.24 9\n"
+        << 90.0 << true << 7.8 << 0.0
+        << "The scan read the net amount as \"34.24 9\", which is no figure; it was taken as 34.24 from the "
+           "row's other figures.";
     QTest::newRow("discount garbled past reading")
         << header + "12/14/26   ULSD       131.05     4.179    547.66     13S11-      534.55\n"
         << 90.0 << true << 131.05 << 13.11
