@@ -423,7 +423,11 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
                 bool hasPrice = false;
                 const double gallons = std::fabs(figureOf(cells.value(StatementField::Gallons), &hasGallons));
                 const double price = std::fabs(figureOf(cells.value(StatementField::Price), &hasPrice));
-                if (hasGallons && hasPrice && gallons > 0 && price >= 0.75 && price <= 12.0) {
+                // a price that lost its point ("4190") still tells a pump's price by its one placement
+                bool pumpPrice = price >= 0.75 && price <= 12.0;
+                for (double scale = 10; !pumpPrice && hasPrice && price >= 12.0 && scale <= 1e4; scale *= 10)
+                    pumpPrice = price / scale >= 0.75 && price / scale <= 12.0 && price / scale * 10 > 12.0;
+                if (hasGallons && hasPrice && gallons > 0 && pumpPrice) {
                     const QString unread = cells.value(StatementField::Product).simplified();
                     cells.insert(StatementField::Product, QStringLiteral("diesel"));
                     read = rowFromCells(cells, row.lineTexts.join(QLatin1Char(' ')), hasProduct, &figures);
@@ -671,8 +675,8 @@ double figureOf(const QString& text, bool* ok)
         QRegularExpression::CaseInsensitiveOption);
     // a minus standing apart after the figure is a speck of the scan, not a sign ("379.40 -")
     static const QRegularExpression looseMinus(QStringLiteral("\\s+[-\\x{2013}]$"));
-    // a speck read as a point or colon after a figure that has its decimals ("509.07.", "150.06:")
-    static const QRegularExpression speckAfter(QStringLiteral("(\\.\\d+)[.,:;]+$"));
+    // a speck read as a point, colon or slash after a figure that has its decimals ("509.07.", "38.20/")
+    static const QRegularExpression speckAfter(QStringLiteral("(\\.\\d+)[.,:;/'\\x{2019}]+$"));
     QString cleaned = text.trimmed();
     cleaned.remove(unit);
     cleaned.remove(looseMinus);

@@ -562,7 +562,12 @@ void TestStatementReaders::unreadProduct_data()
         << "The scan could not read the product \"~=sSODTESEL.\"; the row was taken for truck fuel.";
     QTest::newRow("a product read with confidence is what it says") << "OIL" << 90.0 << "4.050" << 90.0 << ""
                                                                     << "";
-    QTest::newRow("no pump asks that price") << "" << 0.0 << "40.500" << 90.0 << ""
+    QTest::newRow("a price that lost its point still is a pump's")
+        << "" << 0.0 << "4050" << 90.0 << "Truck Fuel||38.2|4.05|154.71|0|154.71|12/15/2026|1"
+        << "The scan lost the product; the row was taken for truck fuel. The scan read the price as 4050; it "
+           "was "
+           "mended to 4.050, the one reading with which the row adds up.";
+    QTest::newRow("no pump asks that price") << "" << 0.0 << "0.250" << 90.0 << ""
                                              << "";
     QTest::newRow("a text PDF's blank product is no fuel") << "" << 0.0 << "4.050" << 100.0 << ""
                                                            << "";
@@ -577,7 +582,8 @@ void TestStatementReaders::unreadProduct()
     QFETCH(double, confidence);
     QFETCH(QString, row);
     QFETCH(QString, reason);
-    const double cost = std::round(38.2 * price.toDouble() * 100) / 100;
+    const double perGallon = price.contains(QLatin1Char('.')) ? price.toDouble() : price.toDouble() / 1000;
+    const double cost = std::round(38.2 * perGallon * 100) / 100;
     const QString text = QStringLiteral("Date         Product         Gallons    PPG       Amount    Net\n"
                                         "12/14/2026   ULSD            100.00     3.500     350.00    350.00\n"
                                         "12/15/2026   %1 38.20      %2    %3    %3\n")
