@@ -527,9 +527,28 @@ void checkRow(ReviewRow& row, const StatementFigureTexts& texts, bool scanned, i
             return;
         }
     }
+    if (why.isEmpty() && scanned) {
+        // a money figure garbled past reading that the row's other figures give
+        for (const int i : {Cost, Net}) {
+            if (figures.present[i] || all[i]->trimmed().isEmpty())
+                continue;
+            const double given = i == Cost ? row.cost : row.amount;
+            const bool confirmed = figures.present[Gallons] && figures.present[Price] &&
+                                   costsExactly(figures.value[Gallons], figures.value[Price], row.cost);
+            row.mended = confirmed;
+            row.suspectReason =
+                QStringLiteral(
+                    "The scan read the %1 as \"%2\", which is no figure; it was taken as %3 from %4.")
+                    .arg(QLatin1String(figureName(i)), all[i]->trimmed(), formatFixed(given, 2),
+                         confirmed   ? QStringLiteral("the row's other figures")
+                         : i == Cost ? QStringLiteral("the net and the discount")
+                                     : QStringLiteral("the cost less the discount"));
+            return;
+        }
+    }
     if (why.isEmpty()) {
         // "22." adds up, but the scan may have lost what stood after the point
-        static const QRegularExpression bareDot(QStringLiteral("\\d\\.(?=\\s|$|[A-Za-z)-])"));
+        static const QRegularExpression bareDot(QStringLiteral("(?<![\\d.,])\\d+\\.(?=\\s|$|[A-Za-z)-])"));
         for (int i = 0; i < 5; ++i)
             if (bareDot.match(*all[i]).hasMatch()) {
                 row.suspectReason =
@@ -780,6 +799,10 @@ SettlementParseResult readStatement(const QString& pdfPath, const PdfExtractionR
             checkRow(row, texts, scanned);
         } else if (i < reading.figures.size()) {
             checkRow(row, reading.figures.at(i), scanned, gallonsDecimals);
+            const QString& note = reading.figures.at(i).productNote;
+            if (!note.isEmpty())
+                row.suspectReason =
+                    row.suspectReason.isEmpty() ? note : note + QLatin1Char(' ') + row.suspectReason;
         }
     }
     StatementTableReader::sumRows(reading);

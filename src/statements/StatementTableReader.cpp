@@ -134,10 +134,12 @@ double regionRightOf(const QList<StatementColumn>& columns, int i)
 }
 
 // The rows under a header show where its columns really part: between the middles of two headers, the
-// widest stretch that none of the rows' cells cover. Where some row runs across, the rule above stands.
+// widest stretch that none of the rows' cells cover. A line or so that runs across (a total whose label a
+// scan put on a line of its own) does not hide the parting all the other rows leave; where too many run
+// across, the rule above stands.
 void fitColumns(QList<StatementColumn>& columns, const QList<StatementLine>& lines, int from, int to)
 {
-    QList<QPair<double, double>> spans;
+    QList<QList<QPair<double, double>>> lineSpans;
     // the rows of the header's page: lines with two figures or more that are no subtotal
     for (int i = from; i < to && i < from + 200; ++i) {
         const StatementLine& line = lines.at(i);
@@ -147,39 +149,72 @@ void fitColumns(QList<StatementColumn>& columns, const QList<StatementLine>& lin
                           [](const StatementWord& word) { return isFigureWord(word.text); }) < 2 ||
             isSumLabel(line.text()))
             continue;
+        QList<QPair<double, double>> spans;
         for (const QList<StatementWord>& cell : StatementWords::cellWordsOf(line))
             spans << qMakePair(cell.first().box.left(), cell.last().box.right());
+        lineSpans << spans;
     }
-    if (spans.isEmpty())
+    if (lineSpans.isEmpty())
         return;
+    const int crossing = int(lineSpans.size()) / 6;
     for (int c = 0; c + 1 < columns.size(); ++c) {
         // the parting lies between the middles of the two headers
         const double low = (columns.at(c).left + columns.at(c).right) / 2.0;
         const double high = (columns.at(c + 1).left + columns.at(c + 1).right) / 2.0;
         if (high - low <= 2)
             continue;
-        QList<QPair<double, double>> inside;
-        for (const auto& span : spans)
-            if (span.second > low && span.first < high)
-                inside << qMakePair(std::max(span.first, low), std::min(span.second, high));
-        std::sort(inside.begin(), inside.end());
-        // the widest stretch between low and high that no cell covers
-        double bestStart = 0;
-        double bestLength = 0;
-        double reached = low;
-        for (const auto& span : inside) {
-            if (span.first - reached > bestLength) {
-                bestStart = reached;
-                bestLength = span.first - reached;
+        QList<double> edges{low, high};
+        for (const auto& spans : lineSpans)
+            for (const auto& span : spans) {
+                if (span.first > low && span.first < high)
+                    edges << span.first;
+                if (span.second > low && span.second < high)
+                    edges << span.second;
             }
-            reached = std::max(reached, span.second);
+        std::sort(edges.begin(), edges.end());
+        // how many lines cover each piece between two edges
+        QList<int> covered;
+        for (int e = 0; e + 1 < edges.size(); ++e) {
+            const double middle = (edges.at(e) + edges.at(e + 1)) / 2.0;
+            int count = 0;
+            for (const auto& spans : lineSpans)
+                if (std::any_of(spans.cbegin(), spans.cend(), [middle](const QPair<double, double>& span) {
+                        return span.first < middle && span.second > middle;
+                    }))
+                    ++count;
+            covered << count;
         }
-        if (high - reached > bestLength) {
-            bestStart = reached;
-            bestLength = high - reached;
+        // the widest run of pieces no more lines cover than allowed
+        auto widest = [&](int allowed, double* start) {
+            double best = 0;
+            for (int e = 0; e < covered.size();) {
+                if (covered.at(e) > allowed) {
+                    ++e;
+                    continue;
+                }
+                int f = e;
+                while (f < covered.size() && covered.at(f) <= allowed)
+                    ++f;
+                if (edges.at(f) - edges.at(e) > best) {
+                    best = edges.at(f) - edges.at(e);
+                    *start = edges.at(e);
+                }
+                e = f;
+            }
+            return best;
+        };
+        double start = 0;
+        double length = widest(0, &start);
+        if (crossing > 0) {
+            double across = 0;
+            const double wider = widest(crossing, &across);
+            if (wider >= 3 && wider >= 2 * length) {
+                start = across;
+                length = wider;
+            }
         }
-        if (bestLength > 0)
-            columns[c].end = bestStart + bestLength / 2.0;
+        if (length > 0)
+            columns[c].end = start + length / 2.0;
     }
 }
 
@@ -335,6 +370,8 @@ struct PendingRow
     QStringList lineTexts;
     int page = 0;
     double lastTop = 0; // of the row's last line
+    // a scanned line whose product OCR lost or could not read (no word there, or only unsure ones)
+    bool productUnread = false;
 };
 
 bool sameHeader(const QList<StatementColumn>& a, const QList<StatementColumn>& b)
@@ -378,6 +415,30 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
             StatementFigureTexts figures;
             ReviewRow read =
                 rowFromCells(row.cells, row.lineTexts.join(QLatin1Char(' ')), hasProduct, &figures);
+            if (read.description.isEmpty() && row.productUnread) {
+                // a purchase of gallons at a pump's price whose product the scan lost: shown for a look
+                // rather than left out unseen
+                QHash<StatementField, QString> cells = row.cells;
+                bool hasGallons = false;
+                bool hasPrice = false;
+                const double gallons = std::fabs(figureOf(cells.value(StatementField::Gallons), &hasGallons));
+                const double price = std::fabs(figureOf(cells.value(StatementField::Price), &hasPrice));
+                // a price that lost its point ("4190") still tells a pump's price by its one placement
+                bool pumpPrice = price >= 0.75 && price <= 12.0;
+                for (double scale = 10; !pumpPrice && hasPrice && price >= 12.0 && scale <= 1e4; scale *= 10)
+                    pumpPrice = price / scale >= 0.75 && price / scale <= 12.0 && price / scale * 10 > 12.0;
+                if (hasGallons && hasPrice && gallons > 0 && pumpPrice) {
+                    const QString unread = cells.value(StatementField::Product).simplified();
+                    cells.insert(StatementField::Product, QStringLiteral("diesel"));
+                    read = rowFromCells(cells, row.lineTexts.join(QLatin1Char(' ')), hasProduct, &figures);
+                    figures.productNote =
+                        unread.isEmpty()
+                            ? QStringLiteral("The scan lost the product; the row was taken for truck fuel.")
+                            : QStringLiteral("The scan could not read the product \"%1\"; the row was taken "
+                                             "for truck fuel.")
+                                  .arg(unread);
+                }
+            }
             if (read.description.isEmpty()) {
                 if (read.amount != 0.0 || read.cost != 0.0) {
                     reading.leftOut << read;
@@ -448,6 +509,19 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
         if (figures) {
             PendingRow row;
             row.cells = cells;
+            const int productColumn = int(
+                std::find_if(columns.cbegin(), columns.cend(),
+                             [](const StatementColumn& c) { return c.field == StatementField::Product; }) -
+                columns.cbegin());
+            if (productColumn < columns.size() &&
+                std::any_of(line.words.cbegin(), line.words.cend(),
+                            [](const StatementWord& word) { return word.confidence < 100; })) {
+                double sure = -1;
+                for (const StatementWord& word : line.words)
+                    if (columnOf(columns, word.box.left(), word.box.right()) == productColumn)
+                        sure = std::max(sure, word.confidence);
+                row.productUnread = sure < 60;
+            }
             row.lineTexts << text;
             row.page = line.page;
             row.lastTop = line.box.top();
@@ -538,7 +612,8 @@ StatementLine stackedLine(const StatementLine& upper, const StatementLine& lower
 
 QString productKind(const QString& text)
 {
-    const QString lower = text.toLower();
+    // a scan's underscores and dashes glued to a word ("_ULSD") are marks, not letters
+    const QString lower = text.toLower().replace(QLatin1Char('_'), QLatin1Char(' '));
     if (has(lower, surchargePattern()))
         return QString();
     const QString told = lineKind(lower);
@@ -600,11 +675,18 @@ double figureOf(const QString& text, bool* ok)
         QRegularExpression::CaseInsensitiveOption);
     // a minus standing apart after the figure is a speck of the scan, not a sign ("379.40 -")
     static const QRegularExpression looseMinus(QStringLiteral("\\s+[-\\x{2013}]$"));
+    // a speck read as a point, colon or slash after a figure that has its decimals ("509.07.", "38.20/")
+    static const QRegularExpression speckAfter(QStringLiteral("(\\.\\d+)[.,:;/'\\x{2019}]+$"));
     QString cleaned = text.trimmed();
     cleaned.remove(unit);
     cleaned.remove(looseMinus);
+    cleaned.replace(speckAfter, QStringLiteral("\\1"));
     QString joined = cleaned;
     joined.remove(QLatin1Char(' '));
+    // a figure whole with its cents and another digit apart ("34.24 9") is no figure split by OCR
+    static const QRegularExpression wholeThenDigit(QStringLiteral("^[-($]*\\d[\\d,]*\\.\\d{2,}[-)]?\\s+\\d"));
+    if (wholeThenDigit.match(cleaned).hasMatch())
+        joined = cleaned;
     bool whole = false;
     const double value = SettlementParser::carrierAmount(joined, &whole);
     if (whole || cleaned.isEmpty()) {

@@ -15,6 +15,8 @@ struct StatementFigureTexts
     QString cost;
     QString discount;
     QString net;
+    // what the reader had to take for the row's kind, said beside any other reason it is tinted
+    QString productNote;
 };
 
 // What a reader found: the rows, the figures as printed, and the statement's own sums with the rows each

@@ -192,6 +192,11 @@ StatementField fieldOfHeader(const QString& cellText)
         if (same)
             return phrase.field;
     }
+    // the words of a name printed or read without their space: "NetAmt", "UnitPrice", "TranDate"
+    if (readWords.size() == 1)
+        for (int p = 0; p < vocabulary().size(); ++p)
+            if (knownWords.at(p).size() > 1 && sameWord(readWords.first(), knownWords.at(p).join(QString())))
+                return vocabulary().at(p).field;
     return StatementField::None;
 }
 

@@ -140,6 +140,8 @@ private Q_SLOTS:
     void rowLeftOutShowsInTheTotal();
     void productWords_data();
     void productWords();
+    void unreadProduct_data();
+    void unreadProduct();
     void truckColumn_data();
     void truckColumn();
 
@@ -293,6 +295,8 @@ void TestStatementReaders::headerWords_data()
     QTest::newRow("gals") << "Gals" << int(StatementField::Gallons);
     QTest::newRow("unit price is no truck") << "Unit Price" << int(StatementField::Price);
     QTest::newRow("net amount") << "Net Amount" << int(StatementField::Net);
+    QTest::newRow("net amount without its space") << "NetAmt" << int(StatementField::Net);
+    QTest::newRow("unit price without its space") << "UnitPrice" << int(StatementField::Price);
     QTest::newRow("savings") << "Savings" << int(StatementField::Discount);
     QTest::newRow("trip #") << "Trip #" << int(StatementField::Trip);
     QTest::newRow("load no.") << "Load No." << int(StatementField::Trip);
@@ -426,6 +430,28 @@ void TestStatementReaders::tableLayouts_data()
         << "| Date     | Product   | Gallons  | PPG     | Amount  | Net     |\n"
            "| 12/14/26 | [ULSD     | 96.30}   | 3.819]  | 367.77] | {367.77 |\n"
         << QStringList{"Truck Fuel||96.3|3.819|367.77|0|367.77|12/14/2026|1"} << QStringList();
+    QTest::newRow("scan marks glued to cells: an underscore before the product, a point after a figure")
+        << "Date       Product   Gallons   PPG      Amount     Net\n"
+           "12/14/26   _ULSD     100.0     3.500    350.00.    350.00:\n"
+        << QStringList{"Truck Fuel||100|3.5|350|0|350|12/14/2026|1"} << QStringList();
+    // the total's label stands on a line of its own, so its figures are taken for a row's cells; they
+    // run across the parting the rows leave between the price and the amount
+    QTest::newRow("a stray line across a parting the rows leave")
+        << "Date       Product                                      Unit Price   Amount\n"
+           "12/26/26   DIESEL                                             3.529  387.48\n"
+           "12/26/26   DEF                                                3.890   26.84\n"
+           "12/27/26   REEFER                                             3.479  105.94\n"
+           "12/28/26   DIESEL                                             3.459  440.50\n"
+           "12/29/26   DIESEL                                             3.619  319.20\n"
+           "                                                                  1,279.96 DR   35.59   1,244.37 "
+           "DR\n"
+           "Totals\n"
+        << QStringList{"Truck Fuel||0|3.529|387.48|0|387.48|12/26/2026|1",
+                       "Def||0|3.89|26.84|0|26.84|12/26/2026|1",
+                       "Reefer Fuel||0|3.479|105.94|0|105.94|12/27/2026|1",
+                       "Truck Fuel||0|3.459|440.5|0|440.5|12/28/2026|1",
+                       "Truck Fuel||0|3.619|319.2|0|319.2|12/29/2026|1"}
+        << QStringList();
     QTest::newRow("totals stated above the table")
         << "FUEL SUMMARY\n"
            "Total Fuel Purchases                 $423.00\n"
@@ -518,6 +544,62 @@ void TestStatementReaders::productWords()
             QStringLiteral("Trip 2250101 %1 40.00 GAL 146.00\n").arg(product));
         QCOMPARE(lines.isEmpty() ? QString() : lines.first().description, kind);
     }
+}
+
+void TestStatementReaders::unreadProduct_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<double>("productConfidence");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("confidence");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("scan lost the product")
+        << "" << 0.0 << "4.050" << 90.0 << "Truck Fuel||38.2|4.05|154.71|0|154.71|12/15/2026|1"
+        << "The scan lost the product; the row was taken for truck fuel.";
+    QTest::newRow("scan could not read the product")
+        << "~=sSODTESEL." << 5.0 << "4.050" << 90.0 << "Truck Fuel||38.2|4.05|154.71|0|154.71|12/15/2026|1"
+        << "The scan could not read the product \"~=sSODTESEL.\"; the row was taken for truck fuel.";
+    QTest::newRow("a product read with confidence is what it says") << "OIL" << 90.0 << "4.050" << 90.0 << ""
+                                                                    << "";
+    QTest::newRow("a price that lost its point still is a pump's")
+        << "" << 0.0 << "4050" << 90.0 << "Truck Fuel||38.2|4.05|154.71|0|154.71|12/15/2026|1"
+        << "The scan lost the product; the row was taken for truck fuel. The scan read the price as 4050; it "
+           "was "
+           "mended to 4.050, the one reading with which the row adds up.";
+    QTest::newRow("no pump asks that price") << "" << 0.0 << "0.250" << 90.0 << ""
+                                             << "";
+    QTest::newRow("a text PDF's blank product is no fuel") << "" << 0.0 << "4.050" << 100.0 << ""
+                                                           << "";
+}
+
+// A row of gallons at a pump's price whose product a scan lost is shown, tinted, rather than left out.
+void TestStatementReaders::unreadProduct()
+{
+    QFETCH(QString, product);
+    QFETCH(double, productConfidence);
+    QFETCH(QString, price);
+    QFETCH(double, confidence);
+    QFETCH(QString, row);
+    QFETCH(QString, reason);
+    const double perGallon = price.contains(QLatin1Char('.')) ? price.toDouble() : price.toDouble() / 1000;
+    const double cost = std::round(38.2 * perGallon * 100) / 100;
+    const QString text = QStringLiteral("Date         Product         Gallons    PPG       Amount    Net\n"
+                                        "12/14/2026   ULSD            100.00     3.500     350.00    350.00\n"
+                                        "12/15/2026   %1 38.20      %2    %3    %3\n")
+                             .arg(product, -15)
+                             .arg(price, -6)
+                             .arg(QString::number(cost, 'f', 2), -6);
+    PdfExtractionResult extraction = extractionOf(text, 0.0, confidence);
+    for (StatementWord& word : extraction.words[0].words)
+        if (!product.isEmpty() && word.text == product)
+            word.confidence = productConfidence;
+    const SettlementParseResult result = SettlementParser::parseStatement(QString(), extraction);
+    QCOMPARE(result.rows.size(), row.isEmpty() ? 1 : 2);
+    if (row.isEmpty())
+        return;
+    QCOMPARE(rowText(result.rows.at(1)), row);
+    QCOMPARE(result.rows.at(1).suspectReason, reason);
 }
 
 void TestStatementReaders::truckColumn_data()
@@ -739,6 +821,11 @@ void TestStatementReaders::lostFigure_data()
         << 90.0 << true << 112.4 << 14.23
         << "The scan read the discount as nothing; it was mended to 14.23, what the cost 438.25 and the net "
            "424.02 differ by.";
+    QTest::newRow("a speck digit beside the net is no part of it")
+        << header + "12/14/26   DEF        7.80       4.390    34.24                  34.24 9\n"
+        << 90.0 << true << 7.8 << 0.0
+        << "The scan read the net amount as \"34.24 9\", which is no figure; it was taken as 34.24 from the "
+           "row's other figures.";
     QTest::newRow("discount garbled past reading")
         << header + "12/14/26   ULSD       131.05     4.179    547.66     13S11-      534.55\n"
         << 90.0 << true << 131.05 << 13.11
