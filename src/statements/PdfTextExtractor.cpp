@@ -1381,10 +1381,9 @@ private:
         }
         if (job.secondLook) {
             const QString first = m_firstLooks.take(page);
+            log.lines << QStringLiteral("OCR page %1 was read again for its table rules.").arg(page);
             if (exitCode != 0 || sureWords(output) <= sureWords(first))
                 output = first;
-            else
-                log.lines << QStringLiteral("OCR page %1 was read again for its table rules.").arg(page);
         }
         QFile::remove(job.folder);
         release(page);
@@ -1491,9 +1490,12 @@ private:
     {
         static const QRegularExpression rule(QStringLiteral("^[|\\[\\]{}]|[|\\[\\]{}]$"));
         int rules = 0;
-        for (const auto& word : tsvWords(output))
+        const QList<QPair<QString, double>> words = tsvWords(output);
+        for (const auto& word : words)
             rules += rule.match(word.first).hasMatch() ? 1 : 0;
-        return rules >= 8;
+        // many rules among the words, or a page the OCR could hardly read (rules may have thrown it)
+        return rules >= 8 || (rules >= 2 && rules * 5 >= int(words.size())) ||
+               sureWords(output) * 2 < int(words.size());
     }
 
     static constexpr double kUnsureConfidence = 60.0;
