@@ -1089,6 +1089,7 @@ private:
         std::unique_ptr<QProcess> process;
         QElapsedTimer clock;
         qint64 limitMs = 0;
+        bool secondLook = false; // a ruled page read again with the column-finding page layout
     };
     struct PageLog
     {
@@ -1262,12 +1263,13 @@ private:
         job->first = job->last = page;
         job->folder = image;
         job->limitMs = g_timeouts.tesseractMsPerPage;
+        job->secondLook = m_secondLooks.contains(page);
         // --psm 6 reads the page as one block, so a wide-spaced table keeps each row on one line; the
         // word table (tsv) beside the text gives each word's confidence
         const QStringList arguments{image,
                                     QStringLiteral("stdout"),
                                     QStringLiteral("--psm"),
-                                    QStringLiteral("6"),
+                                    job->secondLook ? QStringLiteral("4") : QStringLiteral("6"),
                                     QStringLiteral("--dpi"),
                                     QString::number(pageDpi(page)),
                                     QStringLiteral("-c"),
@@ -1368,15 +1370,29 @@ private:
         PageLog& log = m_pageLogs[page];
         if (!stderrText.isEmpty())
             log.lines << QStringLiteral("tesseract page %1 stderr: %2").arg(page).arg(stderrText);
+        QString output = QString::fromLocal8Bit(job.process->readAllStandardOutput());
+        if (exitCode == 0 && !job.secondLook && looksRuled(output)) {
+            // the one-block layout drops words between a table's rules; the page is read once more
+            // with the layout that finds columns, and the reading with more sure words is kept
+            m_firstLooks.insert(page, output);
+            m_secondLooks.insert(page);
+            m_waiting.insert(page, job.folder);
+            return;
+        }
+        if (job.secondLook) {
+            const QString first = m_firstLooks.take(page);
+            log.lines << QStringLiteral("OCR page %1 was read again for its table rules.").arg(page);
+            if (exitCode != 0 || sureWords(output) <= sureWords(first))
+                output = first;
+        }
         QFile::remove(job.folder);
         release(page);
-        if (exitCode != 0) {
+        if (exitCode != 0 && !job.secondLook) {
             failWith(
                 QStringLiteral("Tesseract OCR failed on page %1 with exit code %2.").arg(page).arg(exitCode));
             return;
         }
         QStringList textLines;
-        const QString output = QString::fromLocal8Bit(job.process->readAllStandardOutput());
         for (const QString& line : output.split(QLatin1Char('\n'))) {
             if (!line.contains(QLatin1Char('\t'))) {
                 textLines << line;
@@ -1450,6 +1466,38 @@ private:
     }
     void release(int page) { m_bytesInFlight -= m_reserved.take(page); }
 
+    // The words of a tesseract TSV: how many the OCR is sure of, and whether a table's rules stand among
+    // them (read as "|" or as brackets glued to the cells)
+    static QList<QPair<QString, double>> tsvWords(const QString& output)
+    {
+        QList<QPair<QString, double>> words;
+        for (const QString& line : output.split(QLatin1Char('\n'))) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() < 12 || fields.at(0) != QLatin1String("5"))
+                continue;
+            words << qMakePair(fields.at(11).trimmed(), fields.at(10).toDouble());
+        }
+        return words;
+    }
+    static int sureWords(const QString& output)
+    {
+        int sure = 0;
+        for (const auto& word : tsvWords(output))
+            sure += word.second >= kUnsureConfidence ? 1 : 0;
+        return sure;
+    }
+    static bool looksRuled(const QString& output)
+    {
+        static const QRegularExpression rule(QStringLiteral("^[|\\[\\]{}]|[|\\[\\]{}]$"));
+        int rules = 0;
+        const QList<QPair<QString, double>> words = tsvWords(output);
+        for (const auto& word : words)
+            rules += rule.match(word.first).hasMatch() ? 1 : 0;
+        // many rules among the words, or a page the OCR could hardly read (rules may have thrown it)
+        return rules >= 8 || (rules >= 2 && rules * 5 >= int(words.size())) ||
+               sureWords(output) * 2 < int(words.size());
+    }
+
     static constexpr double kUnsureConfidence = 60.0;
 
     QString m_pdftoppm;
@@ -1475,6 +1523,8 @@ private:
     int m_pagesRead = 0;
     QSet<int> m_seenPages;
     QMap<int, QString> m_waiting;
+    QSet<int> m_secondLooks;         // pages read again for their table rules
+    QMap<int, QString> m_firstLooks; // their first reading, until the second is in
     QMap<int, QString> m_texts;
     QMap<int, StatementPage> m_words;
     QMap<int, PageLog> m_pageLogs;

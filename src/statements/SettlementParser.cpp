@@ -513,9 +513,9 @@ bool mendLostFigure(ReviewRow& row, const RowFigures& f, const StatementFigureTe
 // A row whose figures fail, read from a scan: every other place of the decimal point in one figure is
 // tried; exactly one placement that makes the row add up mends it. A figure lost past reading is put right
 // where the others leave it one value (gallonsDecimals: how the other rows print their gallons; -1 unknown).
-void checkRow(ReviewRow& row, const StatementFigureTexts& texts, bool scanned, int gallonsDecimals = -1)
+void checkFigures(ReviewRow& row, const RowFigures& figures, const StatementFigureTexts& texts, bool scanned,
+                  int gallonsDecimals)
 {
-    const RowFigures figures = figuresOf(texts);
     const QString why = whyNotAddingUp(figures);
     const QString* all[5] = {&texts.gallons, &texts.price, &texts.cost, &texts.discount, &texts.net};
     if (why.isEmpty() && !figures.present[Gallons] && scanned) {
@@ -632,6 +632,47 @@ void checkRow(ReviewRow& row, const StatementFigureTexts& texts, bool scanned, i
         QStringLiteral("The scan read the %1 as %2; it was mended to %3, the one reading with "
                        "which the row adds up.")
             .arg(QLatin1String(figureName(mendedFigure)), readText, mendedText);
+}
+
+// A minus a scan put apart before a charge ("- 26.93") where the row adds up only without it is a speck.
+QString mendLooseSign(ReviewRow& row, RowFigures& figures, const StatementFigureTexts& texts, bool scanned)
+{
+    static const QRegularExpression looseSign(QStringLiteral("^[-\\x{2013}]\\s+\\$?\\d"));
+    if (!scanned || whyNotAddingUp(figures).isEmpty())
+        return QString();
+    const QString* all[5] = {&texts.gallons, &texts.price, &texts.cost, &texts.discount, &texts.net};
+    for (const int i : {Cost, Net}) {
+        if (!figures.present[i] || figures.value[i] >= 0 || !looseSign.match(all[i]->trimmed()).hasMatch())
+            continue;
+        RowFigures tried = figures;
+        tried.value[i] = -tried.value[i];
+        if (!whyNotAddingUp(tried).isEmpty())
+            continue;
+        figures = tried;
+        if (i == Cost) {
+            row.cost = tried.value[Cost];
+            if (!figures.present[Net])
+                row.amount = roundCents(row.cost - row.discount);
+        } else {
+            row.amount = tried.value[Net];
+        }
+        return QStringLiteral(
+                   "The scan read the %1 as \"%2\"; the minus standing apart is a speck, as the row "
+                   "adds up without it.")
+            .arg(QLatin1String(figureName(i)), all[i]->trimmed());
+    }
+    return QString();
+}
+
+void checkRow(ReviewRow& row, const StatementFigureTexts& texts, bool scanned, int gallonsDecimals = -1)
+{
+    RowFigures figures = figuresOf(texts);
+    const QString sign = mendLooseSign(row, figures, texts, scanned);
+    checkFigures(row, figures, texts, scanned, gallonsDecimals);
+    if (!sign.isEmpty()) {
+        row.mended = true;
+        row.suspectReason = row.suspectReason.isEmpty() ? sign : sign + QLatin1Char(' ') + row.suspectReason;
+    }
 }
 
 QString grouped(double value)

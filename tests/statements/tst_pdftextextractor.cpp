@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QLockFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -80,6 +83,7 @@ private Q_SLOTS:
     void textPdfThroughBundledPoppler();
     void pdftotextFromSystemPath();
     void imagePdfFallsBackToOcrWithTheSameRows();
+    void ruledScanIsReadAgain();
     void missingOcrToolsListEveryTriedPath();
     void notAFileFails_data();
     void notAFileFails();
@@ -161,18 +165,23 @@ void TestPdfTextExtractor::searchFoldersAreCleanAndUnique()
              QStringList{QDir::cleanPath(bin + QStringLiteral("/tools/poppler"))});
     PdfTextExtractor::setToolFolderBase(QString());
     QCOMPARE(PdfTextExtractor::toolSearchFolders(QStringLiteral("tools/poppler")),
-             QStringList{QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/tools/poppler"))});
+             QStringList{
+                 QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/tools/poppler"))});
 }
 
 void TestPdfTextExtractor::installedProgramAlsoLooksInItsPrefixAndUsr_data()
 {
-    QTest::addColumn<QString>("appDir");     // below a temporary root
-    QTest::addColumn<QString>("shareDir");   // made below the root; empty: none
+    QTest::addColumn<QString>("appDir");   // below a temporary root
+    QTest::addColumn<QString>("shareDir"); // made below the root; empty: none
     QTest::addColumn<bool>("installed");
-    QTest::newRow("unpacked package") << "usr/bin" << "usr/share/quillmere-trip-organizer" << true;
-    QTest::newRow("local prefix") << "opt/qm/bin" << "opt/qm/share/quillmere-trip-organizer" << true;
-    QTest::newRow("build tree") << "build/release/src" << "build/release/share/quillmere-trip-organizer" << false;
-    QTest::newRow("a bin folder without the program's share folder") << "home/bin" << "" << false;
+    QTest::newRow("unpacked package") << "usr/bin"
+                                      << "usr/share/quillmere-trip-organizer" << true;
+    QTest::newRow("local prefix") << "opt/qm/bin"
+                                  << "opt/qm/share/quillmere-trip-organizer" << true;
+    QTest::newRow("build tree") << "build/release/src"
+                                << "build/release/share/quillmere-trip-organizer" << false;
+    QTest::newRow("a bin folder without the program's share folder") << "home/bin"
+                                                                     << "" << false;
 }
 
 void TestPdfTextExtractor::installedProgramAlsoLooksInItsPrefixAndUsr()
@@ -264,6 +273,59 @@ void TestPdfTextExtractor::imagePdfFallsBackToOcrWithTheSameRows()
         QCOMPARE(a.discount, b.discount);
         QCOMPARE(a.gallons, b.gallons);
     }
+}
+
+// A scanned table drawn with rules: the page is read a second time, and every cell comes back.
+void TestPdfTextExtractor::ruledScanIsReadAgain()
+{
+    ToolsFolder tools;
+    QVERIFY(tools.linkRealTools());
+    WorkingDirectory cwd(tools.path());
+
+    const QStringList cells{"Date",       "Product", "Gallons",    "Amount", "12/14/2026", "ULSD",
+                            "112.40",     "438.25",  "12/14/2026", "DEF",    "9.60",       "41.18",
+                            "12/15/2026", "Reefer",  "38.20",      "154.71"};
+    QImage image(1700, 2200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(30);
+        painter.setFont(font);
+        painter.setPen(QPen(Qt::black, 3));
+        const int left = 150;
+        const int top = 300;
+        const int width = 300;
+        const int height = 60;
+        for (int i = 0; i < cells.size(); ++i) {
+            const QRect cell(left + (i % 4) * width, top + (i / 4) * height, width, height);
+            painter.drawRect(cell);
+            painter.drawText(cell.adjusted(12, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, cells.at(i));
+        }
+    }
+    const QString pdf = QDir(m_files.path()).filePath(QStringLiteral("ruled.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(200);
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        painter.drawImage(QRect(0, 0, writer.width(), writer.height()), image);
+    }
+    const PdfExtractionResult ocr = PdfTextExtractor::extract(pdf);
+    QVERIFY2(ocr.ok, qPrintable(ocr.log.join(QLatin1Char('\n'))));
+    QVERIFY2(ocr.log.contains(QStringLiteral("OCR page 1 was read again for its table rules.")),
+             qPrintable(ocr.log.join(QLatin1Char('\n'))));
+    QStringList read;
+    for (const StatementWord& word : ocr.words.value(0).words)
+        read << QString(word.text).remove(QRegularExpression(QStringLiteral("^[|\\[\\]{}]+|[|\\[\\]{}]+$")));
+    for (const QString& cell : cells)
+        QVERIFY2(read.contains(cell), qPrintable(cell + QStringLiteral(" not in ") + read.join(' ')));
+
+    // a page without rules is read once
+    const PdfExtractionResult plain = PdfTextExtractor::extract(m_imagePdf);
+    QVERIFY(plain.ok);
+    QVERIFY(!plain.log.join(QLatin1Char('\n')).contains(QStringLiteral("read again")));
 }
 
 void TestPdfTextExtractor::missingOcrToolsListEveryTriedPath()

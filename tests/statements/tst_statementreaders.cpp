@@ -826,6 +826,12 @@ void TestStatementReaders::lostFigure_data()
         << 90.0 << true << 7.8 << 0.0
         << "The scan read the net amount as \"34.24 9\", which is no figure; it was taken as 34.24 from the "
            "row's other figures.";
+    QTest::newRow("a minus standing apart before the net, where the row adds up without it")
+        << header + "12/14/26   DEF        6.75       3.990    26.93                  - 26.93\n"
+        << 90.0 << true << 6.75 << 0.0
+        << "The scan read the net amount as \"- 26.93\"; the minus standing apart is a speck, as the row "
+           "adds "
+           "up without it.";
     QTest::newRow("discount garbled past reading")
         << header + "12/14/26   ULSD       131.05     4.179    547.66     13S11-      534.55\n"
         << 90.0 << true << 131.05 << 13.11
@@ -868,6 +874,7 @@ void TestStatementReaders::lostFigure()
     QCOMPARE(read.suspectReason, reason);
     QCOMPARE(read.gallons, gallons);
     QCOMPARE(read.discount, discount);
+    QVERIFY(read.amount > 0);
 }
 
 void TestStatementReaders::taughtLayout()
