@@ -183,7 +183,8 @@ QString findSettlementDate(const QString& text)
 {
     // the settlement date first, then the names other carriers give the same date
     static const QList<QRegularExpression> labels{
-        QRegularExpression(QStringLiteral("\\bSETTLEMENT\\s+DATE\\b"),
+        // OCR takes the l for an i or a 1 now and then ("Settiement")
+        QRegularExpression(QStringLiteral("\\bSETT[LI1|]EMENT\\s+DATE\\b"),
                            QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(QStringLiteral("\\bSTATEMENT\\s+DATE\\b"),
                            QRegularExpression::CaseInsensitiveOption),

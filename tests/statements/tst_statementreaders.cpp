@@ -271,6 +271,9 @@ void TestStatementReaders::statementFields_data()
         << "Statement Date: see below\nWeek Ending 2026-12-18"
         << "12/18/2026"
         << "";
+    QTest::newRow("OCR took the l of settlement for an i") << "-Settiement Date: Dec 18, 2026\nTruck: 4406"
+                                                           << "12/18/2026"
+                                                           << "4406";
     QTest::newRow("a date without a label is no payweek") << "12/18/2026 ULSD"
                                                           << ""
                                                           << "";
