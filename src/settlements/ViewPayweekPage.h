@@ -1,7 +1,8 @@
 #pragma once
 
-#include "widgets/PageCallbacks.h"
 #include "settlements/PayweekRepository.h"
+#include "widgets/PageActions.h"
+#include "widgets/PageCallbacks.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -32,10 +33,11 @@ struct PayweekSummaryFigures
 
 // Read-only review of one payweek: a summary of trips, items, funds, fuel, carry-over and
 // interest, the payweek's trips (the trip number opens the trip) and its non-trip items.
-class ViewPayweekPage : public QWidget
+class ViewPayweekPage : public QWidget, public PageWithActions
 {
     Q_OBJECT
 public:
+    QAction* action(PageAction id) const override { return m_actions.action(id); }
     explicit ViewPayweekPage(DatabaseSession* session, QWidget* parent = nullptr);
     ~ViewPayweekPage() override;
 
@@ -60,6 +62,7 @@ public:
     PayweekShownCallback payweekShownCallback;
 
 private:
+    PageActions m_actions{this};
     void reportStatus(const QString& text);
     bool hasConnection() const;
     void clearTables();
