@@ -48,6 +48,10 @@ public:
     void loadSelectedPayweek();
     // the selector's current text, untrimmed
     QString currentPayweekText() const;
+    // what Print and Save as PDF put on paper
+    QTextEdit* summaryView() const { return m_summary; }
+    QTableView* tripsTable() const { return m_tripsTable; }
+    QTableView* itemsTable() const { return m_itemsTable; }
 
     // Reads a number back from a cell text ("$1,234.50", "$0.45/mi", "31.2 hr"); ok false when it is none.
     // Not the trip list's reader: that one turns a failure into 0 and a range into its low end, while a

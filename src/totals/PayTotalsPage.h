@@ -35,6 +35,12 @@ public:
     void reloadYears();
     void reloadPayweeks();
     QString selectedPayweek() const;
+    // what Print and Save as PDF put on paper
+    QLabel* titleLabel() const { return m_titleLabel; }
+    QLabel* scopeLabel() const { return m_scopeLabel; }
+    QTableView* coreTable() const { return m_coreTable; }
+    QTableView* nonTripTable() const { return m_nonTripTable; }
+    QTableView* fuelTable() const { return m_fuelTable; }
 
     StatusCallback statusCallback;
     // Runs every popup of the page; empty means a modal exec(). Tests install one to inspect and close

@@ -1,5 +1,6 @@
 #include "app/QuillmereDesk.h"
 
+#include "app/PagePrinting.h"
 #include "app/RestoreBackupDialog.h"
 #include "app/StartScreen.h"
 #include "common/AppSettings.h"
@@ -9,6 +10,7 @@
 #include "settlements/ViewPayweekPage.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "totals/PayTotalsPage.h"
 #include "trips/TripsPage.h"
 #include "widgets/PageActions.h"
 
@@ -504,6 +506,36 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(preview->isVisible(), 30000);
         saveScreenshot(preview, QStringLiteral("print-preview"));
         preview->close();
+    }
+
+    // What Print and Save as PDF take from a page does not hang on the names of its widgets.
+    void printedContentSurvivesRenamedWidgets()
+    {
+        TestDatabases files;
+        fillWeek(files);
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        window.navigationList()->setCurrentRow(4);
+        window.viewPayweekPage()->showPayweek(QStringLiteral("01/05/2024"));
+        window.navigationList()->setCurrentRow(5);
+        int renamed = 0;
+        for (QWidget* page :
+             {static_cast<QWidget*>(window.viewPayweekPage()), static_cast<QWidget*>(window.payTotalsPage())})
+            for (QWidget* widget : page->findChildren<QWidget*>())
+                widget->setObjectName(QStringLiteral("renamed%1").arg(++renamed));
+
+        PrintableReport::Content content;
+        QString why;
+        QVERIFY2(PagePrinting::payweekContent(*window.viewPayweekPage(), content, why), qPrintable(why));
+        QVERIFY(content.summary.contains(QStringLiteral("01/05/2024")));
+        QCOMPARE(content.tables.size(), 2);
+        QCOMPARE(content.tables.first().model->rowCount(), 2);
+
+        QVERIFY2(PagePrinting::totalsContent(*window.payTotalsPage(), nullptr, content, why),
+                 qPrintable(why));
+        QCOMPARE(content.tables.size(), 3);
+        QVERIFY(content.tables.first().model->rowCount() > 0);
     }
 
     void startBackupShowsOnStartScreenAndRestoreBringsASetBack()
