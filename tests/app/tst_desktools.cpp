@@ -207,6 +207,10 @@ private Q_SLOTS:
         QTest::newRow("Activity History: F5") << 7 << refresh << id(PageAction::Refresh) << 7 << QString();
         QTest::newRow("Settings: F5 has nothing") << 8 << refresh << none << 8 << nothingToRefresh;
         QTest::newRow("Settings: Ctrl+S has nothing") << 8 << saveKeys << none << 8 << nothingToSave;
+        QTest::newRow("Import Settlement PDF: F5 refreshes its review")
+            << 9 << refresh << id(PageAction::Refresh) << 9 << QString();
+        QTest::newRow("Import Settlement PDF: Ctrl+S has nothing")
+            << 9 << saveKeys << none << 9 << nothingToSave;
         QTest::newRow("Import CSV: F5 has nothing") << 10 << refresh << none << 10 << nothingToRefresh;
     }
 
