@@ -27,9 +27,9 @@ QString printedLine()
            QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy HH:mm"));
 }
 
-void addTable(PrintableReport::Content& content, QWidget& page, const char* name, const QString& title)
+void addTable(PrintableReport::Content& content, const QTableView* table, const QString& title)
 {
-    if (auto* table = page.findChild<QTableView*>(QLatin1String(name)))
+    if (table)
         content.tables << PrintableReport::Table{title, table->model()};
 }
 
@@ -55,7 +55,7 @@ QImage chartImage(ReportsPage* reports)
 bool payweekContent(ViewPayweekPage& page, PrintableReport::Content& content, QString& why)
 {
     const QString payweek = page.currentPayweekText().trimmed();
-    auto* summary = page.findChild<QTextEdit*>(QStringLiteral("summaryText"));
+    const QTextEdit* summary = page.summaryView();
     if (payweek.isEmpty() || !summary || summary->toPlainText().trimmed().isEmpty()) {
         why = QStringLiteral("Open trips.db and choose a payweek on View Payweek first.");
         return false;
@@ -64,28 +64,28 @@ bool payweekContent(ViewPayweekPage& page, PrintableReport::Content& content, QS
     content.title = QStringLiteral("Payweek ") + payweek;
     content.subtitle = printedLine();
     content.summary = summary->toPlainText();
-    addTable(content, page, "tripsTable", QStringLiteral("Trips in Selected Payweek"));
-    addTable(content, page, "itemsTable", QStringLiteral("Non-Trip Settlement Items"));
+    addTable(content, page.tripsTable(), QStringLiteral("Trips in Selected Payweek"));
+    addTable(content, page.itemsTable(), QStringLiteral("Non-Trip Settlement Items"));
     return true;
 }
 
 bool totalsContent(PayTotalsPage& totals, ReportsPage* reports, PrintableReport::Content& content,
                    QString& why)
 {
-    auto* core = totals.findChild<QTableView*>(QStringLiteral("coreTable"));
+    const QTableView* core = totals.coreTable();
     if (!core || !core->model() || core->model()->rowCount() == 0) {
         why = QStringLiteral("Open trips.db and choose a year on Totals first.");
         return false;
     }
     content = PrintableReport::Content();
-    auto* title = totals.findChild<QLabel*>(QStringLiteral("titleLabel"));
-    auto* scope = totals.findChild<QLabel*>(QStringLiteral("scopeLabel"));
+    const QLabel* title = totals.titleLabel();
+    const QLabel* scope = totals.scopeLabel();
     content.title =
         title && !title->text().trimmed().isEmpty() ? title->text() : QStringLiteral("Pay Totals");
     content.subtitle = (scope ? scope->text() + QStringLiteral(" - ") : QString()) + printedLine();
     content.tables << PrintableReport::Table{QStringLiteral("Pay Totals"), core->model()};
-    addTable(content, totals, "nonTripTable", QStringLiteral("Non-Trip Settlement Items"));
-    addTable(content, totals, "fuelTable", QStringLiteral("Fuel and DEF"));
+    addTable(content, totals.nonTripTable(), QStringLiteral("Non-Trip Settlement Items"));
+    addTable(content, totals.fuelTable(), QStringLiteral("Fuel and DEF"));
     content.chart = chartImage(reports);
     if (!content.chart.isNull() && reports) {
         QStringList parts;

@@ -23,6 +23,7 @@
 #include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
 #include "widgets/BackupGuard.h"
+#include "widgets/PageActions.h"
 #include "widgets/PageConnection.h"
 #include "widgets/SchemaGuard.h"
 #include "widgets/TableExport.h"
@@ -32,14 +33,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -431,7 +429,7 @@ void QuillmereDesk::buildMenus()
     addAction(file, QStringLiteral("&Open trips.db..."), QStringLiteral("openTripsAction"),
               QKeySequence::Open, [this] {
                   goToPage(m_tripsPage);
-                  clickOnCurrentPage({QStringLiteral("openTripsButton")});
+                  triggerOnCurrentPage(PageAction::OpenFile);
               });
     addAction(file, QStringLiteral("&Export CSV..."), QStringLiteral("exportCsvMenuAction"),
               QKeySequence(QStringLiteral("Ctrl+E")), [this] { exportCurrentTable(); });
@@ -456,15 +454,13 @@ void QuillmereDesk::buildMenus()
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     addAction(edit, QStringLiteral("&New"), QStringLiteral("newAction"), QKeySequence::New, [this] {
         // a new settlement item or location on those pages, otherwise a new trip
-        if (clickOnCurrentPage({QStringLiteral("newTripButton"), QStringLiteral("newItemButton"),
-                                QStringLiteral("newButton")}))
+        if (triggerOnCurrentPage(PageAction::New))
             return;
         goToPage(m_tripsPage);
-        clickOnCurrentPage({QStringLiteral("newTripButton")});
+        triggerOnCurrentPage(PageAction::New);
     });
     addAction(edit, QStringLiteral("&Save"), QStringLiteral("saveAction"), QKeySequence::Save, [this] {
-        if (!clickOnCurrentPage({QStringLiteral("saveTripButton"), QStringLiteral("saveItemButton"),
-                                 QStringLiteral("saveButton")}))
+        if (!triggerOnCurrentPage(PageAction::Save))
             showStatus(QStringLiteral("Nothing to save on this page."));
     });
     addAction(edit, QStringLiteral("&Find Trip"), QStringLiteral("findAction"), QKeySequence::Find,
@@ -473,17 +469,7 @@ void QuillmereDesk::buildMenus()
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     addAction(view, QStringLiteral("&Refresh"), QStringLiteral("refreshAction"), QKeySequence(Qt::Key_F5),
               [this] {
-                  QWidget* page = currentPage();
-                  if (page == m_startScreen) {
-                      m_startScreen->refreshStartScreen();
-                      return;
-                  }
-                  QStringList names;
-                  if (page)
-                      for (QPushButton* button : page->findChildren<QPushButton*>())
-                          if (button->objectName().startsWith(QLatin1String("refresh")))
-                              names << button->objectName();
-                  if (!clickOnCurrentPage(names))
+                  if (!triggerOnCurrentPage(PageAction::Refresh))
                       showStatus(QStringLiteral("Nothing to refresh on this page."));
               });
     view->addSeparator();
@@ -498,43 +484,10 @@ void QuillmereDesk::buildMenus()
     about->setObjectName(QStringLiteral("aboutAction"));
     connect(about, &QAction::triggered, this, &QuillmereDesk::showAboutDialog);
 
-    addDeleteShortcuts();
+    // Delete is each page's own: its action acts while the page's list has the focus
     const StatusCallback status = [this](const QString& text) { showStatus(text); };
     for (int i = 0; i < m_stack->count(); ++i)
         TableExport::addExportActions(m_stack->widget(i), m_navigation->item(i)->text(), status);
-}
-
-void QuillmereDesk::addDeleteShortcuts()
-{
-    // Delete acts only while the page's own list has the focus, never inside an editor's table
-    struct ListDelete
-    {
-        QWidget* page;
-        const char* list;
-        const char* button;
-    };
-    const ListDelete lists[] = {
-        {m_tripsPage, "tripsTable", "deleteTripButton"},
-        {m_locationsPage, "locationsTable", "deleteButton"},
-        {m_editSettlementPage, "itemsTable", "deleteSelectedButton"},
-        {m_importHistoryPage, "historyTable", "deleteButton"},
-    };
-    for (const ListDelete& entry : lists) {
-        auto* list = entry.page->findChild<QAbstractItemView*>(QLatin1String(entry.list));
-        auto* button = entry.page->findChild<QPushButton*>(QLatin1String(entry.button));
-        if (!list || !button)
-            continue;
-        auto* action =
-            new QAction(button->text().isEmpty() ? QStringLiteral("Delete") : button->text(), list);
-        action->setObjectName(QStringLiteral("deleteShortcutAction"));
-        action->setShortcut(QKeySequence::Delete);
-        action->setShortcutContext(Qt::WidgetShortcut);
-        list->addAction(action);
-        connect(action, &QAction::triggered, button, [button] {
-            if (button->isEnabled())
-                button->click();
-        });
-    }
 }
 
 QWidget* QuillmereDesk::currentPage() const
@@ -549,39 +502,28 @@ void QuillmereDesk::goToPage(QWidget* page)
         m_navigation->setCurrentRow(index);
 }
 
-bool QuillmereDesk::clickOnCurrentPage(const QStringList& buttonNames)
+QAction* QuillmereDesk::pageAction(QWidget* page, PageAction id)
 {
-    QWidget* page = currentPage();
-    if (!page)
+    auto* withActions = dynamic_cast<PageWithActions*>(page);
+    return withActions ? withActions->action(id) : nullptr;
+}
+
+bool QuillmereDesk::triggerOnCurrentPage(PageAction id)
+{
+    QAction* action = pageAction(currentPage(), id);
+    if (!action)
         return false;
-    for (const QString& name : buttonNames) {
-        auto* button = page->findChild<QPushButton*>(name);
-        if (button && button->isVisibleTo(page)) {
-            if (button->isEnabled())
-                button->click();
-            return true;
-        }
-    }
-    return false;
+    // a command the page has but cannot do now is still the page's: nothing happens, nothing is said
+    if (action->isEnabled())
+        action->trigger();
+    return true;
 }
 
 void QuillmereDesk::findRequested()
 {
     goToPage(m_tripsPage);
-    // the search box where the Trips page has one, otherwise its payweek filter
-    QWidget* target = nullptr;
-    for (QLineEdit* edit : m_tripsPage->findChildren<QLineEdit*>())
-        if (edit->objectName().contains(QLatin1String("search"), Qt::CaseInsensitive)) {
-            target = edit;
-            break;
-        }
-    if (!target)
-        target = m_tripsPage->findChild<QComboBox*>(QStringLiteral("payweekFilterCombo"));
-    if (!target)
-        return;
-    target->setFocus(Qt::ShortcutFocusReason);
-    if (auto* edit = qobject_cast<QLineEdit*>(target))
-        edit->selectAll();
+    if (QAction* find = pageAction(m_tripsPage, PageAction::Find))
+        find->trigger();
 }
 
 void QuillmereDesk::exportCurrentTable()

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 
 class DatabaseSession;
+class QAction;
+enum class PageAction;
 class QLabel;
 class QListWidget;
 class QSplitter;
@@ -75,9 +77,10 @@ private:
     void runStartBackup();
     void reopenDatabases();
     void goToPage(QWidget* page);
-    // clicks the current page's button of that name; false when the page has none
-    bool clickOnCurrentPage(const QStringList& buttonNames);
-    void addDeleteShortcuts();
+    // the page's own action for id; nullptr where it has none
+    static QAction* pageAction(QWidget* page, PageAction id);
+    // triggers the current page's action for id; false when the page has none
+    bool triggerOnCurrentPage(PageAction id);
     void findRequested();
     QWidget* currentPage() const;
     void openTripRequested(int tripId, const QString& tripLabel);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/PageActions.h"
 #include "widgets/PageCallbacks.h"
 
 #include <QWidget>
@@ -12,10 +13,11 @@ class QSpinBox;
 
 // The Settings page: the UI scale with a live preview, and export/import of the two database files.
 // Every outcome is a message box; the page has no status callback.
-class SettingsPage : public QWidget
+class SettingsPage : public QWidget, public PageWithActions
 {
     Q_OBJECT
 public:
+    QAction* action(PageAction id) const override { return m_actions.action(id); }
     explicit SettingsPage(QWidget* parent = nullptr);
 
     // The files export reads and import replaces; without a session the files near the application.
@@ -36,6 +38,7 @@ Q_SIGNALS:
     void uiScaleChanged(int percent);
 
 private:
+    PageActions m_actions{this};
     struct TransferTexts;
     bool confirmOverwrite(const QString& path);
     void exportDatabase(const TransferTexts& texts);

@@ -9,6 +9,7 @@
 #include "widgets/PageLayout.h"
 #include "widgets/UserPrompts.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -91,7 +92,6 @@ template <typename Work> void StartScreen::withTripsConnection(const QString& co
     }
     DatabaseLocator::removeShortLivedConnection(db, connectionName);
 }
-
 
 StartScreen::StartScreen(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
 {
@@ -177,6 +177,9 @@ StartScreen::StartScreen(DatabaseSession* session, QWidget* parent) : QWidget(pa
     m_restoreButton->setVisible(false);
     layout->addLayout(restoreRow);
     connect(m_restoreButton, &QPushButton::clicked, this, &StartScreen::restoreNewestCopies);
+    // the window's menus and keys give their commands through these
+    connect(m_actions.add(PageAction::Refresh, QStringLiteral("Refresh")), &QAction::triggered, this,
+            &StartScreen::refreshStartScreen);
     layout->addStretch();
 
     refreshStartScreen();
@@ -242,8 +245,9 @@ void StartScreen::refreshStartScreen()
             recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem + QLatin1Char('.');
         } else if (recovery.copy.isEmpty() && !DatabaseLocator::foreignSchemaOf(recovery.target).isEmpty()) {
             recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem +
-                                 QStringLiteral(". It is open read-only, so nothing is saved into it. To keep only "
-                                                "its data, open it again with File > Open %1... and answer Yes.")
+                                 QStringLiteral(
+                                     ". It is open read-only, so nothing is saved into it. To keep only "
+                                     "its data, open it again with File > Open %1... and answer Yes.")
                                      .arg(recovery.fileName);
         } else if (recovery.copy.isEmpty()) {
             recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem +
@@ -270,8 +274,9 @@ QList<StartScreen::Recovery> StartScreen::recoveriesNeeded() const
     QList<Recovery> result;
     for (const QString& fileName : {DatabaseLocator::kTripsFileName, DatabaseLocator::kLocationsFileName}) {
         const bool trips = fileName == DatabaseLocator::kTripsFileName;
-        const QString target =
-            !m_session ? QString() : trips ? m_session->tripsPath() : m_session->locationsPath();
+        const QString target = !m_session ? QString()
+                               : trips    ? m_session->tripsPath()
+                                          : m_session->locationsPath();
         QString path = target.isEmpty() ? DatabaseLocator::findOrDefaultDatabaseFile(fileName) : target;
         if (target.isEmpty()) {
             // a missing file is looked for where it would be found: the first folder with a copy of it
@@ -430,9 +435,10 @@ QString StartScreen::latestPayweek() const
         if (!tableExists(db, QStringLiteral("trips")))
             return;
         QSqlQuery query(db);
-        if (query.exec(QStringLiteral("SELECT payweek FROM trips WHERE TRIM(COALESCE(payweek,'')) <> '' ORDER BY "
-                                      "substr(payweek,7,4) || substr(payweek,1,2) || substr(payweek,4,2) DESC, id "
-                                      "DESC LIMIT 1")) &&
+        if (query.exec(
+                QStringLiteral("SELECT payweek FROM trips WHERE TRIM(COALESCE(payweek,'')) <> '' ORDER BY "
+                               "substr(payweek,7,4) || substr(payweek,1,2) || substr(payweek,4,2) DESC, id "
+                               "DESC LIMIT 1")) &&
             query.next())
             payweek = query.value(0).toString().trimmed();
     });
@@ -453,8 +459,9 @@ QStringList StartScreen::recentActivityLines() const
         }
         if (lines.size() <= 2 && tableExists(db, QStringLiteral("trips"))) {
             QSqlQuery query(db);
-            if (query.exec(QStringLiteral("SELECT trip_no FROM trips WHERE TRIM(COALESCE(trip_no,'')) <> '' ORDER "
-                                          "BY id DESC LIMIT 1")) &&
+            if (query.exec(
+                    QStringLiteral("SELECT trip_no FROM trips WHERE TRIM(COALESCE(trip_no,'')) <> '' ORDER "
+                                   "BY id DESC LIMIT 1")) &&
                 query.next()) {
                 const QString tripNo = query.value(0).toString().trimmed();
                 if (!tripNo.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/PageActions.h"
 #include "widgets/PageCallbacks.h"
 
 #include <QStringList>
@@ -11,10 +12,11 @@ class QPushButton;
 
 // The first page: a welcome and a small business summary read fresh from the database files on
 // every refresh, through short-lived connections. Nothing is cached and no failure is shown.
-class StartScreen : public QWidget
+class StartScreen : public QWidget, public PageWithActions
 {
     Q_OBJECT
 public:
+    QAction* action(PageAction id) const override { return m_actions.action(id); }
     explicit StartScreen(DatabaseSession* session, QWidget* parent = nullptr);
 
     void refreshStartScreen();
@@ -70,6 +72,7 @@ Q_SIGNALS:
     void databaseRestored();
 
 private:
+    PageActions m_actions{this};
     template <typename Work> void withTripsConnection(const QString& connectionName, Work work) const;
 
     DatabaseSession* m_session = nullptr;

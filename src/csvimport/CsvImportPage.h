@@ -1,6 +1,7 @@
 #pragma once
 
 #include "csvimport/CsvImportRepository.h"
+#include "widgets/PageActions.h"
 #include "widgets/PageCallbacks.h"
 
 #include <QWidget>
@@ -21,10 +22,11 @@ class QTimer;
 // Trips, settlement lines or fuel-card purchases from a CSV or TSV file: the file in a grid with a
 // field chooser over each column, a dry run that marks every row new, already stored or refused,
 // and the apply in one transaction after a safety copy.
-class CsvImportPage : public QWidget
+class CsvImportPage : public QWidget, public PageWithActions
 {
     Q_OBJECT
 public:
+    QAction* action(PageAction id) const override { return m_actions.action(id); }
     explicit CsvImportPage(QWidget* parent = nullptr);
     ~CsvImportPage() override;
 
@@ -64,6 +66,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    PageActions m_actions{this};
     struct ReadJob;
     void startRead(const QString& path, bool freshFile);
     void finishRead();

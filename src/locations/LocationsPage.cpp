@@ -130,6 +130,13 @@ LocationsPage::LocationsPage(DatabaseSession* session, QWidget* parent) : QWidge
     connect(m_editButton, &QPushButton::clicked, this, &LocationsPage::beginEdit);
     connect(m_saveButton, &QPushButton::clicked, this, &LocationsPage::saveLocation);
     connect(m_deleteButton, &QPushButton::clicked, this, &LocationsPage::deleteLocation);
+    // the window's menus and keys give their commands through these
+    m_actions.addForButton(PageAction::OpenFile, openButton);
+    m_actions.addForButton(PageAction::Refresh, refreshButton);
+    m_actions.addForButton(PageAction::New, newButton);
+    m_actions.addForButton(PageAction::Save, m_saveButton);
+    m_actions.addForButton(PageAction::Delete, m_deleteButton);
+    m_actions.deleteFromList(m_table);
     connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) { loadRow(row); });
     connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
         const QList<QTableWidgetItem*> selected = m_table->selectedItems();
@@ -192,8 +199,8 @@ void LocationsPage::refreshTable()
         m_table->setColumnCount(9);
         TableScaling::installSortableHeaders(
             m_table, {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Street"),
-                      QStringLiteral("City"), QStringLiteral("State"), QStringLiteral("Zip"), QStringLiteral("Lat"),
-                      QStringLiteral("Lon"), QStringLiteral("Notes")});
+                      QStringLiteral("City"), QStringLiteral("State"), QStringLiteral("Zip"),
+                      QStringLiteral("Lat"), QStringLiteral("Lon"), QStringLiteral("Notes")});
         m_table->setRowCount(0);
         for (const LocationRow& location : rows) {
             const int row = m_table->rowCount();
@@ -296,7 +303,8 @@ void LocationsPage::saveLocation()
     }
     const QString code = m_code->text().trimmed();
     if (code.isEmpty()) {
-        UserPrompts::warning(this, QStringLiteral("Missing Code"), QStringLiteral("Location code is required."));
+        UserPrompts::warning(this, QStringLiteral("Missing Code"),
+                             QStringLiteral("Location code is required."));
         return;
     }
     if (code.size() > kMaxCodeLength) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/PageActions.h"
 #include "widgets/PageCallbacks.h"
 
 #include <QSqlDatabase>
@@ -14,10 +15,11 @@ class QTableWidget;
 
 // The location directory of locations.db: a sortable list and a form to create, edit, rename and
 // delete locations. Owns the "locations_connection".
-class LocationsPage : public QWidget
+class LocationsPage : public QWidget, public PageWithActions
 {
     Q_OBJECT
 public:
+    QAction* action(PageAction id) const override { return m_actions.action(id); }
     explicit LocationsPage(DatabaseSession* session, QWidget* parent = nullptr);
     ~LocationsPage() override;
 
@@ -40,6 +42,7 @@ public:
     StatusCallback statusCallback;
 
 private:
+    PageActions m_actions{this};
     void setFormEditable(bool on);
     void updateButtons();
     void status(const QString& text);

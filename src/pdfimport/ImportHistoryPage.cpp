@@ -79,6 +79,10 @@ ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent)
 
     connect(refreshButton, &QPushButton::clicked, this, &ImportHistoryPage::refreshHistory);
     connect(deleteButton, &QPushButton::clicked, this, &ImportHistoryPage::deleteSelectedHistoryRow);
+    // the window's menus and keys give their commands through these
+    m_actions.addForButton(PageAction::Refresh, refreshButton);
+    m_actions.addForButton(PageAction::Delete, deleteButton);
+    m_actions.deleteFromList(m_table);
     connect(m_table, &QTableWidget::cellClicked, this, [this] { showSelectedHistoryDetails(); });
     // loaded when the main window shows the page, so a missing trips.db raises no box at start
 }

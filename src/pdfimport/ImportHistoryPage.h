@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdfimport/ImportHistoryRepository.h"
+#include "widgets/PageActions.h"
 #include "widgets/PageCallbacks.h"
 
 #include <QList>
@@ -13,10 +14,11 @@ class QTableWidget;
 
 // The Database Activity History page: every row of the import and activity log, the details of the
 // selected row, and deleting single audit rows (never the data they describe).
-class ImportHistoryPage : public QWidget
+class ImportHistoryPage : public QWidget, public PageWithActions
 {
     Q_OBJECT
 public:
+    QAction* action(PageAction id) const override { return m_actions.action(id); }
     explicit ImportHistoryPage(QWidget* parent = nullptr);
 
     // The trips.db to work on; without a session the file near the application.
@@ -37,6 +39,7 @@ public Q_SLOTS:
     void showSelectedHistoryDetails();
 
 private:
+    PageActions m_actions{this};
     QString tripsPath() const;
     DatabaseSession* m_session = nullptr;
     int selectedRow() const;

@@ -323,6 +323,8 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
     connect(scanButton, &QPushButton::clicked, this, &ImportPdfPage::runScan);
     connect(clearButton, &QPushButton::clicked, this, &ImportPdfPage::clearAll);
     connect(refreshButton, &QPushButton::clicked, this, &ImportPdfPage::refreshReviewGrid);
+    // the window's menus and keys give their commands through these
+    m_actions.addForButton(PageAction::Refresh, refreshButton);
     connect(addButton, &QPushButton::clicked, this, &ImportPdfPage::addManualRow);
     connect(deleteButton, &QPushButton::clicked, this, &ImportPdfPage::deleteSelectedRow);
     connect(dryRunButton, &QPushButton::clicked, this, &ImportPdfPage::previewImport);

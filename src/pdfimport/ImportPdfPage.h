@@ -3,6 +3,7 @@
 #include "common/RecordTableModel.h"
 #include "statements/PdfTextExtractor.h"
 #include "statements/SettlementParser.h"
+#include "widgets/PageActions.h"
 
 #include <QSet>
 
@@ -22,10 +23,11 @@ struct ImportResult;
 
 // Scans a settlement PDF for Fuel/DEF rows, lets the user review and edit them, previews the import and
 // writes the approved rows with duplicate protection.
-class ImportPdfPage : public QWidget
+class ImportPdfPage : public QWidget, public PageWithActions
 {
     Q_OBJECT
 public:
+    QAction* action(PageAction id) const override { return m_actions.action(id); }
     explicit ImportPdfPage(QWidget* parent = nullptr);
 
     // The trips.db to work on; without a session the file near the application.
@@ -64,6 +66,7 @@ Q_SIGNALS:
     void importAppliedSuccessfully();
 
 private:
+    PageActions m_actions{this};
     QString tripsPath() const;
     DatabaseSession* m_session = nullptr;
     void setStatus(const QString& text);

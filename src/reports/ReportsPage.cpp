@@ -150,6 +150,8 @@ ReportsPage::ReportsPage(DatabaseSession* session, QWidget* parent) : QWidget(pa
     connect(m_tooltipTimer, &QTimer::timeout, this, &ReportsPage::showHoverTooltip);
 
     connect(m_refreshButton, &QPushButton::clicked, this, &ReportsPage::refreshReport);
+    // the window's menus and keys give their commands through these
+    m_actions.addForButton(PageAction::Refresh, m_refreshButton);
     connect(m_yearSelector, &QComboBox::currentTextChanged, this, &ReportsPage::refreshReport);
     connect(m_reportSelector, &QComboBox::currentIndexChanged, this, &ReportsPage::refreshReport);
 

@@ -2,9 +2,10 @@
 
 #include "data/DatabaseLocator.h"
 
-#include "widgets/PageCallbacks.h"
 #include "reports/ReportChart.h"
 #include "reports/ReportsRepository.h"
+#include "widgets/PageActions.h"
+#include "widgets/PageCallbacks.h"
 
 #include <QFont>
 #include <QPoint>
@@ -31,10 +32,11 @@ inline const QString kNoYearsInOpenFileText =
     QStringLiteral("No report years found. Save a trip with a payweek (MM/dd/yyyy) on the Trips page and its "
                    "weeks appear here.");
 
-class ReportsPage : public QWidget
+class ReportsPage : public QWidget, public PageWithActions
 {
     Q_OBJECT
 public:
+    QAction* action(PageAction id) const override { return m_actions.action(id); }
     static const QString kConnectionName;
 
     explicit ReportsPage(DatabaseSession* session, QWidget* parent = nullptr);
@@ -72,6 +74,7 @@ private Q_SLOTS:
     void showHoverTooltip();
 
 private:
+    PageActions m_actions{this};
     QString currentKind() const;
     PageConnection* m_connection = nullptr;
     void setStatus(const QString& text);

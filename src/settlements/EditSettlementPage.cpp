@@ -179,6 +179,13 @@ EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent
     });
     connect(saveButton, &QPushButton::clicked, this, [this] { saveItem(); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteSelectedItem(); });
+    // the window's menus and keys give their commands through these
+    m_actions.addForButton(PageAction::OpenFile, openButton);
+    m_actions.addForButton(PageAction::Refresh, refreshButton);
+    m_actions.addForButton(PageAction::New, newButton);
+    m_actions.addForButton(PageAction::Save, saveButton);
+    m_actions.addForButton(PageAction::Delete, deleteButton);
+    m_actions.deleteFromList(m_itemsTable);
 }
 
 EditSettlementPage::~EditSettlementPage() = default;

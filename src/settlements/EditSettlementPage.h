@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/PageActions.h"
 #include "widgets/PageCallbacks.h"
 
 #include <QSqlDatabase>
@@ -18,10 +19,11 @@ template <typename Record> class RecordTableModel;
 
 // The non-trip side of a weekly settlement: list, add, change and delete the items of a payweek
 // one at a time, and keep the payweek's APR.
-class EditSettlementPage : public QWidget
+class EditSettlementPage : public QWidget, public PageWithActions
 {
     Q_OBJECT
 public:
+    QAction* action(PageAction id) const override { return m_actions.action(id); }
     explicit EditSettlementPage(DatabaseSession* session, QWidget* parent = nullptr);
     ~EditSettlementPage() override;
 
@@ -44,6 +46,7 @@ public:
     StatusCallback statusCallback;
 
 private:
+    PageActions m_actions{this};
     void reportStatus(const QString& text);
     bool hasConnection() const;
     // warn and refuse when there is no connection, or (requirePayweek) no payweek chosen

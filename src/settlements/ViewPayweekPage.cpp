@@ -170,6 +170,9 @@ ViewPayweekPage::ViewPayweekPage(DatabaseSession* session, QWidget* parent) : QW
         loadSelectedPayweek();
     });
     connect(m_payweekSelector, &QComboBox::currentTextChanged, this, [this] { loadSelectedPayweek(); });
+    // the window's menus and keys give their commands through these
+    m_actions.addForButton(PageAction::OpenFile, openButton);
+    m_actions.addForButton(PageAction::Refresh, refreshButton);
     connect(m_tripsTable, &QTableView::clicked, this,
             [this](const QModelIndex& cell) { onTripClicked(cell); });
 }

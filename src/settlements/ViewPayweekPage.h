@@ -1,7 +1,8 @@
 #pragma once
 
-#include "widgets/PageCallbacks.h"
 #include "settlements/PayweekRepository.h"
+#include "widgets/PageActions.h"
+#include "widgets/PageCallbacks.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -32,10 +33,11 @@ struct PayweekSummaryFigures
 
 // Read-only review of one payweek: a summary of trips, items, funds, fuel, carry-over and
 // interest, the payweek's trips (the trip number opens the trip) and its non-trip items.
-class ViewPayweekPage : public QWidget
+class ViewPayweekPage : public QWidget, public PageWithActions
 {
     Q_OBJECT
 public:
+    QAction* action(PageAction id) const override { return m_actions.action(id); }
     explicit ViewPayweekPage(DatabaseSession* session, QWidget* parent = nullptr);
     ~ViewPayweekPage() override;
 
@@ -46,6 +48,10 @@ public:
     void loadSelectedPayweek();
     // the selector's current text, untrimmed
     QString currentPayweekText() const;
+    // what Print and Save as PDF put on paper
+    QTextEdit* summaryView() const { return m_summary; }
+    QTableView* tripsTable() const { return m_tripsTable; }
+    QTableView* itemsTable() const { return m_itemsTable; }
 
     // Reads a number back from a cell text ("$1,234.50", "$0.45/mi", "31.2 hr"); ok false when it is none.
     // Not the trip list's reader: that one turns a failure into 0 and a range into its low end, while a
@@ -60,6 +66,7 @@ public:
     PayweekShownCallback payweekShownCallback;
 
 private:
+    PageActions m_actions{this};
     void reportStatus(const QString& text);
     bool hasConnection() const;
     void clearTables();

@@ -2,15 +2,15 @@
 
 #include "common/AppSettings.h"
 #include "common/Money.h"
-#include "widgets/TableExport.h"
-#include "widgets/PageLayout.h"
-#include "widgets/TableScaling.h"
-#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "totals/BreakdownDialog.h"
 #include "totals/SharedLineChartWidget.h"
 #include "widgets/PageConnection.h"
+#include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
+#include "widgets/TableScaling.h"
+#include "widgets/UserPrompts.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -277,6 +277,9 @@ PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidge
         reloadPayweeks();
         refreshTotals();
     });
+    // the window's menus and keys give their commands through these
+    m_actions.addForButton(PageAction::OpenFile, openButton);
+    m_actions.addForButton(PageAction::Refresh, refreshButton);
     connect(m_coreTable, &QTableView::clicked, this,
             [this](const QModelIndex& index) { openCoreBreakdown(index.row()); });
     connect(m_nonTripTable, &QTableView::clicked, this,

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "widgets/PageCallbacks.h"
 #include "common/RecordTableModel.h"
 #include "totals/PayTotalsRepository.h"
+#include "widgets/PageActions.h"
+#include "widgets/PageCallbacks.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -19,10 +20,11 @@ class QTableView;
 
 // The Totals page: core, non-trip and fuel/DEF figures of a year or a payweek, with week-by-week
 // breakdowns and the popups listing the rows behind the totals. It only reads.
-class PayTotalsPage : public QWidget
+class PayTotalsPage : public QWidget, public PageWithActions
 {
     Q_OBJECT
 public:
+    QAction* action(PageAction id) const override { return m_actions.action(id); }
     explicit PayTotalsPage(DatabaseSession* session, QWidget* parent = nullptr);
     ~PayTotalsPage() override;
 
@@ -33,6 +35,12 @@ public:
     void reloadYears();
     void reloadPayweeks();
     QString selectedPayweek() const;
+    // what Print and Save as PDF put on paper
+    QLabel* titleLabel() const { return m_titleLabel; }
+    QLabel* scopeLabel() const { return m_scopeLabel; }
+    QTableView* coreTable() const { return m_coreTable; }
+    QTableView* nonTripTable() const { return m_nonTripTable; }
+    QTableView* fuelTable() const { return m_fuelTable; }
 
     StatusCallback statusCallback;
     // Runs every popup of the page; empty means a modal exec(). Tests install one to inspect and close
@@ -40,6 +48,7 @@ public:
     std::function<void(QDialog& dialog)> dialogRunner;
 
 private:
+    PageActions m_actions{this};
     void setStatus(const QString& text);
     QString scopeText() const;
     void showCoreTotals(const PayTotalsRepository::PayTotals& totals, const QString& scope);

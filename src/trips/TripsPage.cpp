@@ -21,6 +21,7 @@
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -299,6 +300,17 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
     connect(newButton, &QPushButton::clicked, this, &TripsPage::newTrip);
     connect(save, &QPushButton::clicked, this, &TripsPage::saveTrip);
     connect(remove, &QPushButton::clicked, this, &TripsPage::deleteTrip);
+    // the window's menus and keys give their commands through these
+    m_actions.addForButton(PageAction::OpenFile, open);
+    m_actions.addForButton(PageAction::Refresh, refresh);
+    m_actions.addForButton(PageAction::New, newButton);
+    m_actions.addForButton(PageAction::Save, save);
+    m_actions.addForButton(PageAction::Delete, remove);
+    m_actions.deleteFromList(m_tripsTable);
+    connect(m_actions.add(PageAction::Find, QStringLiteral("Find Trip")), &QAction::triggered, this, [this] {
+        m_search->setFocus(Qt::ShortcutFocusReason);
+        m_search->selectAll();
+    });
     connect(m_tripsTable->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         const QModelIndex current = m_tripsTable->currentIndex();
         if (current.isValid() && m_tripsTable->selectionModel()->isRowSelected(current.row(), QModelIndex()))
@@ -744,17 +756,31 @@ void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, 
             continue;
         QString value;
         switch (column) {
-        case TripListRow::TotalMiles: value = formatNumber2(figures.totalMiles); break;
+        case TripListRow::TotalMiles:
+            value = formatNumber2(figures.totalMiles);
+            break;
         case TripListRow::Linehaul:
         case TripListRow::Fusu:
             value = formatMoney(m_tripModel->shownNumber(sourceRow, column));
             break;
-        case TripListRow::TotalRevenue: value = formatMoney(figures.totalRevenue); break;
-        case TripListRow::TotalCost: value = formatMoney(figures.totalCost); break;
-        case TripListRow::NetRevenue: value = formatMoney(figures.netRevenue); break;
-        case TripListRow::Cpm: value = formatNumber2(figures.cpm); break;
-        case TripListRow::TripHours: value = formatHoursText(hours); break;
-        case TripListRow::NetPerHour: value = formatNetPerHourText(hours); break;
+        case TripListRow::TotalRevenue:
+            value = formatMoney(figures.totalRevenue);
+            break;
+        case TripListRow::TotalCost:
+            value = formatMoney(figures.totalCost);
+            break;
+        case TripListRow::NetRevenue:
+            value = formatMoney(figures.netRevenue);
+            break;
+        case TripListRow::Cpm:
+            value = formatNumber2(figures.cpm);
+            break;
+        case TripListRow::TripHours:
+            value = formatHoursText(hours);
+            break;
+        case TripListRow::NetPerHour:
+            value = formatNetPerHourText(hours);
+            break;
         default:
             value = listText(column);
             break;
@@ -820,13 +846,15 @@ void TripsPage::setTripTitle(const QString& tripNumber)
     QString trimmed = tripNumber.trimmed();
     if (trimmed.size() > kShownTitleLength)
         trimmed = trimmed.left(kShownTitleLength) + QChar(0x2026);
-    window()->setWindowTitle(trimmed.isEmpty() ? kTitlePrefix + QStringLiteral("Trips") : kTitlePrefix + trimmed);
+    window()->setWindowTitle(trimmed.isEmpty() ? kTitlePrefix + QStringLiteral("Trips")
+                                               : kTitlePrefix + trimmed);
 }
 
 void TripsPage::newTrip()
 {
     setLoadedTrip(0);
-    for (QLineEdit* edit : {m_tripNumber, m_payweek, m_emptyMiles, m_loadedMiles, m_linehaul, m_fusu, m_carrierPct})
+    for (QLineEdit* edit :
+         {m_tripNumber, m_payweek, m_emptyMiles, m_loadedMiles, m_linehaul, m_fusu, m_carrierPct})
         edit->clear();
     m_tripHours->setText(QStringLiteral("0.00"));
     m_netPerHour->setText(QStringLiteral("$0.00"));
@@ -965,18 +993,21 @@ void TripsPage::deleteTrip()
         return;
     }
     const QString tripNumber = m_tripNumber->text().trimmed();
-    const QString label = tripNumber.isEmpty() ? QStringLiteral("Trip ID %1").arg(id)
-                                               : QStringLiteral("Trip %1 (ID %2)").arg(tripNumber, QString::number(id));
-    if (UserPrompts::question(this, QStringLiteral("Confirm Delete Trip"),
-                              QStringLiteral("Delete ") + label +
-                                  QStringLiteral("?\n\nThis will also delete related stops, pay items, cost items, "
-                                                 "fuel/detail rows, and trailers.\n\nContinue?"),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    const QString label = tripNumber.isEmpty()
+                              ? QStringLiteral("Trip ID %1").arg(id)
+                              : QStringLiteral("Trip %1 (ID %2)").arg(tripNumber, QString::number(id));
+    if (UserPrompts::question(
+            this, QStringLiteral("Confirm Delete Trip"),
+            QStringLiteral("Delete ") + label +
+                QStringLiteral("?\n\nThis will also delete related stops, pay items, cost items, "
+                               "fuel/detail rows, and trailers.\n\nContinue?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
-    if (UserPrompts::question(this, QStringLiteral("Final Delete Confirmation"),
-                              QStringLiteral("Final check:\n\nDelete ") + label +
-                                  QStringLiteral(" permanently?\n\nThis cannot be undone from inside the app."),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    if (UserPrompts::question(
+            this, QStringLiteral("Final Delete Confirmation"),
+            QStringLiteral("Final check:\n\nDelete ") + label +
+                QStringLiteral(" permanently?\n\nThis cannot be undone from inside the app."),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
 
     const QString title = QStringLiteral("Delete Trip Failed");
@@ -986,12 +1017,16 @@ void TripsPage::deleteTrip()
         return;
     }
     static const QList<QPair<QString, QString>> steps{
-        {QStringLiteral("DELETE FROM trip_stops WHERE trip_id = ?"), QStringLiteral("Could not delete stops")},
-        {QStringLiteral("DELETE FROM trip_pay_items WHERE trip_id = ?"), QStringLiteral("Could not delete pay items")},
+        {QStringLiteral("DELETE FROM trip_stops WHERE trip_id = ?"),
+         QStringLiteral("Could not delete stops")},
+        {QStringLiteral("DELETE FROM trip_pay_items WHERE trip_id = ?"),
+         QStringLiteral("Could not delete pay items")},
         {QStringLiteral("DELETE FROM trip_cost_items WHERE trip_id = ?"),
          QStringLiteral("Could not delete cost items")},
-        {QStringLiteral("DELETE FROM trip_trailers WHERE trip_id = ?"), QStringLiteral("Could not delete trailers")},
-        {QStringLiteral("DELETE FROM trip_detail_items WHERE trip_id = ? AND LOWER(COALESCE(group_name,'')) = 'fuel'"),
+        {QStringLiteral("DELETE FROM trip_trailers WHERE trip_id = ?"),
+         QStringLiteral("Could not delete trailers")},
+        {QStringLiteral(
+             "DELETE FROM trip_detail_items WHERE trip_id = ? AND LOWER(COALESCE(group_name,'')) = 'fuel'"),
          QStringLiteral("Could not delete fuel/detail rows")},
         {QStringLiteral("DELETE FROM trips WHERE id = ?"), QStringLiteral("Could not delete trip")}};
     QString error;

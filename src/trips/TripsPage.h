@@ -1,8 +1,9 @@
 #pragma once
 
-#include "widgets/PageCallbacks.h"
 #include "trips/TripEditorContext.h"
 #include "trips/TripFigures.h"
+#include "widgets/PageActions.h"
+#include "widgets/PageCallbacks.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -36,10 +37,11 @@ struct TripReads;
 }
 
 // Lists, opens, creates, saves and deletes trips, and hosts the stops, pay, cost and fuel editors.
-class TripsPage : public QWidget
+class TripsPage : public QWidget, public PageWithActions
 {
     Q_OBJECT
 public:
+    QAction* action(PageAction id) const override { return m_actions.action(id); }
     static const QString kConnectionName;
     static const QStringList& tripListHeaders();
     static constexpr int kSearchDelayMs = 150;
@@ -84,6 +86,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    PageActions m_actions{this};
     void fitFormFields();
     void arrangeTripPane();
     void placeFormFields(int pairsPerRow);
@@ -125,7 +128,7 @@ private:
     DatabaseSession* m_session = nullptr;
     std::unique_ptr<TripsRepository::TripReads> m_tripReads; // the one-trip reads, kept prepared
     PageConnection* m_connection = nullptr;
-    QString m_tripsFile;  // canonical path of the last file opened, the one a loaded trip id belongs to
+    QString m_tripsFile; // canonical path of the last file opened, the one a loaded trip id belongs to
     int m_uiPercent = 100;
 
     QLabel* m_title = nullptr;
@@ -135,7 +138,7 @@ private:
     QTableView* m_tripsTable = nullptr;
     TripListModel* m_tripModel = nullptr;
     TripListProxyModel* m_tripProxy = nullptr;
-    int m_loadedId = 0; // the trip in the form; the id label only shows it
+    int m_loadedId = 0;   // the trip in the form; the id label only shows it
     int m_tripToOpen = 0; // announced by announceTripOpen, until openTripById runs
     bool m_listFillQueued = false;
     bool m_readingTrip = false; // the reads of one trip run in one read transaction
@@ -160,9 +163,9 @@ private:
     FigureLabel* m_tripHours = nullptr;
     FigureLabel* m_netPerHour = nullptr;
     QTextEdit* m_details = nullptr;
-    QString m_detailsText;       // what showDetails last put into m_details
-    int m_detailsWidth = 0;      // the width its height was measured at
-    bool m_detailsShown = false; // m_details holds m_detailsText at the height measured for it
+    QString m_detailsText;                   // what showDetails last put into m_details
+    int m_detailsWidth = 0;                  // the width its height was measured at
+    bool m_detailsShown = false;             // m_details holds m_detailsText at the height measured for it
     std::optional<QString> m_pendingDetails; // the trip's figures, kept while their tab is hidden
     StopsEditor* m_stops = nullptr;
     ItemsEditor* m_payItems = nullptr;

@@ -8,6 +8,7 @@ list(APPEND QM_UI_SOURCES
     widgets/StillFrameGroupBox.h widgets/StillFrameGroupBox.cpp
     widgets/PageConnection.h widgets/PageConnection.cpp
     widgets/TableExport.h widgets/TableExport.cpp
+    widgets/PageActions.h widgets/PageActions.cpp
     widgets/BackupGuard.h widgets/BackupGuard.cpp
     widgets/SchemaGuard.h widgets/SchemaGuard.cpp
 )

@@ -1,5 +1,6 @@
 #include "app/QuillmereDesk.h"
 
+#include "app/PagePrinting.h"
 #include "app/RestoreBackupDialog.h"
 #include "app/StartScreen.h"
 #include "common/AppSettings.h"
@@ -9,13 +10,16 @@
 #include "settlements/ViewPayweekPage.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "totals/PayTotalsPage.h"
 #include "trips/TripsPage.h"
+#include "widgets/PageActions.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,12 +28,14 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QLayout>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -152,6 +158,157 @@ private Q_SLOTS:
         QCOMPARE(window.navigationList()->currentRow(), endRow);
         if (target)
             QCOMPARE(clicked.count(), 1);
+    }
+
+    // Every command key reaches the page's own action, found through the page and never by a name.
+    void commandKeysTriggerThePageOwnAction_data()
+    {
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("command"); // PageAction the page must receive; -1 for none
+        QTest::addColumn<int>("endRow");
+        QTest::addColumn<QString>("status"); // what the status line says where no page acts
+        const QKeySequence newKeys(QStringLiteral("Ctrl+N"));
+        const QKeySequence saveKeys(QStringLiteral("Ctrl+S"));
+        const QKeySequence refresh(Qt::Key_F5);
+        const QKeySequence open(QStringLiteral("Ctrl+O"));
+        const QKeySequence find(QStringLiteral("Ctrl+F"));
+        const int none = -1;
+        const auto id = [](PageAction action) { return int(action); };
+        const QString nothingToSave = QStringLiteral("Nothing to save on this page.");
+        const QString nothingToRefresh = QStringLiteral("Nothing to refresh on this page.");
+
+        QTest::newRow("Start Screen: F5 refreshes it")
+            << 0 << refresh << id(PageAction::Refresh) << 0 << QString();
+        QTest::newRow("Start Screen: Ctrl+N goes to Trips")
+            << 0 << newKeys << id(PageAction::New) << 1 << QString();
+        QTest::newRow("Start Screen: Ctrl+S has nothing") << 0 << saveKeys << none << 0 << nothingToSave;
+        QTest::newRow("Trips: Ctrl+N") << 1 << newKeys << id(PageAction::New) << 1 << QString();
+        QTest::newRow("Trips: Ctrl+S") << 1 << saveKeys << id(PageAction::Save) << 1 << QString();
+        QTest::newRow("Trips: F5") << 1 << refresh << id(PageAction::Refresh) << 1 << QString();
+        QTest::newRow("Trips: Ctrl+O") << 1 << open << id(PageAction::OpenFile) << 1 << QString();
+        QTest::newRow("Trips: Ctrl+F") << 1 << find << id(PageAction::Find) << 1 << QString();
+        QTest::newRow("Locations: Ctrl+N") << 2 << newKeys << id(PageAction::New) << 2 << QString();
+        QTest::newRow("Locations: Ctrl+S") << 2 << saveKeys << id(PageAction::Save) << 2 << QString();
+        QTest::newRow("Locations: F5") << 2 << refresh << id(PageAction::Refresh) << 2 << QString();
+        QTest::newRow("Locations: Ctrl+O opens trips.db on Trips")
+            << 2 << open << id(PageAction::OpenFile) << 1 << QString();
+        QTest::newRow("Edit Settlement: Ctrl+N") << 3 << newKeys << id(PageAction::New) << 3 << QString();
+        QTest::newRow("Edit Settlement: Ctrl+S") << 3 << saveKeys << id(PageAction::Save) << 3 << QString();
+        QTest::newRow("Edit Settlement: F5") << 3 << refresh << id(PageAction::Refresh) << 3 << QString();
+        QTest::newRow("View Payweek: F5") << 4 << refresh << id(PageAction::Refresh) << 4 << QString();
+        QTest::newRow("View Payweek: Ctrl+S has nothing") << 4 << saveKeys << none << 4 << nothingToSave;
+        QTest::newRow("View Payweek: Ctrl+F finds on Trips")
+            << 4 << find << id(PageAction::Find) << 1 << QString();
+        QTest::newRow("Totals: F5") << 5 << refresh << id(PageAction::Refresh) << 5 << QString();
+        QTest::newRow("Totals: Ctrl+N goes to Trips")
+            << 5 << newKeys << id(PageAction::New) << 1 << QString();
+        QTest::newRow("Reports: F5") << 6 << refresh << id(PageAction::Refresh) << 6 << QString();
+        QTest::newRow("Activity History: F5") << 7 << refresh << id(PageAction::Refresh) << 7 << QString();
+        QTest::newRow("Settings: F5 has nothing") << 8 << refresh << none << 8 << nothingToRefresh;
+        QTest::newRow("Settings: Ctrl+S has nothing") << 8 << saveKeys << none << 8 << nothingToSave;
+        QTest::newRow("Import Settlement PDF: F5 refreshes its review")
+            << 9 << refresh << id(PageAction::Refresh) << 9 << QString();
+        QTest::newRow("Import Settlement PDF: Ctrl+S has nothing")
+            << 9 << saveKeys << none << 9 << nothingToSave;
+        QTest::newRow("Import CSV: F5 has nothing") << 10 << refresh << none << 10 << nothingToRefresh;
+    }
+
+    void commandKeysTriggerThePageOwnAction()
+    {
+        QFETCH(int, startRow);
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, command);
+        QFETCH(int, endRow);
+        QFETCH(QString, status);
+        TestDatabases files;
+        fillWeek(files);
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        prompts.answerFile(QString()); // a file dialog the keys open is cancelled
+        QuillmereDesk window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.navigationList()->setCurrentRow(startRow);
+        window.navigationList()->setFocus();
+
+        // every page answers for every command, and a page without one hands out none
+        QList<QPair<QAction*, PageAction>> all;
+        for (int row = 0; row < window.pageStack()->count(); ++row) {
+            auto* page = dynamic_cast<PageWithActions*>(window.pageStack()->widget(row));
+            QVERIFY2(page, qPrintable(window.navigationList()->item(row)->text()));
+            for (int i = 0; i <= int(PageAction::SavePdf); ++i)
+                if (QAction* action = page->action(PageAction(i)))
+                    all << qMakePair(action, PageAction(i));
+        }
+        QAction* expected = nullptr;
+        if (command >= 0)
+            expected = dynamic_cast<PageWithActions*>(window.pageStack()->widget(endRow))
+                           ->action(PageAction(command));
+        QVERIFY(command < 0 || expected);
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const auto& entry : all)
+            spies.push_back(std::make_unique<QSignalSpy>(entry.first, &QAction::triggered));
+
+        QTest::keySequence(&window, keys);
+        QCOMPARE(window.navigationList()->currentRow(), endRow);
+        // the one action meant, and no other page's or command's
+        for (int i = 0; i < all.size(); ++i)
+            QCOMPARE(spies[i]->count(), all[i].first == expected ? 1 : 0);
+        if (!status.isEmpty())
+            QCOMPARE(window.statusLabel()->text(), status);
+    }
+
+    // Renaming a page's buttons and lists at run time takes no command away from the keys.
+    void commandKeysSurviveRenamedWidgets_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("button"); // the button the keys must press, named as built
+        QTest::newRow("Ctrl+S on Edit Settlement")
+            << 3 << QKeySequence(QStringLiteral("Ctrl+S")) << "saveItemButton";
+        QTest::newRow("Ctrl+S on Trips") << 1 << QKeySequence(QStringLiteral("Ctrl+S")) << "saveTripButton";
+        QTest::newRow("Ctrl+N on Trips") << 1 << QKeySequence(QStringLiteral("Ctrl+N")) << "newTripButton";
+        QTest::newRow("Ctrl+N on Locations") << 2 << QKeySequence(QStringLiteral("Ctrl+N")) << "newButton";
+        QTest::newRow("F5 on Trips") << 1 << QKeySequence(Qt::Key_F5) << "refreshTripsButton";
+        QTest::newRow("F5 on Totals") << 5 << QKeySequence(Qt::Key_F5) << "refreshButton";
+        QTest::newRow("Delete on the trip list") << 1 << QKeySequence(Qt::Key_Delete) << "deleteTripButton";
+    }
+
+    void commandKeysSurviveRenamedWidgets()
+    {
+        QFETCH(int, row);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, button);
+        TestDatabases files;
+        fillWeek(files);
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        prompts.answerFile(QString());
+        QuillmereDesk window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.navigationList()->setCurrentRow(row);
+        QWidget* page = window.pageStack()->widget(row);
+        auto* target = page->findChild<QPushButton*>(button);
+        auto* list = window.tripsPage()->findChild<QTableView*>(QStringLiteral("tripsTable"));
+        QVERIFY(target && list);
+        int renamed = 0;
+        for (QWidget* widget : page->findChildren<QWidget*>())
+            widget->setObjectName(QStringLiteral("renamed%1").arg(++renamed));
+        QVERIFY(!page->findChild<QPushButton*>(button));
+
+        QWidget* focus = window.navigationList();
+        if (keys == QKeySequence(Qt::Key_Delete)) {
+            list->selectRow(0);
+            prompts.answer(QMessageBox::No); // the delete question, declined
+            focus = list;
+        }
+        focus->setFocus();
+        QSignalSpy clicked(target, &QPushButton::clicked);
+        QTest::keySequence(focus, keys);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(window.navigationList()->currentRow(), row);
     }
 
     void findFocusesTheTripFilterAndDeleteActsOnTheFocusedList()
@@ -290,7 +447,8 @@ private Q_SLOTS:
         QStringList shownHeaders; // a column the page hides stays out too
         for (int c = 0; c < listModel->columnCount(); ++c)
             if (!list->isColumnHidden(c))
-                shownHeaders << listModel->headerData(c, Qt::Horizontal).toString().remove(QStringLiteral(" \u2195"));
+                shownHeaders
+                    << listModel->headerData(c, Qt::Horizontal).toString().remove(QStringLiteral(" \u2195"));
         QCOMPARE(rows.first(), shownHeaders); // the sort mark is no part of a column's name
         QVERIFY(!rows.first().join(QString()).contains(QChar(0x2195)));
         const QString all = QStringList(rows.at(1) + rows.at(2)).join(QLatin1Char('|'));
@@ -354,6 +512,36 @@ private Q_SLOTS:
         preview->close();
     }
 
+    // What Print and Save as PDF take from a page does not hang on the names of its widgets.
+    void printedContentSurvivesRenamedWidgets()
+    {
+        TestDatabases files;
+        fillWeek(files);
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        window.navigationList()->setCurrentRow(4);
+        window.viewPayweekPage()->showPayweek(QStringLiteral("01/05/2024"));
+        window.navigationList()->setCurrentRow(5);
+        int renamed = 0;
+        for (QWidget* page :
+             {static_cast<QWidget*>(window.viewPayweekPage()), static_cast<QWidget*>(window.payTotalsPage())})
+            for (QWidget* widget : page->findChildren<QWidget*>())
+                widget->setObjectName(QStringLiteral("renamed%1").arg(++renamed));
+
+        PrintableReport::Content content;
+        QString why;
+        QVERIFY2(PagePrinting::payweekContent(*window.viewPayweekPage(), content, why), qPrintable(why));
+        QVERIFY(content.summary.contains(QStringLiteral("01/05/2024")));
+        QCOMPARE(content.tables.size(), 2);
+        QCOMPARE(content.tables.first().model->rowCount(), 2);
+
+        QVERIFY2(PagePrinting::totalsContent(*window.payTotalsPage(), nullptr, content, why),
+                 qPrintable(why));
+        QCOMPARE(content.tables.size(), 3);
+        QVERIFY(content.tables.first().model->rowCount() > 0);
+    }
+
     void startBackupShowsOnStartScreenAndRestoreBringsASetBack()
     {
         TestDatabases files;
@@ -397,7 +585,8 @@ private Q_SLOTS:
         QCOMPARE(safety.size(), 1);
         // the pages come back on the restored file when shown
         window.navigationList()->setCurrentRow(1);
-        QCOMPARE(window.tripsPage()->findChild<QTableView*>(QStringLiteral("tripsTable"))->model()->rowCount(), 3);
+        QCOMPARE(
+            window.tripsPage()->findChild<QTableView*>(QStringLiteral("tripsTable"))->model()->rowCount(), 3);
         files.closeConnections();
     }
 
