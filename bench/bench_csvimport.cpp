@@ -65,7 +65,7 @@ struct EmptyFile
 
 void BM_CsvImportTrips(benchmark::State& state)
 {
-    const QString& text = tripsCsv();  // the file's text is made before the timing
+    const QString& text = tripsCsv(); // the file's text is made before the timing
     for (auto _ : state) {
         state.PauseTiming();
         auto file = std::make_unique<EmptyFile>();

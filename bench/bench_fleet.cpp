@@ -12,12 +12,12 @@
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
-#include "widgets/PageConnection.h"
 #include "reports/ReportsPage.h"
 #include "settlements/EditSettlementPage.h"
 #include "settlements/ViewPayweekPage.h"
 #include "totals/PayTotalsPage.h"
 #include "trips/TripsPage.h"
+#include "widgets/PageConnection.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -203,10 +203,10 @@ void openTripsFromViewPayweek(benchmark::State& state, OpenTurn turn)
     int programTurn = 0;
     int queryTurn = 0;
     const auto next = [sameTrip, rows](int& counter) { return sameTrip ? 0 : ++counter % rows; };
-    const QString operation = turn == OpenTurn::SameTrip ? QStringLiteral("open the same trip again from View Payweek")
-                              : turn == OpenTurn::AnotherTrip
-                                  ? QStringLiteral("open one trip from View Payweek")
-                                  : QStringLiteral("open one trip from View Payweek, before painting");
+    const QString operation =
+        turn == OpenTurn::SameTrip      ? QStringLiteral("open the same trip again from View Payweek")
+        : turn == OpenTurn::AnotherTrip ? QStringLiteral("open one trip from View Payweek")
+                                        : QStringLiteral("open one trip from View Payweek, before painting");
     timeBeside(
         state, operation,
         [trips, turn, &programTurn, &next] {

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake dpkg-dev file
+    build-essential cmake dpkg-dev file clang-format
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
     poppler-utils tesseract-ocr tesseract-ocr-eng
     fonts-dejavu-core fonts-symbola

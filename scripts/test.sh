@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/check-layers.sh
+scripts/check-format.sh
 scripts/build.sh release
 scripts/build.sh asan
 export QT_QPA_PLATFORM=offscreen

@@ -48,8 +48,8 @@ bool fillDemo(const QString& path, bool trips, const DemoData::Options& options,
                      : DemoData::fillLocations(db, counts, errorText));
     DatabaseLocator::closeNamedConnection(db, name);
     if (ok && trips)
-        QTextStream(stdout) << "  demo data: " << counts.trips << " trips, " << counts.fuelRows << " fuel rows, "
-                            << counts.nonTripItems << " settlement items" << Qt::endl;
+        QTextStream(stdout) << "  demo data: " << counts.trips << " trips, " << counts.fuelRows
+                            << " fuel rows, " << counts.nonTripItems << " settlement items" << Qt::endl;
     return ok;
 }
 

@@ -10,8 +10,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kCopyrightPlain =
-    QStringLiteral("Copyright \u00A9 2026 Tarnwick LLC.\nAll rights reserved.");
+const QString kCopyrightPlain = QStringLiteral("Copyright \u00A9 2026 Tarnwick LLC.\nAll rights reserved.");
 const QString kCopyrightRich = QStringLiteral("Copyright &copy; 2026 Tarnwick LLC.<br>All rights reserved.");
 const QString kWebsite = QStringLiteral("https://www.tarnwick.com/quillmere");
 } // namespace
@@ -31,12 +30,9 @@ QStringList AboutDialog::licenseCandidates(const QString& applicationDir, const 
 {
     const QDir app(applicationDir);
     const QDir work(workingDir);
-    return {app.filePath(QStringLiteral("EULA.txt")),
-            app.filePath(QStringLiteral("License.txt")),
-            app.filePath(QStringLiteral("LICENSE.txt")),
-            work.filePath(QStringLiteral("EULA.txt")),
-            work.filePath(QStringLiteral("License.txt")),
-            work.filePath(QStringLiteral("LICENSE.txt")),
+    return {app.filePath(QStringLiteral("EULA.txt")), app.filePath(QStringLiteral("License.txt")),
+            app.filePath(QStringLiteral("LICENSE.txt")), work.filePath(QStringLiteral("EULA.txt")),
+            work.filePath(QStringLiteral("License.txt")), work.filePath(QStringLiteral("LICENSE.txt")),
             app.filePath(QStringLiteral("Installer/EULA.txt")),
             app.filePath(QStringLiteral("../Installer/EULA.txt")),
             app.filePath(QStringLiteral("../../Installer/EULA.txt")),
@@ -59,9 +55,10 @@ QString AboutDialog::loadLicenseText(const QString& applicationDir, const QStrin
 
 QString AboutDialog::notFoundText()
 {
-    return QStringLiteral("EULA.txt was not found next to the application executable.\n\nPlace EULA.txt in the same "
-                          "folder as QuillmereDesk.exe so this license viewer can display it.\n\nQuillmere Trip "
-                          "Organizer\n") +
+    return QStringLiteral(
+               "EULA.txt was not found next to the application executable.\n\nPlace EULA.txt in the same "
+               "folder as QuillmereDesk.exe so this license viewer can display it.\n\nQuillmere Trip "
+               "Organizer\n") +
            kCopyrightPlain;
 }
 
@@ -103,12 +100,12 @@ void AboutDialog::build(const QString& licenseText)
     };
     wrapped(QStringLiteral("Desktop Edition"), Qt::PlainText);
     panelLayout->addSpacing(4);
-    wrapped(QStringLiteral("Professional software for trucking trip management, settlement management, reporting, "
-                           "and transportation data analysis."),
+    wrapped(QStringLiteral(
+                "Professional software for trucking trip management, settlement management, reporting, "
+                "and transportation data analysis."),
             Qt::PlainText);
     wrapped(kCopyrightRich, Qt::RichText);
-    QLabel* website =
-        wrapped(QStringLiteral("<a href=\"%1\">%1</a>").arg(kWebsite), Qt::RichText);
+    QLabel* website = wrapped(QStringLiteral("<a href=\"%1\">%1</a>").arg(kWebsite), Qt::RichText);
     website->setObjectName(QStringLiteral("websiteLabel"));
     website->setTextInteractionFlags(Qt::TextBrowserInteraction);
     website->setOpenExternalLinks(true);

@@ -1,5 +1,5 @@
-#include "common/AppSettings.h"
 #include "app/QuillmereDesk.h"
+#include "common/AppSettings.h"
 #include "statements/PdfTextExtractor.h"
 
 #include <QApplication>

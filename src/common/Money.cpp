@@ -29,7 +29,8 @@ double parseTypedNumber(const QString& text, bool* ok, unsigned forms)
     if (forms & Parentheses) {
         if (cleaned.startsWith(QLatin1String("$(")))
             cleaned.remove(0, 1);
-        if (cleaned.size() >= 2 && cleaned.startsWith(QLatin1Char('(')) && cleaned.endsWith(QLatin1Char(')'))) {
+        if (cleaned.size() >= 2 && cleaned.startsWith(QLatin1Char('(')) &&
+            cleaned.endsWith(QLatin1Char(')'))) {
             cleaned = cleaned.mid(1, cleaned.size() - 2).trimmed();
             negative = true;
         }

@@ -14,9 +14,9 @@ double roundCents(double value);
 // are always dropped.
 enum NumberForm : unsigned {
     PlainNumber = 0,
-    DollarSign = 1,   // "$12.30", "-$12.30"
-    Parentheses = 2,  // accounting negatives "(12.30)", "($12.30)", "$(12.30)"
-    Units = 4,        // "/mi", "/hr", "mi" or "hr" in any case
+    DollarSign = 1,  // "$12.30", "-$12.30"
+    Parentheses = 2, // accounting negatives "(12.30)", "($12.30)", "$(12.30)"
+    Units = 4,       // "/mi", "/hr", "mi" or "hr" in any case
 };
 
 // The one reader of typed, shown and printed numbers. Words the number reader would take as
@@ -49,7 +49,10 @@ QString formatMoney(double value);
 QString formatSignedMoney(double value);
 // Fixed notation, "." as decimal point, no grouping (miles, CPM, hours: 2; gallons: 3; prices: 4).
 QString formatFixed(double value, int decimals);
-inline QString formatNumber2(double value) { return formatFixed(value, 2); }
+inline QString formatNumber2(double value)
+{
+    return formatFixed(value, 2);
+}
 // Price per gallon "$1.2345"; in the fuel summary with "/gal".
 QString formatPricePerGallon(double value);
 

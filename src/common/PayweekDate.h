@@ -12,6 +12,9 @@
 QDate parsePayweekDate(const QString& text);
 // The canonical "MM/dd/yyyy" form, or an empty text when the text is no date.
 QString canonicalPayweek(const QString& text);
-inline QString payweekText(const QDate& date) { return date.toString(QStringLiteral("MM/dd/yyyy")); }
+inline QString payweekText(const QDate& date)
+{
+    return date.toString(QStringLiteral("MM/dd/yyyy"));
+}
 // The warning for a typed payweek or settlement date that is no date.
 QString invalidPayweekText(const QString& typed);

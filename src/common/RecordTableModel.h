@@ -43,7 +43,10 @@ public:
     }
     void clear() { setRecords({}); }
     // further roles a whole row answers alike (a tint and tooltip for a row to check, ...)
-    void setRowData(std::function<QVariant(const Record&, int role)> rowData) { m_rowData = std::move(rowData); }
+    void setRowData(std::function<QVariant(const Record&, int role)> rowData)
+    {
+        m_rowData = std::move(rowData);
+    }
     const QList<Record>& records() const { return m_records; }
     const Record* recordAt(int row) const
     {

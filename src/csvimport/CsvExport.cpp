@@ -19,7 +19,6 @@ namespace {
 using CsvImportFields::ColumnMatch;
 using CsvImportFields::Field;
 
-
 // a figure exactly as stored: shortest decimal form, no grouping, no "$"
 QString figure(const QVariant& value)
 {
@@ -53,10 +52,10 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
           std::pair<QString, QStringList*>{QStringLiteral("trip_cost_items"), &costNames}}) {
         QSqlQuery query(db);
         if (!SqlHelpers::execBound(query,
-                    QStringLiteral("SELECT DISTINCT TRIM(COALESCE(name,'')) FROM ") + table +
-                        QStringLiteral(" WHERE trip_id IN (SELECT id FROM trips WHERE ") + inYear +
-                        QStringLiteral(") ORDER BY 1"),
-                    {year}, errorText))
+                                   QStringLiteral("SELECT DISTINCT TRIM(COALESCE(name,'')) FROM ") + table +
+                                       QStringLiteral(" WHERE trip_id IN (SELECT id FROM trips WHERE ") +
+                                       inYear + QStringLiteral(") ORDER BY 1"),
+                                   {year}, errorText))
             return false;
         while (query.next())
             *names << query.value(0).toString();
@@ -75,12 +74,13 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
                                  header(Field::Discount), header(Field::Net)}};
 
     QSqlQuery trips(db), stops(db), items(db), fuel(db);
-    if (!SqlHelpers::execBound(trips,
-                QStringLiteral(
-                    "SELECT id, trip_no, payweek, empty_miles, loaded_miles, linehaul, fusu, carrier_pct "
-                    "FROM trips WHERE ") +
-                    inYear + QStringLiteral(" ORDER BY id ASC"),
-                {year}, errorText))
+    if (!SqlHelpers::execBound(
+            trips,
+            QStringLiteral(
+                "SELECT id, trip_no, payweek, empty_miles, loaded_miles, linehaul, fusu, carrier_pct "
+                "FROM trips WHERE ") +
+                inYear + QStringLiteral(" ORDER BY id ASC"),
+            {year}, errorText))
         return false;
     while (trips.next()) {
         const QVariant id = trips.value(0);
@@ -89,12 +89,13 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
         for (int c = 3; c <= 7; ++c)
             row << figure(trips.value(c));
         QList<CsvImportRepository::StopEntry> stopList;
-        if (!SqlHelpers::execBound(stops,
-                    QStringLiteral(
-                        "SELECT stop_type, location_code, appt, COALESCE(has_appointment_window, 0), "
-                        "COALESCE(appt_latest, '') FROM trip_stops WHERE trip_id = ? ORDER BY stop_order "
-                        "ASC, id ASC"),
-                    {id}, errorText))
+        if (!SqlHelpers::execBound(
+                stops,
+                QStringLiteral(
+                    "SELECT stop_type, location_code, appt, COALESCE(has_appointment_window, 0), "
+                    "COALESCE(appt_latest, '') FROM trip_stops WHERE trip_id = ? ORDER BY stop_order "
+                    "ASC, id ASC"),
+                {id}, errorText))
             return false;
         while (stops.next()) {
             const bool window = stops.value(3).toInt() != 0;
@@ -108,9 +109,9 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
               std::pair<QString, const QStringList*>{QStringLiteral("trip_cost_items"), &costNames}}) {
             QMap<QString, double> sums;
             if (!SqlHelpers::execBound(items,
-                        QStringLiteral("SELECT TRIM(COALESCE(name,'')), amount FROM ") + table +
-                            QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"),
-                        {id}, errorText))
+                                       QStringLiteral("SELECT TRIM(COALESCE(name,'')), amount FROM ") +
+                                           table + QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"),
+                                       {id}, errorText))
                 return false;
             while (items.next())
                 sums[items.value(0).toString()] += storedNumber(items.value(1));
@@ -120,11 +121,12 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
         }
         tripRows << row;
 
-        if (!SqlHelpers::execBound(fuel,
-                    QStringLiteral(
-                        "SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = ? "
-                        "AND LOWER(TRIM(COALESCE(group_name,''))) = 'fuel' ORDER BY id ASC"),
-                    {id}, errorText))
+        if (!SqlHelpers::execBound(
+                fuel,
+                QStringLiteral(
+                    "SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = ? "
+                    "AND LOWER(TRIM(COALESCE(group_name,''))) = 'fuel' ORDER BY id ASC"),
+                {id}, errorText))
             return false;
         // the file has no purchase date of its own: the trip's first stop, else its payweek
         QString date = row.at(1);
@@ -148,20 +150,21 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
         {header(Field::Payweek), header(Field::LineKind), header(Field::Name), header(Field::Amount)}};
     QSqlQuery lines(db);
     const QString dateInYear = QStringLiteral("SUBSTR(TRIM(COALESCE(settlement_date,'')),7,4) = ?");
-    if (!SqlHelpers::execBound(lines,
-                QStringLiteral(
-                    "SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items WHERE ") +
-                    dateInYear + QStringLiteral(" ORDER BY id ASC"),
-                {year}, errorText))
+    if (!SqlHelpers::execBound(
+            lines,
+            QStringLiteral(
+                "SELECT settlement_date, kind, name, amount FROM settlement_non_trip_items WHERE ") +
+                dateInYear + QStringLiteral(" ORDER BY id ASC"),
+            {year}, errorText))
         return false;
     while (lines.next())
         lineRows << QStringList{
             canonicalPayweek(lines.value(0).toString()), lines.value(1).toString().trimmed().toLower(),
             CsvWriter::neutralizeFormula(lines.value(2).toString().trimmed()), figure(lines.value(3))};
     if (!SqlHelpers::execBound(lines,
-                QStringLiteral("SELECT settlement_date, apr FROM settlement_meta WHERE ") + dateInYear +
-                    QStringLiteral(" ORDER BY rowid ASC"),
-                {year}, errorText))
+                               QStringLiteral("SELECT settlement_date, apr FROM settlement_meta WHERE ") +
+                                   dateInYear + QStringLiteral(" ORDER BY rowid ASC"),
+                               {year}, errorText))
         return false;
     while (lines.next())
         lineRows << QStringList{canonicalPayweek(lines.value(0).toString()), QStringLiteral("apr"),

@@ -89,7 +89,8 @@ QString distinctKeysCte(QSqlDatabase& db, const QString& name, const QString& ta
         if (QLatin1String(index.table) != table || index.expression != key)
             continue;
         QSqlQuery query(db);
-        if (query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=? AND tbl_name=?"))) {
+        if (query.prepare(
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=? AND tbl_name=?"))) {
             query.addBindValue(QLatin1String(index.name));
             query.addBindValue(table);
             indexed = query.exec() && query.next();
@@ -144,10 +145,11 @@ bool ensureReadIndexes(QSqlDatabase& db, QString& errorText)
 QStringList expectedTripsTableStatements()
 {
     return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS trips (id INTEGER PRIMARY KEY AUTOINCREMENT, trip_no TEXT, "
-                       "payweek TEXT, empty_miles REAL, loaded_miles REAL, total_miles REAL, linehaul REAL, "
-                       "fusu REAL, carrier_pct REAL, carrier_make REAL, total_revenue REAL, total_cost REAL, "
-                       "net_revenue REAL, cpm REAL, trip_hours REAL, net_per_hour REAL, created_at TEXT)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS trips (id INTEGER PRIMARY KEY AUTOINCREMENT, trip_no TEXT, "
+            "payweek TEXT, empty_miles REAL, loaded_miles REAL, total_miles REAL, linehaul REAL, "
+            "fusu REAL, carrier_pct REAL, carrier_make REAL, total_revenue REAL, total_cost REAL, "
+            "net_revenue REAL, cpm REAL, trip_hours REAL, net_per_hour REAL, created_at TEXT)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS trip_stops (id INTEGER PRIMARY KEY AUTOINCREMENT, "
                        "trip_id INTEGER, stop_type TEXT, location_code TEXT, appt TEXT, stop_order INTEGER, "
                        "has_appointment_window INTEGER NOT NULL DEFAULT 0, "
@@ -171,9 +173,10 @@ QStringList setupTripsIndexStatements()
 
 QStringList expectedLocationsTableStatements()
 {
-    return {QStringLiteral("CREATE TABLE IF NOT EXISTS locations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "code TEXT NOT NULL UNIQUE, name TEXT, street TEXT, city TEXT, state TEXT, zip TEXT, "
-                           "lat REAL, lon REAL, notes TEXT)")};
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS locations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "code TEXT NOT NULL UNIQUE, name TEXT, street TEXT, city TEXT, state TEXT, zip TEXT, "
+                       "lat REAL, lon REAL, notes TEXT)")};
 }
 
 QStringList requiredTableNames(bool trips)
@@ -211,28 +214,33 @@ bool missingRequiredTables(QSqlDatabase& db, bool trips, QStringList& missing, Q
 QString tripDetailItemsStatement()
 {
     return QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS trip_detail_items (id INTEGER PRIMARY KEY AUTOINCREMENT, trip_id INTEGER NOT "
+        "CREATE TABLE IF NOT EXISTS trip_detail_items (id INTEGER PRIMARY KEY AUTOINCREMENT, trip_id INTEGER "
+        "NOT "
         "NULL, group_name TEXT NOT NULL DEFAULT '', item_type TEXT NOT NULL DEFAULT '', cost REAL NOT NULL "
-        "DEFAULT 0, discount REAL NOT NULL DEFAULT 0, gallons REAL NOT NULL DEFAULT 0, created_at TEXT NOT NULL "
+        "DEFAULT 0, discount REAL NOT NULL DEFAULT 0, gallons REAL NOT NULL DEFAULT 0, created_at TEXT NOT "
+        "NULL "
         "DEFAULT '', FOREIGN KEY(trip_id) REFERENCES trips(id))");
 }
 
 QStringList importTripDetailItemsStatements()
 {
-    return {QStringLiteral("CREATE TABLE IF NOT EXISTS trip_detail_items (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                           "trip_id INTEGER NOT NULL, group_name TEXT NOT NULL DEFAULT '', item_type TEXT NOT "
-                           "NULL DEFAULT '', cost REAL NOT NULL DEFAULT 0, discount REAL NOT NULL DEFAULT 0, "
-                           "gallons REAL NOT NULL DEFAULT 0, created_at TEXT NOT NULL DEFAULT '')"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS ix_trip_detail_items_trip_group ON "
-                           "trip_detail_items(trip_id, group_name)")};
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS trip_detail_items (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "trip_id INTEGER NOT NULL, group_name TEXT NOT NULL DEFAULT '', item_type TEXT NOT "
+                       "NULL DEFAULT '', cost REAL NOT NULL DEFAULT 0, discount REAL NOT NULL DEFAULT 0, "
+                       "gallons REAL NOT NULL DEFAULT 0, created_at TEXT NOT NULL DEFAULT '')"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_trip_detail_items_trip_group ON "
+                       "trip_detail_items(trip_id, group_name)")};
 }
 
 QString importLogTableStatement()
 {
     return QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS settlement_import_log (id INTEGER PRIMARY KEY AUTOINCREMENT, truck_number "
+        "CREATE TABLE IF NOT EXISTS settlement_import_log (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "truck_number "
         "TEXT NOT NULL DEFAULT '', payweek TEXT NOT NULL DEFAULT '', pdf_name TEXT NOT NULL DEFAULT '', "
-        "source_hash TEXT NOT NULL DEFAULT '', created_at TEXT NOT NULL DEFAULT '', import_mode TEXT NOT NULL "
+        "source_hash TEXT NOT NULL DEFAULT '', created_at TEXT NOT NULL DEFAULT '', import_mode TEXT NOT "
+        "NULL "
         "DEFAULT '', counts_json TEXT NOT NULL DEFAULT '', payload_json TEXT NOT NULL DEFAULT '')");
 }
 
@@ -302,8 +310,8 @@ bool upgradeTripStops(QSqlDatabase& db, QString& errorText)
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
     const QString table = QStringLiteral("trip_stops");
-    if (!ensureColumn(db, table, QStringLiteral("has_appointment_window"), QStringLiteral("INTEGER NOT NULL DEFAULT 0"),
-                      errorText))
+    if (!ensureColumn(db, table, QStringLiteral("has_appointment_window"),
+                      QStringLiteral("INTEGER NOT NULL DEFAULT 0"), errorText))
         return false;
     return ensureColumn(db, table, QStringLiteral("appt_latest"), QStringLiteral("TEXT NOT NULL DEFAULT ''"),
                         errorText);

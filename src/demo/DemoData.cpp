@@ -27,7 +27,10 @@ public:
         return z ^ (z >> 31);
     }
     int between(int low, int high) { return low + static_cast<int>(next() % quint64(high - low + 1)); }
-    double real(double low, double high) { return low + (high - low) * (double(next() >> 11) / double(1ULL << 53)); }
+    double real(double low, double high)
+    {
+        return low + (high - low) * (double(next() >> 11) / double(1ULL << 53));
+    }
     bool chance(int percent) { return between(1, 100) <= percent; }
 
 private:
@@ -94,24 +97,27 @@ bool fillTripsInTransaction(QSqlDatabase& db, const Options& options, Counts& co
 {
     Random random(options.seed);
     QSqlQuery trip(db), stop(db), pay(db), cost(db), fuel(db), item(db), apr(db);
-    if (!prepare(trip,
-                 QStringLiteral("INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, "
-                                "linehaul, fusu, carrier_pct, carrier_make, total_revenue, total_cost, "
-                                "net_revenue, cpm, trip_hours, net_per_hour, created_at) VALUES "
-                                "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, datetime('now'))"),
-                 errorText) ||
-        !prepare(stop,
-                 QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, stop_order, "
-                                "has_appointment_window, appt_latest) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                 errorText) ||
+    if (!prepare(
+            trip,
+            QStringLiteral("INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, "
+                           "linehaul, fusu, carrier_pct, carrier_make, total_revenue, total_cost, "
+                           "net_revenue, cpm, trip_hours, net_per_hour, created_at) VALUES "
+                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, datetime('now'))"),
+            errorText) ||
+        !prepare(
+            stop,
+            QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, stop_order, "
+                           "has_appointment_window, appt_latest) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            errorText) ||
         !prepare(pay, QStringLiteral("INSERT INTO trip_pay_items (trip_id, name, amount) VALUES (?, ?, ?)"),
                  errorText) ||
         !prepare(cost, QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) VALUES (?, ?, ?)"),
                  errorText) ||
-        !prepare(fuel,
-                 QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, "
-                                "gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, datetime('now'))"),
-                 errorText) ||
+        !prepare(
+            fuel,
+            QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, "
+                           "gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, datetime('now'))"),
+            errorText) ||
         !prepare(item,
                  QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) "
                                 "VALUES (?, ?, ?, ?)"),
@@ -139,7 +145,11 @@ bool fillTripsInTransaction(QSqlDatabase& db, const Options& options, Counts& co
                 const double fusu = roundCents(loadedMiles * random.real(0.38, 0.55));
                 const double carrierPct = 25.0;
 
-                struct Item { QString name; double amount; };
+                struct Item
+                {
+                    QString name;
+                    double amount;
+                };
                 QList<Item> payItems, costItems;
                 if (random.chance(25))
                     payItems.append({QStringLiteral("Detention"), double(random.between(2, 6) * 25)});
@@ -158,13 +168,13 @@ bool fillTripsInTransaction(QSqlDatabase& db, const Options& options, Counts& co
                 }
                 if (random.chance(45)) {
                     const double gallons = roundTo(random.real(15, 45), 3);
-                    fuelRows.append({QStringLiteral("Reefer Fuel"), roundCents(gallons * random.real(3.5, 4.4)),
-                                     0.0, gallons});
+                    fuelRows.append({QStringLiteral("Reefer Fuel"),
+                                     roundCents(gallons * random.real(3.5, 4.4)), 0.0, gallons});
                 }
                 if (random.chance(30)) {
                     const double gallons = roundTo(random.real(4, 12), 3);
-                    fuelRows.append({QStringLiteral("Def"), roundCents(gallons * random.real(3.2, 4.6)), 0.0,
-                                     gallons});
+                    fuelRows.append(
+                        {QStringLiteral("Def"), roundCents(gallons * random.real(3.2, 4.6)), 0.0, gallons});
                 }
                 double truckNet = 0, reeferNet = 0, defNet = 0;
                 for (const FuelRow& row : fuelRows) {
@@ -196,17 +206,25 @@ bool fillTripsInTransaction(QSqlDatabase& db, const Options& options, Counts& co
 
                 // stops: one shipper, one or two receivers, some with appointment windows
                 QList<StopTiming> timings;
-                struct StopData { QString type; QString code; QDateTime appt; bool window; QDateTime latest; };
+                struct StopData
+                {
+                    QString type;
+                    QString code;
+                    QDateTime appt;
+                    bool window;
+                    QDateTime latest;
+                };
                 QList<StopData> stops;
                 const QDateTime pickup = clock.addSecs(random.between(0, 6) * 3600);
                 const bool pickupWindow = random.chance(20);
                 stops.append({QStringLiteral("shipper"),
-                              QString::fromLatin1(kLocations[random.between(0, 15)].code), pickup, pickupWindow,
-                              pickupWindow ? pickup.addSecs(2 * 3600) : QDateTime()});
+                              QString::fromLatin1(kLocations[random.between(0, 15)].code), pickup,
+                              pickupWindow, pickupWindow ? pickup.addSecs(2 * 3600) : QDateTime()});
                 const int receivers = random.chance(25) ? 2 : 1;
                 QDateTime at = pickup;
                 for (int r = 0; r < receivers; ++r) {
-                    at = at.addSecs(qint64(loadedMiles / receivers / 50.0 * 3600) + random.between(1, 5) * 3600);
+                    at = at.addSecs(qint64(loadedMiles / receivers / 50.0 * 3600) +
+                                    random.between(1, 5) * 3600);
                     const bool window = random.chance(35);
                     stops.append({QStringLiteral("receiver"),
                                   QString::fromLatin1(kLocations[random.between(0, 15)].code), at, window,
@@ -216,8 +234,8 @@ bool fillTripsInTransaction(QSqlDatabase& db, const Options& options, Counts& co
                     timings.append({s.type, s.appt, s.window, s.window ? s.latest : s.appt});
                 clock = at.addSecs(random.between(8, 20) * 3600);
 
-                const TripFigures figures = computeTripFigures(emptyMiles, loadedMiles, linehaul, fusu, carrierPct,
-                                                               payTotal, costTotal);
+                const TripFigures figures = computeTripFigures(emptyMiles, loadedMiles, linehaul, fusu,
+                                                               carrierPct, payTotal, costTotal);
                 const TripHours hours = computeTripHours(timings, figures.netRevenue, kTripBufferHours);
                 if (!execPrepared(trip,
                                   {QString::number(tripNumber), payweek, emptyMiles, loadedMiles,
@@ -231,7 +249,8 @@ bool fillTripsInTransaction(QSqlDatabase& db, const Options& options, Counts& co
                 for (int s = 0; s < stops.size(); ++s) {
                     const StopData& data = stops.at(s);
                     if (!execPrepared(stop,
-                                      {tripId, data.type, data.code, isoText(data.appt), s, data.window ? 1 : 0,
+                                      {tripId, data.type, data.code, isoText(data.appt), s,
+                                       data.window ? 1 : 0,
                                        data.window ? isoText(data.latest) : QStringLiteral("")},
                                       errorText))
                         return false;
@@ -248,16 +267,24 @@ bool fillTripsInTransaction(QSqlDatabase& db, const Options& options, Counts& co
                     ++counts.costItems;
                 }
                 for (const FuelRow& row : fuelRows) {
-                    if (!execPrepared(fuel, {tripId, row.itemType, row.cost, row.discount, row.gallons}, errorText))
+                    if (!execPrepared(fuel, {tripId, row.itemType, row.cost, row.discount, row.gallons},
+                                      errorText))
                         return false;
                     ++counts.fuelRows;
                 }
             }
 
             // the settlement's own lines: fund additions, an occasional withdrawal, other items
-            struct Line { const char* kind; const char* name; double amount; };
-            QList<Line> lines{{"expense", "Emergency Fund", 50.0}, {"expense", "Tire Fund", 25.0},
-                              {"expense", "Insurance", 265.0}, {"expense", "ELD Fee", 14.95}};
+            struct Line
+            {
+                const char* kind;
+                const char* name;
+                double amount;
+            };
+            QList<Line> lines{{"expense", "Emergency Fund", 50.0},
+                              {"expense", "Tire Fund", 25.0},
+                              {"expense", "Insurance", 265.0},
+                              {"expense", "ELD Fee", 14.95}};
             if (bondBalance < 2500.0) {
                 lines.append({"expense", "Performance Bond", 100.0});
                 bondBalance += 100.0;
@@ -384,16 +411,18 @@ bool fillLocations(QSqlDatabase& db, Counts& counts, QString& errorText)
 {
     errorText.clear();
     QSqlQuery query(db);
-    if (!prepare(query,
-                 QStringLiteral("INSERT INTO locations (code, name, street, city, state, zip, lat, lon, notes) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 errorText))
+    if (!prepare(
+            query,
+            QStringLiteral("INSERT INTO locations (code, name, street, city, state, zip, lat, lon, notes) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            errorText))
         return false;
     for (const DemoLocation& l : kLocations) {
         if (!execPrepared(query,
-                          {QString::fromLatin1(l.code), QString::fromLatin1(l.name), QString::fromLatin1(l.street),
-                           QString::fromLatin1(l.city), QString::fromLatin1(l.state), QString::fromLatin1(l.zip),
-                           l.lat, l.lon, QStringLiteral("")},
+                          {QString::fromLatin1(l.code), QString::fromLatin1(l.name),
+                           QString::fromLatin1(l.street), QString::fromLatin1(l.city),
+                           QString::fromLatin1(l.state), QString::fromLatin1(l.zip), l.lat, l.lon,
+                           QStringLiteral("")},
                           errorText))
             return false;
         ++counts.locations;

@@ -1,7 +1,7 @@
 #include "locations/LocationsRepository.h"
 
-#include "data/DatabaseLocator.h"
 #include "common/Money.h"
+#include "data/DatabaseLocator.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -75,10 +75,11 @@ bool listLocations(QSqlDatabase& db, QList<LocationRow>& rows, QString& errorTex
     if (!isOpen(db, errorText))
         return false;
     QSqlQuery query;
-    if (!listQuery(db,
-                   QStringLiteral("SELECT code, name, street, city, state, zip, lat, lon, notes FROM locations "
-                                  "ORDER BY code COLLATE NOCASE"),
-                   query, errorText))
+    if (!listQuery(
+            db,
+            QStringLiteral("SELECT code, name, street, city, state, zip, lat, lon, notes FROM locations "
+                           "ORDER BY code COLLATE NOCASE"),
+            query, errorText))
         return false;
     while (query.next()) {
         LocationRow row;
@@ -103,10 +104,11 @@ bool listLocationCodes(QSqlDatabase& db, QStringList& codes, QString& errorText)
     if (!isOpen(db, errorText))
         return false;
     QSqlQuery query;
-    if (!listQuery(db,
-                   QStringLiteral("SELECT code FROM locations WHERE TRIM(COALESCE(code, '')) <> '' ORDER BY code "
-                                  "COLLATE NOCASE"),
-                   query, errorText))
+    if (!listQuery(
+            db,
+            QStringLiteral("SELECT code FROM locations WHERE TRIM(COALESCE(code, '')) <> '' ORDER BY code "
+                           "COLLATE NOCASE"),
+            query, errorText))
         return false;
     while (query.next()) {
         const QString code = query.value(0).toString().trimmed();
@@ -135,8 +137,9 @@ bool upsertLocation(QSqlDatabase& db, const QString& code, const QString& name, 
         errorText = query.lastError().text();
         return false;
     }
-    const QVariantList values{code.trimmed(), name.trimmed(), street.trimmed(), city.trimmed(), state.trimmed(),
-                              zip.trimmed(), coordinate(lat), coordinate(lon), notes.trimmed()};
+    const QVariantList values{code.trimmed(),  name.trimmed(),  street.trimmed(),
+                              city.trimmed(),  state.trimmed(), zip.trimmed(),
+                              coordinate(lat), coordinate(lon), notes.trimmed()};
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
     if (!query.exec()) {
@@ -168,9 +171,16 @@ bool updateLocation(QSqlDatabase& db, const QString& oldCode, const QString& new
         errorText = query.lastError().text();
         return false;
     }
-    const QVariantList values{to,           name.trimmed(),   street.trimmed(), city.trimmed(),
-                              state.trimmed(), zip.trimmed(), coordinate(lat),  coordinate(lon),
-                              notes.trimmed(), from};
+    const QVariantList values{to,
+                              name.trimmed(),
+                              street.trimmed(),
+                              city.trimmed(),
+                              state.trimmed(),
+                              zip.trimmed(),
+                              coordinate(lat),
+                              coordinate(lon),
+                              notes.trimmed(),
+                              from};
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
     if (!query.exec()) {

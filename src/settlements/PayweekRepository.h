@@ -164,8 +164,8 @@ bool loadTireFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, 
 bool loadPerformanceBond(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
 // The three fund loads at once: the payweek's lines and the year's lines read once for all three, with
 // each fund's figures summed in the same row order as its own load.
-bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, FundActivity& emergencyFund, FundActivity& tireFund,
-                      FundActivity& performanceBond, QString& errorText);
+bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, FundActivity& emergencyFund,
+                      FundActivity& tireFund, FundActivity& performanceBond, QString& errorText);
 // The year's fund lines, read once so the funds' balances and the carry-over need not read them again.
 bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString& errorText);
 // The same figures as the loads without lines; lines of another year are not used.

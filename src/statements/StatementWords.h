@@ -30,9 +30,9 @@ enum class StatementField {
     Product,
     Gallons,
     Price,
-    Amount,   // the cost before any discount
+    Amount, // the cost before any discount
     Discount,
-    Net,      // what the statement charged
+    Net, // what the statement charged
     Trip,
     Truck
 };
@@ -41,22 +41,22 @@ enum class StatementField {
 // remembered under the statement's distinguishing words and used first when they come again.
 struct StatementLayout
 {
-    QString name;                      // what the driver sees: the carrier's name or the header's words
-    QStringList markerWords;           // lower-case words that tell this layout's statements apart
-    QStringList headerCells;           // the header line's cells in order, as read
-    QList<StatementField> cellFields;  // the field of each header cell (None: not read)
-    QString taughtAt;                  // "yyyy-MM-dd HH:mm", local time
+    QString name;                     // what the driver sees: the carrier's name or the header's words
+    QStringList markerWords;          // lower-case words that tell this layout's statements apart
+    QStringList headerCells;          // the header line's cells in order, as read
+    QList<StatementField> cellFields; // the field of each header cell (None: not read)
+    QString taughtAt;                 // "yyyy-MM-dd HH:mm", local time
 };
 
 // A subtotal or total line of the statement: never a row, read as the statement's own sum and set
 // beside the sum of the rows read for it.
 struct StatementSum
 {
-    QString label;      // as the statement writes it: "Total Fuel", "Subtotal ULSD"
-    QString kind;       // empty for all rows; else the fuel kind it sums ("Truck Fuel", "Reefer Fuel", "Def")
+    QString label; // as the statement writes it: "Total Fuel", "Subtotal ULSD"
+    QString kind;  // empty for all rows; else the fuel kind it sums ("Truck Fuel", "Reefer Fuel", "Def")
     StatementField field = StatementField::Net; // Net, Amount, Discount or Gallons
     double stated = 0.0;
-    double read = 0.0;  // the rows read for it, summed the same way
+    double read = 0.0; // the rows read for it, summed the same way
     bool matches() const;
 };
 

@@ -1,9 +1,9 @@
 #include "totals/BreakdownDialog.h"
 
 #include "common/AppSettings.h"
+#include "common/Money.h"
 #include "totals/SharedLineChartWidget.h"
 #include "widgets/TableExport.h"
-#include "common/Money.h"
 
 #include <QAbstractItemView>
 #include <QDialogButtonBox>

@@ -2,8 +2,8 @@
 
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
-#include "data/SqlHelpers.h"
 #include "data/DatabaseSchema.h"
+#include "data/SqlHelpers.h"
 #include "settlements/SettlementCategories.h"
 
 #include <QHash>

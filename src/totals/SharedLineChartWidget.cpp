@@ -140,7 +140,7 @@ void SharedLineChartWidget::paintEvent(QPaintEvent* event)
     painter.setPen(QPen(palette().text().color(), 1, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
     QFont labelFont = painter.font();
-    if (labelFont.pointSizeF() > 0)  // a pixel-sized font has no point size to shrink
+    if (labelFont.pointSizeF() > 0) // a pixel-sized font has no point size to shrink
         labelFont.setPointSizeF(labelFont.pointSizeF() * 0.95);
     painter.setFont(labelFont);
 

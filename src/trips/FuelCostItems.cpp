@@ -29,7 +29,8 @@ namespace FuelCostItems {
 
 const QStringList& fuelItemTypes()
 {
-    static const QStringList types{QStringLiteral("Truck Fuel"), QStringLiteral("Reefer Fuel"), QStringLiteral("Def")};
+    static const QStringList types{QStringLiteral("Truck Fuel"), QStringLiteral("Reefer Fuel"),
+                                   QStringLiteral("Def")};
     return types;
 }
 
@@ -91,7 +92,7 @@ bool isMirroredCostItem(const QString& name)
 
 QList<CostTotal> fuelCostTotals(const QList<FuelRow>& rows)
 {
-    QMap<QString, double> totals;  // QString order is by character code: DEF, Reefer Fuel, Truck Fuel
+    QMap<QString, double> totals; // QString order is by character code: DEF, Reefer Fuel, Truck Fuel
     for (const FuelRow& row : rows) {
         const QString category = costItemNameForFuelType(row.itemType);
         if (!isMirroredCostItem(category))

@@ -1,7 +1,7 @@
 #include "trips/FuelEditor.h"
 
-#include "trips/StoredTripFigures.h"
 #include "data/TransactionScope.h"
+#include "trips/StoredTripFigures.h"
 #include "trips/TripWrites.h"
 
 #include "data/DatabaseSchema.h"
@@ -26,7 +26,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-
 
 const QStringList& FuelEditor::fuelItemTypes()
 {
@@ -247,7 +246,8 @@ void FuelEditor::updateRowPricePerGallon(int row)
     const double gallons = cellNumber(row, GallonsColumn);
     QString text;
     if (isFuelPerGallonType(type) && gallons > 0) {
-        const double price = roundTo((cellNumber(row, CostColumn) - cellNumber(row, DiscountColumn)) / gallons, 4);
+        const double price =
+            roundTo((cellNumber(row, CostColumn) - cellNumber(row, DiscountColumn)) / gallons, 4);
         text = formatPricePerGallon(price);
     }
     m_writingPriceCell = true;
@@ -279,12 +279,13 @@ void FuelEditor::refreshFuelSummary()
     const auto average = [](double gallons, double price) {
         return gallons > 0 ? formatPricePerGallon(price) + QStringLiteral("/gal") : QStringLiteral("n/a");
     };
-    m_summary->setText(
-        QStringLiteral("Fuel totals: Rows %1 | Cost %2 | Discount %3 | Net %4 | Gallons %5 | Truck avg %6 | Reefer avg %7")
-            .arg(summary.rowCount)
-            .arg(formatMoney(summary.totalCost), formatMoney(summary.totalDiscount), formatMoney(summary.netCost),
-                 formatFixed(summary.totalGallons, 3), average(summary.truckGallons, summary.truckPricePerGallon),
-                 average(summary.reeferGallons, summary.reeferPricePerGallon)));
+    m_summary->setText(QStringLiteral("Fuel totals: Rows %1 | Cost %2 | Discount %3 | Net %4 | Gallons %5 | "
+                                      "Truck avg %6 | Reefer avg %7")
+                           .arg(summary.rowCount)
+                           .arg(formatMoney(summary.totalCost), formatMoney(summary.totalDiscount),
+                                formatMoney(summary.netCost), formatFixed(summary.totalGallons, 3),
+                                average(summary.truckGallons, summary.truckPricePerGallon),
+                                average(summary.reeferGallons, summary.reeferPricePerGallon)));
 }
 
 void FuelEditor::onItemChanged(int row, int column)
@@ -394,19 +395,21 @@ bool FuelEditor::collectFuelRows(QList<FuelRow>& counted)
     counted.clear();
     const QList<FuelRow> rows = fuelRows();
     for (const FuelRow& row : rows) {
-        const bool counts = !row.itemType.trimmed().isEmpty() || row.cost != 0.0 || row.discount != 0.0 ||
-                            row.gallons != 0.0;
+        const bool counts =
+            !row.itemType.trimmed().isEmpty() || row.cost != 0.0 || row.discount != 0.0 || row.gallons != 0.0;
         if (!counts)
             continue;
         if (row.itemType.trimmed().isEmpty()) {
-            UserPrompts::warning(this, QStringLiteral("Fuel Detail Missing Type"),
-                                 QStringLiteral("A fuel/detail row has values but no item type. Add an item type or "
-                                                "remove the row."));
+            UserPrompts::warning(
+                this, QStringLiteral("Fuel Detail Missing Type"),
+                QStringLiteral("A fuel/detail row has values but no item type. Add an item type or "
+                               "remove the row."));
             return false;
         }
         if (!isFuelItemType(row.itemType)) {
-            UserPrompts::warning(this, QStringLiteral("Fuel Detail Invalid Type"),
-                                 QStringLiteral("Fuel/detail item type must be Truck Fuel, Reefer Fuel, or Def."));
+            UserPrompts::warning(
+                this, QStringLiteral("Fuel Detail Invalid Type"),
+                QStringLiteral("Fuel/detail item type must be Truck Fuel, Reefer Fuel, or Def."));
             return false;
         }
         counted << row;

@@ -1,8 +1,8 @@
 #include "trips/ItemsEditor.h"
 
 #include "common/TextLimits.h"
-#include "trips/StoredTripFigures.h"
 #include "data/TransactionScope.h"
+#include "trips/StoredTripFigures.h"
 
 #include "trips/EditableHistoryComboDelegate.h"
 #include "trips/TripEditorTable.h"

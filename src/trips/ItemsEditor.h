@@ -20,11 +20,11 @@ class QTableWidget;
 // The texts and statements that tell the pay items editor from its cost items twin.
 struct ItemsEditorTexts
 {
-    QString objectPrefix;  // "payItems" or "costItems": object names of the widgets
+    QString objectPrefix; // "payItems" or "costItems": object names of the widgets
     QString groupTitle;
     QString addButton, removeButton, saveButton;
     QString initialSummary;
-    QString summaryFormat;  // %1 rows, %2 total
+    QString summaryFormat; // %1 rows, %2 total
     QString sqlTable;
     QString loadFailedTitle, saveFailedTitle;
     QString missingNameTitle, missingNameText;

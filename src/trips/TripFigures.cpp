@@ -114,10 +114,10 @@ QDateTime parseAppointment(const QString& text)
     QDateTime parsed = QDateTime::fromString(trimmed, Qt::ISODate);
     if (parsed.isValid())
         return parsed;
-    static const char* const formats[] = {
-        "MM/dd/yyyy HH:mm",   "M/d/yyyy H:mm",     "MM/dd/yyyy HH:mm:ss", "M/d/yyyy H:mm:ss",
-        "MM/dd/yyyy h:mm AP", "M/d/yyyy h:mm AP",  "MM/dd/yyyy h:mm ap",  "M/d/yyyy h:mm ap",
-        "yyyy-MM-dd HH:mm",   "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss"};
+    static const char* const formats[] = {"MM/dd/yyyy HH:mm",    "M/d/yyyy H:mm",      "MM/dd/yyyy HH:mm:ss",
+                                          "M/d/yyyy H:mm:ss",    "MM/dd/yyyy h:mm AP", "M/d/yyyy h:mm AP",
+                                          "MM/dd/yyyy h:mm ap",  "M/d/yyyy h:mm ap",   "yyyy-MM-dd HH:mm",
+                                          "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss"};
     for (const char* format : formats) {
         parsed = QDateTime::fromString(trimmed, QString::fromLatin1(format));
         if (parsed.isValid())

@@ -1,10 +1,10 @@
 #include "trips/TripFuelScan.h"
 
-#include "widgets/UserPrompts.h"
 #include "statements/ExtractionProgress.h"
 #include "statements/SettlementParser.h"
 #include "trips/FuelEditor.h"
 #include "trips/TripFigures.h"
+#include "widgets/UserPrompts.h"
 
 void TripFuelScan::run(FuelEditor* fuel, const TripEditorContext& context)
 {
@@ -12,9 +12,10 @@ void TripFuelScan::run(FuelEditor* fuel, const TripEditorContext& context)
     const int tripId = context.tripId();
     const QString tripNumber = context.tripNumber().trimmed();
     if (tripId <= 0 || tripNumber.isEmpty()) {
-        UserPrompts::information(fuel, title,
-                                 QStringLiteral("Load or save a trip before scanning fuel details. The scanner needs "
-                                                "the current trip number."));
+        UserPrompts::information(
+            fuel, title,
+            QStringLiteral("Load or save a trip before scanning fuel details. The scanner needs "
+                           "the current trip number."));
         return;
     }
     const QString path = UserPrompts::openFileName(fuel, QStringLiteral("Select Settlement PDF"), QString(),
@@ -38,25 +39,27 @@ void TripFuelScan::run(FuelEditor* fuel, const TripEditorContext& context)
 
     const QList<ReviewRow> scanned = SettlementParser::scanTripFuel(tripNumber, extracted);
     if (scanned.isEmpty()) {
-        UserPrompts::information(fuel, QStringLiteral("No Fuel Rows Found"),
-                                 QStringLiteral("No Truck Fuel, Reefer Fuel, or Def rows were found for trip ") +
-                                     tripNumber +
-                                     QStringLiteral(".\n\nThe PDF was read, but the OCR/parser did not find matching "
-                                                    "fuel details for this trip."));
-        context.report(QStringLiteral("No matching fuel rows found for trip ") + tripNumber + QStringLiteral("."));
+        UserPrompts::information(
+            fuel, QStringLiteral("No Fuel Rows Found"),
+            QStringLiteral("No Truck Fuel, Reefer Fuel, or Def rows were found for trip ") + tripNumber +
+                QStringLiteral(".\n\nThe PDF was read, but the OCR/parser did not find matching "
+                               "fuel details for this trip."));
+        context.report(QStringLiteral("No matching fuel rows found for trip ") + tripNumber +
+                       QStringLiteral("."));
         return;
     }
     applyScannedRows(fuel, context, tripNumber, scanned);
 }
 
-void TripFuelScan::applyScannedRows(FuelEditor* fuel, const TripEditorContext& context, const QString& tripNumber,
-                                    const QList<ReviewRow>& scanned)
+void TripFuelScan::applyScannedRows(FuelEditor* fuel, const TripEditorContext& context,
+                                    const QString& tripNumber, const QList<ReviewRow>& scanned)
 {
     if (fuel->rowCount() > 0) {
         const QMessageBox::StandardButton choice = UserPrompts::question(
             fuel, QStringLiteral("Existing Fuel Rows"),
-            QStringLiteral("This trip already has %1 fuel/detail row(s).\n\nChoose Yes to replace them with the "
-                           "scanned rows.\nChoose No to append the scanned rows.\nChoose Cancel to make no changes.")
+            QStringLiteral(
+                "This trip already has %1 fuel/detail row(s).\n\nChoose Yes to replace them with the "
+                "scanned rows.\nChoose No to append the scanned rows.\nChoose Cancel to make no changes.")
                 .arg(fuel->rowCount()),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
         if (choice == QMessageBox::Yes) {
@@ -82,7 +85,8 @@ void TripFuelScan::applyScannedRows(FuelEditor* fuel, const TripEditorContext& c
     }
     fuel->applyColumnWidths();
     fuel->refreshFuelSummary();
-    const QString done = QStringLiteral("Added %1 scanned fuel/detail row(s) for trip %2.").arg(added).arg(tripNumber);
+    const QString done =
+        QStringLiteral("Added %1 scanned fuel/detail row(s) for trip %2.").arg(added).arg(tripNumber);
     QString text =
         done + QStringLiteral("\n\nReview the rows, then click Save Fuel Rows to write them to the trip.");
     if (!toCheck.isEmpty())

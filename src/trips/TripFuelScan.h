@@ -13,6 +13,6 @@ class TripFuelScan
 public:
     static void run(FuelEditor* fuel, const TripEditorContext& context);
     // The rows found for the trip go into the fuel table after the replace/append/cancel question.
-    static void applyScannedRows(FuelEditor* fuel, const TripEditorContext& context, const QString& tripNumber,
-                                 const QList<ReviewRow>& scanned);
+    static void applyScannedRows(FuelEditor* fuel, const TripEditorContext& context,
+                                 const QString& tripNumber, const QList<ReviewRow>& scanned);
 };

@@ -344,8 +344,9 @@ bool listItemNames(QSqlDatabase& db, const QString& table, QStringList& names, Q
         return false;
     }
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT DISTINCT TRIM(COALESCE(name,'')) AS item_name FROM ") + table +
-                    QStringLiteral(" WHERE TRIM(COALESCE(name,'')) <> '' ORDER BY item_name COLLATE NOCASE ASC"))) {
+    if (!query.exec(
+            QStringLiteral("SELECT DISTINCT TRIM(COALESCE(name,'')) AS item_name FROM ") + table +
+            QStringLiteral(" WHERE TRIM(COALESCE(name,'')) <> '' ORDER BY item_name COLLATE NOCASE ASC"))) {
         errorText = query.lastError().text();
         return false;
     }

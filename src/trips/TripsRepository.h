@@ -16,8 +16,22 @@
 struct TripListRow
 {
     enum Column {
-        Id, TripNo, Payweek, EmptyMiles, LoadedMiles, TotalMiles, Linehaul, Fusu, CarrierPct, TotalRevenue,
-        TotalCost, NetRevenue, Cpm, TripHours, NetPerHour, ColumnCount
+        Id,
+        TripNo,
+        Payweek,
+        EmptyMiles,
+        LoadedMiles,
+        TotalMiles,
+        Linehaul,
+        Fusu,
+        CarrierPct,
+        TotalRevenue,
+        TotalCost,
+        NetRevenue,
+        Cpm,
+        TripHours,
+        NetPerHour,
+        ColumnCount
     };
     int id = 0;
     QString tripNo;

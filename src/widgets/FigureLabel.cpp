@@ -132,7 +132,8 @@ int FigureLabel::heightForWidth(int width) const
     if (m_text.isEmpty() || m_lineWidth <= inner)
         return metrics.height() + margins.top() + margins.bottom();
     if (m_heightFor.first != inner) {
-        const int textHeight = metrics.boundingRect(QRect(0, 0, inner, kTallest), textFlags(), m_text).height();
+        const int textHeight =
+            metrics.boundingRect(QRect(0, 0, inner, kTallest), textFlags(), m_text).height();
         m_heightFor = {inner, std::max(metrics.height(), textHeight)};
     }
     return m_heightFor.second + margins.top() + margins.bottom();

@@ -43,9 +43,9 @@ private:
 
     QString m_text;
     bool m_wordWrap = false;
-    int m_widest = 0;     // the widest single line shown since the font was set
-    int m_widestWord = 0; // wrapped: the widest word shown, below which a line cannot shrink
-    int m_lineWidth = 0;  // the current text on one line
-    bool m_measured = false;                    // the widths above take the current text
+    int m_widest = 0;        // the widest single line shown since the font was set
+    int m_widestWord = 0;    // wrapped: the widest word shown, below which a line cannot shrink
+    int m_lineWidth = 0;     // the current text on one line
+    bool m_measured = false; // the widths above take the current text
     mutable QPair<int, int> m_heightFor{-1, 0}; // wrapped: the text's height at one inner width
 };

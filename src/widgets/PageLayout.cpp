@@ -94,7 +94,8 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_watched && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        if (watched == m_watched &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
             fit();
         return false;
     }

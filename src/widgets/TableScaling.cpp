@@ -33,7 +33,8 @@ int scaledRounded(int percent, int base)
 // a first click sorts ascending, a click on the column sorted ascending sorts it descending
 void sortByHeaderClick(QTableView* table, int column)
 {
-    const bool again = table->property(kHasSortColumn).toBool() && table->property(kSortColumn).toInt() == column &&
+    const bool again = table->property(kHasSortColumn).toBool() &&
+                       table->property(kSortColumn).toInt() == column &&
                        table->property(kSortAscending).toBool();
     table->setProperty(kHasSortColumn, true);
     table->setProperty(kSortColumn, column);

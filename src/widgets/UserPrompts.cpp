@@ -18,10 +18,17 @@ QMessageBox::StandardButton showBox(QWidget* parent, const Prompt& prompt)
 
     QMessageBox::Icon icon = QMessageBox::Information;
     switch (prompt.kind) {
-    case Kind::Critical: icon = QMessageBox::Critical; break;
-    case Kind::Warning: icon = QMessageBox::Warning; break;
-    case Kind::Question: icon = QMessageBox::Question; break;
-    default: break;
+    case Kind::Critical:
+        icon = QMessageBox::Critical;
+        break;
+    case Kind::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case Kind::Question:
+        icon = QMessageBox::Question;
+        break;
+    default:
+        break;
     }
     QMessageBox box(icon, prompt.title, prompt.text, prompt.buttons, parent);
     if (prompt.defaultButton != QMessageBox::NoButton)
@@ -53,7 +60,8 @@ QMessageBox::StandardButton critical(QWidget* parent, const QString& title, cons
 }
 
 QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
-                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton)
 {
     Prompt prompt = okBox(Kind::Warning, title, text);
     prompt.buttons = buttons;
@@ -82,8 +90,8 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
 QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     if (currentHandler())
-        return currentHandler()(Prompt{Kind::OpenFile, caption, dir, QMessageBox::NoButton,
-                                       QMessageBox::NoButton, filter})
+        return currentHandler()(
+                   Prompt{Kind::OpenFile, caption, dir, QMessageBox::NoButton, QMessageBox::NoButton, filter})
             .fileName;
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
@@ -91,8 +99,8 @@ QString openFileName(QWidget* parent, const QString& caption, const QString& dir
 QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     if (currentHandler())
-        return currentHandler()(Prompt{Kind::SaveFile, caption, dir, QMessageBox::NoButton,
-                                       QMessageBox::NoButton, filter})
+        return currentHandler()(
+                   Prompt{Kind::SaveFile, caption, dir, QMessageBox::NoButton, QMessageBox::NoButton, filter})
             .fileName;
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }

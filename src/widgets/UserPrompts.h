@@ -16,17 +16,17 @@ enum class Kind { Critical, Warning, Information, Question, OpenFile, SaveFile }
 struct Prompt
 {
     Kind kind = Kind::Information;
-    QString title;   // box title or dialog caption
-    QString text;    // box text; for file dialogs the start directory
+    QString title; // box title or dialog caption
+    QString text;  // box text; for file dialogs the start directory
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-    QString filter;  // file dialogs only
+    QString filter; // file dialogs only
 };
 
 struct Answer
 {
     QMessageBox::StandardButton button = QMessageBox::NoButton;
-    QString fileName;  // empty: the dialog was cancelled
+    QString fileName; // empty: the dialog was cancelled
 };
 
 using Handler = std::function<Answer(const Prompt&)>;
@@ -41,7 +41,8 @@ QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const
                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text);
 QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
-                                     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::StandardButtons buttons = QMessageBox::Yes |
+                                                                            QMessageBox::No,
                                      QMessageBox::StandardButton defaultButton = QMessageBox::No);
 QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);

@@ -14,8 +14,8 @@ class TestAboutDialog : public QObject
 private Q_SLOTS:
     void licenseLookup_data()
     {
-        QTest::addColumn<QStringList>("files");  // "folder/name=content"; folder app or work
-        QTest::addColumn<QString>("expected");   // empty: the not-found text
+        QTest::addColumn<QStringList>("files"); // "folder/name=content"; folder app or work
+        QTest::addColumn<QString>("expected");  // empty: the not-found text
         QTest::newRow("empty EULA, filled License beside the program")
             << QStringList{"app/EULA.txt=", "app/License.txt=Licence terms."} << "Licence terms.";
         QTest::newRow("blank lines around the text are trimmed")
@@ -44,7 +44,8 @@ private Q_SLOTS:
             QString path = location;
             path.replace(QRegularExpression(QStringLiteral("^app/")), appDir + QLatin1Char('/'));
             path.replace(QRegularExpression(QStringLiteral("^work/")), workDir + QLatin1Char('/'));
-            path.replace(QRegularExpression(QStringLiteral("^root/")), folder.filePath(QStringLiteral("root/")));
+            path.replace(QRegularExpression(QStringLiteral("^root/")),
+                         folder.filePath(QStringLiteral("root/")));
             QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
             QVERIFY(Fixture::writeTextFile(path, content.toUtf8()));
         }
@@ -57,10 +58,10 @@ private Q_SLOTS:
 
     void notFoundTextAndClose()
     {
-        QVERIFY(AboutDialog::notFoundText().startsWith(
-            QStringLiteral("EULA.txt was not found next to the application executable.\n\nPlace EULA.txt in the same "
-                           "folder as QuillmereDesk.exe so this license viewer can display it.\n\nQuillmere Trip "
-                           "Organizer\n")));
+        QVERIFY(AboutDialog::notFoundText().startsWith(QStringLiteral(
+            "EULA.txt was not found next to the application executable.\n\nPlace EULA.txt in the same "
+            "folder as QuillmereDesk.exe so this license viewer can display it.\n\nQuillmere Trip "
+            "Organizer\n")));
         TestDatabases folder(false);
         AboutDialog dialog(folder.dir(), folder.dir());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("About Quillmere Trip Organizer"));

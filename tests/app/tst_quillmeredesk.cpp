@@ -63,12 +63,13 @@ private Q_SLOTS:
         QCOMPARE(window.pageStack()->currentIndex(), 0);
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
 
-        const QStringList expected{QStringLiteral("Start Screen"), QStringLiteral("Trips"),
-                                   QStringLiteral("Locations"), QStringLiteral("Edit Settlement"),
-                                   QStringLiteral("View Payweek"), QStringLiteral("Totals"),
-                                   QStringLiteral("Reports"), QStringLiteral("Database Activity History"),
-                                   QStringLiteral("Settings"), QStringLiteral("Import Settlement PDF"),
-                                   QStringLiteral("Import CSV")};
+        const QStringList expected{
+            QStringLiteral("Start Screen"), QStringLiteral("Trips"),
+            QStringLiteral("Locations"),    QStringLiteral("Edit Settlement"),
+            QStringLiteral("View Payweek"), QStringLiteral("Totals"),
+            QStringLiteral("Reports"),      QStringLiteral("Database Activity History"),
+            QStringLiteral("Settings"),     QStringLiteral("Import Settlement PDF"),
+            QStringLiteral("Import CSV")};
         QCOMPARE(window.navigationList()->count(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(window.navigationList()->item(i)->text(), expected.at(i));
@@ -356,16 +357,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("status");
         const QString prefix = QStringLiteral("Quillmere Trip Organizer - ");
-        QTest::newRow("trips") << 1 << prefix + "Trips" << "Current Page: Trips";
-        QTest::newRow("locations") << 2 << prefix + "Locations" << "Current Page: Locations";
-        QTest::newRow("edit settlement") << 3 << prefix + "Edit Settlement" << "Current Page: Edit Settlement";
+        QTest::newRow("trips") << 1 << prefix + "Trips"
+                               << "Current Page: Trips";
+        QTest::newRow("locations") << 2 << prefix + "Locations"
+                                   << "Current Page: Locations";
+        QTest::newRow("edit settlement") << 3 << prefix + "Edit Settlement"
+                                         << "Current Page: Edit Settlement";
         QTest::newRow("view payweek with empty selector") << 4 << prefix + "View Payweek"
                                                           << "Current Page: View Payweek";
-        QTest::newRow("totals") << 5 << prefix + "Totals" << "Current Page: Totals";
-        QTest::newRow("reports") << 6 << prefix + "Reports" << "Current Page: Reports";
+        QTest::newRow("totals") << 5 << prefix + "Totals"
+                                << "Current Page: Totals";
+        QTest::newRow("reports") << 6 << prefix + "Reports"
+                                 << "Current Page: Reports";
         QTest::newRow("activity history") << 7 << prefix + "Database Activity History"
                                           << "Current Page: Database Activity History";
-        QTest::newRow("settings") << 8 << prefix + "Settings" << "Current Page: Settings";
+        QTest::newRow("settings") << 8 << prefix + "Settings"
+                                  << "Current Page: Settings";
         QTest::newRow("import settlement pdf") << 9 << prefix + "Import Settlement PDF"
                                                << "Current Page: Import Settlement PDF";
     }
@@ -410,7 +417,8 @@ private Q_SLOTS:
         // a blank label leaves the Trips page's own status (here: no trips.db to open the trip from)
         window.navigationList()->setCurrentRow(0);
         window.viewPayweekPage()->openTripCallback(7, QStringLiteral("  "));
-        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Unable to open trip 7 because trips.db is not open"));
+        QCOMPARE(window.statusLabel()->text(),
+                 QStringLiteral("Unable to open trip 7 because trips.db is not open"));
 
         // payweek shown only changes the title while View Payweek is the current page
         window.viewPayweekPage()->payweekShownCallback(QStringLiteral("01/05/2024"));
@@ -419,7 +427,8 @@ private Q_SLOTS:
         window.tripsPage()->openPayweekCallback(QStringLiteral("01/05/2024"));
         QCOMPARE(window.pageStack()->currentWidget(), window.viewPayweekPage());
         window.viewPayweekPage()->payweekShownCallback(QStringLiteral(" 01/05/2024 "));
-        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - View Payweek - 01/05/2024"));
+        QCOMPARE(window.windowTitle(),
+                 QStringLiteral("Quillmere Trip Organizer - View Payweek - 01/05/2024"));
 
         window.updateViewPayweekTitle(QStringLiteral("   "));
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - View Payweek"));
@@ -598,7 +607,7 @@ private Q_SLOTS:
         QVERIFY(Fixture::writeTextFile(folder.filePath(QStringLiteral("trips.db")), content));
         QVERIFY(Fixture::writeTextFile(folder.filePath(QStringLiteral("locations.db")), content));
         WorkingDirectory cwd(folder.dir());
-        ScriptedPrompts prompts;  // pages may explain the failure in OK boxes
+        ScriptedPrompts prompts; // pages may explain the failure in OK boxes
         {
             QuillmereDesk window;
             QCOMPARE(window.statusLabel()->text(), QStringLiteral("Ready"));

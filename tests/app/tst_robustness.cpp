@@ -6,11 +6,11 @@
 #include "app/QuillmereDesk.h"
 
 #include "common/AppSettings.h"
-#include "widgets/UserPrompts.h"
 #include "data/DatabaseLocator.h"
 #include "demo/DemoData.h"
-#include "totals/PayTotalsPage.h"
 #include "support/TestDatabases.h"
+#include "totals/PayTotalsPage.h"
+#include "widgets/UserPrompts.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -47,7 +47,8 @@ void makeFiles(TestDatabases& folder, Files files)
         QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("thin_trips"), trips, error));
         QVERIFY(Fixture::exec(db, QStringLiteral("CREATE TABLE trips (id INTEGER PRIMARY KEY)")));
         QVERIFY(Fixture::exec(db, QStringLiteral("INSERT INTO trips DEFAULT VALUES")));
-        QVERIFY(Fixture::exec(db, QStringLiteral("CREATE TABLE settlement_non_trip_items (id INTEGER PRIMARY KEY)")));
+        QVERIFY(Fixture::exec(
+            db, QStringLiteral("CREATE TABLE settlement_non_trip_items (id INTEGER PRIMARY KEY)")));
         QVERIFY(Fixture::exec(db, QStringLiteral("CREATE TABLE trip_stops (id INTEGER PRIMARY KEY)")));
         DatabaseLocator::closeNamedConnection(db, QStringLiteral("thin_trips"));
         QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("thin_locations"), locations, error));
@@ -80,7 +81,8 @@ private Q_SLOTS:
         QTest::newRow("text files named trips.db, answering No") << Files::TextFiles << QMessageBox::No;
         QTest::newRow("text files named trips.db, answering Yes") << Files::TextFiles << QMessageBox::Yes;
         QTest::newRow("empty databases, answering Yes") << Files::EmptyDatabases << QMessageBox::Yes;
-        QTest::newRow("tables without their columns, answering Yes") << Files::TablesWithoutColumns << QMessageBox::Yes;
+        QTest::newRow("tables without their columns, answering Yes")
+            << Files::TablesWithoutColumns << QMessageBox::Yes;
         QTest::newRow("a year of data, answering No") << Files::DemoYear << QMessageBox::No;
         QTest::newRow("a year of data, answering Yes") << Files::DemoYear << QMessageBox::Yes;
     }
@@ -105,7 +107,7 @@ private Q_SLOTS:
             ++prompts;
             UserPrompts::Answer reply;
             if (prompt.kind == UserPrompts::Kind::OpenFile || prompt.kind == UserPrompts::Kind::SaveFile)
-                return reply;  // every file dialog is cancelled
+                return reply; // every file dialog is cancelled
             if (prompt.buttons & answer)
                 reply.button = answer;
             else if (prompt.buttons & QMessageBox::Cancel)

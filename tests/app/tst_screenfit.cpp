@@ -2,10 +2,10 @@
 
 #include "app/SettingsPage.h"
 #include "common/AppSettings.h"
+#include "data/DatabaseSession.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 #include "trips/StopsEditor.h"
-#include "data/DatabaseSession.h"
 #include "trips/TripsPage.h"
 #include "widgets/TableScaling.h"
 

@@ -1,5 +1,5 @@
-#include "common/AppSettings.h"
 #include "app/SettingsPage.h"
+#include "common/AppSettings.h"
 #include "data/DatabaseLocator.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
@@ -93,7 +93,7 @@ private Q_SLOTS:
         SettingsPage page;
         QSignalSpy changed(&page, &SettingsPage::uiScaleChanged);
         auto* spin = page.findChild<QSpinBox*>(QStringLiteral("customSpin"));
-        spin->setValue(74);  // below the range: the box keeps 75
+        spin->setValue(74); // below the range: the box keeps 75
         QCOMPARE(spin->value(), 75);
         spin->setValue(175);
         click(page, "applyButton");
@@ -107,7 +107,8 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 2);
         QCOMPARE(changed.at(1).at(0).toInt(), 100);
         QCOMPARE(spin->value(), 100);
-        QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("presetCombo"))->currentText(), QStringLiteral("100%"));
+        QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("presetCombo"))->currentText(),
+                 QStringLiteral("100%"));
     }
 
     void exportWritesACopyAndLogsIt_data()
@@ -134,7 +135,8 @@ private Q_SLOTS:
         const UserPrompts::Prompt dialog = prompts.prompts().first();
         QCOMPARE(dialog.kind, UserPrompts::Kind::SaveFile);
         QCOMPARE(dialog.title, QStringLiteral("Export ") + word + QStringLiteral(" Database"));
-        QCOMPARE(dialog.text, trips ? QStringLiteral("trips_backup.db") : QStringLiteral("locations_backup.db"));
+        QCOMPARE(dialog.text,
+                 trips ? QStringLiteral("trips_backup.db") : QStringLiteral("locations_backup.db"));
         QCOMPARE(dialog.filter, QStringLiteral("SQLite Database (*.db);;All Files (*)"));
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Information);
         QCOMPARE(prompts.last().title, word + QStringLiteral(" Database Exported"));
@@ -205,16 +207,18 @@ private Q_SLOTS:
         QCOMPARE(prompts.prompts().size(), 3);
         const UserPrompts::Prompt confirm = prompts.prompts().at(1);
         QCOMPARE(confirm.title, QStringLiteral("Confirm Trips Database Import"));
-        QCOMPARE(confirm.text, QStringLiteral("Importing this file will replace the current trips.db used by the "
-                                              "application.\n\nA safety backup of the existing database will be "
-                                              "created before replacement.\n\nSource:\n") +
-                                   incoming.tripsPath() + QStringLiteral("\n\nContinue?"));
+        QCOMPARE(confirm.text,
+                 QStringLiteral("Importing this file will replace the current trips.db used by the "
+                                "application.\n\nA safety backup of the existing database will be "
+                                "created before replacement.\n\nSource:\n") +
+                     incoming.tripsPath() + QStringLiteral("\n\nContinue?"));
         QCOMPARE(confirm.kind, UserPrompts::Kind::Warning);
         QCOMPARE(confirm.buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(confirm.defaultButton, QMessageBox::No);
         QCOMPARE(prompts.last().title, QStringLiteral("Trips Database Imported"));
-        QCOMPARE(prompts.last().text, QStringLiteral("Trips database imported successfully. Restart the application "
-                                                     "before continuing work."));
+        QCOMPARE(prompts.last().text,
+                 QStringLiteral("Trips database imported successfully. Restart the application "
+                                "before continuing work."));
         QCOMPARE(tripNumbers(files.tripsPath()), QStringLiteral("NEW"));
         const QStringList backups =
             QDir(files.dir()).entryList({QStringLiteral("trips.db.pre_import_backup_*")}, QDir::Files);
@@ -225,10 +229,12 @@ private Q_SLOTS:
 
     void importRefusals_data()
     {
-        QTest::addColumn<QString>("source");  // "self": the file in use; "text": a file that is no database
+        QTest::addColumn<QString>("source"); // "self": the file in use; "text": a file that is no database
         QTest::addColumn<QString>("expected");
-        QTest::newRow("the file in use") << "self" << "Source and target database are the same file:\n%1";
-        QTest::newRow("not a database") << "text" << "The selected file is not a valid SQLite database:\n%1";
+        QTest::newRow("the file in use") << "self"
+                                         << "Source and target database are the same file:\n%1";
+        QTest::newRow("not a database") << "text"
+                                        << "The selected file is not a valid SQLite database:\n%1";
     }
     void importRefusals()
     {
@@ -238,8 +244,8 @@ private Q_SLOTS:
         Fixture::insertTrip(files.trips(), QStringLiteral("KEEP"), QStringLiteral("01/05/2024"));
         QSqlDatabase inUse;
         QString error;
-        QVERIFY(DatabaseLocator::openNamedConnection(inUse, QStringLiteral("trips_connection"), files.tripsPath(),
-                                                     error));
+        QVERIFY(DatabaseLocator::openNamedConnection(inUse, QStringLiteral("trips_connection"),
+                                                     files.tripsPath(), error));
         QString sourcePath = files.tripsPath();
         if (source == QLatin1String("text")) {
             sourcePath = files.filePath(QStringLiteral("notes.db"));
@@ -271,7 +277,8 @@ private Q_SLOTS:
         const QString foreign = files.filePath(QStringLiteral("recipes.db"));
         {
             QString error;
-            QSqlDatabase db = DatabaseLocator::openShortLivedConnection(QStringLiteral("foreign"), foreign, error);
+            QSqlDatabase db =
+                DatabaseLocator::openShortLivedConnection(QStringLiteral("foreign"), foreign, error);
             QVERIFY(Fixture::exec(db, QStringLiteral("CREATE TABLE recipes (id INTEGER PRIMARY KEY)")));
             DatabaseLocator::removeShortLivedConnection(db, QStringLiteral("foreign"));
         }
@@ -283,8 +290,9 @@ private Q_SLOTS:
         QCOMPARE(prompts.prompts().size(), 2);
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Warning);
         QCOMPARE(prompts.last().title, QStringLiteral("Import Trips Database Failed"));
-        QVERIFY2(prompts.last().text.startsWith(QStringLiteral("The file is not a trips.db of this program: it has "
-                                                               "no table trips,")),
+        QVERIFY2(prompts.last().text.startsWith(
+                     QStringLiteral("The file is not a trips.db of this program: it has "
+                                    "no table trips,")),
                  qPrintable(prompts.last().text));
         QCOMPARE(tripNumbers(files.tripsPath()), QStringLiteral("KEEP"));
         QVERIFY(QDir(files.dir()).entryList({QStringLiteral("*pre_import_backup*")}, QDir::Files).isEmpty());
@@ -302,8 +310,8 @@ private Q_SLOTS:
         click(page, "importLocationsButton");
         QCOMPARE(prompts.prompts().size(), 2);
         QCOMPARE(prompts.last().title, QStringLiteral("Confirm Locations Database Import"));
-        QVERIFY(prompts.last().text.startsWith(
-            QStringLiteral("Importing this file will replace the current locations.db used by the application.")));
+        QVERIFY(prompts.last().text.startsWith(QStringLiteral(
+            "Importing this file will replace the current locations.db used by the application.")));
         QVERIFY(files.trips().isOpen());
         QVERIFY(QDir(files.dir()).entryList({QStringLiteral("*pre_import_backup*")}, QDir::Files).isEmpty());
     }

@@ -9,11 +9,11 @@
 #include "settlements/EditSettlementPage.h"
 #include "settlements/ViewPayweekPage.h"
 #include "support/ScriptedPrompts.h"
-#include "widgets/PageConnection.h"
 #include "support/TestDatabases.h"
 #include "totals/PayTotalsPage.h"
 #include "trips/ItemsEditor.h"
 #include "trips/TripsPage.h"
+#include "widgets/PageConnection.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -126,10 +126,12 @@ private Q_SLOTS:
         // the save's own sentence is the last word, not the reloaded list's
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         QCOMPARE(window.statusLabel()->text(), QStringLiteral("Inserted new trip: 9001"));
-        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(), qPrintable(prompts.describe()));
+        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(),
+                 qPrintable(prompts.describe()));
         const QList<QVariantList> stored = Fixture::rows(
-            files.trips(), QStringLiteral("SELECT total_miles, carrier_make, total_revenue, total_cost, net_revenue, "
-                                          "cpm FROM trips WHERE trip_no = '9001'"));
+            files.trips(),
+            QStringLiteral("SELECT total_miles, carrier_make, total_revenue, total_cost, net_revenue, "
+                           "cpm FROM trips WHERE trip_no = '9001'"));
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.first(), (QVariantList{500.0, 250.0, 1250.0, 300.0, 950.0, 190.0}));
 
@@ -146,10 +148,12 @@ private Q_SLOTS:
         child<QComboBox>(settlement, "nameBox")->setEditText(QStringLiteral("Emergency Fund"));
         type(settlement, "amountField", QStringLiteral("50"));
         click(settlement, "saveItemButton");
-        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(), qPrintable(prompts.describe()));
-        QCOMPARE(Fixture::scalar(files.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items "
-                                                               "WHERE settlement_date = '01/10/2025' AND kind = "
-                                                               "'expense' AND name = 'Emergency Fund' AND amount = 50"))
+        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(),
+                 qPrintable(prompts.describe()));
+        QCOMPARE(Fixture::scalar(files.trips(),
+                                 QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items "
+                                                "WHERE settlement_date = '01/10/2025' AND kind = "
+                                                "'expense' AND name = 'Emergency Fund' AND amount = 50"))
                      .toInt(),
                  1);
 
@@ -157,7 +161,8 @@ private Q_SLOTS:
         window.navigationList()->setCurrentRow(4);
         ViewPayweekPage* payweek = window.viewPayweekPage();
         payweek->showPayweek(QStringLiteral("01/10/2025"));
-        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - View Payweek - 01/10/2025"));
+        QCOMPARE(window.windowTitle(),
+                 QStringLiteral("Quillmere Trip Organizer - View Payweek - 01/10/2025"));
         const QString summary = summaryOf(payweek);
         QVERIFY2(summary.contains(QStringLiteral("  Trip count: 1")), qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("Emergency Fund")), qPrintable(summary));
@@ -181,7 +186,8 @@ private Q_SLOTS:
         QCOMPARE(reportYear->currentText(), QStringLiteral("2025"));
         QVERIFY2(window.reportsPage()->statusLabel()->text().contains(QStringLiteral("1 week(s)")),
                  qPrintable(window.reportsPage()->statusLabel()->text()));
-        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(), qPrintable(prompts.describe()));
+        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty(),
+                 qPrintable(prompts.describe()));
 
         // A second trip, its payweek typed the short way and a truck wash among its costs
         window.navigationList()->setCurrentRow(1);

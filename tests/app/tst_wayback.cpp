@@ -12,14 +12,14 @@
 #include "support/TestDatabases.h"
 #include "trips/TripsPage.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QStackedWidget>
 #include <QPushButton>
-#include <QAbstractItemView>
+#include <QStackedWidget>
 #include <QTest>
 
 namespace {
@@ -139,7 +139,11 @@ private Q_SLOTS:
         QVERIFY(screen->restoreButton()->isHidden());
         // the session opens the restored file again: the Trips page reads it when it is shown, writable
         window.navigationList()->setCurrentRow(window.pageStack()->indexOf(window.tripsPage()));
-        QCOMPARE(window.tripsPage()->findChild<QAbstractItemView*>(QStringLiteral("tripsTable"))->model()->rowCount(), 1);
+        QCOMPARE(window.tripsPage()
+                     ->findChild<QAbstractItemView*>(QStringLiteral("tripsTable"))
+                     ->model()
+                     ->rowCount(),
+                 1);
         QVERIFY(DatabaseLocator::damageOf(files.tripsPath()).isEmpty());
         // what was there before is kept as a safety backup, a damaged file byte for byte
         const QStringList backups =

@@ -8,7 +8,10 @@ class TestAppSettings : public QObject
     Q_OBJECT
 
 private:
-    static QSettings store() { return QSettings(QStringLiteral("Tarnwick LLC"), QStringLiteral("Quillmere Trip Organizer")); }
+    static QSettings store()
+    {
+        return QSettings(QStringLiteral("Tarnwick LLC"), QStringLiteral("Quillmere Trip Organizer"));
+    }
 
 private Q_SLOTS:
     void clampAndFont_data()

@@ -49,13 +49,20 @@ private Q_SLOTS:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("money");
         QTest::addColumn<QString>("signedMoney");
-        QTest::newRow("no grouping in formatMoney") << 1234.5 << "$1234.50" << "$1,234.50";
-        QTest::newRow("negative") << -12.5 << "$-12.50" << "-$12.50";
-        QTest::newRow("minus twenty") << -20.0 << "$-20.00" << "-$20.00";
-        QTest::newRow("zero") << 0.0 << "$0.00" << "$0.00";
-        QTest::newRow("millions") << 1234567.891 << "$1234567.89" << "$1,234,567.89";
-        QTest::newRow("negative leftover that rounds to zero") << -1e-13 << "$0.00" << "$0.00";
-        QTest::newRow("half a cent below zero still shows") << -0.005 << "$-0.01" << "-$0.01";
+        QTest::newRow("no grouping in formatMoney") << 1234.5 << "$1234.50"
+                                                    << "$1,234.50";
+        QTest::newRow("negative") << -12.5 << "$-12.50"
+                                  << "-$12.50";
+        QTest::newRow("minus twenty") << -20.0 << "$-20.00"
+                                      << "-$20.00";
+        QTest::newRow("zero") << 0.0 << "$0.00"
+                              << "$0.00";
+        QTest::newRow("millions") << 1234567.891 << "$1234567.89"
+                                  << "$1,234,567.89";
+        QTest::newRow("negative leftover that rounds to zero") << -1e-13 << "$0.00"
+                                                               << "$0.00";
+        QTest::newRow("half a cent below zero still shows") << -0.005 << "$-0.01"
+                                                            << "-$0.01";
     }
     void formats()
     {
@@ -83,8 +90,8 @@ private Q_SLOTS:
         QTest::newRow("accounting negative, dollar inside") << "($11.84)" << statement << true << -11.84;
         QTest::newRow("accounting negative, dollar outside") << "$(11.84)" << statement << true << -11.84;
         QTest::newRow("grouped statement amount") << "1,204.50" << statement << true << 1204.5;
-        QTest::newRow("parentheses are no number in typed money") << "(12.30)" << unsigned(DollarSign) << false
-                                                                  << 0.0;
+        QTest::newRow("parentheses are no number in typed money")
+            << "(12.30)" << unsigned(DollarSign) << false << 0.0;
         QTest::newRow("a negative in parentheses is no number") << "(-5)" << statement << false << 0.0;
         QTest::newRow("empty parentheses") << "()" << statement << false << 0.0;
         QTest::newRow("unit in capitals") << "40 HR" << unsigned(DollarSign | Units) << true << 40.0;
@@ -128,20 +135,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("canonical");
-        QTest::newRow("canonical") << " 01/05/2024 " << "01/05/2024";
-        QTest::newRow("M/d/yyyy") << "1/5/2024" << "01/05/2024";
-        QTest::newRow("M/d/yy") << "12/18/26" << "12/18/2026";
-        QTest::newRow("ISO") << "2026-12-18" << "12/18/2026";
-        QTest::newRow("yyyy/MM/dd") << "2024/01/05" << "01/05/2024";
-        QTest::newRow("MM-dd-yyyy") << "01-05-2024" << "01/05/2024";
-        QTest::newRow("tab and line feed around") << "\t12/18/2026\r\n" << "12/18/2026";
-        QTest::newRow("no-break spaces around") << QString(QChar(0xA0)) + "12/18/2026" + QChar(0xA0)
-                                                << "12/18/2026";
-        QTest::newRow("day first does not read") << "18/04/2026" << "";
-        QTest::newRow("no day 31 in April") << "04/31/2026" << "";
-        QTest::newRow("three-digit year") << "1/5/202" << "";
-        QTest::newRow("words") << "next friday" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("canonical") << " 01/05/2024 "
+                                   << "01/05/2024";
+        QTest::newRow("M/d/yyyy") << "1/5/2024"
+                                  << "01/05/2024";
+        QTest::newRow("M/d/yy") << "12/18/26"
+                                << "12/18/2026";
+        QTest::newRow("ISO") << "2026-12-18"
+                             << "12/18/2026";
+        QTest::newRow("yyyy/MM/dd") << "2024/01/05"
+                                    << "01/05/2024";
+        QTest::newRow("MM-dd-yyyy") << "01-05-2024"
+                                    << "01/05/2024";
+        QTest::newRow("tab and line feed around") << "\t12/18/2026\r\n"
+                                                  << "12/18/2026";
+        QTest::newRow("no-break spaces around")
+            << QString(QChar(0xA0)) + "12/18/2026" + QChar(0xA0) << "12/18/2026";
+        QTest::newRow("day first does not read") << "18/04/2026"
+                                                 << "";
+        QTest::newRow("no day 31 in April") << "04/31/2026"
+                                            << "";
+        QTest::newRow("three-digit year") << "1/5/202"
+                                          << "";
+        QTest::newRow("words") << "next friday"
+                               << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void payweekDates()
     {

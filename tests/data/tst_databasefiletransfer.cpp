@@ -33,8 +33,9 @@ struct Probe
     QString integrity() { return Fixture::scalar(db, QStringLiteral("PRAGMA integrity_check")).toString(); }
     QString marker()
     {
-        return Fixture::scalar(db, QStringLiteral("SELECT GROUP_CONCAT(trip_no, ',') FROM (SELECT trip_no FROM "
-                                                  "trips ORDER BY id)"))
+        return Fixture::scalar(db,
+                               QStringLiteral("SELECT GROUP_CONCAT(trip_no, ',') FROM (SELECT trip_no FROM "
+                                              "trips ORDER BY id)"))
             .toString();
     }
     const QString name = QStringLiteral("transfer_test_probe");
@@ -69,24 +70,34 @@ private Q_SLOTS:
     void refusals_data()
     {
         QTest::addColumn<bool>("replace");
-        QTest::addColumn<QString>("source");  // relative to the fixture folder
+        QTest::addColumn<QString>("source"); // relative to the fixture folder
         QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("expected");  // error text; %1 the absolute source
-        QTest::newRow("export of a missing source") << false << "gone.db" << "copy.db"
+        QTest::addColumn<QString>("expected"); // error text; %1 the absolute source
+        QTest::newRow("export of a missing source") << false << "gone.db"
+                                                    << "copy.db"
                                                     << "Required source file does not exist:\n%1";
-        QTest::newRow("export of a folder") << false << "folder" << "copy.db"
+        QTest::newRow("export of a folder") << false << "folder"
+                                            << "copy.db"
                                             << "Required source file does not exist:\n%1";
-        QTest::newRow("export onto itself in other letter case") << false << "trips.db" << "TRIPS.DB"
-                                                                  << "Source and target file are the same:\n%1";
-        QTest::newRow("import of a missing source") << true << "gone.db" << "trips.db"
+        QTest::newRow("export onto itself in other letter case")
+            << false << "trips.db"
+            << "TRIPS.DB"
+            << "Source and target file are the same:\n%1";
+        QTest::newRow("import of a missing source") << true << "gone.db"
+                                                    << "trips.db"
                                                     << "Source database file does not exist:\n%1";
-        QTest::newRow("import of the file in use") << true << "trips.db" << "Trips.db"
+        QTest::newRow("import of the file in use") << true << "trips.db"
+                                                   << "Trips.db"
                                                    << "Source and target database are the same file:\n%1";
         // "linked" is a symbolic link to the fixture folder itself
-        QTest::newRow("export onto itself through a linked folder") << false << "trips.db" << "linked/trips.db"
-                                                                    << "Source and target file are the same:\n%1";
+        QTest::newRow("export onto itself through a linked folder")
+            << false << "trips.db"
+            << "linked/trips.db"
+            << "Source and target file are the same:\n%1";
         QTest::newRow("import of the file in use through a linked folder")
-            << true << "linked/trips.db" << "trips.db" << "Source and target database are the same file:\n%1";
+            << true << "linked/trips.db"
+            << "trips.db"
+            << "Source and target database are the same file:\n%1";
     }
     void refusals()
     {
@@ -132,7 +143,8 @@ private Q_SLOTS:
         incoming.closeConnections();
         const QDateTime now(QDate(2026, 7, 2), QTime(14, 30, 5));
         QString error;
-        QVERIFY2(DatabaseFileTransfer::replaceDatabaseFileAt(incoming.tripsPath(), current.tripsPath(), now, error),
+        QVERIFY2(DatabaseFileTransfer::replaceDatabaseFileAt(incoming.tripsPath(), current.tripsPath(), now,
+                                                             error),
                  qPrintable(error));
         const QString backup = current.tripsPath() + QStringLiteral(".pre_import_backup_20260702_143005");
         QCOMPARE(DatabaseFileTransfer::backupPathFor(current.tripsPath(), now), backup);
@@ -142,8 +154,10 @@ private Q_SLOTS:
         // a second import within the same second finds its backup name taken and stops there
         Fixture::insertTrip(incoming.trips(), QStringLiteral("NEWER"), QStringLiteral("01/19/2024"));
         incoming.closeConnections();
-        QVERIFY(!DatabaseFileTransfer::replaceDatabaseFileAt(incoming.tripsPath(), current.tripsPath(), now, error));
-        QCOMPARE(error, QStringLiteral("Could not create safety backup before replacing database:\n") + backup);
+        QVERIFY(!DatabaseFileTransfer::replaceDatabaseFileAt(incoming.tripsPath(), current.tripsPath(), now,
+                                                             error));
+        QCOMPARE(error,
+                 QStringLiteral("Could not create safety backup before replacing database:\n") + backup);
         QCOMPARE(markerOf(current.tripsPath()), QStringLiteral("NEW"));
         QCOMPARE(markerOf(backup), QStringLiteral("OLD"));
     }
@@ -154,7 +168,8 @@ private Q_SLOTS:
         TestDatabases empty(false);
         const QString target = empty.filePath(QStringLiteral("new/trips.db"));
         QString error;
-        QVERIFY2(DatabaseFileTransfer::replaceDatabaseFile(incoming.tripsPath(), target, error), qPrintable(error));
+        QVERIFY2(DatabaseFileTransfer::replaceDatabaseFile(incoming.tripsPath(), target, error),
+                 qPrintable(error));
         QCOMPARE(QDir(empty.filePath(QStringLiteral("new"))).entryList(QDir::Files), QStringList{"trips.db"});
         Probe probe(target);
         QCOMPARE(probe.integrity(), QStringLiteral("ok"));
@@ -200,7 +215,8 @@ private Q_SLOTS:
         TestDatabases incoming;
         incoming.closeConnections();
         QSqlDatabase& db = live.trips();
-        QVERIFY(Fixture::scalar(db, QStringLiteral("PRAGMA journal_mode=WAL")).toString() == QLatin1String("wal"));
+        QVERIFY(Fixture::scalar(db, QStringLiteral("PRAGMA journal_mode=WAL")).toString() ==
+                QLatin1String("wal"));
         Fixture::exec(db, QStringLiteral("PRAGMA wal_autocheckpoint=0"));
         for (int i = 1; i <= 3; ++i)
             Fixture::insertTrip(db, QStringLiteral("W%1").arg(i), QStringLiteral("01/05/2024"));
@@ -210,12 +226,14 @@ private Q_SLOTS:
         QString copy;
         if (asSafetyBackup) {
             const QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5));
-            QVERIFY2(DatabaseFileTransfer::replaceDatabaseFileAt(incoming.tripsPath(), live.tripsPath(), now, error),
+            QVERIFY2(DatabaseFileTransfer::replaceDatabaseFileAt(incoming.tripsPath(), live.tripsPath(), now,
+                                                                 error),
                      qPrintable(error));
             copy = DatabaseFileTransfer::backupPathFor(live.tripsPath(), now);
         } else {
             copy = live.filePath(QStringLiteral("export/trips_backup.db"));
-            QVERIFY2(DatabaseFileTransfer::copyDatabaseFile(live.tripsPath(), copy, error), qPrintable(error));
+            QVERIFY2(DatabaseFileTransfer::copyDatabaseFile(live.tripsPath(), copy, error),
+                     qPrintable(error));
         }
         live.closeConnections();
         Probe probe(copy);
@@ -439,7 +457,8 @@ private:
     {
         QSqlDatabase& db = files.trips();
         QByteArray bytes;
-        const QString sidePath = files.tripsPath() + (wal ? QStringLiteral("-wal") : QStringLiteral("-journal"));
+        const QString sidePath =
+            files.tripsPath() + (wal ? QStringLiteral("-wal") : QStringLiteral("-journal"));
         if (wal) {
             Fixture::scalar(db, QStringLiteral("PRAGMA journal_mode=WAL"));
             Fixture::exec(db, QStringLiteral("PRAGMA wal_autocheckpoint=0"));

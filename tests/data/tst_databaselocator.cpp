@@ -26,8 +26,8 @@ private Q_SLOTS:
     void searchOrder_data()
     {
         // folders: root/work (working folder), root/a/b/c/app (application folder)
-        QTest::addColumn<QStringList>("present");   // where trips.db exists, relative to root
-        QTest::addColumn<QString>("expected");      // relative to root, empty for none
+        QTest::addColumn<QStringList>("present"); // where trips.db exists, relative to root
+        QTest::addColumn<QString>("expected");    // relative to root, empty for none
         QTest::newRow("working folder before application folder")
             << QStringList{"work/trips.db", "a/b/c/app/trips.db"} << "work/trips.db";
         QTest::newRow("application folder") << QStringList{"a/b/c/app/trips.db"} << "a/b/c/app/trips.db";
@@ -46,15 +46,17 @@ private Q_SLOTS:
         QDir(root.dir()).mkpath(QStringLiteral("a/b/c/app"));
         for (const QString& file : present)
             touch(root.filePath(file));
-        const QString found = DatabaseLocator::findDatabaseFileIn(
-            QStringLiteral("trips.db"), root.filePath(QStringLiteral("work")), root.filePath(QStringLiteral("a/b/c/app")));
+        const QString found = DatabaseLocator::findDatabaseFileIn(QStringLiteral("trips.db"),
+                                                                  root.filePath(QStringLiteral("work")),
+                                                                  root.filePath(QStringLiteral("a/b/c/app")));
         QCOMPARE(found, expected.isEmpty() ? QString() : QDir::cleanPath(root.filePath(expected)));
         QVERIFY(!found.contains(QStringLiteral("..")));
     }
 
     void candidatesAreNotDeduplicated()
     {
-        const QStringList dirs = DatabaseLocator::candidateDirectories(QStringLiteral("/x"), QStringLiteral("/x"));
+        const QStringList dirs =
+            DatabaseLocator::candidateDirectories(QStringLiteral("/x"), QStringLiteral("/x"));
         QCOMPARE(dirs.size(), 5);
         QCOMPARE(dirs.at(0), dirs.at(1));
     }
@@ -69,8 +71,9 @@ private Q_SLOTS:
         touch(root.filePath(QStringLiteral("locked/trips.db")));
         touch(root.filePath(QStringLiteral("a/b/c/app/trips.db")));
         QFile::setPermissions(root.filePath(QStringLiteral("locked")), QFileDevice::Permissions());
-        const QString found = DatabaseLocator::findDatabaseFileIn(
-            QStringLiteral("trips.db"), root.filePath(QStringLiteral("locked")), root.filePath(QStringLiteral("a/b/c/app")));
+        const QString found = DatabaseLocator::findDatabaseFileIn(QStringLiteral("trips.db"),
+                                                                  root.filePath(QStringLiteral("locked")),
+                                                                  root.filePath(QStringLiteral("a/b/c/app")));
         QFile::setPermissions(root.filePath(QStringLiteral("locked")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(found, root.filePath(QStringLiteral("a/b/c/app/trips.db")));
@@ -80,7 +83,8 @@ private Q_SLOTS:
     {
         TestDatabases root(false);
         touch(root.filePath(QStringLiteral("app/trips.db")));
-        QCOMPARE(DatabaseLocator::findDatabaseFileIn(QStringLiteral("trips.db"), root.filePath(QStringLiteral("gone")),
+        QCOMPARE(DatabaseLocator::findDatabaseFileIn(QStringLiteral("trips.db"),
+                                                     root.filePath(QStringLiteral("gone")),
                                                      root.filePath(QStringLiteral("app"))),
                  root.filePath(QStringLiteral("app/trips.db")));
     }
@@ -105,13 +109,15 @@ private Q_SLOTS:
         QString error;
         QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("t_conn"), first.tripsPath(), error));
         QVERIFY(error.isEmpty());
-        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("t_conn"), second.tripsPath(), error));
+        QVERIFY(
+            DatabaseLocator::openNamedConnection(db, QStringLiteral("t_conn"), second.tripsPath(), error));
         QCOMPARE(QSqlDatabase::connectionNames().count(QStringLiteral("t_conn")), 1);
         QCOMPARE(db.databaseName(), second.tripsPath());
         QCOMPARE(QSqlDatabase::database(QStringLiteral("t_conn"), false).databaseName(), second.tripsPath());
 
         // a blank path is refused and the open connection stays
-        QVERIFY(!DatabaseLocator::openNamedConnection(db, QStringLiteral("t_conn"), QStringLiteral("   "), error));
+        QVERIFY(!DatabaseLocator::openNamedConnection(db, QStringLiteral("t_conn"), QStringLiteral("   "),
+                                                      error));
         QCOMPARE(error, QStringLiteral("Database path is blank."));
         QVERIFY(db.isOpen());
         QCOMPARE(db.databaseName(), second.tripsPath());
@@ -126,8 +132,8 @@ private Q_SLOTS:
         TestDatabases root(false);
         QSqlDatabase db;
         QString error;
-        QVERIFY(!DatabaseLocator::openNamedConnection(db, QStringLiteral("t_fail"),
-                                                      root.filePath(QStringLiteral("no/such/folder/trips.db")), error));
+        QVERIFY(!DatabaseLocator::openNamedConnection(
+            db, QStringLiteral("t_fail"), root.filePath(QStringLiteral("no/such/folder/trips.db")), error));
         QVERIFY(!error.isEmpty());
         QVERIFY(QSqlDatabase::contains(QStringLiteral("t_fail")));
         // the next use of the name removes the failed connection

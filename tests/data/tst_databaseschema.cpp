@@ -12,15 +12,18 @@ namespace {
 QStringList columnsOf(QSqlDatabase& db, const QString& table)
 {
     QStringList names;
-    for (const QVariantList& row : Fixture::rows(db, QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(")")))
+    for (const QVariantList& row :
+         Fixture::rows(db, QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(")")))
         names << row.at(1).toString();
     return names;
 }
 QString schemaText(QSqlDatabase& db)
 {
     QStringList parts;
-    for (const QVariantList& row : Fixture::rows(db, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name")))
-        parts << row.at(0).toString() + QLatin1Char(' ') + row.at(1).toString() + QLatin1Char(' ') + row.at(2).toString();
+    for (const QVariantList& row :
+         Fixture::rows(db, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name")))
+        parts << row.at(0).toString() + QLatin1Char(' ') + row.at(1).toString() + QLatin1Char(' ') +
+                     row.at(2).toString();
     return parts.join(QLatin1Char('\n'));
 }
 } // namespace
@@ -35,9 +38,9 @@ private Q_SLOTS:
         TestDatabases files;
         QVERIFY(files.isValid());
         QSqlDatabase& db = files.trips();
-        const QStringList tables{"trips", "trip_stops", "trip_pay_items", "trip_cost_items", "trip_trailers",
-                                 "settlement_non_trip_items", "settlement_meta", "trip_detail_items",
-                                 "settlement_import_log"};
+        const QStringList tables{"trips",           "trip_stops",        "trip_pay_items",
+                                 "trip_cost_items", "trip_trailers",     "settlement_non_trip_items",
+                                 "settlement_meta", "trip_detail_items", "settlement_import_log"};
         for (const QString& table : tables)
             QVERIFY2(!columnsOf(db, table).isEmpty(), qPrintable(table));
         QVERIFY(columnsOf(db, QStringLiteral("trip_stops")).contains(QStringLiteral("appt_latest")));
@@ -45,7 +48,8 @@ private Q_SLOTS:
         QVERIFY(columnsOf(files.locations(), QStringLiteral("locations")).contains(QStringLiteral("lat")));
 
         // the unique code is what the upsert needs
-        QVERIFY(Fixture::exec(files.locations(), QStringLiteral("INSERT INTO locations (code) VALUES ('ABC')")));
+        QVERIFY(
+            Fixture::exec(files.locations(), QStringLiteral("INSERT INTO locations (code) VALUES ('ABC')")));
         QSqlQuery duplicate(files.locations());
         QVERIFY(!duplicate.exec(QStringLiteral("INSERT INTO locations (code) VALUES ('ABC')")));
     }
@@ -59,9 +63,10 @@ private Q_SLOTS:
         QVERIFY2(DatabaseSchema::createTripsSchema(db, error), qPrintable(error));
         QVERIFY2(DatabaseSchema::ensureTripDetailItems(db, error), qPrintable(error));
         QVERIFY2(DatabaseSchema::upgradeTripStops(db, error), qPrintable(error));
-        QVERIFY2(DatabaseSchema::execAll(db, QStringList{DatabaseSchema::importLogTableStatement()} +
-                                                 DatabaseSchema::importLogIndexStatements(true) +
-                                                 DatabaseSchema::importTripDetailItemsStatements(),
+        QVERIFY2(DatabaseSchema::execAll(db,
+                                         QStringList{DatabaseSchema::importLogTableStatement()} +
+                                             DatabaseSchema::importLogIndexStatements(true) +
+                                             DatabaseSchema::importTripDetailItemsStatements(),
                                          error),
                  qPrintable(error));
         QCOMPARE(schemaText(db), before);
@@ -132,13 +137,15 @@ private Q_SLOTS:
                                                      files.filePath(QStringLiteral("trips.db")), error));
         QVERIFY(Fixture::exec(db, DatabaseSchema::expectedTripsTableStatements().first()));
         // an odd detail table without the group column: its index cannot be made
-        QVERIFY(Fixture::exec(db, QStringLiteral("CREATE TABLE trip_detail_items (id INTEGER PRIMARY KEY, trip_id "
-                                                 "INTEGER)")));
+        QVERIFY(Fixture::exec(
+            db, QStringLiteral("CREATE TABLE trip_detail_items (id INTEGER PRIMARY KEY, trip_id "
+                               "INTEGER)")));
         QVERIFY(!DatabaseSchema::ensureReadIndexes(db, error));
         QVERIFY2(error.contains(QStringLiteral("group_name")), qPrintable(error));
-        QVERIFY(Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND "
-                                                   "tbl_name='trips'"))
-                    .toInt() >= 4);
+        QVERIFY(
+            Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND "
+                                               "tbl_name='trips'"))
+                .toInt() >= 4);
         DatabaseLocator::closeNamedConnection(db, QStringLiteral("odd"));
     }
 
@@ -197,15 +204,19 @@ private Q_SLOTS:
         TestDatabases files(false);
         QSqlDatabase db;
         QString error;
-        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("legacy"), files.filePath(QStringLiteral("trips.db")), error));
-        QVERIFY(Fixture::exec(db, QStringLiteral("CREATE TABLE trip_stops (id INTEGER PRIMARY KEY, trip_id INTEGER, "
-                                                 "stop_type TEXT, location_code TEXT, appt TEXT, stop_order INTEGER)")));
-        QVERIFY(Fixture::exec(db, QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type) VALUES (1, 'shipper')")));
+        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("legacy"),
+                                                     files.filePath(QStringLiteral("trips.db")), error));
+        QVERIFY(Fixture::exec(
+            db, QStringLiteral("CREATE TABLE trip_stops (id INTEGER PRIMARY KEY, trip_id INTEGER, "
+                               "stop_type TEXT, location_code TEXT, appt TEXT, stop_order INTEGER)")));
+        QVERIFY(Fixture::exec(
+            db, QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type) VALUES (1, 'shipper')")));
         QVERIFY2(DatabaseSchema::upgradeTripStops(db, error), qPrintable(error));
         QCOMPARE(columnsOf(db, QStringLiteral("trip_stops")).mid(6),
                  (QStringList{"has_appointment_window", "appt_latest"}));
         // rows stored before the upgrade read as no window and an empty latest time
-        const QList<QVariantList> rows = Fixture::rows(db, QStringLiteral("SELECT has_appointment_window, appt_latest FROM trip_stops"));
+        const QList<QVariantList> rows =
+            Fixture::rows(db, QStringLiteral("SELECT has_appointment_window, appt_latest FROM trip_stops"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().at(0).toInt(), 0);
         QCOMPARE(rows.first().at(1).toString(), QString());
@@ -229,12 +240,16 @@ private Q_SLOTS:
         TestDatabases files(false);
         QSqlDatabase db;
         QString error;
-        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("cc"), files.filePath(QStringLiteral("t.db")), error));
-        QVERIFY(Fixture::exec(db, QStringLiteral("CREATE TABLE trip_stops (id INTEGER PRIMARY KEY, Has_Appointment_Window INTEGER)")));
+        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("cc"),
+                                                     files.filePath(QStringLiteral("t.db")), error));
+        QVERIFY(Fixture::exec(
+            db, QStringLiteral(
+                    "CREATE TABLE trip_stops (id INTEGER PRIMARY KEY, Has_Appointment_Window INTEGER)")));
         QCOMPARE(DatabaseSchema::columnExists(db, QStringLiteral("trip_stops"), column, error), exists);
         QVERIFY(error.isEmpty());
         // the upgrade does not add a column that differs only in case
-        QVERIFY(DatabaseSchema::ensureColumn(db, QStringLiteral("trip_stops"), QStringLiteral("has_appointment_window"),
+        QVERIFY(DatabaseSchema::ensureColumn(db, QStringLiteral("trip_stops"),
+                                             QStringLiteral("has_appointment_window"),
                                              QStringLiteral("INTEGER NOT NULL DEFAULT 0"), error));
         QCOMPARE(columnsOf(db, QStringLiteral("trip_stops")).size(), 2);
         DatabaseLocator::closeNamedConnection(db, QStringLiteral("cc"));
@@ -245,7 +260,8 @@ private Q_SLOTS:
         TestDatabases files(false);
         QSqlDatabase db;
         QString error;
-        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("mt"), files.filePath(QStringLiteral("t.db")), error));
+        QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("mt"),
+                                                     files.filePath(QStringLiteral("t.db")), error));
         QVERIFY(!DatabaseSchema::columnExists(db, QStringLiteral("trip_stops"), QStringLiteral("x"), error));
         QVERIFY(error.isEmpty());
         QVERIFY(!DatabaseSchema::upgradeTripStops(db, error));
@@ -281,7 +297,8 @@ private Q_SLOTS:
     {
         TestDatabases files(false);
         const QString path = files.filePath(QStringLiteral("trips.db"));
-        QVERIFY(Fixture::writeTextFile(path, QByteArray("this is plain text, not SQLite at all............")));
+        QVERIFY(
+            Fixture::writeTextFile(path, QByteArray("this is plain text, not SQLite at all............")));
         QSqlDatabase db;
         QString error;
         QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("nd"), path, error));
@@ -301,10 +318,15 @@ private Q_SLOTS:
         QVERIFY2(DemoData::fillTrips(b.trips(), options, countsB, error), qPrintable(error));
         QVERIFY(countsA.trips > 100);
         QCOMPARE(countsA.trips, countsB.trips);
-        const QString sum = QStringLiteral("SELECT COUNT(*), SUM(net_revenue), MIN(payweek), MAX(trip_no) FROM trips");
+        const QString sum =
+            QStringLiteral("SELECT COUNT(*), SUM(net_revenue), MIN(payweek), MAX(trip_no) FROM trips");
         QCOMPARE(Fixture::rows(a.trips(), sum), Fixture::rows(b.trips(), sum));
-        QCOMPARE(Fixture::scalar(a.trips(), QStringLiteral("SELECT COUNT(*) FROM trip_detail_items")).toInt(), countsA.fuelRows);
-        QVERIFY(Fixture::scalar(a.trips(), QStringLiteral("SELECT COUNT(*) FROM trips WHERE SUBSTR(payweek,7,4) <> '2026'")).toInt() == 0);
+        QCOMPARE(Fixture::scalar(a.trips(), QStringLiteral("SELECT COUNT(*) FROM trip_detail_items")).toInt(),
+                 countsA.fuelRows);
+        QVERIFY(
+            Fixture::scalar(a.trips(),
+                            QStringLiteral("SELECT COUNT(*) FROM trips WHERE SUBSTR(payweek,7,4) <> '2026'"))
+                .toInt() == 0);
         QVERIFY(DemoData::fillLocations(a.locations(), countsA, error));
         QVERIFY(countsA.locations > 0);
     }

@@ -32,8 +32,7 @@ struct PageFixture
         page.resize(900, 900);
         opened = page.openLocationsDatabase(files.locationsPath());
     }
-    template <typename T>
-    T* child(const char* name)
+    template <typename T> T* child(const char* name)
     {
         T* widget = page.findChild<T*>(QString::fromLatin1(name));
         if (!widget)
@@ -61,8 +60,9 @@ struct PageFixture
     }
     QList<QVariantList> stored()
     {
-        return Fixture::rows(files.locations(),
-                             QStringLiteral("SELECT id, code, name FROM locations ORDER BY code COLLATE NOCASE"));
+        return Fixture::rows(
+            files.locations(),
+            QStringLiteral("SELECT id, code, name FROM locations ORDER BY code COLLATE NOCASE"));
     }
 
     TestDatabases files;
@@ -91,8 +91,9 @@ private Q_SLOTS:
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("ABC"));
         QCOMPARE(table->item(0, 6)->text(), QStringLiteral("41.5"));
         QVERIFY(table->horizontalHeaderItem(0)->text().startsWith(QStringLiteral("Code")));
-        QCOMPARE(f.statuses, (QStringList{QStringLiteral("Loaded 2 locations"),
-                                          QStringLiteral("Opened locations DB: ") + f.files.locationsPath()}));
+        QCOMPARE(f.statuses,
+                 (QStringList{QStringLiteral("Loaded 2 locations"),
+                              QStringLiteral("Opened locations DB: ") + f.files.locationsPath()}));
     }
 
     void states_data()
@@ -107,9 +108,12 @@ private Q_SLOTS:
         QTest::newRow("ready for a new location after opening")
             << ""
             << "" << false << true << true << false << true;
-        QTest::newRow("viewing a location") << "view" << "ABC" << false << false << false << true << false;
-        QTest::newRow("editing a location") << "edit" << "ABC" << true << false << true << false << true;
-        QTest::newRow("new location") << "new" << "" << false << true << true << false << true;
+        QTest::newRow("viewing a location") << "view"
+                                            << "ABC" << false << false << false << true << false;
+        QTest::newRow("editing a location") << "edit"
+                                            << "ABC" << true << false << true << false << true;
+        QTest::newRow("new location") << "new"
+                                      << "" << false << true << true << false << true;
         QTest::newRow("ready for a new location after delete")
             << "delete"
             << "" << false << true << true << false << true;
@@ -211,10 +215,12 @@ private Q_SLOTS:
         f.click("editButton");
         f.type("nameEdit", QStringLiteral("Lower Dock 2"));
         f.click("saveButton");
-        QCOMPARE(Fixture::scalar(f.files.locations(), QStringLiteral("SELECT name FROM locations WHERE code = 'ABC'"))
+        QCOMPARE(Fixture::scalar(f.files.locations(),
+                                 QStringLiteral("SELECT name FROM locations WHERE code = 'ABC'"))
                      .toString(),
                  QStringLiteral("Acme Dock"));
-        QCOMPARE(Fixture::scalar(f.files.locations(), QStringLiteral("SELECT name FROM locations WHERE code = 'abc'"))
+        QCOMPARE(Fixture::scalar(f.files.locations(),
+                                 QStringLiteral("SELECT name FROM locations WHERE code = 'abc'"))
                      .toString(),
                  QStringLiteral("Lower Dock 2"));
     }
@@ -284,13 +290,13 @@ private Q_SLOTS:
     {
         PageFixture f;
         QVERIFY(!f.child<QPushButton>("editButton")->isEnabled());
-        f.page.beginEdit();  // the button is disabled while idle; the guard still holds
+        f.page.beginEdit(); // the button is disabled while idle; the guard still holds
         QCOMPARE(f.prompts.prompts().size(), 1);
         QCOMPARE(f.prompts.last().kind, UserPrompts::Kind::Information);
         QCOMPARE(f.prompts.last().title, QStringLiteral("Edit Location"));
         QCOMPARE(f.prompts.last().text, QStringLiteral("Select an existing location before editing."));
         f.clickRow(QStringLiteral("XYZ"));
-        f.page.saveLocation();  // the button is disabled while viewing; the guard still holds
+        f.page.saveLocation(); // the button is disabled while viewing; the guard still holds
         QCOMPARE(f.prompts.last().title, QStringLiteral("Save Location"));
         QCOMPARE(f.prompts.last().text,
                  QStringLiteral("Click Edit Location before changing and saving an existing location."));
@@ -316,7 +322,8 @@ private Q_SLOTS:
         f.type("lonEdit", QStringLiteral("   "));
         f.click("saveButton");
         const QList<QVariantList> rows = Fixture::rows(
-            f.files.locations(), QStringLiteral("SELECT typeof(lat), lat, typeof(lon) FROM locations WHERE code = 'LAT'"));
+            f.files.locations(),
+            QStringLiteral("SELECT typeof(lat), lat, typeof(lon) FROM locations WHERE code = 'LAT'"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first(), (QVariantList{"real", 0.0, "null"}));
     }

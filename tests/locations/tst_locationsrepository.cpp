@@ -55,7 +55,8 @@ private Q_SLOTS:
         for (const char* code : {"beta", "Alpha", "  ", "Gamma "})
             insertRow(db, QStringLiteral("locations"), {{QStringLiteral("code"), QString::fromLatin1(code)}});
         insertRow(db, QStringLiteral("locations"),
-                  {{QStringLiteral("code"), QStringLiteral("delta")}, {QStringLiteral("lat"), 41.5},
+                  {{QStringLiteral("code"), QStringLiteral("delta")},
+                   {QStringLiteral("lat"), 41.5},
                    {QStringLiteral("lon"), QVariant(QMetaType(QMetaType::Double))}});
         QList<LocationRow> rows;
         QString error = QStringLiteral("stale");
@@ -83,10 +84,14 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("storedLat");
         QTest::addColumn<QVariant>("storedLon");
         const QVariant null(QMetaType(QMetaType::Double));
-        QTest::newRow("blanks are NULL") << "   " << "" << null << null;
-        QTest::newRow("abc is stored as 0.0") << "abc" << " -87.6 " << QVariant(0.0) << QVariant(-87.6);
-        QTest::newRow("41.25 then a blank") << "41.25" << " " << QVariant(41.25) << null;
-        QTest::newRow("nan and inf are stored as 0.0") << "nan" << "inf" << QVariant(0.0) << QVariant(0.0);
+        QTest::newRow("blanks are NULL") << "   "
+                                         << "" << null << null;
+        QTest::newRow("abc is stored as 0.0") << "abc"
+                                              << " -87.6 " << QVariant(0.0) << QVariant(-87.6);
+        QTest::newRow("41.25 then a blank") << "41.25"
+                                            << " " << QVariant(41.25) << null;
+        QTest::newRow("nan and inf are stored as 0.0") << "nan"
+                                                       << "inf" << QVariant(0.0) << QVariant(0.0);
     }
     void coordinatesAndTrimming()
     {
@@ -100,8 +105,9 @@ private Q_SLOTS:
         QVERIFY2(upsertLocation(db, " CHI ", " Depot ", " 1 Main St ", " Chicago", "IL ", " 60601 ", lat, lon,
                                 " dock 4 ", error),
                  qPrintable(error));
-        const QList<QVariantList> stored =
-            rows(db, QStringLiteral("SELECT code, name, street, city, state, zip, lat, lon, notes FROM locations"));
+        const QList<QVariantList> stored = rows(
+            db,
+            QStringLiteral("SELECT code, name, street, city, state, zip, lat, lon, notes FROM locations"));
         QCOMPARE(stored.size(), 1);
         const QStringList texts{"CHI", "Depot", "1 Main St", "Chicago", "IL", "60601"};
         for (int i = 0; i < texts.size(); ++i)
@@ -156,14 +162,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("codesAfter");
-        QTest::newRow("rename") << " ABC " << " XYZ " << true << "" << QStringList{"OTHER", "XYZ"};
+        QTest::newRow("rename") << " ABC "
+                                << " XYZ " << true << "" << QStringList{"OTHER", "XYZ"};
         QTest::newRow("old code deleted meanwhile inserts the new one")
-            << "GONE" << "NEW" << true << "" << QStringList{"ABC", "NEW", "OTHER"};
-        QTest::newRow("blank old code is an upsert") << "   " << "ABC" << true << "" << QStringList{"ABC", "OTHER"};
+            << "GONE"
+            << "NEW" << true << "" << QStringList{"ABC", "NEW", "OTHER"};
+        QTest::newRow("blank old code is an upsert") << "   "
+                                                     << "ABC" << true << "" << QStringList{"ABC", "OTHER"};
         QTest::newRow("blank new code is refused")
-            << "ABC" << "  " << false << "Location code is required." << QStringList{"ABC", "OTHER"};
+            << "ABC"
+            << "  " << false << "Location code is required." << QStringList{"ABC", "OTHER"};
         QTest::newRow("code of another location fails and changes nothing")
-            << "ABC" << "OTHER" << false << "UNIQUE" << QStringList{"ABC", "OTHER"};
+            << "ABC"
+            << "OTHER" << false << "UNIQUE" << QStringList{"ABC", "OTHER"};
     }
     void updates()
     {

@@ -2,8 +2,8 @@
 #include "reports/ReportsPage.h"
 #include "widgets/PageConnection.h"
 
-#include "common/AppSettings.h"
 #include "app/QuillmereDesk.h"
+#include "common/AppSettings.h"
 #include "support/ScriptedPrompts.h"
 
 #include "ReportFixtures.h"

@@ -1,5 +1,5 @@
-#include "support/PdfTestSupport.h"
 #include "statements/ExtractionProgress.h"
+#include "support/PdfTestSupport.h"
 #include "support/TestDatabases.h"
 
 #include <QApplication>

@@ -83,10 +83,7 @@ private Q_SLOTS:
 
     void corpusHoldsItsFigures_data() { documentRows(); }
     void corpusHoldsItsFigures();
-    void readersMatchTheTruth_data()
-    {
-        documentRows();
-    }
+    void readersMatchTheTruth_data() { documentRows(); }
     void readersMatchTheTruth();
     void scansAreReadWellEnough();
 
@@ -246,7 +243,6 @@ void TestStatementCorpus::corpusHoldsItsFigures()
         qPrintable(QStringLiteral("Only %1% of the figures in the OCR text:\n").arg(found * 100) + text));
 }
 
-
 TestStatementCorpus::Score TestStatementCorpus::score(const Document& document,
                                                       SettlementParseResult* parsed) const
 {
@@ -360,7 +356,6 @@ void TestStatementCorpus::scansAreReadWellEnough()
         all.scanRight * 100 >= all.scanRows * 98,
         qPrintable(QStringLiteral("%1 of %2 scanned rows read right.").arg(all.scanRight).arg(all.scanRows)));
 }
-
 
 QTEST_MAIN(TestStatementCorpus)
 #include "tst_statementcorpus.moc"

@@ -37,7 +37,8 @@ QString ScriptedPrompts::describe() const
 {
     QStringList lines;
     for (const UserPrompts::Prompt& prompt : m_prompts)
-        lines << kindName(prompt.kind) + QStringLiteral(" \"") + prompt.title + QStringLiteral("\": ") + prompt.text;
+        lines << kindName(prompt.kind) + QStringLiteral(" \"") + prompt.title + QStringLiteral("\": ") +
+                     prompt.text;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -45,17 +46,17 @@ UserPrompts::Answer ScriptedPrompts::handle(const UserPrompts::Prompt& prompt)
 {
     m_prompts.append(prompt);
     // a box with more than an OK button asks something, whatever its icon
-    const bool needsScript = prompt.kind == UserPrompts::Kind::Question || prompt.buttons != QMessageBox::Ok ||
-                             prompt.kind == UserPrompts::Kind::OpenFile ||
-                             prompt.kind == UserPrompts::Kind::SaveFile;
+    const bool needsScript =
+        prompt.kind == UserPrompts::Kind::Question || prompt.buttons != QMessageBox::Ok ||
+        prompt.kind == UserPrompts::Kind::OpenFile || prompt.kind == UserPrompts::Kind::SaveFile;
     if (!needsScript)
         return UserPrompts::Answer{QMessageBox::Ok, QString()};
     if (m_answers.isEmpty()) {
-        const QByteArray message = ("Unscripted " + kindName(prompt.kind) + " \"" + prompt.title + "\": " +
-                                    prompt.text)
-                                       .toUtf8();
+        const QByteArray message =
+            ("Unscripted " + kindName(prompt.kind) + " \"" + prompt.title + "\": " + prompt.text).toUtf8();
         QTest::qFail(message.constData(), __FILE__, __LINE__);
-        const bool isBox = prompt.kind != UserPrompts::Kind::OpenFile && prompt.kind != UserPrompts::Kind::SaveFile;
+        const bool isBox =
+            prompt.kind != UserPrompts::Kind::OpenFile && prompt.kind != UserPrompts::Kind::SaveFile;
         return UserPrompts::Answer{isBox ? QMessageBox::Cancel : QMessageBox::NoButton, QString()};
     }
     return m_answers.dequeue();
@@ -64,12 +65,18 @@ UserPrompts::Answer ScriptedPrompts::handle(const UserPrompts::Prompt& prompt)
 QString kindName(UserPrompts::Kind kind)
 {
     switch (kind) {
-    case UserPrompts::Kind::Critical: return QStringLiteral("critical");
-    case UserPrompts::Kind::Warning: return QStringLiteral("warning");
-    case UserPrompts::Kind::Information: return QStringLiteral("information");
-    case UserPrompts::Kind::Question: return QStringLiteral("question");
-    case UserPrompts::Kind::OpenFile: return QStringLiteral("open-file dialog");
-    case UserPrompts::Kind::SaveFile: return QStringLiteral("save-file dialog");
+    case UserPrompts::Kind::Critical:
+        return QStringLiteral("critical");
+    case UserPrompts::Kind::Warning:
+        return QStringLiteral("warning");
+    case UserPrompts::Kind::Information:
+        return QStringLiteral("information");
+    case UserPrompts::Kind::Question:
+        return QStringLiteral("question");
+    case UserPrompts::Kind::OpenFile:
+        return QStringLiteral("open-file dialog");
+    case UserPrompts::Kind::SaveFile:
+        return QStringLiteral("save-file dialog");
     }
     return QString();
 }

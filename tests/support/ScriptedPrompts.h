@@ -7,7 +7,8 @@
 
 // Replaces every message box and file dialog for the life of the object. Boxes with a single OK
 // button are answered OK and recorded; questions, boxes with other buttons and file dialogs take
-// their answers from the script, and one without a scripted answer fails the running test with its title and text.
+// their answers from the script, and one without a scripted answer fails the running test with its title and
+// text.
 class ScriptedPrompts
 {
 public:
@@ -23,7 +24,10 @@ public:
 
     const QList<UserPrompts::Prompt>& prompts() const { return m_prompts; }
     QList<UserPrompts::Prompt> promptsOfKind(UserPrompts::Kind kind) const;
-    UserPrompts::Prompt last() const { return m_prompts.isEmpty() ? UserPrompts::Prompt{} : m_prompts.last(); }
+    UserPrompts::Prompt last() const
+    {
+        return m_prompts.isEmpty() ? UserPrompts::Prompt{} : m_prompts.last();
+    }
     int pendingAnswers() const { return int(m_answers.size()); }
     void clear() { m_prompts.clear(); }
     // "Title: text" of every prompt so far, for readable failure messages

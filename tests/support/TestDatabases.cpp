@@ -30,8 +30,8 @@ struct SchemaTemplate
     {
         QString error;
         ok = dir.isValid() &&
-             DatabaseSchema::createDatabaseFileIfMissing(dir.filePath(QStringLiteral("trips.db")), true, nullptr,
-                                                         error) &&
+             DatabaseSchema::createDatabaseFileIfMissing(dir.filePath(QStringLiteral("trips.db")), true,
+                                                         nullptr, error) &&
              DatabaseSchema::createDatabaseFileIfMissing(dir.filePath(QStringLiteral("locations.db")), false,
                                                          nullptr, error);
         if (!ok)
@@ -72,8 +72,7 @@ TestDatabases::TestDatabases(bool withFiles)
     if (!m_valid || !withFiles)
         return;
     SchemaTemplate& source = schemaTemplate();
-    m_valid = source.ok &&
-              QFile::copy(source.dir.filePath(QStringLiteral("trips.db")), tripsPath()) &&
+    m_valid = source.ok && QFile::copy(source.dir.filePath(QStringLiteral("trips.db")), tripsPath()) &&
               QFile::copy(source.dir.filePath(QStringLiteral("locations.db")), locationsPath());
 }
 
@@ -128,8 +127,8 @@ QSqlDatabase& TestDatabases::locations()
         m_locationsName = uniqueName("fixture_locations_");
         QString error;
         if (!DatabaseLocator::openNamedConnection(m_locations, m_locationsName, locationsPath(), error))
-            QTest::qFail(qPrintable(QStringLiteral("fixture could not open locations.db: ") + error), __FILE__,
-                         __LINE__);
+            QTest::qFail(qPrintable(QStringLiteral("fixture could not open locations.db: ") + error),
+                         __FILE__, __LINE__);
     }
     return m_locations;
 }
@@ -170,14 +169,14 @@ qint64 insertRow(QSqlDatabase& db, const QString& table, const QVariantMap& valu
 
 qint64 insertTrip(QSqlDatabase& db, const QString& tripNo, const QString& payweek, const QVariantMap& extra)
 {
-    QVariantMap values{{QStringLiteral("trip_no"), tripNo},        {QStringLiteral("payweek"), payweek},
-                       {QStringLiteral("empty_miles"), 0.0},       {QStringLiteral("loaded_miles"), 0.0},
-                       {QStringLiteral("total_miles"), 0.0},       {QStringLiteral("linehaul"), 0.0},
-                       {QStringLiteral("fusu"), 0.0},              {QStringLiteral("carrier_pct"), 0.0},
-                       {QStringLiteral("carrier_make"), 0.0},      {QStringLiteral("total_revenue"), 0.0},
-                       {QStringLiteral("total_cost"), 0.0},        {QStringLiteral("net_revenue"), 0.0},
-                       {QStringLiteral("cpm"), 0.0},               {QStringLiteral("trip_hours"), 0.0},
-                       {QStringLiteral("net_per_hour"), 0.0},      {QStringLiteral("created_at"), QString()}};
+    QVariantMap values{{QStringLiteral("trip_no"), tripNo},   {QStringLiteral("payweek"), payweek},
+                       {QStringLiteral("empty_miles"), 0.0},  {QStringLiteral("loaded_miles"), 0.0},
+                       {QStringLiteral("total_miles"), 0.0},  {QStringLiteral("linehaul"), 0.0},
+                       {QStringLiteral("fusu"), 0.0},         {QStringLiteral("carrier_pct"), 0.0},
+                       {QStringLiteral("carrier_make"), 0.0}, {QStringLiteral("total_revenue"), 0.0},
+                       {QStringLiteral("total_cost"), 0.0},   {QStringLiteral("net_revenue"), 0.0},
+                       {QStringLiteral("cpm"), 0.0},          {QStringLiteral("trip_hours"), 0.0},
+                       {QStringLiteral("net_per_hour"), 0.0}, {QStringLiteral("created_at"), QString()}};
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         values.insert(it.key(), it.value());
     return insertRow(db, QStringLiteral("trips"), values);

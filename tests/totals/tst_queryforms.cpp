@@ -285,7 +285,8 @@ private Q_SLOTS:
         for (const QString& payweek : std::as_const(payweeks)) {
             // the page's one read for all three funds gives each fund's own figures
             FundActivity together[3];
-            QVERIFY2(PayweekRepository::loadPayweekFunds(db, payweek, together[0], together[1], together[2], error),
+            QVERIFY2(PayweekRepository::loadPayweekFunds(db, payweek, together[0], together[1], together[2],
+                                                         error),
                      qPrintable(error));
             YearFundLines lines;
             QVERIFY2(PayweekRepository::loadYearFundLines(db, PayweekRepository::settlementYearOf(payweek),
@@ -304,7 +305,8 @@ private Q_SLOTS:
                                     QLatin1String(funds().at(i).name)));
                 FundActivity alone;
                 QVERIFY(funds().at(i).load(db, payweek, alone, error));
-                QVERIFY2(same(alone.added, together[i].added) && same(alone.withdrawn, together[i].withdrawn) &&
+                QVERIFY2(same(alone.added, together[i].added) &&
+                             same(alone.withdrawn, together[i].withdrawn) &&
                              same(alone.netChange, together[i].netChange) &&
                              same(alone.balanceThrough, together[i].balanceThrough),
                          qPrintable(payweek + QLatin1Char(' ') + QLatin1String(funds().at(i).name)));

@@ -59,14 +59,15 @@ private Q_SLOTS:
         QTest::newRow("fuel rows without amounts: all kept")
             << typed << QStringList{"Truck Fuel=0=0=0", "Def=0=0=0"} << false << typed;
         QTest::newRow("fuel rows replace the fuel categories, in category order")
-            << typed << QStringList{"Truck Fuel=400=20=100", "Reefer Fuel=90=0=30", "Def=30.5=0.25=10"} << false
+            << typed << QStringList{"Truck Fuel=400=20=100", "Reefer Fuel=90=0=30", "Def=30.5=0.25=10"}
+            << false
             << QStringList{"Truck Wash=35", "Tolls=12", "DEF=30.25", "Reefer Fuel=90", "Truck Fuel=380"};
         QTest::newRow("every stored fuel row removed: its mirror goes")
             << QStringList{"Truck Fuel=380", "Truck Wash=35"} << QStringList() << true
             << QStringList{"Truck Wash=35"};
         QTest::newRow("rows netting to 0 leave no fuel item")
-            << QStringList{"TRUCK FUEL=999"} << QStringList{"Truck Fuel=100=0=30", "Truck Fuel=0=100=0"} << false
-            << QStringList();
+            << QStringList{"TRUCK FUEL=999"} << QStringList{"Truck Fuel=100=0=30", "Truck Fuel=0=100=0"}
+            << false << QStringList();
         // an import may hand over descriptions: only the three fuel categories are mirrored
         QTest::newRow("other row types add nothing")
             << QStringList{"Truck Wash=35"} << QStringList{"truck wash=50=0=0", "Tolls=20=0=0", "fuel=10=0=3"}
@@ -78,7 +79,8 @@ private Q_SLOTS:
         QFETCH(QStringList, fuelRows);
         QFETCH(bool, hadStoredFuelRows);
         QFETCH(QStringList, expected);
-        QCOMPARE(texts(mirrorFuelIntoCostItems(items(costItems), fuel(fuelRows), hadStoredFuelRows)), expected);
+        QCOMPARE(texts(mirrorFuelIntoCostItems(items(costItems), fuel(fuelRows), hadStoredFuelRows)),
+                 expected);
     }
 };
 

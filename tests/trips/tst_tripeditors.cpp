@@ -19,47 +19,59 @@ void addStop(QSqlDatabase& db, qint64 trip, const QString& code, const QString& 
              const QString& latest)
 {
     insertRow(db, QStringLiteral("trip_stops"),
-              {{QStringLiteral("trip_id"), trip}, {QStringLiteral("stop_type"), QStringLiteral("shipper")},
-               {QStringLiteral("location_code"), code}, {QStringLiteral("appt"), appt},
-               {QStringLiteral("stop_order"), order}, {QStringLiteral("has_appointment_window"), window},
+              {{QStringLiteral("trip_id"), trip},
+               {QStringLiteral("stop_type"), QStringLiteral("shipper")},
+               {QStringLiteral("location_code"), code},
+               {QStringLiteral("appt"), appt},
+               {QStringLiteral("stop_order"), order},
+               {QStringLiteral("has_appointment_window"), window},
                {QStringLiteral("appt_latest"), latest}});
 }
 
 void addItem(QSqlDatabase& db, const QString& table, qint64 trip, const QString& name, double amount)
 {
     insertRow(db, table,
-              {{QStringLiteral("trip_id"), trip}, {QStringLiteral("name"), name}, {QStringLiteral("amount"), amount}});
+              {{QStringLiteral("trip_id"), trip},
+               {QStringLiteral("name"), name},
+               {QStringLiteral("amount"), amount}});
 }
 
 void addFuel(QSqlDatabase& db, qint64 trip, const QString& type, double cost, double discount, double gallons)
 {
     insertRow(db, QStringLiteral("trip_detail_items"),
-              {{QStringLiteral("trip_id"), trip}, {QStringLiteral("group_name"), QStringLiteral("fuel")},
-               {QStringLiteral("item_type"), type}, {QStringLiteral("cost"), cost},
-               {QStringLiteral("discount"), discount}, {QStringLiteral("gallons"), gallons},
+              {{QStringLiteral("trip_id"), trip},
+               {QStringLiteral("group_name"), QStringLiteral("fuel")},
+               {QStringLiteral("item_type"), type},
+               {QStringLiteral("cost"), cost},
+               {QStringLiteral("discount"), discount},
+               {QStringLiteral("gallons"), gallons},
                {QStringLiteral("created_at"), QStringLiteral("")}});
 }
 
 QList<QVariantList> storedStops(QSqlDatabase& db, qint64 trip)
 {
     return rows(db,
-                QStringLiteral("SELECT stop_type, location_code, appt, stop_order, has_appointment_window, appt_latest "
-                               "FROM trip_stops WHERE trip_id = ? ORDER BY stop_order, id"),
+                QStringLiteral(
+                    "SELECT stop_type, location_code, appt, stop_order, has_appointment_window, appt_latest "
+                    "FROM trip_stops WHERE trip_id = ? ORDER BY stop_order, id"),
                 {trip});
 }
 
 QList<QVariantList> storedItems(QSqlDatabase& db, const QString& table, qint64 trip)
 {
-    return rows(db, QStringLiteral("SELECT name, amount FROM ") + table + QStringLiteral(" WHERE trip_id = ? ORDER BY id"),
+    return rows(db,
+                QStringLiteral("SELECT name, amount FROM ") + table +
+                    QStringLiteral(" WHERE trip_id = ? ORDER BY id"),
                 {trip});
 }
 
 QList<QVariantList> storedFuel(QSqlDatabase& db, qint64 trip)
 {
-    return rows(db,
-                QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = ? "
-                               "ORDER BY id"),
-                {trip});
+    return rows(
+        db,
+        QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = ? "
+                       "ORDER BY id"),
+        {trip});
 }
 
 QCheckBox* windowBox(TripsPageFixture& f, int row)
@@ -78,14 +90,16 @@ private Q_SLOTS:
     {
         TripsPageFixture f;
         const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
-        insertRow(f.dbs.locations(), QStringLiteral("locations"), {{QStringLiteral("code"), QStringLiteral("ChiX")}});
+        insertRow(f.dbs.locations(), QStringLiteral("locations"),
+                  {{QStringLiteral("code"), QStringLiteral("ChiX")}});
         addStop(f.db(), trip, QStringLiteral("CHIX"), QStringLiteral("2026-04-18T21:56:00"), 0, 1,
                 QStringLiteral("2026-04-19T01:00:00"));
         QVERIFY(f.open());
         f.load(trip);
         QCOMPARE(f.column("stopsTable", StopsEditor::EarliestColumn), QStringList{"04/18/2026 21:56"});
         QCOMPARE(f.column("stopsTable", StopsEditor::LatestColumn), QStringList{"04/19/2026 01:00"});
-        QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("ChiX"));  // directory form
+        QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn),
+                 QStringLiteral("ChiX")); // directory form
         QVERIFY(windowBox(f, 0)->isChecked());
         QCOMPARE(f.figure("stopsSummaryLabel")->text(), QStringLiteral("Stops: Rows 1 | Total Hours 0.00"));
 
@@ -124,8 +138,9 @@ private Q_SLOTS:
         QCOMPARE(f.prompts.last().kind, Kind::Warning);
         QCOMPARE(f.prompts.last().title, QStringLiteral("Invalid Appointment"));
         QVERIFY(f.prompts.last().text.startsWith(textStart));
-        QVERIFY(f.prompts.last().text.endsWith(QStringLiteral("\n\nExample: 04/18/2026 21:56\n\nExisting ISO values "
-                                                              "such as 2026-04-18T21:56:00 are also accepted.")));
+        QVERIFY(f.prompts.last().text.endsWith(
+            QStringLiteral("\n\nExample: 04/18/2026 21:56\n\nExisting ISO values "
+                           "such as 2026-04-18T21:56:00 are also accepted.")));
         QCOMPARE(storedStops(f.db(), trip), before);
         QVERIFY(!f.statuses.contains(QStringLiteral("Saved stops for current trip.")));
     }
@@ -344,10 +359,12 @@ private Q_SLOTS:
         QCOMPARE(f.comboText("stopsTable", 2, StopsEditor::CodeColumn), QStringLiteral("UNLISTED"));
         QVERIFY(windowBox(f, 2)->isChecked());
         QVERIFY(!windowBox(f, 1)->isChecked());
-        QCOMPARE(f.column("stopsTable", StopsEditor::LatestColumn), (QStringList{"", "", "04/19/2026 10:00"}));
+        QCOMPARE(f.column("stopsTable", StopsEditor::LatestColumn),
+                 (QStringList{"", "", "04/19/2026 10:00"}));
         QCOMPARE(f.comboText("payItemsTable", 2, ItemsEditor::NameColumn), QStringLiteral("Pay 2"));
         QCOMPARE(f.comboText("fuelTable", 1, FuelEditor::TypeColumn), QStringLiteral("Reefer Fuel"));
-        QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn), (QStringList{"$4.0000", "$3.0000"}));
+        QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn),
+                 (QStringList{"$4.0000", "$3.0000"}));
         QVERIFY(!f.table("fuelTable")->cellWidget(1, FuelEditor::TypeColumn)->isEnabled());
 
         windowBox(f, 2)->click();
@@ -356,7 +373,8 @@ private Q_SLOTS:
         // every stop's window is its own: ticking one leaves the others as they are
         windowBox(f, 0)->click();
         windowBox(f, 1)->click();
-        QVERIFY(windowBox(f, 0)->isChecked() && windowBox(f, 1)->isChecked() && !windowBox(f, 2)->isChecked());
+        QVERIFY(windowBox(f, 0)->isChecked() && windowBox(f, 1)->isChecked() &&
+                !windowBox(f, 2)->isChecked());
         windowBox(f, 0)->click();
         QVERIFY(!windowBox(f, 0)->isChecked() && windowBox(f, 1)->isChecked());
         f.click("editFuelButton");
@@ -364,8 +382,9 @@ private Q_SLOTS:
         f.setComboText("fuelTable", 1, FuelEditor::TypeColumn, QStringLiteral("Def"));
         QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn), (QStringList{"$4.0000", ""}));
         QCOMPARE(f.figure("fuelSummaryLabel")->text(),
-                 QStringLiteral("Fuel totals: Rows 2 | Cost $190.00 | Discount $0.00 | Net $190.00 | Gallons 55.000 "
-                                "| Truck avg $4.0000/gal | Reefer avg n/a"));
+                 QStringLiteral(
+                     "Fuel totals: Rows 2 | Cost $190.00 | Discount $0.00 | Net $190.00 | Gallons 55.000 "
+                     "| Truck avg $4.0000/gal | Reefer avg n/a"));
         // a row deleted while editing gives its box to the next row added
         QPointer<QWidget> deletedBox = f.table("fuelTable")->cellWidget(1, FuelEditor::TypeColumn);
         f.table("fuelTable")->selectRow(1);
@@ -503,7 +522,8 @@ private Q_SLOTS:
         TripsPageFixture f;
         const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
         insertRow(f.dbs.locations(), QStringLiteral("locations"),
-                  {{QStringLiteral("code"), QStringLiteral("OLD")}, {QStringLiteral("name"), QStringLiteral("Depot")}});
+                  {{QStringLiteral("code"), QStringLiteral("OLD")},
+                   {QStringLiteral("name"), QStringLiteral("Depot")}});
         QVERIFY(f.open());
         f.load(trip);
         f.click("addStopButton");
@@ -550,7 +570,8 @@ private Q_SLOTS:
         const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
         QVERIFY(f.open());
         f.load(trip);
-        QCOMPARE(f.figure("payItemsSummaryLabel")->text(), QStringLiteral("Pay totals: Rows 0 | Total Pay $0.00"));
+        QCOMPARE(f.figure("payItemsSummaryLabel")->text(),
+                 QStringLiteral("Pay totals: Rows 0 | Total Pay $0.00"));
         for (int i = 0; i < 4; ++i)
             f.click("payItemsAddButton");
         QCOMPARE(f.statuses.last(), QStringLiteral("Added pay item row."));
@@ -560,9 +581,10 @@ private Q_SLOTS:
         f.setCell("payItemsTable", 3, 1, QStringLiteral("nan"));
         QCOMPARE(f.column("payItemsTable", 1), (QStringList{"$1234.50", "$0.00", "$1000.00", "$0.00"}));
         QCOMPARE(f.table("payItemsTable")->item(0, 1)->data(Qt::UserRole).toDouble(), 1234.5);
-        QCOMPARE(f.figure("payItemsSummaryLabel")->text(), QStringLiteral("Pay totals: Rows 4 | Total Pay $2234.50"));
+        QCOMPARE(f.figure("payItemsSummaryLabel")->text(),
+                 QStringLiteral("Pay totals: Rows 4 | Total Pay $2234.50"));
         f.setComboText("payItemsTable", 0, 0, QStringLiteral("  Detention  "));
-        f.setComboText("payItemsTable", 1, 0, QStringLiteral("Layover"));  // name with amount 0 is stored
+        f.setComboText("payItemsTable", 1, 0, QStringLiteral("Layover")); // name with amount 0 is stored
         f.setComboText("payItemsTable", 2, 0, QStringLiteral("bonus"));
         // row 3: neither name nor amount, skipped
         f.click("payItemsSaveButton");
@@ -639,7 +661,7 @@ private Q_SLOTS:
         const QList<QVariantList> stored = storedItems(f.db(), QStringLiteral("trip_cost_items"), trip);
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored[0][0].toString(), QStringLiteral("Tolls"));
-        QCOMPARE(f.table("costItemsTable")->rowCount(), 2);  // the screen keeps every row
+        QCOMPARE(f.table("costItemsTable")->rowCount(), 2); // the screen keeps every row
     }
 
     void itemSavesNeedALoadedTrip_data()
@@ -647,11 +669,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("cost items") << "costItemsSaveButton" << "Save Cost Items"
+        QTest::newRow("cost items") << "costItemsSaveButton"
+                                    << "Save Cost Items"
                                     << "Load or save a trip before saving cost items.";
-        QTest::newRow("pay items") << "payItemsSaveButton" << "Save Pay Items"
+        QTest::newRow("pay items") << "payItemsSaveButton"
+                                   << "Save Pay Items"
                                    << "Load or save a trip before saving pay items.";
-        QTest::newRow("stops") << "saveStopsButton" << "Save Stops" << "Load or save a trip before saving stops.";
+        QTest::newRow("stops") << "saveStopsButton"
+                               << "Save Stops"
+                               << "Load or save a trip before saving stops.";
     }
     void itemSavesNeedALoadedTrip()
     {
@@ -685,26 +711,30 @@ private Q_SLOTS:
         QCOMPARE(f.comboText("fuelTable", 4, 0), QStringLiteral("Def"));
         QCOMPARE(f.comboText("fuelTable", 1, 0), QStringLiteral("Truck Fuel"));
         QCOMPARE(f.figure("fuelSummaryLabel")->text(),
-                 QStringLiteral("Fuel totals: Rows 5 | Cost $730.00 | Discount $30.00 | Net $700.00 | Gallons 190.000 "
-                                "| Truck avg $3.8667/gal | Reefer avg $3.0000/gal"));
+                 QStringLiteral(
+                     "Fuel totals: Rows 5 | Cost $730.00 | Discount $30.00 | Net $700.00 | Gallons 190.000 "
+                     "| Truck avg $3.8667/gal | Reefer avg $3.0000/gal"));
         f.table("fuelTable")->selectRow(3);
         f.click("editFuelButton");
         f.click("deleteFuelRowButton");
         f.table("fuelTable")->selectRow(3);
         f.click("deleteFuelRowButton");
         QCOMPARE(f.figure("fuelSummaryLabel")->text(),
-                 QStringLiteral("Fuel totals: Rows 3 | Cost $700.00 | Discount $30.00 | Net $670.00 | Gallons 180.000 "
-                                "| Truck avg $3.8667/gal | Reefer avg $3.0000/gal"));
+                 QStringLiteral(
+                     "Fuel totals: Rows 3 | Cost $700.00 | Discount $30.00 | Net $670.00 | Gallons 180.000 "
+                     "| Truck avg $3.8667/gal | Reefer avg $3.0000/gal"));
         // typed money is reformatted and the row's price follows
         f.setCell("fuelTable", 0, FuelEditor::CostColumn, QStringLiteral("1,000"));
         QCOMPARE(f.table("fuelTable")->item(0, FuelEditor::CostColumn)->text(), QStringLiteral("$1000.00"));
-        QCOMPARE(f.table("fuelTable")->item(0, FuelEditor::PricePerGallonColumn)->text(), QStringLiteral("$9.8000"));
+        QCOMPARE(f.table("fuelTable")->item(0, FuelEditor::PricePerGallonColumn)->text(),
+                 QStringLiteral("$9.8000"));
         // gallons that read as not-a-number count as none: no price, and the totals stay numbers
         f.setCell("fuelTable", 0, FuelEditor::GallonsColumn, QStringLiteral("nan"));
         QCOMPARE(f.table("fuelTable")->item(0, FuelEditor::PricePerGallonColumn)->text(), QString());
         QCOMPARE(f.figure("fuelSummaryLabel")->text(),
-                 QStringLiteral("Fuel totals: Rows 3 | Cost $1300.00 | Discount $30.00 | Net $1270.00 | Gallons 80.000 "
-                                "| Truck avg $4.0000/gal | Reefer avg $3.0000/gal"));
+                 QStringLiteral(
+                     "Fuel totals: Rows 3 | Cost $1300.00 | Discount $30.00 | Net $1270.00 | Gallons 80.000 "
+                     "| Truck avg $4.0000/gal | Reefer avg $3.0000/gal"));
     }
 
     void editingOffLocksTheFuelTable()
@@ -743,7 +773,7 @@ private Q_SLOTS:
         addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Tolls"), 12.0);
         addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("TRUCK FUEL"), 999.0);
         addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), 100, 0, 30);
-        addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), 0, 100, 0);  // nets the truck fuel to 0
+        addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), 0, 100, 0); // nets the truck fuel to 0
         addFuel(f.db(), trip, QStringLiteral("Reefer Fuel"), 90, 0, 30);
         addFuel(f.db(), trip, QStringLiteral("Def"), 30.5, 0.25, 10);
         QVERIFY(f.open());
@@ -886,18 +916,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("fuelType");
         QTest::addColumn<QString>("costName");
-        QTest::newRow("DEF") << "DEF" << "Def" << "DEF";
-        QTest::newRow("diesel-exhaust_fluid") << " diesel-exhaust_fluid " << "Def" << "DEF";
-        QTest::newRow("tractor   fuel") << "Tractor   Fuel" << "Truck Fuel" << "Truck Fuel";
-        QTest::newRow("reeferfuel") << "REEFERFUEL" << "Reefer Fuel" << "Reefer Fuel";
-        QTest::newRow("fuel alone") << "fuel" << "fuel" << "Truck Fuel";
-        QTest::newRow("reefer diesel fuel") << "reefer diesel fuel" << "reefer diesel fuel" << "Reefer Fuel";
-        QTest::newRow("truck wash") << "Truck-Wash" << "Truck-Wash" << "Truck Wash";
-        QTest::newRow("def jug") << "def jug" << "def jug" << "DEF";
-        QTest::newRow("other") << " Tolls " << "Tolls" << "Tolls";
-        QTest::newRow("empty") << "  " << "" << "";
-        QTest::newRow("dashes around def are spaces, not trimmed") << "-def-" << "-def-" << "DEF";
-        QTest::newRow("underscore after truck fuel") << "truck_fuel_" << "truck_fuel_" << "Truck Fuel";
+        QTest::newRow("DEF") << "DEF"
+                             << "Def"
+                             << "DEF";
+        QTest::newRow("diesel-exhaust_fluid") << " diesel-exhaust_fluid "
+                                              << "Def"
+                                              << "DEF";
+        QTest::newRow("tractor   fuel") << "Tractor   Fuel"
+                                        << "Truck Fuel"
+                                        << "Truck Fuel";
+        QTest::newRow("reeferfuel") << "REEFERFUEL"
+                                    << "Reefer Fuel"
+                                    << "Reefer Fuel";
+        QTest::newRow("fuel alone") << "fuel"
+                                    << "fuel"
+                                    << "Truck Fuel";
+        QTest::newRow("reefer diesel fuel") << "reefer diesel fuel"
+                                            << "reefer diesel fuel"
+                                            << "Reefer Fuel";
+        QTest::newRow("truck wash") << "Truck-Wash"
+                                    << "Truck-Wash"
+                                    << "Truck Wash";
+        QTest::newRow("def jug") << "def jug"
+                                 << "def jug"
+                                 << "DEF";
+        QTest::newRow("other") << " Tolls "
+                               << "Tolls"
+                               << "Tolls";
+        QTest::newRow("empty") << "  "
+                               << ""
+                               << "";
+        QTest::newRow("dashes around def are spaces, not trimmed") << "-def-"
+                                                                   << "-def-"
+                                                                   << "DEF";
+        QTest::newRow("underscore after truck fuel") << "truck_fuel_"
+                                                     << "truck_fuel_"
+                                                     << "Truck Fuel";
     }
     void fuelTypeNames()
     {
@@ -958,12 +1012,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("status");
         QTest::newRow("pay item") << "payItemsTable" << 0 << int(ItemsEditor::AmountColumn) << "150"
-                                  << "payItemsSaveButton" << "Saved pay items for current trip.";
+                                  << "payItemsSaveButton"
+                                  << "Saved pay items for current trip.";
         QTest::newRow("cost item") << "costItemsTable" << 0 << int(ItemsEditor::AmountColumn) << "40"
-                                   << "costItemsSaveButton" << "Saved cost items for current trip.";
+                                   << "costItemsSaveButton"
+                                   << "Saved cost items for current trip.";
         QTest::newRow("stop") << "stopsTable" << 1 << int(StopsEditor::EarliestColumn) << "01/06/2024 20:00"
-                              << "saveStopsButton" << "Saved stops for current trip.";
-        QTest::newRow("fuel row") << "fuelTable" << 0 << int(FuelEditor::CostColumn) << "300" << "saveFuelButton"
+                              << "saveStopsButton"
+                              << "Saved stops for current trip.";
+        QTest::newRow("fuel row") << "fuelTable" << 0 << int(FuelEditor::CostColumn) << "300"
+                                  << "saveFuelButton"
                                   << "Saved fuel/detail rows.";
     }
     void listSavesKeepTheStoredTotalsCurrent()
@@ -984,12 +1042,15 @@ private Q_SLOTS:
         addItem(f.db(), QStringLiteral("trip_pay_items"), trip, QStringLiteral("Detention"), 50.0);
         addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Tolls"), 12.0);
         addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), 100, 0, 25);
-        addStop(f.db(), trip, QStringLiteral(""), QStringLiteral("2024-01-05T08:00:00"), 0, 0, QStringLiteral(""));
+        addStop(f.db(), trip, QStringLiteral(""), QStringLiteral("2024-01-05T08:00:00"), 0, 0,
+                QStringLiteral(""));
         QVERIFY(insertRow(f.db(), QStringLiteral("trip_stops"),
-                          {{QStringLiteral("trip_id"), trip}, {QStringLiteral("stop_type"), QStringLiteral("receiver")},
+                          {{QStringLiteral("trip_id"), trip},
+                           {QStringLiteral("stop_type"), QStringLiteral("receiver")},
                            {QStringLiteral("location_code"), QStringLiteral("")},
                            {QStringLiteral("appt"), QStringLiteral("2024-01-06T08:00:00")},
-                           {QStringLiteral("stop_order"), 1}, {QStringLiteral("has_appointment_window"), 0},
+                           {QStringLiteral("stop_order"), 1},
+                           {QStringLiteral("has_appointment_window"), 0},
                            {QStringLiteral("appt_latest"), QStringLiteral("")}}) > 0);
         const QString totalsSql = QStringLiteral(
             "SELECT total_miles, carrier_make, total_revenue, total_cost, net_revenue, cpm, trip_hours, "
@@ -1032,9 +1093,11 @@ private Q_SLOTS:
         TripsPageFixture f;
         const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
         for (int i = 0; i < 4; ++i) {
-            addStop(f.db(), trip, QString(""), QStringLiteral("2026-04-18T0%1:00:00").arg(i), i, 0, QString(""));
+            addStop(f.db(), trip, QString(""), QStringLiteral("2026-04-18T0%1:00:00").arg(i), i, 0,
+                    QString(""));
             addItem(f.db(), QStringLiteral("trip_pay_items"), trip, QStringLiteral("Pay %1").arg(i), i + 1.0);
-            addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Cost %1").arg(i), i + 1.0);
+            addItem(f.db(), QStringLiteral("trip_cost_items"), trip, QStringLiteral("Cost %1").arg(i),
+                    i + 1.0);
             addFuel(f.db(), trip, QStringLiteral("Reefer Fuel"), 10.0 * (i + 1), 0, 5);
         }
         const QString select = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY id");
@@ -1044,10 +1107,11 @@ private Q_SLOTS:
         // the third row of the save is the first one whose id is past the stored rows plus two
         QVERIFY(exec(f.db(), QStringLiteral("CREATE TABLE insert_count (n INTEGER)")));
         QVERIFY(exec(f.db(), QStringLiteral("INSERT INTO insert_count VALUES (0)")));
-        QVERIFY(exec(f.db(), QStringLiteral("CREATE TRIGGER fail_third BEFORE INSERT ON ") + table +
-                                 QStringLiteral(" BEGIN UPDATE insert_count SET n = n + 1; SELECT CASE WHEN (SELECT n "
-                                                "FROM insert_count) = 3 THEN RAISE(ABORT, 'third insert refused') "
-                                                "END; END")));
+        QVERIFY(exec(
+            f.db(), QStringLiteral("CREATE TRIGGER fail_third BEFORE INSERT ON ") + table +
+                        QStringLiteral(" BEGIN UPDATE insert_count SET n = n + 1; SELECT CASE WHEN (SELECT n "
+                                       "FROM insert_count) = 3 THEN RAISE(ABORT, 'third insert refused') "
+                                       "END; END")));
         f.dbs.closeConnections();
         if (table == QLatin1String("trip_stops"))
             f.click("saveStopsButton");
@@ -1060,7 +1124,8 @@ private Q_SLOTS:
             f.click("saveFuelButton");
         }
         QCOMPARE(f.prompts.last().kind, Kind::Critical);
-        QVERIFY2(f.prompts.last().text.contains(QStringLiteral("third insert refused")), qPrintable(f.prompts.describe()));
+        QVERIFY2(f.prompts.last().text.contains(QStringLiteral("third insert refused")),
+                 qPrintable(f.prompts.describe()));
         QCOMPARE(rows(f.db(), select), before);
         QVERIFY(!f.statuses.last().startsWith(QStringLiteral("Saved")));
 

@@ -46,13 +46,19 @@ struct ScanFixture : TripsPageFixture
     {
         trip = insertTrip(db(), tripNumber, QStringLiteral("03/06/2026"));
         insertRow(db(), QStringLiteral("trip_detail_items"),
-                  {{QStringLiteral("trip_id"), trip}, {QStringLiteral("group_name"), QStringLiteral("fuel")},
-                   {QStringLiteral("item_type"), QStringLiteral("Reefer Fuel")}, {QStringLiteral("cost"), 90.0},
-                   {QStringLiteral("discount"), 0.0}, {QStringLiteral("gallons"), 30.0},
+                  {{QStringLiteral("trip_id"), trip},
+                   {QStringLiteral("group_name"), QStringLiteral("fuel")},
+                   {QStringLiteral("item_type"), QStringLiteral("Reefer Fuel")},
+                   {QStringLiteral("cost"), 90.0},
+                   {QStringLiteral("discount"), 0.0},
+                   {QStringLiteral("gallons"), 30.0},
                    {QStringLiteral("created_at"), QStringLiteral("")}});
         pdf = dbs.filePath(QStringLiteral("settlement.pdf"));
     }
-    int storedFuelRows() { return scalar(db(), QStringLiteral("SELECT COUNT(*) FROM trip_detail_items")).toInt(); }
+    int storedFuelRows()
+    {
+        return scalar(db(), QStringLiteral("SELECT COUNT(*) FROM trip_detail_items")).toInt();
+    }
 };
 
 } // namespace
@@ -71,8 +77,9 @@ private Q_SLOTS:
         QCOMPARE(f.prompts.prompts().size(), 1);
         QCOMPARE(f.prompts.last().kind, Kind::Information);
         QCOMPARE(f.prompts.last().title, QStringLiteral("Scan Fuel From Settlement PDF"));
-        QCOMPARE(f.prompts.last().text, QStringLiteral("Load or save a trip before scanning fuel details. The scanner "
-                                                       "needs the current trip number."));
+        QCOMPARE(f.prompts.last().text,
+                 QStringLiteral("Load or save a trip before scanning fuel details. The scanner "
+                                "needs the current trip number."));
     }
 
     void cancelledDialogStopsSilently()
@@ -97,7 +104,8 @@ private Q_SLOTS:
         f.load(f.trip);
         f.prompts.answerFile(f.pdf);
         f.click("scanFuelButton");
-        QVERIFY(f.statuses.contains(QStringLiteral("Scanning settlement PDF for fuel rows on trip 5150123...")));
+        QVERIFY(
+            f.statuses.contains(QStringLiteral("Scanning settlement PDF for fuel rows on trip 5150123...")));
         QCOMPARE(f.prompts.last().kind, Kind::Warning);
         QCOMPARE(f.prompts.last().title, QStringLiteral("Fuel Scan Failed"));
         QVERIFY(!f.prompts.last().text.trimmed().isEmpty());
@@ -128,9 +136,10 @@ private Q_SLOTS:
         const QList<UserPrompts::Prompt> questions = f.prompts.promptsOfKind(Kind::Question);
         QCOMPARE(questions.size(), 1);
         QCOMPARE(questions[0].title, QStringLiteral("Existing Fuel Rows"));
-        QCOMPARE(questions[0].text, QStringLiteral("This trip already has 1 fuel/detail row(s).\n\nChoose Yes to "
-                                                   "replace them with the scanned rows.\nChoose No to append the "
-                                                   "scanned rows.\nChoose Cancel to make no changes."));
+        QCOMPARE(questions[0].text,
+                 QStringLiteral("This trip already has 1 fuel/detail row(s).\n\nChoose Yes to "
+                                "replace them with the scanned rows.\nChoose No to append the "
+                                "scanned rows.\nChoose Cancel to make no changes."));
         QCOMPARE(questions[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         QCOMPARE(questions[0].defaultButton, QMessageBox::Cancel);
 
@@ -138,19 +147,23 @@ private Q_SLOTS:
         for (int row = 0; row < f.table("fuelTable")->rowCount(); ++row)
             shown << f.comboText("fuelTable", row, FuelEditor::TypeColumn);
         QCOMPARE(shown, types);
-        QCOMPARE(f.storedFuelRows(), 1);  // the scan writes nothing
+        QCOMPARE(f.storedFuelRows(), 1); // the scan writes nothing
         if (answer == QMessageBox::Cancel) {
             QCOMPARE(f.statuses.last(), QStringLiteral("Fuel scan canceled before applying rows."));
             QVERIFY(!f.page.fuelEditor()->fuelEditing());
             return;
         }
         const int first = types.size() - 2;
-        QCOMPARE(f.table("fuelTable")->item(first, FuelEditor::CostColumn)->text(), QStringLiteral("$400.00"));
-        QCOMPARE(f.table("fuelTable")->item(first, FuelEditor::GallonsColumn)->text(), QStringLiteral("100.000"));
-        QCOMPARE(f.table("fuelTable")->item(first, FuelEditor::PricePerGallonColumn)->text(), QStringLiteral("$4.0000"));
+        QCOMPARE(f.table("fuelTable")->item(first, FuelEditor::CostColumn)->text(),
+                 QStringLiteral("$400.00"));
+        QCOMPARE(f.table("fuelTable")->item(first, FuelEditor::GallonsColumn)->text(),
+                 QStringLiteral("100.000"));
+        QCOMPARE(f.table("fuelTable")->item(first, FuelEditor::PricePerGallonColumn)->text(),
+                 QStringLiteral("$4.0000"));
         QCOMPARE(f.prompts.last().title, QStringLiteral("Fuel Rows Added"));
-        QCOMPARE(f.prompts.last().text, QStringLiteral("Added 2 scanned fuel/detail row(s) for trip 5150123.\n\nReview "
-                                                       "the rows, then click Save Fuel Rows to write them to the trip."));
+        QCOMPARE(f.prompts.last().text,
+                 QStringLiteral("Added 2 scanned fuel/detail row(s) for trip 5150123.\n\nReview "
+                                "the rows, then click Save Fuel Rows to write them to the trip."));
         QCOMPARE(f.statuses.last(), QStringLiteral("Added 2 scanned fuel/detail row(s) for trip 5150123."));
         QVERIFY(!f.button("editFuelButton")->isEnabled());
         QVERIFY(f.button("saveFuelButton")->isEnabled());
@@ -170,10 +183,12 @@ private Q_SLOTS:
         advance.description = QStringLiteral("Fuel Advance");
         advance.cost = 50.0;
         f.prompts.answer(QMessageBox::Yes);
-        TripFuelScan::applyScannedRows(f.page.fuelEditor(), context, QStringLiteral("5150123"), {tolls, advance});
+        TripFuelScan::applyScannedRows(f.page.fuelEditor(), context, QStringLiteral("5150123"),
+                                       {tolls, advance});
         QCOMPARE(f.table("fuelTable")->rowCount(), 0);
         QCOMPARE(f.prompts.last().title, QStringLiteral("Fuel Rows Added"));
-        QVERIFY(f.prompts.last().text.startsWith(QStringLiteral("Added 0 scanned fuel/detail row(s) for trip 5150123.")));
+        QVERIFY(f.prompts.last().text.startsWith(
+            QStringLiteral("Added 0 scanned fuel/detail row(s) for trip 5150123.")));
         QCOMPARE(f.statuses.last(), QStringLiteral("Added 0 scanned fuel/detail row(s) for trip 5150123."));
         QVERIFY(f.page.fuelEditor()->fuelEditing());
         QCOMPARE(f.storedFuelRows(), 1);
@@ -209,9 +224,10 @@ private Q_SLOTS:
         f.click("scanFuelButton");
         QCOMPARE(f.prompts.last().kind, Kind::Information);
         QCOMPARE(f.prompts.last().title, QStringLiteral("No Fuel Rows Found"));
-        QCOMPARE(f.prompts.last().text, QStringLiteral("No Truck Fuel, Reefer Fuel, or Def rows were found for trip "
-                                                       "8888888.\n\nThe PDF was read, but the OCR/parser did not find "
-                                                       "matching fuel details for this trip."));
+        QCOMPARE(f.prompts.last().text,
+                 QStringLiteral("No Truck Fuel, Reefer Fuel, or Def rows were found for trip "
+                                "8888888.\n\nThe PDF was read, but the OCR/parser did not find "
+                                "matching fuel details for this trip."));
         QCOMPARE(f.statuses.last(), QStringLiteral("No matching fuel rows found for trip 8888888."));
         QCOMPARE(f.table("fuelTable")->rowCount(), 1);
     }

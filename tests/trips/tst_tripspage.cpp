@@ -1,8 +1,8 @@
 #include "TripsPageFixture.h"
 #include "data/DatabaseLocator.h"
 
-#include "trips/StopsEditor.h"
 #include "common/PayweekDate.h"
+#include "trips/StopsEditor.h"
 
 #include <QFile>
 #include <QTextEdit>
@@ -12,23 +12,27 @@ using UserPrompts::Kind;
 
 namespace {
 
-void addStop(QSqlDatabase& db, qint64 trip, const QString& type, const QString& appt, int order, int window = 0,
-             const QString& latest = QStringLiteral(""))
+void addStop(QSqlDatabase& db, qint64 trip, const QString& type, const QString& appt, int order,
+             int window = 0, const QString& latest = QStringLiteral(""))
 {
     insertRow(db, QStringLiteral("trip_stops"),
-              {{QStringLiteral("trip_id"), trip}, {QStringLiteral("stop_type"), type},
-               {QStringLiteral("location_code"), QStringLiteral("AAA")}, {QStringLiteral("appt"), appt},
-               {QStringLiteral("stop_order"), order}, {QStringLiteral("has_appointment_window"), window},
+              {{QStringLiteral("trip_id"), trip},
+               {QStringLiteral("stop_type"), type},
+               {QStringLiteral("location_code"), QStringLiteral("AAA")},
+               {QStringLiteral("appt"), appt},
+               {QStringLiteral("stop_order"), order},
+               {QStringLiteral("has_appointment_window"), window},
                {QStringLiteral("appt_latest"), latest}});
 }
 
 int count(QSqlDatabase& db, const QString& table, qint64 trip)
 {
     const QString key = table == QLatin1String("trips") ? QStringLiteral("id") : QStringLiteral("trip_id");
-    const QString onlyFuel = table == QLatin1String("trip_detail_items") ? QStringLiteral(" AND group_name = 'fuel'")
-                                                                         : QString();
-    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + key +
-                          QStringLiteral(" = ?") + onlyFuel,
+    const QString onlyFuel =
+        table == QLatin1String("trip_detail_items") ? QStringLiteral(" AND group_name = 'fuel'") : QString();
+    return scalar(db,
+                  QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ") + key +
+                      QStringLiteral(" = ?") + onlyFuel,
                   {trip})
         .toInt();
 }
@@ -39,16 +43,21 @@ qint64 tripWithChildren(QSqlDatabase& db, const QString& number)
     const qint64 id = insertTrip(db, number, QStringLiteral("01/05/2024"));
     addStop(db, id, QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 0);
     insertRow(db, QStringLiteral("trip_pay_items"),
-              {{QStringLiteral("trip_id"), id}, {QStringLiteral("name"), QStringLiteral("Bonus")},
+              {{QStringLiteral("trip_id"), id},
+               {QStringLiteral("name"), QStringLiteral("Bonus")},
                {QStringLiteral("amount"), 10.0}});
     insertRow(db, QStringLiteral("trip_cost_items"),
-              {{QStringLiteral("trip_id"), id}, {QStringLiteral("name"), QStringLiteral("Tolls")},
+              {{QStringLiteral("trip_id"), id},
+               {QStringLiteral("name"), QStringLiteral("Tolls")},
                {QStringLiteral("amount"), 5.0}});
     insertRow(db, QStringLiteral("trip_trailers"), {{QStringLiteral("trip_id"), id}});
     insertRow(db, QStringLiteral("trip_detail_items"),
-              {{QStringLiteral("trip_id"), id}, {QStringLiteral("group_name"), QStringLiteral("fuel")},
-               {QStringLiteral("item_type"), QStringLiteral("Truck Fuel")}, {QStringLiteral("cost"), 100.0},
-               {QStringLiteral("discount"), 0.0}, {QStringLiteral("gallons"), 25.0}});
+              {{QStringLiteral("trip_id"), id},
+               {QStringLiteral("group_name"), QStringLiteral("fuel")},
+               {QStringLiteral("item_type"), QStringLiteral("Truck Fuel")},
+               {QStringLiteral("cost"), 100.0},
+               {QStringLiteral("discount"), 0.0},
+               {QStringLiteral("gallons"), 25.0}});
     return id;
 }
 
@@ -62,8 +71,8 @@ QList<QList<QVariantList>> storedTrips(QSqlDatabase& db)
     return tables;
 }
 
-const QStringList kChildTables{QStringLiteral("trip_stops"), QStringLiteral("trip_pay_items"),
-                               QStringLiteral("trip_cost_items"), QStringLiteral("trip_trailers"),
+const QStringList kChildTables{QStringLiteral("trip_stops"),        QStringLiteral("trip_pay_items"),
+                               QStringLiteral("trip_cost_items"),   QStringLiteral("trip_trailers"),
                                QStringLiteral("trip_detail_items"), QStringLiteral("trips")};
 
 } // namespace
@@ -99,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(f.open());
         QCOMPARE(f.listRows(), 2);
         QVERIFY(f.tripList()->isColumnHidden(0));
-        QCOMPARE(f.column("tripsTable", 1), (QStringList{"200", "100"}));  // newest first
+        QCOMPARE(f.column("tripsTable", 1), (QStringList{"200", "100"})); // newest first
         QCOMPARE(f.statuses.last(), QStringLiteral("Opened trips DB: ") + f.dbs.tripsPath());
         QVERIFY(f.statuses.contains(QStringLiteral("Loaded 2 trips")));
         auto* filter = f.child<QComboBox>("payweekFilterCombo");
@@ -140,21 +149,24 @@ private Q_SLOTS:
         const qint64 mine = tripWithChildren(f.db(), QStringLiteral("8080"));
         TestDatabases other;
         const qint64 theirs = tripWithChildren(other.trips(), QStringLiteral("OTHER"));
-        QCOMPARE(theirs, mine);  // the same id names a different trip in the other file
+        QCOMPARE(theirs, mine); // the same id names a different trip in the other file
         QVERIFY(f.open());
         f.load(mine);
         QVERIFY(f.page.openTripsDatabase(sameFile ? f.dbs.tripsPath() : other.tripsPath()));
         QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("8080"));
         QCOMPARE(f.table("payItemsTable")->rowCount(), 1);
-        QCOMPARE(f.figure("loadedTripIdLabel")->text(), sameFile ? QString::number(mine) : QStringLiteral("(new trip)"));
+        QCOMPARE(f.figure("loadedTripIdLabel")->text(),
+                 sameFile ? QString::number(mine) : QStringLiteral("(new trip)"));
         f.click("saveTripButton");
         QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
         // the other file's trip of that id keeps its number and every child row
-        QCOMPARE(scalar(other.trips(), QStringLiteral("SELECT trip_no FROM trips WHERE id = ?"), {theirs}).toString(),
+        QCOMPARE(scalar(other.trips(), QStringLiteral("SELECT trip_no FROM trips WHERE id = ?"), {theirs})
+                     .toString(),
                  QStringLiteral("OTHER"));
         for (const QString& table : kChildTables)
             QCOMPARE(count(other.trips(), table, theirs), 1);
-        QCOMPARE(scalar(other.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), sameFile ? 1 : 2);
+        QCOMPARE(scalar(other.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(),
+                 sameFile ? 1 : 2);
         QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
     }
 
@@ -179,7 +191,8 @@ private Q_SLOTS:
         f.click("saveTripButton");
         QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
         QCOMPARE(scalar(f.db(), QStringLiteral("SELECT linehaul FROM trips")).toDouble(), 1500.0);
-        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT trip_no FROM trips")).toString(), QStringLiteral("5150"));
+        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT trip_no FROM trips")).toString(),
+                 QStringLiteral("5150"));
         QVERIFY(f.statuses.contains(QStringLiteral("Updated trip: 5150")));
         QCOMPARE(f.listRows(), 1);
         QCOMPARE(f.child<QComboBox>("payweekFilterCombo")->count(), 2);
@@ -274,9 +287,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("payweek");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("trip # of spaces") << "   " << "01/05/2024" << "Missing Trip #" << "Trip # is required.";
-        QTest::newRow("empty payweek") << "77" << "" << "Missing Payweek" << "Payweek is required.";
-        QTest::newRow("payweek of spaces") << "77" << "  " << "Missing Payweek" << "Payweek is required.";
+        QTest::newRow("trip # of spaces") << "   "
+                                          << "01/05/2024"
+                                          << "Missing Trip #"
+                                          << "Trip # is required.";
+        QTest::newRow("empty payweek") << "77"
+                                       << ""
+                                       << "Missing Payweek"
+                                       << "Payweek is required.";
+        QTest::newRow("payweek of spaces") << "77"
+                                           << "  "
+                                           << "Missing Payweek"
+                                           << "Payweek is required.";
     }
     void missingTripNumberOrPayweekWritesNothing()
     {
@@ -417,9 +439,10 @@ private Q_SLOTS:
         QVERIFY2(f.titles(Kind::Warning).isEmpty() && f.titles(Kind::Critical).isEmpty(),
                  qPrintable(f.prompts.describe()));
 
-        const QList<QVariantList> stored = rows(
-            f.db(), QStringLiteral("SELECT total_miles, carrier_make, total_revenue, total_cost, net_revenue, cpm, "
-                                   "trip_hours, net_per_hour, linehaul FROM trips"));
+        const QList<QVariantList> stored =
+            rows(f.db(), QStringLiteral(
+                             "SELECT total_miles, carrier_make, total_revenue, total_cost, net_revenue, cpm, "
+                             "trip_hours, net_per_hour, linehaul FROM trips"));
         QCOMPARE(stored.size(), 1);
         const QList<double> expected{500, 250, 1250, 300, 950, 190, 29, 32.76, 1000};
         for (int i = 0; i < expected.size(); ++i)
@@ -441,7 +464,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("asMoney");
         QTest::addColumn<double>("asMiles");
         QTest::newRow("1,234.5") << "1,234.5" << 1234.5 << 1234.5;
-        QTest::newRow("$1,000") << "$1,000" << 1000.0 << 0.0;  // miles keep the $ and read as 0
+        QTest::newRow("$1,000") << "$1,000" << 1000.0 << 0.0; // miles keep the $ and read as 0
         QTest::newRow("abc") << "abc" << 0.0 << 0.0;
         QTest::newRow("empty") << "" << 0.0 << 0.0;
     }
@@ -549,14 +572,19 @@ private Q_SLOTS:
     {
         TripsPageFixture f;
         const qint64 id = insertTrip(f.db(), QStringLiteral("4711"), QStringLiteral("01/05/2024"),
-                                     {{QStringLiteral("empty_miles"), 100.0}, {QStringLiteral("loaded_miles"), 400.0},
-                                      {QStringLiteral("linehaul"), 1000.0}, {QStringLiteral("fusu"), 200.0},
-                                      {QStringLiteral("carrier_pct"), 25.0}, {QStringLiteral("net_revenue"), 1.0}});
+                                     {{QStringLiteral("empty_miles"), 100.0},
+                                      {QStringLiteral("loaded_miles"), 400.0},
+                                      {QStringLiteral("linehaul"), 1000.0},
+                                      {QStringLiteral("fusu"), 200.0},
+                                      {QStringLiteral("carrier_pct"), 25.0},
+                                      {QStringLiteral("net_revenue"), 1.0}});
         insertRow(f.db(), QStringLiteral("trip_cost_items"),
-                  {{QStringLiteral("trip_id"), id}, {QStringLiteral("name"), QStringLiteral("Tolls")},
+                  {{QStringLiteral("trip_id"), id},
+                   {QStringLiteral("name"), QStringLiteral("Tolls")},
                    {QStringLiteral("amount"), 300.0}});
         insertRow(f.db(), QStringLiteral("trip_pay_items"),
-                  {{QStringLiteral("trip_id"), id}, {QStringLiteral("name"), QStringLiteral("Bonus")},
+                  {{QStringLiteral("trip_id"), id},
+                   {QStringLiteral("name"), QStringLiteral("Bonus")},
                    {QStringLiteral("amount"), 50.0}});
         QVERIFY(f.open());
         f.load(id);
@@ -569,11 +597,13 @@ private Q_SLOTS:
         f.reveal(detailsText);
         const QString details = detailsText->toPlainText();
         // figures come from the loaded editors, not from the stored net
-        QVERIFY2(details.contains(QStringLiteral("Total Revenue: $1250.00\nTotal Cost: $300.00\nNet Revenue: "
-                                                 "$950.00\nCarrier %: 25\nCarrier Make: $250.00\nCarrier earns "
-                                                 "26.32% of driver net\nCPM: 190.00\n")),
-                 qPrintable(details));
-        QVERIFY(details.startsWith(QStringLiteral("ID: ") + QString::number(id) + QStringLiteral("\nTrip #: 4711\n")));
+        QVERIFY2(
+            details.contains(QStringLiteral("Total Revenue: $1250.00\nTotal Cost: $300.00\nNet Revenue: "
+                                            "$950.00\nCarrier %: 25\nCarrier Make: $250.00\nCarrier earns "
+                                            "26.32% of driver net\nCPM: 190.00\n")),
+            qPrintable(details));
+        QVERIFY(details.startsWith(QStringLiteral("ID: ") + QString::number(id) +
+                                   QStringLiteral("\nTrip #: 4711\n")));
         QVERIFY(details.contains(QStringLiteral("Total Miles: 500.00\nLinehaul: $1000.00\nFUSU: $200.00\n")));
 
         f.click("newTripButton");
@@ -639,7 +669,8 @@ private Q_SLOTS:
             for (int i = 0; i < 5; ++i)
                 QCoreApplication::processEvents();
             QWidget* editor = table->parentWidget();
-            const QList<QWidget*> parts = editor->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            const QList<QWidget*> parts =
+                editor->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
             for (const QWidget* a : parts)
                 for (const QWidget* b : parts)
                     if (a != b && a->isVisible() && b->isVisible())
@@ -661,7 +692,8 @@ private Q_SLOTS:
         addStop(f.db(), second, QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 0);
         addStop(f.db(), second, QStringLiteral("receiver"), QStringLiteral("2026-04-19T17:30:00"), 1);
         insertRow(f.db(), QStringLiteral("trip_pay_items"),
-                  {{QStringLiteral("trip_id"), second}, {QStringLiteral("name"), QStringLiteral("Detention")},
+                  {{QStringLiteral("trip_id"), second},
+                   {QStringLiteral("name"), QStringLiteral("Detention")},
                    {QStringLiteral("amount"), 75.5}});
         QVERIFY(f.open());
         // once each figure had the room its widest text needs
@@ -686,7 +718,8 @@ private Q_SLOTS:
         QCOMPARE(requests.count, 0);
         QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(second));
         QCOMPARE(f.figure("stopsSummaryLabel")->text(), QStringLiteral("Stops: Rows 2 | Total Hours 36.50"));
-        QCOMPARE(f.figure("payItemsSummaryLabel")->text(), QStringLiteral("Pay totals: Rows 1 | Total Pay $75.50"));
+        QCOMPARE(f.figure("payItemsSummaryLabel")->text(),
+                 QStringLiteral("Pay totals: Rows 1 | Total Pay $75.50"));
     }
 
     void payweekCellOpensThatPayweek()
@@ -699,7 +732,7 @@ private Q_SLOTS:
         QVERIFY(f.open());
         const int row = f.listRowOf(id);
         f.clickCell(f.tripList(), row, 1);
-        QVERIFY(asked.isEmpty());  // another column only loads the trip
+        QVERIFY(asked.isEmpty()); // another column only loads the trip
         f.clickCell(f.tripList(), row, 2);
         QCOMPARE(asked, QStringList{QStringLiteral("01/12/2024")});
         QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(id));
@@ -1032,17 +1065,19 @@ private Q_SLOTS:
         const QList<UserPrompts::Prompt> questions = f.prompts.promptsOfKind(Kind::Question);
         QCOMPARE(questions.size(), answers.size());
         QCOMPARE(questions[0].title, QStringLiteral("Confirm Delete Trip"));
-        QCOMPARE(questions[0].text, QStringLiteral("Delete Trip 8080 (ID %1)?\n\nThis will also delete related "
-                                                   "stops, pay items, cost items, fuel/detail rows, and trailers."
-                                                   "\n\nContinue?")
-                                        .arg(id));
+        QCOMPARE(questions[0].text,
+                 QStringLiteral("Delete Trip 8080 (ID %1)?\n\nThis will also delete related "
+                                "stops, pay items, cost items, fuel/detail rows, and trailers."
+                                "\n\nContinue?")
+                     .arg(id));
         QCOMPARE(questions[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(questions[0].defaultButton, QMessageBox::No);
         if (questions.size() > 1) {
             QCOMPARE(questions[1].title, QStringLiteral("Final Delete Confirmation"));
-            QCOMPARE(questions[1].text, QStringLiteral("Final check:\n\nDelete Trip 8080 (ID %1) permanently?\n\nThis "
-                                                       "cannot be undone from inside the app.")
-                                            .arg(id));
+            QCOMPARE(questions[1].text,
+                     QStringLiteral("Final check:\n\nDelete Trip 8080 (ID %1) permanently?\n\nThis "
+                                    "cannot be undone from inside the app.")
+                         .arg(id));
             QCOMPARE(questions[1].defaultButton, QMessageBox::No);
         }
         for (const QString& table : kChildTables) {
@@ -1050,8 +1085,10 @@ private Q_SLOTS:
             QCOMPARE(count(f.db(), table, other), 1);
         }
         // detail rows of other groups stay
-        QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trip_detail_items WHERE group_name='misc'")).toInt(),
-                 1);
+        QCOMPARE(
+            scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trip_detail_items WHERE group_name='misc'"))
+                .toInt(),
+            1);
         if (deleted) {
             QCOMPARE(f.statuses.last(), QStringLiteral("Deleted Trip 8080 (ID %1).").arg(id));
             QCOMPARE(f.figure("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
@@ -1079,13 +1116,14 @@ private Q_SLOTS:
         QCOMPARE(f.edit("tripNumberEdit")->text(), number);
         f.prompts.answer(QMessageBox::Yes).answer(QMessageBox::Yes);
         f.click("deleteTripButton");
-        const QString label = QStringLiteral("Trip ") + number + QStringLiteral(" (ID ") + QString::number(id) +
-                              QStringLiteral(")");
+        const QString label = QStringLiteral("Trip ") + number + QStringLiteral(" (ID ") +
+                              QString::number(id) + QStringLiteral(")");
         const QList<UserPrompts::Prompt> questions = f.prompts.promptsOfKind(Kind::Question);
         QCOMPARE(questions.size(), 2);
         QVERIFY2(questions[0].text.startsWith(QStringLiteral("Delete ") + label + QStringLiteral("?\n")),
                  qPrintable(questions[0].text));
-        QVERIFY2(questions[1].text.contains(label + QStringLiteral(" permanently?")), qPrintable(questions[1].text));
+        QVERIFY2(questions[1].text.contains(label + QStringLiteral(" permanently?")),
+                 qPrintable(questions[1].text));
         QCOMPARE(f.statuses.last(), QStringLiteral("Deleted ") + label + QStringLiteral("."));
         QCOMPARE(count(f.db(), QStringLiteral("trips"), id), 0);
     }
@@ -1097,15 +1135,18 @@ private Q_SLOTS:
         QVERIFY(exec(f.db(), QStringLiteral("DROP TABLE trip_trailers")));
         QVERIFY(f.open());
         f.load(id);
-        f.edit("tripNumberEdit")->clear();  // the label then names the id alone
+        f.edit("tripNumberEdit")->clear(); // the label then names the id alone
         f.prompts.answer(QMessageBox::Yes).answer(QMessageBox::Yes);
         f.click("deleteTripButton");
-        QVERIFY(f.prompts.promptsOfKind(Kind::Question).value(0).text.startsWith(
-            QStringLiteral("Delete Trip ID ") + QString::number(id) + QStringLiteral("?\n")));
+        QVERIFY(f.prompts.promptsOfKind(Kind::Question)
+                    .value(0)
+                    .text.startsWith(QStringLiteral("Delete Trip ID ") + QString::number(id) +
+                                     QStringLiteral("?\n")));
         const UserPrompts::Prompt failure = f.prompts.last();
         QCOMPARE(failure.kind, Kind::Critical);
         QCOMPARE(failure.title, QStringLiteral("Delete Trip Failed"));
-        QVERIFY2(failure.text.startsWith(QStringLiteral("Could not delete trailers:\n")), qPrintable(failure.text));
+        QVERIFY2(failure.text.startsWith(QStringLiteral("Could not delete trailers:\n")),
+                 qPrintable(failure.text));
         QVERIFY(failure.text.contains(QStringLiteral("trip_trailers")));
         for (const QString& table : kChildTables)
             if (table != QLatin1String("trip_trailers"))

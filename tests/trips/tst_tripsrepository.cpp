@@ -39,7 +39,8 @@ private Q_SLOTS:
         insertTrip(db, QStringLiteral("3"), QString());
         insertTrip(db, QStringLiteral("4"), QStringLiteral("   "));
         insertTrip(db, QStringLiteral("5"), QStringLiteral("12/30/2023"));
-        insertRow(db, QStringLiteral("trips"), {{QStringLiteral("trip_no"), QStringLiteral("6")}});  // NULL payweek
+        insertRow(db, QStringLiteral("trips"),
+                  {{QStringLiteral("trip_no"), QStringLiteral("6")}}); // NULL payweek
         QStringList payweeks{QStringLiteral("stale")};
         QString error = QStringLiteral("stale");
         QVERIFY(TripsRepository::listPayweeks(db, payweeks, error));
@@ -134,7 +135,8 @@ private Q_SLOTS:
         QTest::newRow("cost items") << "trip_cost_items" << true << QStringList{"Tolls"};
         QTest::newRow("any other table is refused") << "trip_stops" << false << QStringList{};
         QTest::newRow("letter case counts") << "TRIP_PAY_ITEMS" << false << QStringList{};
-        QTest::newRow("no statement can ride along") << "trip_pay_items; DROP TABLE trips" << false << QStringList{};
+        QTest::newRow("no statement can ride along")
+            << "trip_pay_items; DROP TABLE trips" << false << QStringList{};
     }
     void itemNames()
     {
@@ -145,10 +147,12 @@ private Q_SLOTS:
         QSqlDatabase& db = dbs.trips();
         for (const char* name : {" Detention ", "Bonus", "bonus", "Bonus ", "", "  "})
             insertRow(db, QStringLiteral("trip_pay_items"),
-                      {{QStringLiteral("trip_id"), 1}, {QStringLiteral("name"), QString::fromLatin1(name)},
+                      {{QStringLiteral("trip_id"), 1},
+                       {QStringLiteral("name"), QString::fromLatin1(name)},
                        {QStringLiteral("amount"), 5.0}});
         insertRow(db, QStringLiteral("trip_cost_items"),
-                  {{QStringLiteral("trip_id"), 1}, {QStringLiteral("name"), QStringLiteral("Tolls")},
+                  {{QStringLiteral("trip_id"), 1},
+                   {QStringLiteral("name"), QStringLiteral("Tolls")},
                    {QStringLiteral("amount"), 5.0}});
         QStringList result{QStringLiteral("stale")};
         QString error;
@@ -163,7 +167,9 @@ private Q_SLOTS:
             QCOMPARE(error, QStringLiteral("Unsupported item history table."));
             QVERIFY(result.isEmpty());
             QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 0);
-            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='trips'")).toInt(), 1);
+            QCOMPARE(
+                scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name='trips'")).toInt(),
+                1);
         }
     }
 
@@ -172,17 +178,24 @@ private Q_SLOTS:
         TestDatabases dbs;
         QSqlDatabase& db = dbs.trips();
         const qint64 trip = insertTrip(db, QStringLiteral("1"), QStringLiteral("01/05/2024"));
-        const auto stop = [&](const QString& type, const QString& appt, int order, int window, const QString& latest) {
+        const auto stop = [&](const QString& type, const QString& appt, int order, int window,
+                              const QString& latest) {
             insertRow(db, QStringLiteral("trip_stops"),
-                      {{QStringLiteral("trip_id"), trip}, {QStringLiteral("stop_type"), type},
-                       {QStringLiteral("location_code"), QStringLiteral("X")}, {QStringLiteral("appt"), appt},
-                       {QStringLiteral("stop_order"), order}, {QStringLiteral("has_appointment_window"), window},
+                      {{QStringLiteral("trip_id"), trip},
+                       {QStringLiteral("stop_type"), type},
+                       {QStringLiteral("location_code"), QStringLiteral("X")},
+                       {QStringLiteral("appt"), appt},
+                       {QStringLiteral("stop_order"), order},
+                       {QStringLiteral("has_appointment_window"), window},
                        {QStringLiteral("appt_latest"), latest}});
         };
-        stop(QStringLiteral(" Receiver "), QStringLiteral("2026-04-19T06:00:00"), 2, 1, QStringLiteral("04/19/2026 10:00"));
-        stop(QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 1, 0, QStringLiteral("2026-04-18T09:00:00"));
+        stop(QStringLiteral(" Receiver "), QStringLiteral("2026-04-19T06:00:00"), 2, 1,
+             QStringLiteral("04/19/2026 10:00"));
+        stop(QStringLiteral("shipper"), QStringLiteral("2026-04-18T08:00:00"), 1, 0,
+             QStringLiteral("2026-04-18T09:00:00"));
         stop(QStringLiteral("receiver"), QStringLiteral("not a time"), 3, 1, QStringLiteral("garbage"));
-        stop(QStringLiteral("receiver"), QStringLiteral("2026-04-20T06:00:00"), 3, 1, QStringLiteral("garbage"));
+        stop(QStringLiteral("receiver"), QStringLiteral("2026-04-20T06:00:00"), 3, 1,
+             QStringLiteral("garbage"));
 
         QList<StopTiming> timings;
         QString error;
@@ -190,12 +203,12 @@ private Q_SLOTS:
         QCOMPARE(timings.size(), 4);
         QCOMPARE(timings[0].stopType, QStringLiteral("shipper"));
         QVERIFY(!timings[0].hasWindow);
-        QCOMPARE(timings[0].latest, timings[0].earliest);  // no window: latest follows earliest
-        QCOMPARE(timings[1].stopType, QStringLiteral("Receiver"));  // trimmed, case kept
+        QCOMPARE(timings[0].latest, timings[0].earliest);          // no window: latest follows earliest
+        QCOMPARE(timings[1].stopType, QStringLiteral("Receiver")); // trimmed, case kept
         QVERIFY(timings[1].hasWindow);
         QCOMPARE(timings[1].latest, QDateTime(QDate(2026, 4, 19), QTime(10, 0)));
-        QVERIFY(!timings[2].earliest.isValid());  // ties on order keep the id order
-        QCOMPARE(timings[3].latest, timings[3].earliest);  // unparsable latest falls back
+        QVERIFY(!timings[2].earliest.isValid());          // ties on order keep the id order
+        QCOMPARE(timings[3].latest, timings[3].earliest); // unparsable latest falls back
 
         for (const int none : {0, 999}) {
             QVERIFY(TripsRepository::listStopTimings(db, none, timings, error));
@@ -345,7 +358,8 @@ private Q_SLOTS:
         QSqlDatabase& db = dbs.trips();
         QString error = QStringLiteral("stale");
         // PRAGMA on a missing table returns no rows: missing, and no error
-        QVERIFY(!TripsRepository::columnExists(db, QStringLiteral("no_such_table"), QStringLiteral("x"), error));
+        QVERIFY(
+            !TripsRepository::columnExists(db, QStringLiteral("no_such_table"), QStringLiteral("x"), error));
         QVERIFY(error.isEmpty());
         QVERIFY(!TripsRepository::ensureColumn(db, QStringLiteral("no_such_table"), QStringLiteral("x"),
                                                QStringLiteral("TEXT"), error));
@@ -354,9 +368,10 @@ private Q_SLOTS:
         QVERIFY(TripsRepository::columnExists(db, QStringLiteral("trips"), QStringLiteral("TRIP_NO"), error));
         QVERIFY(TripsRepository::ensureColumn(db, QStringLiteral("trips"), QStringLiteral("extra_note"),
                                               QStringLiteral("TEXT NOT NULL DEFAULT ''"), error));
-        QVERIFY(TripsRepository::columnExists(db, QStringLiteral("trips"), QStringLiteral("extra_note"), error));
+        QVERIFY(
+            TripsRepository::columnExists(db, QStringLiteral("trips"), QStringLiteral("extra_note"), error));
         QVERIFY(TripsRepository::ensureColumn(db, QStringLiteral("trips"), QStringLiteral("Extra_Note"),
-                                              QStringLiteral("TEXT"), error));  // present: no second ALTER
+                                              QStringLiteral("TEXT"), error)); // present: no second ALTER
     }
 };
 

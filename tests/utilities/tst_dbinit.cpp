@@ -18,7 +18,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stdoutStart");
         QTest::addColumn<QString>("stderrStart");
         QTest::addColumn<QStringList>("created");
-        const QString usage = QStringLiteral("Usage: quillmere-dbinit [--demo-years N [--copies C]] [--] FOLDER\n");
+        const QString usage =
+            QStringLiteral("Usage: quillmere-dbinit [--demo-years N [--copies C]] [--] FOLDER\n");
         QTest::newRow("-h") << QStringList{"-h"} << 0 << usage << QString() << QStringList();
         QTest::newRow("--help after a folder")
             << QStringList{"data", "--help"} << 0 << usage << QString() << QStringList();

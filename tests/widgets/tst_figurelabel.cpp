@@ -55,8 +55,9 @@ struct Column
     int textHeight(const QString& text) const
     {
         const QFontMetrics metrics(figures->font());
-        return metrics.boundingRect(QRect(0, 0, figures->contentsRect().width(), 100000),
-                                    Qt::AlignLeft | Qt::TextWordWrap, text)
+        return metrics
+            .boundingRect(QRect(0, 0, figures->contentsRect().width(), 100000),
+                          Qt::AlignLeft | Qt::TextWordWrap, text)
             .height();
     }
 };
@@ -132,7 +133,8 @@ private slots:
 
     void aNewWidthWrapsTheTextAgain()
     {
-        const QString text = QStringLiteral("Cost totals: Rows 4 | Total Cost $2,234.50 | and a few more words");
+        const QString text =
+            QStringLiteral("Cost totals: Rows 4 | Total Cost $2,234.50 | and a few more words");
         Column column(true, text, 420);
         const int wide = column.figures->height();
         column.inner->setFixedWidth(120);

@@ -110,7 +110,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("minimumSection");
         QTest::newRow("120 at 75 % is 90") << 75 << QList<int>{120} << QList<int>{90} << 60;
         QTest::newRow("50 at 100 % is raised to 60") << 100 << QList<int>{50} << QList<int>{60} << 60;
-        QTest::newRow("halves round away from zero") << 110 << QList<int>{125, 45} << QList<int>{138, 60} << 60;
+        QTest::newRow("halves round away from zero")
+            << 110 << QList<int>{125, 45} << QList<int>{138, 60} << 60;
         QTest::newRow("175 %: the section minimum grows") << 175 << QList<int>{220} << QList<int>{385} << 84;
     }
     void columnWidths()
@@ -130,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(!table->horizontalHeader()->stretchLastSection());
         QCOMPARE(table->horizontalHeader()->sectionResizeMode(2), QHeaderView::Interactive);
         if (expected.size() < 3)
-            QCOMPARE(table->columnWidth(2), std::max(77, minimumSection));  // beyond the list keeps its width
+            QCOMPARE(table->columnWidth(2), std::max(77, minimumSection)); // beyond the list keeps its width
     }
 
     void headerClicksSortAndMoveTheArrows()
@@ -150,7 +151,7 @@ private Q_SLOTS:
         clickHeader(table, 0);
         QCOMPARE(columnTexts(table, 0), (QStringList{"a", "b", "c"}));
         QCOMPARE(headerTexts(table), (QStringList{"Name \u25B2", "City \u2195"}));
-        clickHeader(table, 1);  // another column starts ascending
+        clickHeader(table, 1); // another column starts ascending
         QCOMPARE(columnTexts(table, 1), (QStringList{"x", "y", "z"}));
         QCOMPARE(headerTexts(table), (QStringList{"Name \u2195", "City \u25B2"}));
         QCOMPARE(table->property("uiScaleHelperSortColumn").toInt(), 1);
@@ -198,8 +199,9 @@ private Q_SLOTS:
         auto* button = new QPushButton(QStringLiteral("Go"), &root);
         auto* group = new QGroupBox(QStringLiteral("Group"), &root);
         auto* inner = new QLineEdit(group);
-        for (QWidget* w : {static_cast<QWidget*>(title), static_cast<QWidget*>(plain), static_cast<QWidget*>(edit),
-                           static_cast<QWidget*>(button), static_cast<QWidget*>(group)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(title), static_cast<QWidget*>(plain), static_cast<QWidget*>(edit),
+              static_cast<QWidget*>(button), static_cast<QWidget*>(group)})
             layout->addWidget(w);
         const QFont font = scaledFont(&root, 100, 10);
         scaleChildWidgets(&root, font, 100, QStringLiteral("Pay Totals"));
@@ -208,15 +210,15 @@ private Q_SLOTS:
         QCOMPARE(plain->font().pointSize(), 10);
         QVERIFY(!plain->font().bold());
         QCOMPARE(edit->minimumHeight(), 30);
-        QCOMPARE(inner->minimumHeight(), 30);  // found at any depth
+        QCOMPARE(inner->minimumHeight(), 30); // found at any depth
         QCOMPARE(button->minimumHeight(), 32);
 
         scaleChildWidgets(&root, scaledFont(&root, 75, 10), 75, QStringLiteral("Pay Totals"));
-        QCOMPARE(title->font().pointSize(), 11);  // 8 + 3
+        QCOMPARE(title->font().pointSize(), 11); // 8 + 3
         QCOMPARE(edit->minimumHeight(), 26);
         QCOMPARE(button->minimumHeight(), 28);
         scaleChildWidgets(&root, scaledFont(&root, 175, 10), 175);
-        QCOMPARE(title->font().pointSize(), 17);  // no highlight text: the plain font
+        QCOMPARE(title->font().pointSize(), 17); // no highlight text: the plain font
         QCOMPARE(edit->minimumHeight(), 52);
         QCOMPARE(button->minimumHeight(), 56);
     }
