@@ -28,19 +28,14 @@ struct Column
 
 using TableColumns = QHash<QString, QList<Column>>; // by lower-case table name
 
+// The tables a file must have, and those the program deletes from or makes itself.
 QStringList programTables(bool trips)
 {
-    if (!trips)
-        return {QStringLiteral("locations")};
-    return {QStringLiteral("trips"),
-            QStringLiteral("trip_stops"),
-            QStringLiteral("trip_pay_items"),
-            QStringLiteral("trip_cost_items"),
-            QStringLiteral("trip_trailers"),
-            QStringLiteral("settlement_non_trip_items"),
-            QStringLiteral("settlement_meta"),
-            QStringLiteral("trip_detail_items"),
-            QStringLiteral("settlement_import_log")};
+    QStringList tables = DatabaseSchema::requiredTableNames(trips);
+    if (trips)
+        tables << QStringLiteral("trip_trailers") << QStringLiteral("trip_detail_items")
+               << QStringLiteral("settlement_import_log");
+    return tables;
 }
 
 // Columns of the program's tables that a user's file may lack: the program adds the first two in place,

@@ -69,24 +69,23 @@ bool PageConnection::openOn(const QString& path)
         DatabaseLocator::closeNamedConnection(m_db, m_name);
         return false;
     }
-    if (!DatabaseLocator::foreignSchemaOf(path).isEmpty()) {
-        // opened read-only for what the file holds of its own; with only its data kept it is written again
+    // a file that holds what the program did not make stays open read-only unless only its data is kept
+    const bool cleaned = !DatabaseLocator::foreignSchemaOf(path).isEmpty() &&
+                         SchemaGuard::offerDataOnlyInPlace(m_page, path, m_file == File::Trips);
+    // every connection was closed for the replacement (even a failed one): this page opens the file again
+    // now, the others when they are next shown
+    if (!m_db.isOpen() && !DatabaseLocator::openAuditedConnection(m_db, m_name, path, error)) {
+        UserPrompts::critical(m_page, QStringLiteral("Database Error"), error);
         DatabaseLocator::closeNamedConnection(m_db, m_name);
-        const bool cleaned = SchemaGuard::offerDataOnlyInPlace(m_page, path, m_file == File::Trips);
-        if (!DatabaseLocator::openAuditedConnection(m_db, m_name, path, error)) {
-            UserPrompts::critical(m_page, QStringLiteral("Database Error"), error);
-            DatabaseLocator::closeNamedConnection(m_db, m_name);
-            return false;
-        }
-        if (cleaned && m_session) {
-            // every other page was closed for the replacement and opens the clean file when next shown
-            m_openingHere = true;
-            if (m_file == File::Trips)
-                m_session->setTripsPath(path);
-            else
-                m_session->setLocationsPath(path);
-            m_openingHere = false;
-        }
+        return false;
+    }
+    if (cleaned && m_session) {
+        m_openingHere = true;
+        if (m_file == File::Trips)
+            m_session->setTripsPath(path);
+        else
+            m_session->setLocationsPath(path);
+        m_openingHere = false;
     }
     m_stale = false;
     // an older file gains the indexes its readers use; one that cannot take them is only read slower
