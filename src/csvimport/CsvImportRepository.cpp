@@ -793,7 +793,7 @@ QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList
             }
             if (std::any_of(cell.cbegin(), cell.cend(), [](QChar ch) {
                     return ch != QLatin1Char('\n') && ch != QLatin1Char('\r') &&
-                           ch.category() == QChar::Other_Control;
+                           CsvReader::isControlCharacter(ch);
                 })) {
                 problems << QStringLiteral("Column %1 holds a control character.").arg(c + 1);
                 continue;
