@@ -18,13 +18,13 @@ bool parse(const QString& text, QChar delimiter, QList<QStringList>& rows, QStri
     return parse(text, delimiter, ReadLimits(), rows, errorText);
 }
 
-namespace {
-
-bool isControl(QChar c)
+bool isControlCharacter(QChar c)
 {
     const char16_t u = c.unicode();
     return u < 0x20 || (u >= 0x7F && u <= 0x9F);
 }
+
+namespace {
 
 bool isBlank(const QString& field)
 {
@@ -59,7 +59,7 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
     };
     // false at once on a control character: a binary file chosen by mistake is refused at its start
     const auto append = [&](QChar c) -> bool {
-        if (limits.refuseControls && isControl(c))
+        if (limits.refuseControls && isControlCharacter(c))
             return fail(
                 QStringLiteral("Line %1, column %2 holds a control character (U+%3); remove it and "
                                "read the file again.")

@@ -32,6 +32,8 @@ struct ReadLimits
 // cancelled set. No message quotes the file's text.
 bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList<QStringList>& rows,
            QString& errorText, bool* cancelled = nullptr);
+// A C0 or C1 control character (U+0000 to U+001F, U+007F to U+009F), the ones a bounded read refuses.
+bool isControlCharacter(QChar c);
 bool parseUtf8(const QByteArray& bytes, QList<QStringList>& rows, QString& errorText);
 bool readFile(const QString& path, QList<QStringList>& rows, QString& errorText);
 

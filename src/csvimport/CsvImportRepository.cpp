@@ -551,8 +551,9 @@ bool readSource(const QString& path, const ReadOptions& options, SourceTable& ta
     QString text = CsvReader::decodeText(bytes, table.encoding);
     bytes = QByteArray();
     table.path = path;
-    return parseSource(text, options.delimiter.value_or(CsvReader::detectDelimiter(text)), table, errorText,
-                       options, cancelled);
+    // detected only when not given: value_or would scan the text every time
+    const QChar delimiter = options.delimiter ? *options.delimiter : CsvReader::detectDelimiter(text);
+    return parseSource(text, delimiter, table, errorText, options, cancelled);
 }
 
 bool readSource(const QString& path, SourceTable& table, QString& errorText,
@@ -793,7 +794,7 @@ QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList
             }
             if (std::any_of(cell.cbegin(), cell.cend(), [](QChar ch) {
                     return ch != QLatin1Char('\n') && ch != QLatin1Char('\r') &&
-                           ch.category() == QChar::Other_Control;
+                           CsvReader::isControlCharacter(ch);
                 })) {
                 problems << QStringLiteral("Column %1 holds a control character.").arg(c + 1);
                 continue;

@@ -1000,9 +1000,7 @@ void ImportPdfPage::teachLayout()
                      .arg(again.rows.size());
     if (again.readerUsed.trimmed().isEmpty())
         again.readerUsed = taught.name;
-    const PdfExtractionResult extraction = m_extraction;
-    showReview(again);
-    m_extraction = extraction;
+    showReview(again); // the extraction stays: a second lesson reads the same words
     m_pendingLayout = taught;
     m_hasPendingLayout = true;
     if (!again.rows.isEmpty())
