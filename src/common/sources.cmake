@@ -8,6 +8,7 @@ list(APPEND QM_CORE_SOURCES
     common/CsvWriter.h common/CsvWriter.cpp
     common/CsvReader.h common/CsvReader.cpp
     common/TextLimits.h
+    common/ThemeColors.h common/ThemeColors.cpp
     common/WindowPlacement.h common/WindowPlacement.cpp
     common/PrintableReport.h common/PrintableReport.cpp
 )

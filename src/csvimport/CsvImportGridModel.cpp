@@ -1,6 +1,9 @@
 #include "csvimport/CsvImportGridModel.h"
 
+#include "common/ThemeColors.h"
+
 #include <QColor>
+#include <QGuiApplication>
 
 using namespace CsvImportRepository;
 
@@ -153,9 +156,11 @@ QVariant CsvImportGridModel::data(const QModelIndex& index, int role) const
             return checkText(fileRow);
         case Qt::BackgroundRole: {
             const Verdict verdict = m_checks.at(fileRow).verdict;
-            return verdict == Verdict::Refused     ? QColor(0xF8, 0xD7, 0xDA)
-                   : verdict == Verdict::Duplicate ? QColor(0xFF, 0xF3, 0xCD)
-                                                   : QColor(0xD4, 0xED, 0xDA);
+            // the palette's text stays on a hue mixed into its own base, in light and dark themes alike
+            const QPalette palette = QGuiApplication::palette();
+            return ThemeColors::tintOf(palette, verdict == Verdict::Refused     ? QColor(0xE0, 0x40, 0x50)
+                                                : verdict == Verdict::Duplicate ? QColor(0xF0, 0xC0, 0x30)
+                                                                                : QColor(0x40, 0xB0, 0x60));
         }
         default:
             return QVariant();

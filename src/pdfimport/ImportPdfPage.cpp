@@ -3,6 +3,7 @@
 #include "data/DatabaseSession.h"
 
 #include "common/Money.h"
+#include "common/ThemeColors.h"
 #include "pdfimport/ImportRepository.h"
 #include "statements/ExtractionProgress.h"
 #include "widgets/BackupGuard.h"
@@ -35,22 +36,8 @@
 
 namespace {
 
-// a hue mixed into the palette's own base colour, so tinted rows read in light and dark themes alike
-QColor tintOf(const QPalette& palette, const QColor& hue)
-{
-    const QColor base = palette.color(QPalette::Base);
-    const double share = 0.35;
-    return QColor::fromRgbF(float(base.redF() * (1 - share) + hue.redF() * share),
-                            float(base.greenF() * (1 - share) + hue.greenF() * share),
-                            float(base.blueF() * (1 - share) + hue.blueF() * share));
-}
-
-// red as light or as dark as the palette's text, so a warning stays legible on either background
-QColor warningColor(const QPalette& palette)
-{
-    const int lightness = std::clamp(palette.color(QPalette::WindowText).lightness(), 70, 190);
-    return QColor::fromHsl(0, 200, lightness);
-}
+using ThemeColors::tintOf;
+using ThemeColors::warningColor;
 
 QString grouped(double value, int decimals)
 {
