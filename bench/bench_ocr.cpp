@@ -161,16 +161,22 @@ void BM_OcrSequentialShellLoop(benchmark::State& state)
 }
 BENCHMARK(BM_OcrSequentialShellLoop)->Arg(20)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// xargs -P $(nproc) over the pages with single-threaded tesseracts; $1 pages, $2 the PDF, $3 a work folder
+QString xargsScript()
+{
+    return QStringLiteral("seq 1 $1 | OMP_THREAD_LIMIT=1 xargs -P \"$(nproc)\" -I{} sh -c "
+                          "'pdftoppm -r 300 -gray -f {} -l {} -singlefile "
+                          "\"$0\" \"$1/p{}\" && tesseract \"$1/p{}.pgm\" stdout --psm 6 "
+                          "--dpi 300 -c preserve_interword_spaces=1 "
+                          "-l eng >/dev/null 2>&1' \"$2\" \"$3\"");
+}
+
 // The same pages with xargs -P $(nproc) and single-threaded tesseracts: the parallel shell baseline.
 void BM_OcrXargsShell(benchmark::State& state)
 {
     const int pages = int(state.range(0));
     Scan& scan = scanOf(pages);
-    const QString script = QStringLiteral("seq 1 $1 | OMP_THREAD_LIMIT=1 xargs -P \"$(nproc)\" -I{} sh -c "
-                                          "'pdftoppm -r 300 -gray -f {} -l {} -singlefile "
-                                          "\"$0\" \"$1/p{}\" && tesseract \"$1/p{}.pgm\" stdout --psm 6 "
-                                          "--dpi 300 -c preserve_interword_spaces=1 "
-                                          "-l eng >/dev/null 2>&1' \"$2\" \"$3\"");
+    const QString script = xargsScript();
     for (auto _ : state) {
         QTemporaryDir work;
         if (!runShell(script, {QString::number(pages), scan.pdf, work.path()})) {
@@ -207,11 +213,7 @@ void BM_OcrScanAgainstXargs(benchmark::State& state)
         state.SkipWithError("Poppler or Tesseract is missing");
         return;
     }
-    const QString xargs = QStringLiteral("seq 1 $1 | OMP_THREAD_LIMIT=1 xargs -P \"$(nproc)\" -I{} sh -c "
-                                         "'pdftoppm -r 300 -gray -f {} -l {} -singlefile "
-                                         "\"$0\" \"$1/p{}\" && tesseract \"$1/p{}.pgm\" stdout --psm 6 "
-                                         "--dpi 300 -c preserve_interword_spaces=1 "
-                                         "-l eng >/dev/null 2>&1' \"$2\" \"$3\"");
+    const QString xargs = xargsScript();
     PdfTextExtractor::setToolFolderBase(scan.dir.path());
     double programSeconds = 0;
     double xargsSeconds = 0;

@@ -1,6 +1,7 @@
 #include "statements/SettlementParser.h"
 
 #include "common/Money.h"
+#include "common/PayweekDate.h"
 #include "statements/PdfTextExtractor.h"
 #include "statements/StatementRecordReader.h"
 #include "statements/StatementTableReader.h"
@@ -130,7 +131,7 @@ int fullYear(const QString& digits)
 QString canonical(int year, int month, int day)
 {
     const QDate date(year, month, day);
-    return date.isValid() ? date.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+    return date.isValid() ? payweekText(date) : QString();
 }
 
 // The date written at the start of text, and how many characters it takes; empty when none stands there.

@@ -126,24 +126,9 @@ StatementReading read(const QStringList& lines, const QList<int>& pages)
                                 ? StatementField::Gallons
                                 : StatementField::Net;
                 sum.stated = stated;
-                int first = 0;
-                int leftFirst = 0;
-                for (int s = int(reading.sums.size()) - 1; s >= 0; --s)
-                    if (reading.sums.at(s).kind == sum.kind && reading.sums.at(s).field == sum.field &&
-                        reading.sumEnd.at(s) >= 0) {
-                        first = reading.sumEnd.at(s);
-                        leftFirst = reading.sumLeftEnd.at(s);
-                        break;
-                    }
-                const bool partial =
-                    !sum.kind.isEmpty() ||
-                    sum.label.contains(QRegularExpression(QStringLiteral("\\bsub"),
-                                                          QRegularExpression::CaseInsensitiveOption));
-                if (!partial || first >= reading.rows.size())
-                    reading.addSum(sum, 0, -1);
-                else
-                    reading.addSum(sum, first, int(reading.rows.size()), leftFirst,
-                                   int(reading.leftOut.size()));
+                static const QRegularExpression subtotal(QStringLiteral("\\bsub"),
+                                                         QRegularExpression::CaseInsensitiveOption);
+                StatementTableReader::addStatedSum(reading, sum, subtotal.match(sum.label).hasMatch());
             }
             continue;
         }

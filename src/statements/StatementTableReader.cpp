@@ -342,26 +342,9 @@ void addSumLine(StatementReading& reading, const QString& label, const Statement
     StatementSum sum = found;
     sum.label = label;
     sum.kind = sumKind(label);
-    const bool partial = label.contains(QRegularExpression(
-        QStringLiteral("\\bsub\\s*-?\\s*total|\\bpage\\s+total"), QRegularExpression::CaseInsensitiveOption));
-    // a subtotal sums the rows since the one before it of the same kind; a total all rows read
-    int first = 0;
-    int leftFirst = 0;
-    if (partial || !sum.kind.isEmpty()) {
-        for (int i = int(reading.sums.size()) - 1; i >= 0; --i) {
-            const StatementSum& before = reading.sums.at(i);
-            if (before.kind == sum.kind && before.field == sum.field && reading.sumEnd.at(i) >= 0) {
-                first = reading.sumEnd.at(i);
-                leftFirst = reading.sumLeftEnd.at(i);
-                break;
-            }
-        }
-    }
-    const int end = int(reading.rows.size());
-    if ((!partial && sum.kind.isEmpty()) || first >= end)
-        reading.addSum(sum, 0, -1); // a total, or a sum stated before its rows (totals first)
-    else
-        reading.addSum(sum, first, end, leftFirst, int(reading.leftOut.size()));
+    static const QRegularExpression subtotal(QStringLiteral("\\bsub\\s*-?\\s*total|\\bpage\\s+total"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    addStatedSum(reading, sum, subtotal.match(label).hasMatch());
 }
 
 struct PendingRow
@@ -647,6 +630,29 @@ bool isSumLabel(const QString& text)
     static const QRegularExpression total(QStringLiteral("\\b(?:sub\\s*-?\\s*)?totals?\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
     return total.match(text).hasMatch();
+}
+
+void addStatedSum(StatementReading& reading, const StatementSum& sum, bool subtotal)
+{
+    // a subtotal sums the rows since the one before it of the same kind; a total all rows read
+    int first = 0;
+    int leftFirst = 0;
+    const bool partial = subtotal || !sum.kind.isEmpty();
+    if (partial) {
+        for (int i = int(reading.sums.size()) - 1; i >= 0; --i) {
+            const StatementSum& before = reading.sums.at(i);
+            if (before.kind == sum.kind && before.field == sum.field && reading.sumEnd.at(i) >= 0) {
+                first = reading.sumEnd.at(i);
+                leftFirst = reading.sumLeftEnd.at(i);
+                break;
+            }
+        }
+    }
+    const int end = int(reading.rows.size());
+    if (!partial || first >= end)
+        reading.addSum(sum, 0, -1); // a total, or a sum stated before its rows (totals first)
+    else
+        reading.addSum(sum, first, end, leftFirst, int(reading.leftOut.size()));
 }
 
 QString tripOnLine(const QString& line, int* start)

@@ -76,6 +76,9 @@ QString lineKind(const QString& lower);
 QString sumKind(const QString& label);
 // True for a subtotal or total label.
 bool isSumLabel(const QString& text);
+// Adds a sum line the statement states: a subtotal (or a sum of one fuel kind) covers the rows since the
+// sum before it of the same kind and field, a total every row read.
+void addStatedSum(StatementReading& reading, const StatementSum& sum, bool subtotal);
 // A trip number standing on a line: five to nine digits on their own, never a ZIP code right after a
 // two-letter state ("GARY, IN 46406"); start (when given) gets its place, -1 when there is none.
 QString tripOnLine(const QString& line, int* start = nullptr);
