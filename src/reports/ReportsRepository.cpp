@@ -81,7 +81,8 @@ bool weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind, Re
 
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(
+    if (!SqlHelpers::execBound(
+            query,
             QStringLiteral(
                 "SELECT TRIM(COALESCE(payweek,'')) AS pw, SUM(COALESCE(linehaul,0) + COALESCE(fusu,0)) AS "
                 "trip_revenue, SUM(COALESCE(total_revenue,0)) AS total_revenue, SUM(COALESCE(total_cost,0)) "
@@ -89,12 +90,10 @@ bool weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind, Re
                 "total_cost, SUM(COALESCE(net_revenue,0)) AS net_revenue, SUM(COALESCE(loaded_miles,0)) AS "
                 "loaded_miles, SUM(COALESCE(empty_miles,0)) AS empty_miles, SUM(COALESCE(total_miles,0)) AS "
                 "total_miles FROM trips WHERE ") +
-            DatabaseSchema::payweekTailYearSql(QStringLiteral("payweek")) +
-            QStringLiteral(" = ? GROUP BY TRIM(COALESCE(payweek,'')) ORDER BY pw")))
-        return SqlHelpers::fail(query, errorText);
-    query.addBindValue(wantedYear);
-    if (!query.exec())
-        return SqlHelpers::fail(query, errorText);
+                DatabaseSchema::payweekTailYearSql(QStringLiteral("payweek")) +
+                QStringLiteral(" = ? GROUP BY TRIM(COALESCE(payweek,'')) ORDER BY pw"),
+            {wantedYear}, errorText))
+        return false;
 
     const Kind reportKind = kindOf(kind);
     QStringList names;

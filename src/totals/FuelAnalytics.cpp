@@ -104,8 +104,7 @@ FuelAnalytics payweekFuelAnalytics(QSqlDatabase& db, const QString& payweek)
 FuelAnalytics fuelAnalytics(QSqlDatabase& db, const QString& filterSql, const QVariantList& bindValues)
 {
     FuelAnalytics result = labelledZeros();
-    if (!DatabaseLocator::requireOpen(db, result.errorText))
-        return result;
+    // each check reports a closed connection itself
     bool hasTrips = false;
     bool hasFuel = false;
     if (!readTableExists(db, QStringLiteral("trips"), hasTrips, result.errorText) ||

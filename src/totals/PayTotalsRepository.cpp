@@ -294,17 +294,15 @@ bool groupedTripTotals(QSqlDatabase& db, const QStringList& payweeks, QHash<QStr
     weeks.clear();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT TRIM(COALESCE(payweek,'')) AS payweek_value, COUNT(*), "
-                                      "SUM(CAST(COALESCE(total_revenue,0) AS REAL)), "
-                                      "SUM(CAST(COALESCE(total_cost,0) AS REAL)), "
-                                      "SUM(CAST(COALESCE(total_miles,0) AS REAL)) FROM trips WHERE "
-                                      "TRIM(COALESCE(payweek,'')) IN (") +
-                       placeholders(payweeks.size()) + QStringLiteral(") GROUP BY payweek_value")))
-        return SqlHelpers::fail(query, errorText);
-    for (const QString& payweek : payweeks)
-        query.addBindValue(payweek);
-    if (!query.exec())
-        return SqlHelpers::fail(query, errorText);
+    if (!SqlHelpers::execBound(query,
+                               QStringLiteral("SELECT TRIM(COALESCE(payweek,'')) AS payweek_value, COUNT(*), "
+                                              "SUM(CAST(COALESCE(total_revenue,0) AS REAL)), "
+                                              "SUM(CAST(COALESCE(total_cost,0) AS REAL)), "
+                                              "SUM(CAST(COALESCE(total_miles,0) AS REAL)) FROM trips WHERE "
+                                              "TRIM(COALESCE(payweek,'')) IN (") +
+                                   placeholders(payweeks.size()) + QStringLiteral(") GROUP BY payweek_value"),
+                               bindList(payweeks), errorText))
+        return false;
     while (query.next()) {
         PayTotals& week = weeks[query.value(0).toString()];
         week.tripCount = query.value(1).toInt();
@@ -330,19 +328,17 @@ bool addGroupedSettlementSums(QSqlDatabase& db, const QStringList& payweeks, QHa
         return true;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(
+    if (!SqlHelpers::execBound(
+            query,
             QStringLiteral("SELECT TRIM(COALESCE(settlement_date,'')) AS date_value, "
                            "SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'revenue' THEN "
                            "CAST(COALESCE(amount,0) AS REAL) END), "
                            "SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'expense' THEN "
                            "CAST(COALESCE(amount,0) AS REAL) END) "
                            "FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) IN (") +
-            placeholders(payweeks.size()) + QStringLiteral(") GROUP BY date_value")))
-        return SqlHelpers::fail(query, errorText);
-    for (const QString& payweek : payweeks)
-        query.addBindValue(payweek);
-    if (!query.exec())
-        return SqlHelpers::fail(query, errorText);
+                placeholders(payweeks.size()) + QStringLiteral(") GROUP BY date_value"),
+            bindList(payweeks), errorText))
+        return false;
     while (query.next()) {
         // a week whose trips are stored under another text of its payweek still has its settlement lines
         PayTotals& week = weeks[query.value(0).toString()];
@@ -394,14 +390,13 @@ bool listYearPayweeks(QSqlDatabase& db, const QString& year, QStringList& paywee
         return true;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(
+    if (!SqlHelpers::execBound(
+            query,
             QStringLiteral("SELECT DISTINCT TRIM(COALESCE(payweek,'')) AS payweek_value FROM trips WHERE ") +
-            yearWhere("payweek") +
-            QStringLiteral("   AND TRIM(COALESCE(payweek,'')) <> '' ORDER BY payweek_value")))
-        return SqlHelpers::fail(query, errorText);
-    query.addBindValue(trimmed);
-    if (!query.exec())
-        return SqlHelpers::fail(query, errorText);
+                yearWhere("payweek") +
+                QStringLiteral("   AND TRIM(COALESCE(payweek,'')) <> '' ORDER BY payweek_value"),
+            {trimmed}, errorText))
+        return false;
     while (query.next()) {
         const QString payweek = query.value(0).toString().trimmed();
         if (!payweek.isEmpty())

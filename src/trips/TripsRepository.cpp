@@ -2,6 +2,7 @@
 
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/SqlHelpers.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -368,23 +369,17 @@ bool listStopTimings(QSqlDatabase& db, int tripId, QList<StopTiming>& timings, Q
         return true;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT stop_type, appt, COALESCE(has_appointment_window, 0), "
-                                      "COALESCE(appt_latest, '') FROM trip_stops WHERE trip_id = ? ORDER BY "
-                                      "stop_order ASC, id ASC"))) {
-        errorText = query.lastError().text();
+    if (!SqlHelpers::execBound(query,
+                               QStringLiteral("SELECT stop_type, appt, COALESCE(has_appointment_window, 0), "
+                                              "COALESCE(appt_latest, '') FROM trip_stops WHERE trip_id = ? "
+                                              "ORDER BY stop_order ASC, id ASC"),
+                               {tripId}, errorText))
         return false;
-    }
-    query.addBindValue(tripId);
-    if (!query.exec()) {
-        errorText = query.lastError().text();
-        return false;
-    }
     while (query.next())
         timings << timingFrom(query, 0);
     if (query.lastError().isValid()) {
-        errorText = query.lastError().text();
         timings.clear();
-        return false;
+        return SqlHelpers::fail(query, errorText);
     }
     return true;
 }

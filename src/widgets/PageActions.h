@@ -43,5 +43,5 @@ private:
         QPointer<QWidget> shownWith; // the action counts only while this shows on the page
     };
     QWidget* m_page;
-    std::array<Entry, 9> m_entries;
+    std::array<Entry, static_cast<size_t>(PageAction::SavePdf) + 1> m_entries; // one per command
 };
