@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/TableRoles.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -7,14 +9,6 @@
 
 #include <functional>
 #include <utility>
-
-// Roles of the program's table models beside the display text.
-namespace TableRoles {
-enum : int {
-    KeyRole = Qt::UserRole,      // the id or key the row stands for (a metric key, a trip id, ...)
-    SortRole = Qt::UserRole + 1, // the number or date the column sorts by
-};
-}
 
 // A table of typed records: each column says how a record shows (display role) and sorts (SortRole);
 // the model's key function says which key a row carries (KeyRole, in every column). A page keeps its

@@ -4,6 +4,7 @@ list(APPEND QM_CORE_SOURCES
     common/PayweekDate.h common/PayweekDate.cpp
     common/AppSettings.h common/AppSettings.cpp
     common/RecordTableModel.h
+    common/TableRoles.h
     common/StoredNumber.h common/StoredNumber.cpp
     common/CsvWriter.h common/CsvWriter.cpp
     common/CsvReader.h common/CsvReader.cpp
