@@ -104,29 +104,23 @@ void QuillmereDesk::buildUi()
     m_viewPayweekPage = new ViewPayweekPage(m_session, central);
     m_payTotalsPage = new PayTotalsPage(m_session, central);
     m_reportsPage = new ReportsPage(m_session, central);
-    m_importPdfPage = new ImportPdfPage(central);
-    m_importHistoryPage = new ImportHistoryPage(central);
-    m_csvImportPage = new CsvImportPage(central);
-    m_settingsPage = new SettingsPage(central);
-    m_settingsPage->setDatabaseSession(m_session);
-    m_importPdfPage->setDatabaseSession(m_session);
-    m_importHistoryPage->setDatabaseSession(m_session);
-    m_csvImportPage->setDatabaseSession(m_session);
+    m_importPdfPage = new ImportPdfPage(m_session, central);
+    m_importHistoryPage = new ImportHistoryPage(m_session, central);
+    m_csvImportPage = new CsvImportPage(m_session, central);
+    m_settingsPage = new SettingsPage(m_session, central);
 
     const StatusCallback status = [this](const QString& text) { showStatus(text); };
     m_tripsPage->statusCallback = status;
-    m_locationsPage->statusCallback = status;
-    m_editSettlementPage->statusCallback = status;
-    m_viewPayweekPage->statusCallback = status;
-    m_payTotalsPage->statusCallback = status;
-    m_reportsPage->statusCallback = status;
-    m_importHistoryPage->statusCallback = status;
-    m_csvImportPage->statusCallback = status;
+    connect(m_locationsPage, &LocationsPage::statusMessage, this, &QuillmereDesk::showStatus);
+    connect(m_editSettlementPage, &EditSettlementPage::statusMessage, this, &QuillmereDesk::showStatus);
+    connect(m_viewPayweekPage, &ViewPayweekPage::statusMessage, this, &QuillmereDesk::showStatus);
+    connect(m_payTotalsPage, &PayTotalsPage::statusMessage, this, &QuillmereDesk::showStatus);
+    connect(m_reportsPage, &ReportsPage::statusMessage, this, &QuillmereDesk::showStatus);
+    connect(m_importHistoryPage, &ImportHistoryPage::statusMessage, this, &QuillmereDesk::showStatus);
+    connect(m_csvImportPage, &CsvImportPage::statusMessage, this, &QuillmereDesk::showStatus);
     m_tripsPage->openPayweekCallback = [this](const QString& payweek) { openPayweekRequested(payweek); };
-    m_viewPayweekPage->openTripCallback = [this](int tripId, const QString& label) {
-        openTripRequested(tripId, label);
-    };
-    m_viewPayweekPage->payweekShownCallback = [this](const QString& payweek) { payweekShown(payweek); };
+    connect(m_viewPayweekPage, &ViewPayweekPage::openTripRequested, this, &QuillmereDesk::openTripRequested);
+    connect(m_viewPayweekPage, &ViewPayweekPage::payweekShown, this, &QuillmereDesk::payweekShown);
 
     connect(m_settingsPage, &SettingsPage::uiScaleChanged, this, &QuillmereDesk::uiScaleChanged);
     connect(m_startScreen, &StartScreen::databaseRestored, this, &QuillmereDesk::reopenDatabases);

@@ -89,7 +89,7 @@ struct CsvImportPage::ReadJob
     bool ok = false;
 };
 
-CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
+CsvImportPage::CsvImportPage(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
 {
     // in a scroll area, so that a narrow window scrolls the page instead of squeezing the navigation
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush);
@@ -255,8 +255,7 @@ Kind CsvImportPage::kind() const
 void CsvImportPage::setStatus(const QString& text)
 {
     m_statusLabel->setText(text);
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 void CsvImportPage::setLog(const QStringList& lines)

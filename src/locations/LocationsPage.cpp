@@ -160,8 +160,7 @@ LocationsPage::~LocationsPage() = default;
 
 void LocationsPage::status(const QString& text)
 {
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 bool LocationsPage::databaseOpen()

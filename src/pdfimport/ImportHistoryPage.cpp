@@ -31,7 +31,8 @@ QTableWidgetItem* plainItem(const QString& text)
 
 } // namespace
 
-ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent)
+ImportHistoryPage::ImportHistoryPage(DatabaseSession* session, QWidget* parent)
+    : QWidget(parent), m_session(session)
 {
     // a small window scrolls the page instead of squeezing its rows on top of each other
     QVBoxLayout* layout = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush).layout;
@@ -90,8 +91,7 @@ ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent)
 void ImportHistoryPage::setStatus(const QString& text)
 {
     m_status->setText(text);
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 QString ImportHistoryPage::detailsText(const ImportHistoryEntry& entry)

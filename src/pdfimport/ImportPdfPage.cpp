@@ -94,7 +94,7 @@ QStringList carrierWords(const QList<StatementLine>& lines, int header)
 
 } // namespace
 
-ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
+ImportPdfPage::ImportPdfPage(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
 {
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Framed);
     QWidget* content = page.content;

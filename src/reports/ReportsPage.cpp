@@ -236,8 +236,7 @@ QString ReportsPage::currentKind() const
 void ReportsPage::setStatus(const QString& text)
 {
     m_statusLabel->setText(text);
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 void ReportsPage::renderChart(const ReportData& report)

@@ -192,8 +192,7 @@ EditSettlementPage::~EditSettlementPage() = default;
 
 void EditSettlementPage::reportStatus(const QString& text)
 {
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 bool EditSettlementPage::hasConnection() const

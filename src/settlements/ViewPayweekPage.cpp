@@ -181,8 +181,7 @@ ViewPayweekPage::~ViewPayweekPage() = default;
 
 void ViewPayweekPage::reportStatus(const QString& text)
 {
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 bool ViewPayweekPage::hasConnection() const
@@ -272,14 +271,12 @@ void ViewPayweekPage::loadSelectedPayweek()
 {
     clearTables();
     if (!hasConnection()) {
-        if (payweekShownCallback)
-            payweekShownCallback(QString());
+        emit payweekShown(QString());
         m_summary->setPlainText(DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     const QString payweek = m_payweekSelector->currentText().trimmed();
-    if (payweekShownCallback)
-        payweekShownCallback(payweek);
+    emit payweekShown(payweek);
     if (payweek.isEmpty()) {
         m_summary->setPlainText(QStringLiteral("No payweek selected."));
         return;
@@ -413,8 +410,8 @@ void ViewPayweekPage::onTripClicked(const QModelIndex& index)
         return;
     const int tripId = index.data(TableRoles::KeyRole).toInt();
     const QString label = index.data(Qt::DisplayRole).toString().trimmed();
-    if ((tripId > 0 || !label.isEmpty()) && openTripCallback)
-        openTripCallback(tripId, label);
+    if (tripId > 0 || !label.isEmpty())
+        emit openTripRequested(tripId, label);
 }
 
 void ViewPayweekPage::showPayweek(const QString& payweek)

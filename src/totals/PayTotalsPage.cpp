@@ -307,8 +307,7 @@ bool PayTotalsPage::isOpen() const
 
 void PayTotalsPage::setStatus(const QString& text)
 {
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 void PayTotalsPage::runDialog(QDialog& dialog)

@@ -4,6 +4,7 @@
 #include "app/SettingsPage.h"
 #include "app/StartScreen.h"
 #include "common/AppSettings.h"
+#include "csvimport/CsvImportPage.h"
 #include "data/DatabaseSession.h"
 #include "demo/DemoData.h"
 #include "locations/LocationsPage.h"
@@ -33,6 +34,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -142,7 +144,7 @@ private Q_SLOTS:
         QAbstractItemModel* list = trips->tripsTable()->model();
         auto* tripNumber = trips->findChild<QLineEdit*>(QStringLiteral("tripNumberEdit"));
 
-        window.viewPayweekPage()->openTripCallback(int(ids.at(2)), QStringLiteral("T3"));
+        emit window.viewPayweekPage()->openTripRequested(int(ids.at(2)), QStringLiteral("T3"));
         QCOMPARE(window.pageStack()->currentWidget(), trips);
         QCOMPARE(trips->currentTripId(), int(ids.at(2)));
         QCOMPARE(tripNumber->text(), QStringLiteral("T3"));
@@ -155,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(window.statusLabel()->text(), QStringLiteral("Opened trip T3 from View Payweek"));
 
         // once the list is there, another open needs no second filling
-        window.viewPayweekPage()->openTripCallback(int(ids.at(0)), QStringLiteral("T1"));
+        emit window.viewPayweekPage()->openTripRequested(int(ids.at(0)), QStringLiteral("T1"));
         QCOMPARE(tripNumber->text(), QStringLiteral("T1"));
         QCOMPARE(list->rowCount(), 5);
         QCOMPARE(trips->tripsTable()->currentIndex().siblingAtColumn(1).data().toString(),
@@ -399,7 +401,7 @@ private Q_SLOTS:
         QCOMPARE(window.pageStack()->currentIndex(), 0);
     }
 
-    void callbacks()
+    void pageRequestsReachTheWindow()
     {
         TestDatabases empty(false);
         WorkingDirectory cwd(empty.dir());
@@ -407,8 +409,7 @@ private Q_SLOTS:
         QuillmereDesk window;
 
         // open-trip request from View Payweek lands on Trips with its own status
-        QVERIFY(window.viewPayweekPage()->openTripCallback);
-        window.viewPayweekPage()->openTripCallback(7, QStringLiteral("1234"));
+        emit window.viewPayweekPage()->openTripRequested(7, QStringLiteral("1234"));
         QCOMPARE(window.pageStack()->currentWidget(), window.tripsPage());
         QCOMPARE(window.navigationList()->currentRow(), 1);
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - Trips"));
@@ -416,17 +417,17 @@ private Q_SLOTS:
 
         // a blank label leaves the Trips page's own status (here: no trips.db to open the trip from)
         window.navigationList()->setCurrentRow(0);
-        window.viewPayweekPage()->openTripCallback(7, QStringLiteral("  "));
+        emit window.viewPayweekPage()->openTripRequested(7, QStringLiteral("  "));
         QCOMPARE(window.statusLabel()->text(),
                  QStringLiteral("Unable to open trip 7 because trips.db is not open"));
 
         // payweek shown only changes the title while View Payweek is the current page
-        window.viewPayweekPage()->payweekShownCallback(QStringLiteral("01/05/2024"));
+        emit window.viewPayweekPage()->payweekShown(QStringLiteral("01/05/2024"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - Trips"));
         QVERIFY(window.tripsPage()->openPayweekCallback);
         window.tripsPage()->openPayweekCallback(QStringLiteral("01/05/2024"));
         QCOMPARE(window.pageStack()->currentWidget(), window.viewPayweekPage());
-        window.viewPayweekPage()->payweekShownCallback(QStringLiteral(" 01/05/2024 "));
+        emit window.viewPayweekPage()->payweekShown(QStringLiteral(" 01/05/2024 "));
         QCOMPARE(window.windowTitle(),
                  QStringLiteral("Quillmere Trip Organizer - View Payweek - 01/05/2024"));
 
@@ -443,6 +444,23 @@ private Q_SLOTS:
         window.tripsPage()->statusCallback(QStringLiteral("Inserted new trip: 77"));
         QCOMPARE(window.statusLabel()->text(), QStringLiteral("Inserted new trip: 77"));
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Inserted new trip: 77"));
+
+        // every other page's message reaches the bar the same way
+        const QList<std::function<void(const QString&)>> pages = {
+            [&](const QString& t) { emit window.locationsPage()->statusMessage(t); },
+            [&](const QString& t) { emit window.editSettlementPage()->statusMessage(t); },
+            [&](const QString& t) { emit window.viewPayweekPage()->statusMessage(t); },
+            [&](const QString& t) { emit window.payTotalsPage()->statusMessage(t); },
+            [&](const QString& t) { emit window.reportsPage()->statusMessage(t); },
+            [&](const QString& t) { emit window.importHistoryPage()->statusMessage(t); },
+            [&](const QString& t) { emit window.csvImportPage()->statusMessage(t); },
+        };
+        for (int i = 0; i < pages.size(); ++i) {
+            const QString text = QStringLiteral("message %1").arg(i);
+            pages.at(i)(text);
+            QCOMPARE(window.statusLabel()->text(), text);
+            QCOMPARE(window.statusBar()->currentMessage(), text);
+        }
     }
 
     void uiScaleApplied()

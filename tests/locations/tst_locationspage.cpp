@@ -28,7 +28,8 @@ struct PageFixture
     {
         abcId = insertLocation(files.locations(), QStringLiteral("ABC"), QStringLiteral("Acme Dock"));
         insertLocation(files.locations(), QStringLiteral("XYZ"), QStringLiteral("Xylo Foods"));
-        page.statusCallback = [this](const QString& text) { statuses << text; };
+        QObject::connect(&page, &LocationsPage::statusMessage, &page,
+                         [this](const QString& text) { statuses << text; });
         page.resize(900, 900);
         opened = page.openLocationsDatabase(files.locationsPath());
     }

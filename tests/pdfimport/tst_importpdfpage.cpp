@@ -120,7 +120,7 @@ void TestImportPdfPage::init()
     for (const StatementLayout& layout : StatementLayouts::load())
         StatementLayouts::forget(layout.name);
     m_prompts = new ScriptedPrompts;
-    m_page = new ImportPdfPage;
+    m_page = new ImportPdfPage(nullptr);
     m_page->resize(1200, 900);
     m_page->show();
 }
@@ -815,7 +815,7 @@ void TestImportPdfPage::taughtLayoutReadsTheNextStatement()
 
     // after a restart, the next week's statement of that carrier is read without help
     delete m_page;
-    m_page = new ImportPdfPage;
+    m_page = new ImportPdfPage(nullptr);
     m_page->show();
     const PdfExtractionResult week28 = harborStatement({{"2345678", "GARY IN", "ULSD", "120.000", "480.00"},
                                                         {"1234567", "HAMMOND IN", "DEF", "8.000", "28.00"}});
