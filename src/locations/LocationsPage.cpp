@@ -1,5 +1,6 @@
 #include "locations/LocationsPage.h"
 
+#include "common/TableRoles.h"
 #include "common/TextLimits.h"
 #include "data/DatabaseLocator.h"
 #include "locations/LocationsRepository.h"
@@ -36,7 +37,7 @@ QTableWidgetItem* cellItem(const QString& value)
     if (value.size() <= kShownCellLength)
         return new QTableWidgetItem(value);
     auto* item = new QTableWidgetItem(value.left(kShownCellLength) + QChar(0x2026));
-    item->setData(Qt::UserRole, value);
+    item->setData(TableRoles::StoredValueRole, value);
     return item;
 }
 
@@ -44,7 +45,7 @@ QString cellValue(const QTableWidgetItem* item)
 {
     if (!item)
         return QString();
-    const QVariant whole = item->data(Qt::UserRole);
+    const QVariant whole = item->data(TableRoles::StoredValueRole);
     return whole.isValid() ? whole.toString() : item->text();
 }
 } // namespace

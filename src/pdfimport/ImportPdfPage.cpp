@@ -3,6 +3,7 @@
 #include "data/DatabaseSession.h"
 
 #include "common/Money.h"
+#include "common/TableRoles.h"
 #include "common/ThemeColors.h"
 #include "pdfimport/ImportRepository.h"
 #include "statements/ExtractionProgress.h"
@@ -237,7 +238,7 @@ ImportPdfPage::ImportPdfPage(DatabaseSession* session, QWidget* parent) : QWidge
                             r.suspectReason;
             return tips.join(QLatin1Char('\n'));
         }
-        if (role == kSuspectReasonRole)
+        if (role == TableRoles::SuspectReasonRole)
             return r.suspectReason;
         return QVariant();
     });

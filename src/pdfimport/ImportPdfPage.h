@@ -32,7 +32,6 @@ public:
     explicit ImportPdfPage(DatabaseSession* session, QWidget* parent = nullptr);
 
     // review grid cells of a row to check carry the reason in this role (and in their tooltip)
-    static constexpr int kSuspectReasonRole = Qt::UserRole + 8; // beside the table roles
 
     const SettlementParseResult& reviewState() const { return m_review; }
     QString selectedPdf() const { return m_selectedPdf; }

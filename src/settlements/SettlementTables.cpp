@@ -69,8 +69,8 @@ FigureSortProxy::FigureSortProxy(QAbstractItemModel* source, QObject* parent) : 
 
 bool FigureSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
-    const QVariant a = left.data(sortRole());
-    const QVariant b = right.data(sortRole());
+    const QVariant a = left.data(TableRoles::SortRole);
+    const QVariant b = right.data(TableRoles::SortRole);
     const bool aNumber = a.typeId() == QMetaType::Double;
     const bool bNumber = b.typeId() == QMetaType::Double;
     if (aNumber && bNumber)

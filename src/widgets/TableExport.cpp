@@ -1,6 +1,7 @@
 #include "widgets/TableExport.h"
 
 #include "common/CsvWriter.h"
+#include "common/TableRoles.h"
 #include "widgets/UserPrompts.h"
 
 #include <QAction>
@@ -44,9 +45,8 @@ bool writeViewCsv(const QAbstractItemView& view, const QString& path, QString& e
         return false;
     }
     CsvWriter::ModelExport options;
-    const QVariant role = view.property("csvRawRole");
-    if (role.isValid())
-        options.rawRole = role.toInt();
+    // a cell that shows less than it holds (a shortened note, a formatted figure) leaves as stored
+    options.rawRole = TableRoles::StoredValueRole;
     const auto* table = qobject_cast<const QTableView*>(&view);
     // what the driver sees: the shown columns in their visual order, rows a filter hid left out
     if (table) {

@@ -7,8 +7,8 @@
 class QAbstractItemView;
 class QWidget;
 
-// Export of any table the driver reads to a CSV file, through the one core exporter. A table view
-// may name the model role that carries its raw figures in its property "csvRawRole".
+// Export of any table the driver reads to a CSV file, through the one core exporter. A cell with a
+// TableRoles::StoredValueRole leaves with that value in place of its shown text.
 namespace TableExport {
 
 // The rows and columns the view shows, in the order shown, header first.

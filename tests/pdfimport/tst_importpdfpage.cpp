@@ -1,3 +1,4 @@
+#include "common/TableRoles.h"
 #include "pdfimport/ImportPdfPage.h"
 #include "pdfimport/ImportRepository.h"
 #include "support/PdfTestSupport.h"
@@ -161,7 +162,7 @@ void TestImportPdfPage::rowsThatDoNotAddUpAreMarked()
     for (int column = 0; column < model->columnCount(); ++column) {
         QCOMPARE(model->index(5, column).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("Check this row: ") + reason);
-        QCOMPARE(model->index(5, column).data(ImportPdfPage::kSuspectReasonRole).toString(), reason);
+        QCOMPARE(model->index(5, column).data(TableRoles::SuspectReasonRole).toString(), reason);
         QVERIFY(model->index(4, column).data(Qt::ToolTipRole).toString().isEmpty());
     }
     QVERIFY(child<QTextEdit>("logView")->toPlainText().contains(
