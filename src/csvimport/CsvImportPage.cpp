@@ -6,6 +6,7 @@
 #include "data/DatabaseSession.h"
 #include "widgets/BackupGuard.h"
 #include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
 #include "widgets/UserPrompts.h"
 
 #include <QComboBox>
@@ -222,6 +223,9 @@ CsvImportPage::CsvImportPage(DatabaseSession* session, QWidget* parent) : QWidge
     connect(m_gridModel, &QAbstractItemModel::modelAboutToBeReset, this, &CsvImportPage::dropFieldCombos);
     m_dryRunButton->setEnabled(false);
     m_applyButton->setEnabled(false);
+    // the window's menus and keys give their commands through these
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Import CSV"),
+                                  [this](const QString& text) { emit statusMessage(text); });
 }
 
 CsvImportPage::~CsvImportPage()

@@ -6,6 +6,7 @@
 #include "locations/LocationsRepository.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
@@ -138,6 +139,8 @@ LocationsPage::LocationsPage(DatabaseSession* session, QWidget* parent) : QWidge
     m_actions.addForButton(PageAction::Save, m_saveButton);
     m_actions.addForButton(PageAction::Delete, m_deleteButton);
     m_actions.deleteFromList(m_table);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Locations"),
+                                  [this](const QString& text) { emit statusMessage(text); });
     connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) { loadRow(row); });
     connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
         const QList<QTableWidgetItem*> selected = m_table->selectedItems();

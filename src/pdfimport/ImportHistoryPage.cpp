@@ -3,6 +3,7 @@
 #include "data/DatabaseSession.h"
 
 #include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
 #include "widgets/UserPrompts.h"
 
 #include <QHBoxLayout>
@@ -84,6 +85,8 @@ ImportHistoryPage::ImportHistoryPage(DatabaseSession* session, QWidget* parent)
     m_actions.addForButton(PageAction::Refresh, refreshButton);
     m_actions.addForButton(PageAction::Delete, deleteButton);
     m_actions.deleteFromList(m_table);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Database Activity History"),
+                                  [this](const QString& text) { emit statusMessage(text); });
     connect(m_table, &QTableWidget::cellClicked, this, [this] { showSelectedHistoryDetails(); });
     // loaded when the main window shows the page, so a missing trips.db raises no box at start
 }

@@ -9,6 +9,7 @@
 #include "statements/ExtractionProgress.h"
 #include "widgets/BackupGuard.h"
 #include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
 #include "widgets/UserPrompts.h"
 
 #include <QCheckBox>
@@ -313,6 +314,8 @@ ImportPdfPage::ImportPdfPage(DatabaseSession* session, QWidget* parent) : QWidge
     connect(refreshButton, &QPushButton::clicked, this, &ImportPdfPage::refreshReviewGrid);
     // the window's menus and keys give their commands through these
     m_actions.addForButton(PageAction::Refresh, refreshButton);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Import Settlement PDF"),
+                                  [this](const QString& line) { emit statusMessage(line); });
     connect(addButton, &QPushButton::clicked, this, &ImportPdfPage::addManualRow);
     connect(deleteButton, &QPushButton::clicked, this, &ImportPdfPage::deleteSelectedRow);
     connect(dryRunButton, &QPushButton::clicked, this, &ImportPdfPage::previewImport);

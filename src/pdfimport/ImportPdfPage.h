@@ -62,6 +62,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void importAppliedSuccessfully();
+    // a line for the window's status bar (a finished export)
+    void statusMessage(const QString& text);
 
 private:
     PageActions m_actions{this};

@@ -3,6 +3,7 @@
 #include "widgets/PageConnection.h"
 
 #include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -152,6 +153,11 @@ ReportsPage::ReportsPage(DatabaseSession* session, QWidget* parent) : QWidget(pa
     connect(m_refreshButton, &QPushButton::clicked, this, &ReportsPage::refreshReport);
     // the window's menus and keys give their commands through these
     m_actions.addForButton(PageAction::Refresh, m_refreshButton);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Reports"),
+                                  [this](const QString& text) { emit statusMessage(text); });
+    // Print and Save as PDF are run by the window, which puts the Totals tables beside the Reports chart
+    m_actions.add(PageAction::Print, QStringLiteral("Print..."));
+    m_actions.add(PageAction::SavePdf, QStringLiteral("Save as PDF..."));
     connect(m_yearSelector, &QComboBox::currentTextChanged, this, &ReportsPage::refreshReport);
     connect(m_reportSelector, &QComboBox::currentIndexChanged, this, &ReportsPage::refreshReport);
 

@@ -8,6 +8,7 @@
 #include "settlements/SettlementTables.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
@@ -186,6 +187,8 @@ EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent
     m_actions.addForButton(PageAction::Save, saveButton);
     m_actions.addForButton(PageAction::Delete, deleteButton);
     m_actions.deleteFromList(m_itemsTable);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Edit Settlement"),
+                                  [this](const QString& text) { emit statusMessage(text); });
 }
 
 EditSettlementPage::~EditSettlementPage() = default;

@@ -7,6 +7,7 @@
 #include "settlements/SettlementTables.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
@@ -173,6 +174,11 @@ ViewPayweekPage::ViewPayweekPage(DatabaseSession* session, QWidget* parent) : QW
     // the window's menus and keys give their commands through these
     m_actions.addForButton(PageAction::OpenFile, openButton);
     m_actions.addForButton(PageAction::Refresh, refreshButton);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("View Payweek"),
+                                  [this](const QString& text) { emit statusMessage(text); });
+    // Print and Save as PDF are run by the window, which puts the Totals tables beside the Reports chart
+    m_actions.add(PageAction::Print, QStringLiteral("Print..."));
+    m_actions.add(PageAction::SavePdf, QStringLiteral("Save as PDF..."));
     connect(m_tripsTable, &QTableView::clicked, this,
             [this](const QModelIndex& cell) { onTripClicked(cell); });
 }

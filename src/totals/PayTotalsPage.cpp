@@ -280,6 +280,11 @@ PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidge
     // the window's menus and keys give their commands through these
     m_actions.addForButton(PageAction::OpenFile, openButton);
     m_actions.addForButton(PageAction::Refresh, refreshButton);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Totals"),
+                                  [this](const QString& text) { emit statusMessage(text); });
+    // Print and Save as PDF are run by the window, which puts the Totals tables beside the Reports chart
+    m_actions.add(PageAction::Print, QStringLiteral("Print..."));
+    m_actions.add(PageAction::SavePdf, QStringLiteral("Save as PDF..."));
     connect(m_coreTable, &QTableView::clicked, this,
             [this](const QModelIndex& index) { openCoreBreakdown(index.row()); });
     connect(m_nonTripTable, &QTableView::clicked, this,

@@ -18,6 +18,7 @@
 #include "totals/PayTotalsPage.h"
 #include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
+#include "widgets/PageActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +30,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -433,6 +435,89 @@ private Q_SLOTS:
 
         window.updateViewPayweekTitle(QStringLiteral("   "));
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - View Payweek"));
+    }
+
+    // Each command of the menus goes to the page on screen through that page's own action, whatever
+    // its widgets and actions are named; where the page has none the window says so.
+    void menuCommandsReachTheCurrentPage_data()
+    {
+        QTest::addColumn<QString>("menuAction");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("noneTitle"); // the prompt where the page has none; empty: a status line
+        QTest::addColumn<QString>("noneText");
+        const QString nothingToPrint =
+            QStringLiteral("Open View Payweek or Totals to print what you were paid.");
+        QTest::newRow("Save") << "saveAction" << int(PageAction::Save) << QString()
+                              << QStringLiteral("Nothing to save on this page.");
+        QTest::newRow("Refresh") << "refreshAction" << int(PageAction::Refresh) << QString()
+                                 << QStringLiteral("Nothing to refresh on this page.");
+        QTest::newRow("Export CSV") << "exportCsvMenuAction" << int(PageAction::ExportCsv)
+                                    << QStringLiteral("Export CSV")
+                                    << QStringLiteral("There is no table on this page to export.");
+        QTest::newRow("Print") << "printAction" << int(PageAction::Print) << QStringLiteral("Print")
+                               << nothingToPrint;
+        QTest::newRow("Save as PDF") << "savePdfAction" << int(PageAction::SavePdf)
+                                     << QStringLiteral("Save as PDF") << nothingToPrint;
+    }
+
+    void menuCommandsReachTheCurrentPage()
+    {
+        QFETCH(QString, menuAction);
+        QFETCH(int, command);
+        QFETCH(QString, noneTitle);
+        QFETCH(QString, noneText);
+        TestDatabases files;
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        auto* menu = window.findChild<QAction*>(menuAction);
+        QVERIFY(menu);
+        int renamed = 0;
+        for (QObject* child : window.pageStack()->findChildren<QObject*>())
+            child->setObjectName(QStringLiteral("renamed%1").arg(++renamed));
+
+        const PageAction id = PageAction(command);
+        int reached = 0;
+        for (int row = 0; row < window.pageStack()->count(); ++row) {
+            const QString name = window.navigationList()->item(row)->text();
+            window.navigationList()->setCurrentRow(row);
+            prompts.clear();
+            QWidget* page = window.pageStack()->widget(row);
+            QAction* own = dynamic_cast<PageWithActions*>(page)->action(id);
+            if (own) {
+                // only the arrival counts here, not what the page then does
+                QObject::disconnect(own, &QAction::triggered, nullptr, nullptr);
+                own->setEnabled(true);
+                QSignalSpy spy(own, &QAction::triggered);
+                menu->trigger();
+                QVERIFY2(spy.count() == 1, qPrintable(name));
+                QVERIFY2(prompts.prompts().isEmpty(),
+                         qPrintable(name + QStringLiteral(": ") + prompts.describe()));
+                QCOMPARE(window.pageStack()->currentWidget(), page);
+                ++reached;
+                continue;
+            }
+            if (page == window.tripsPage() && id == PageAction::ExportCsv) {
+                // the window still exports the trip list itself: it asks where to
+                prompts.answerFile(QString());
+                menu->trigger();
+                QCOMPARE(prompts.last().kind, UserPrompts::Kind::SaveFile);
+                continue;
+            }
+            menu->trigger();
+            if (noneTitle.isEmpty()) {
+                QVERIFY2(prompts.prompts().isEmpty(), qPrintable(name));
+                QCOMPARE(window.statusLabel()->text(), noneText);
+            } else {
+                QVERIFY2(prompts.prompts().size() == 1,
+                         qPrintable(name + QStringLiteral(": ") + prompts.describe()));
+                QCOMPARE(prompts.last().kind, UserPrompts::Kind::Information);
+                QCOMPARE(prompts.last().title, noneTitle);
+                QCOMPARE(prompts.last().text, noneText);
+            }
+        }
+        QVERIFY(reached > 0);
     }
 
     void pageStatusCallbacksReachTheStatusBar()
