@@ -520,7 +520,7 @@ private Q_SLOTS:
         QVERIFY(reached > 0);
     }
 
-    void pageStatusCallbacksReachTheStatusBar()
+    void pageStatusMessagesReachTheStatusBar()
     {
         TestDatabases empty(false);
         WorkingDirectory cwd(empty.dir());
