@@ -4,6 +4,7 @@
 #include "common/TextLimits.h"
 #include "data/DatabaseLocator.h"
 #include "locations/LocationsRepository.h"
+#include "widgets/FittedTableView.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableExport.h"
@@ -83,7 +84,6 @@ LocationsPage::LocationsPage(DatabaseSession* session, QWidget* parent) : QWidge
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSortingEnabled(true);
     m_table->setMinimumHeight(360);
     m_table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     m_table->verticalHeader()->setDefaultSectionSize(32);
@@ -212,7 +212,7 @@ void LocationsPage::refreshTable()
                 m_table->setItem(row, column, cellItem(location.text(column)));
         }
     }
-    m_table->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_table);
     status(QStringLiteral("Loaded %1 locations").arg(m_table->rowCount()));
 }
 

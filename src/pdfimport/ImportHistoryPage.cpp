@@ -2,6 +2,7 @@
 
 #include "data/DatabaseSession.h"
 
+#include "widgets/FittedTableView.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableExport.h"
 #include "widgets/UserPrompts.h"
@@ -171,7 +172,7 @@ void ImportHistoryPage::refreshHistory()
         m_table->setItem(row, 3, plainItem(entry.databaseLabel));
         m_table->setItem(row, 4, plainItem(entry.detailsLabel));
     }
-    m_table->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_table);
     m_details->clear();
     if (m_table->rowCount() > 0) {
         m_table->selectRow(0);

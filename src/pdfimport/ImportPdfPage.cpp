@@ -8,6 +8,7 @@
 #include "pdfimport/ImportRepository.h"
 #include "statements/ExtractionProgress.h"
 #include "widgets/BackupGuard.h"
+#include "widgets/FittedTableView.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableExport.h"
 #include "widgets/UserPrompts.h"
@@ -581,7 +582,7 @@ void ImportPdfPage::updatePagesTable()
         m_pagesTable->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
         m_pagesTable->setItem(i, 1, new QTableWidgetItem(m_review.pages.at(i).left(500).simplified()));
     }
-    m_pagesTable->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_pagesTable);
 }
 
 void ImportPdfPage::updateLogView()
@@ -601,7 +602,7 @@ void ImportPdfPage::refreshReviewGrid()
     m_reviewModel->setRecords(m_review.rows);
     if (hadSelection)
         onReviewSelectionChanged();
-    m_reviewGrid->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_reviewGrid);
     updateSummary();
 }
 

@@ -2,6 +2,7 @@
 
 #include "widgets/PageConnection.h"
 
+#include "widgets/FittedTableView.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableExport.h"
 
@@ -323,7 +324,7 @@ void ReportsPage::fillReportTable(const ReportData& report)
         const double value = ReportChart::summaryValue(report, names.at(c - 1), weighted);
         m_detailsTable->setItem(last, c, tableItem(ReportChart::valueText(report, value), Qt::AlignCenter));
     }
-    m_detailsTable->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_detailsTable);
     header->setStretchLastSection(false);
 }
 
@@ -346,7 +347,7 @@ void ReportsPage::showTableMessage(const QString& text)
     m_detailsTable->setHorizontalHeaderLabels({QStringLiteral("Details")});
     m_detailsTable->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_detailsTable->setItem(0, 0, tableItem(text, Qt::AlignLeft | Qt::AlignVCenter));
-    m_detailsTable->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_detailsTable);
 }
 
 void ReportsPage::addHoverTarget(const QRectF& area, const QString& text)

@@ -6,6 +6,7 @@
 #include "data/DatabaseSchema.h"
 #include "settlements/SettlementRepository.h"
 #include "settlements/SettlementTables.h"
+#include "widgets/FittedTableView.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableExport.h"
@@ -420,7 +421,7 @@ void EditSettlementPage::refreshItems()
         const QScopedValueRollback<bool> quiet(m_quietSelection, true);
         m_itemModel->setRecords(std::move(rows));
     }
-    m_itemsTable->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_itemsTable);
 
     // one pass of arg: a payweek text holding a "%" sign must not take a later figure's place
     m_summaryLabel->setText(QStringLiteral("Summary for %1: Revenue $%2 | Expenses $%3 | Net $%4 | Rows %5")

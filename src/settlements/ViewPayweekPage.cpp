@@ -5,6 +5,7 @@
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "settlements/SettlementTables.h"
+#include "widgets/FittedTableView.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableExport.h"
@@ -27,12 +28,6 @@
 namespace {
 
 const QString kConnectionName = QStringLiteral("view_payweek_trips_connection");
-
-void fitColumns(QTableView* table)
-{
-    table->resizeColumnsToContents();
-    table->horizontalHeader()->setStretchLastSection(true);
-}
 
 QString number2(double value)
 {
@@ -327,7 +322,8 @@ void ViewPayweekPage::loadSelectedPayweek()
     m_itemModel->setRecords(std::move(itemRows));
     for (QTableView* table : {m_tripsTable, m_itemsTable}) {
         TableScaling::refreshSortArrows(table);
-        fitColumns(table);
+        fitColumnsToWidestTexts(table);
+        table->horizontalHeader()->setStretchLastSection(true);
     }
 
     m_summary->setPlainText(summaryText(payweek, figures));
