@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +35,7 @@
 #include <QSqlDatabase>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <functional>
@@ -518,6 +520,33 @@ private Q_SLOTS:
             }
         }
         QVERIFY(reached > 0);
+    }
+
+    // Outside the trip list the sort marks are the header texts' arrows alone: no table also shows the
+    // header's own indicator, neither before its page first loads nor after.
+    void tablesShowOneKindOfSortMark()
+    {
+        TestDatabases files;
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        const auto check = [&window](const char* when) {
+            for (int row = 0; row < window.pageStack()->count(); ++row) {
+                QWidget* page = window.pageStack()->widget(row);
+                if (page == window.tripsPage())
+                    continue;
+                for (QTableView* table : page->findChildren<QTableView*>())
+                    QVERIFY2(!table->horizontalHeader()->isSortIndicatorShown(),
+                             qPrintable(QStringLiteral("%1: %2 %3")
+                                            .arg(window.navigationList()->item(row)->text(),
+                                                 table->objectName(), QLatin1String(when))));
+            }
+        };
+        check("before loading");
+        for (int row = 0; row < window.pageStack()->count(); ++row)
+            window.navigationList()->setCurrentRow(row);
+        check("after loading");
     }
 
     void pageStatusMessagesReachTheStatusBar()
