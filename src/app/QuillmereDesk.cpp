@@ -428,13 +428,7 @@ void QuillmereDesk::buildMenus()
                   triggerOnCurrentPage(PageAction::OpenFile);
               });
     addAction(file, QStringLiteral("&Export CSV..."), QStringLiteral("exportCsvMenuAction"),
-              QKeySequence(QStringLiteral("Ctrl+E")), [this] {
-                  if (currentPage() == m_tripsPage && !pageAction(m_tripsPage, PageAction::ExportCsv))
-                      exportTripsTable();
-                  else
-                      runOnCurrentPage(PageAction::ExportCsv, QStringLiteral("Export CSV"),
-                                       QStringLiteral("There is no table on this page to export."));
-              });
+              QKeySequence(QStringLiteral("Ctrl+E")), [this] { exportFromCurrentPage(); });
     addAction(file, QStringLiteral("&Print..."), QStringLiteral("printAction"), QKeySequence::Print,
               [this] { runOnCurrentPage(PageAction::Print, QStringLiteral("Print"), kNothingToPrint); });
     addAction(
@@ -536,9 +530,14 @@ void QuillmereDesk::runOnCurrentPage(PageAction id, const QString& title, const 
         UserPrompts::information(this, title, noneText);
 }
 
-void QuillmereDesk::exportTripsTable()
+void QuillmereDesk::exportFromCurrentPage()
 {
     // the Trips page has no export command of its own yet: the window exports the table it shows
+    if (currentPage() != m_tripsPage || pageAction(m_tripsPage, PageAction::ExportCsv)) {
+        runOnCurrentPage(PageAction::ExportCsv, QStringLiteral("Export CSV"),
+                         QStringLiteral("There is no table on this page to export."));
+        return;
+    }
     QAbstractItemView* view = TableExport::tableToExport(m_tripsPage);
     TableExport::exportView(this, view,
                             view ? TableExport::suggestedFileName(QStringLiteral("Trips"), *view) : QString(),

@@ -84,7 +84,7 @@ private:
     void connectPrinting();
     void printPage(QWidget* page);
     bool savePageAsPdf(QWidget* page);
-    void exportTripsTable();
+    void exportFromCurrentPage();
     void findRequested();
     QWidget* currentPage() const;
     void openTripRequested(int tripId, const QString& tripLabel);
