@@ -51,6 +51,7 @@ namespace {
 
 const QString kWindowTitle = QStringLiteral("Quillmere Trip Organizer");
 const QString kTitlePrefix = QStringLiteral("Quillmere Trip Organizer - ");
+const QString kNothingToPrint = QStringLiteral("Open View Payweek or Totals to print what you were paid.");
 } // namespace
 
 QuillmereDesk::QuillmereDesk(QWidget* parent) : QMainWindow(parent), m_session(new DatabaseSession(this))
@@ -104,29 +105,24 @@ void QuillmereDesk::buildUi()
     m_viewPayweekPage = new ViewPayweekPage(m_session, central);
     m_payTotalsPage = new PayTotalsPage(m_session, central);
     m_reportsPage = new ReportsPage(m_session, central);
-    m_importPdfPage = new ImportPdfPage(central);
-    m_importHistoryPage = new ImportHistoryPage(central);
-    m_csvImportPage = new CsvImportPage(central);
-    m_settingsPage = new SettingsPage(central);
-    m_settingsPage->setDatabaseSession(m_session);
-    m_importPdfPage->setDatabaseSession(m_session);
-    m_importHistoryPage->setDatabaseSession(m_session);
-    m_csvImportPage->setDatabaseSession(m_session);
+    m_importPdfPage = new ImportPdfPage(m_session, central);
+    m_importHistoryPage = new ImportHistoryPage(m_session, central);
+    m_csvImportPage = new CsvImportPage(m_session, central);
+    m_settingsPage = new SettingsPage(m_session, central);
 
     const StatusCallback status = [this](const QString& text) { showStatus(text); };
     m_tripsPage->statusCallback = status;
-    m_locationsPage->statusCallback = status;
-    m_editSettlementPage->statusCallback = status;
-    m_viewPayweekPage->statusCallback = status;
-    m_payTotalsPage->statusCallback = status;
-    m_reportsPage->statusCallback = status;
-    m_importHistoryPage->statusCallback = status;
-    m_csvImportPage->statusCallback = status;
+    connect(m_locationsPage, &LocationsPage::statusMessage, this, &QuillmereDesk::showStatus);
+    connect(m_editSettlementPage, &EditSettlementPage::statusMessage, this, &QuillmereDesk::showStatus);
+    connect(m_viewPayweekPage, &ViewPayweekPage::statusMessage, this, &QuillmereDesk::showStatus);
+    connect(m_payTotalsPage, &PayTotalsPage::statusMessage, this, &QuillmereDesk::showStatus);
+    connect(m_reportsPage, &ReportsPage::statusMessage, this, &QuillmereDesk::showStatus);
+    connect(m_importHistoryPage, &ImportHistoryPage::statusMessage, this, &QuillmereDesk::showStatus);
+    connect(m_csvImportPage, &CsvImportPage::statusMessage, this, &QuillmereDesk::showStatus);
+    connect(m_importPdfPage, &ImportPdfPage::statusMessage, this, &QuillmereDesk::showStatus);
     m_tripsPage->openPayweekCallback = [this](const QString& payweek) { openPayweekRequested(payweek); };
-    m_viewPayweekPage->openTripCallback = [this](int tripId, const QString& label) {
-        openTripRequested(tripId, label);
-    };
-    m_viewPayweekPage->payweekShownCallback = [this](const QString& payweek) { payweekShown(payweek); };
+    connect(m_viewPayweekPage, &ViewPayweekPage::openTripRequested, this, &QuillmereDesk::openTripRequested);
+    connect(m_viewPayweekPage, &ViewPayweekPage::payweekShown, this, &QuillmereDesk::payweekShown);
 
     connect(m_settingsPage, &SettingsPage::uiScaleChanged, this, &QuillmereDesk::uiScaleChanged);
     connect(m_startScreen, &StartScreen::databaseRestored, this, &QuillmereDesk::reopenDatabases);
@@ -432,11 +428,12 @@ void QuillmereDesk::buildMenus()
                   triggerOnCurrentPage(PageAction::OpenFile);
               });
     addAction(file, QStringLiteral("&Export CSV..."), QStringLiteral("exportCsvMenuAction"),
-              QKeySequence(QStringLiteral("Ctrl+E")), [this] { exportCurrentTable(); });
+              QKeySequence(QStringLiteral("Ctrl+E")), [this] { exportFromCurrentPage(); });
     addAction(file, QStringLiteral("&Print..."), QStringLiteral("printAction"), QKeySequence::Print,
-              [this] { printCurrentPage(); });
-    addAction(file, QStringLiteral("Save as P&DF..."), QStringLiteral("savePdfAction"), QKeySequence(),
-              [this] { saveCurrentPageAsPdf(); });
+              [this] { runOnCurrentPage(PageAction::Print, QStringLiteral("Print"), kNothingToPrint); });
+    addAction(
+        file, QStringLiteral("Save as P&DF..."), QStringLiteral("savePdfAction"), QKeySequence(),
+        [this] { runOnCurrentPage(PageAction::SavePdf, QStringLiteral("Save as PDF"), kNothingToPrint); });
     file->addSeparator();
     addAction(file, QStringLiteral("&Restore from Backup..."), QStringLiteral("restoreBackupAction"),
               QKeySequence(), [this] { restoreFromBackup(); });
@@ -485,9 +482,10 @@ void QuillmereDesk::buildMenus()
     connect(about, &QAction::triggered, this, &QuillmereDesk::showAboutDialog);
 
     // Delete is each page's own: its action acts while the page's list has the focus
-    const StatusCallback status = [this](const QString& text) { showStatus(text); };
+    const TableExport::DoneText status = [this](const QString& text) { showStatus(text); };
     for (int i = 0; i < m_stack->count(); ++i)
         TableExport::addExportActions(m_stack->widget(i), m_navigation->item(i)->text(), status);
+    connectPrinting();
 }
 
 QWidget* QuillmereDesk::currentPage() const
@@ -526,13 +524,23 @@ void QuillmereDesk::findRequested()
         find->trigger();
 }
 
-void QuillmereDesk::exportCurrentTable()
+void QuillmereDesk::runOnCurrentPage(PageAction id, const QString& title, const QString& noneText)
 {
-    QWidget* page = currentPage();
-    const int index = m_stack->indexOf(page);
-    const QString name = index >= 0 ? m_navigation->item(index)->text() : QString();
-    QAbstractItemView* view = TableExport::tableToExport(page);
-    TableExport::exportView(this, view, view ? TableExport::suggestedFileName(name, *view) : QString(),
+    if (!triggerOnCurrentPage(id))
+        UserPrompts::information(this, title, noneText);
+}
+
+void QuillmereDesk::exportFromCurrentPage()
+{
+    // the Trips page has no export command of its own yet: the window exports the table it shows
+    if (currentPage() != m_tripsPage || pageAction(m_tripsPage, PageAction::ExportCsv)) {
+        runOnCurrentPage(PageAction::ExportCsv, QStringLiteral("Export CSV"),
+                         QStringLiteral("There is no table on this page to export."));
+        return;
+    }
+    QAbstractItemView* view = TableExport::tableToExport(m_tripsPage);
+    TableExport::exportView(this, view,
+                            view ? TableExport::suggestedFileName(QStringLiteral("Trips"), *view) : QString(),
                             [this](const QString& text) { showStatus(text); });
 }
 
@@ -546,35 +554,40 @@ bool printableContent(QWidget* page, ViewPayweekPage* payweek, PayTotalsPage* to
                    QStringLiteral(".pdf");
         return PagePrinting::payweekContent(*payweek, content, why);
     }
-    if (page == totals || page == reports) {
-        fileName = QStringLiteral("pay-totals.pdf");
-        return PagePrinting::totalsContent(*totals, reports, content, why);
-    }
-    why = QStringLiteral("Open View Payweek or Totals to print what you were paid.");
-    return false;
+    fileName = QStringLiteral("pay-totals.pdf");
+    return PagePrinting::totalsContent(*totals, reports, content, why);
 }
 } // namespace
 
-void QuillmereDesk::printCurrentPage()
+void QuillmereDesk::connectPrinting()
+{
+    for (QWidget* page : {static_cast<QWidget*>(m_viewPayweekPage), static_cast<QWidget*>(m_payTotalsPage),
+                          static_cast<QWidget*>(m_reportsPage)}) {
+        if (QAction* print = pageAction(page, PageAction::Print))
+            connect(print, &QAction::triggered, this, [this, page] { printPage(page); });
+        if (QAction* pdf = pageAction(page, PageAction::SavePdf))
+            connect(pdf, &QAction::triggered, this, [this, page] { savePageAsPdf(page); });
+    }
+}
+
+void QuillmereDesk::printPage(QWidget* page)
 {
     PrintableReport::Content content;
     QString why;
     QString fileName;
-    if (!printableContent(currentPage(), m_viewPayweekPage, m_payTotalsPage, m_reportsPage, content, why,
-                          fileName)) {
+    if (!printableContent(page, m_viewPayweekPage, m_payTotalsPage, m_reportsPage, content, why, fileName)) {
         UserPrompts::information(this, QStringLiteral("Print"), why);
         return;
     }
     PagePrinting::showPrintPreview(this, content);
 }
 
-bool QuillmereDesk::saveCurrentPageAsPdf()
+bool QuillmereDesk::savePageAsPdf(QWidget* page)
 {
     PrintableReport::Content content;
     QString why;
     QString fileName;
-    if (!printableContent(currentPage(), m_viewPayweekPage, m_payTotalsPage, m_reportsPage, content, why,
-                          fileName)) {
+    if (!printableContent(page, m_viewPayweekPage, m_payTotalsPage, m_reportsPage, content, why, fileName)) {
         UserPrompts::information(this, QStringLiteral("Save as PDF"), why);
         return false;
     }

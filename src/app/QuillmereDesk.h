@@ -39,10 +39,7 @@ public:
     bool createMissingDatabases(const QString& folder);
 
     DatabaseSession* session() const { return m_session; }
-    // File menu and shortcut targets
-    void exportCurrentTable();
-    void printCurrentPage();
-    bool saveCurrentPageAsPdf();
+    // File menu targets
     void restoreFromBackup();
     void restoreChosenBackup(const QString& backupSetFolder);
     // the window's saved size, place and splitters, put back onto a screen that exists now
@@ -81,6 +78,13 @@ private:
     static QAction* pageAction(QWidget* page, PageAction id);
     // triggers the current page's action for id; false when the page has none
     bool triggerOnCurrentPage(PageAction id);
+    // the current page's command, or the information prompt title/text when the page has none
+    void runOnCurrentPage(PageAction id, const QString& title, const QString& noneText);
+    // Print and Save as PDF of the pages that have them
+    void connectPrinting();
+    void printPage(QWidget* page);
+    bool savePageAsPdf(QWidget* page);
+    void exportFromCurrentPage();
     void findRequested();
     QWidget* currentPage() const;
     void openTripRequested(int tripId, const QString& tripLabel);

@@ -1,4 +1,5 @@
 #include "app/RestoreBackupDialog.h"
+#include "widgets/FittedTableView.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -48,7 +49,7 @@ RestoreBackupDialog::RestoreBackupDialog(const QString& backupFolder,
             files << QStringLiteral("locations.db");
         m_table->setItem(row, 2, new QTableWidgetItem(files.join(QStringLiteral(", "))));
     }
-    m_table->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_table);
     if (!sets.isEmpty())
         m_table->selectRow(0);
     layout->addWidget(m_table);

@@ -72,7 +72,7 @@ struct SettingsPage::TransferTexts
     }
 };
 
-SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent)
+SettingsPage::SettingsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
 {
     // a small window scrolls the page instead of squeezing its rows on top of each other
     QVBoxLayout* layout = PageLayout::scrollPage(this, 18, 12, PageLayout::Frame::Flush).layout;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "widgets/PageActions.h"
-#include "widgets/PageCallbacks.h"
 
 #include <QWidget>
 
@@ -18,10 +17,8 @@ class SettingsPage : public QWidget, public PageWithActions
     Q_OBJECT
 public:
     QAction* action(PageAction id) const override { return m_actions.action(id); }
-    explicit SettingsPage(QWidget* parent = nullptr);
-
-    // The files export reads and import replaces; without a session the files near the application.
-    void setDatabaseSession(DatabaseSession* session) { m_session = session; }
+    // session: the files the page works on; without one, the files near the application
+    explicit SettingsPage(DatabaseSession* session, QWidget* parent = nullptr);
 
     int selectedScale() const;
     void updatePreview(int percent);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "widgets/PageActions.h"
-#include "widgets/PageCallbacks.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -6,6 +6,7 @@
 #include "data/DatabaseSession.h"
 #include "widgets/BackupGuard.h"
 #include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
 #include "widgets/UserPrompts.h"
 
 #include <QComboBox>
@@ -89,7 +90,7 @@ struct CsvImportPage::ReadJob
     bool ok = false;
 };
 
-CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
+CsvImportPage::CsvImportPage(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
 {
     // in a scroll area, so that a narrow window scrolls the page instead of squeezing the navigation
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush);
@@ -222,6 +223,9 @@ CsvImportPage::CsvImportPage(QWidget* parent) : QWidget(parent)
     connect(m_gridModel, &QAbstractItemModel::modelAboutToBeReset, this, &CsvImportPage::dropFieldCombos);
     m_dryRunButton->setEnabled(false);
     m_applyButton->setEnabled(false);
+    // the window's menus and keys give their commands through these
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Import CSV"),
+                                  [this](const QString& text) { emit statusMessage(text); });
 }
 
 CsvImportPage::~CsvImportPage()
@@ -255,8 +259,7 @@ Kind CsvImportPage::kind() const
 void CsvImportPage::setStatus(const QString& text)
 {
     m_statusLabel->setText(text);
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 void CsvImportPage::setLog(const QStringList& lines)

@@ -2,7 +2,6 @@
 
 #include "csvimport/CsvImportRepository.h"
 #include "widgets/PageActions.h"
-#include "widgets/PageCallbacks.h"
 
 #include <QWidget>
 
@@ -27,13 +26,11 @@ class CsvImportPage : public QWidget, public PageWithActions
     Q_OBJECT
 public:
     QAction* action(PageAction id) const override { return m_actions.action(id); }
-    explicit CsvImportPage(QWidget* parent = nullptr);
+    // session: the files export reads and import replaces (a trips.db given below wins); without one,
+    // the files near the application
+    explicit CsvImportPage(DatabaseSession* session, QWidget* parent = nullptr);
     ~CsvImportPage() override;
 
-    StatusCallback statusCallback;
-
-    // The files the page works on: the session's, unless a trips.db is given.
-    void setDatabaseSession(DatabaseSession* session) { m_session = session; }
     void setTripsPath(const QString& path) { m_tripsPath = path; }
     QString tripsPath() const;
 
@@ -57,6 +54,7 @@ public Q_SLOTS:
     void reloadExportYears();
 
 Q_SIGNALS:
+    void statusMessage(const QString& text);
     // trips.db changed: the main window brings the other pages up to date
     void importApplied();
     // A read ended: read, refused or cancelled.

@@ -1,10 +1,13 @@
 #include "locations/LocationsPage.h"
 
+#include "common/TableRoles.h"
 #include "common/TextLimits.h"
 #include "data/DatabaseLocator.h"
 #include "locations/LocationsRepository.h"
+#include "widgets/FittedTableView.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
@@ -36,7 +39,7 @@ QTableWidgetItem* cellItem(const QString& value)
     if (value.size() <= kShownCellLength)
         return new QTableWidgetItem(value);
     auto* item = new QTableWidgetItem(value.left(kShownCellLength) + QChar(0x2026));
-    item->setData(Qt::UserRole, value);
+    item->setData(TableRoles::StoredValueRole, value);
     return item;
 }
 
@@ -44,7 +47,7 @@ QString cellValue(const QTableWidgetItem* item)
 {
     if (!item)
         return QString();
-    const QVariant whole = item->data(Qt::UserRole);
+    const QVariant whole = item->data(TableRoles::StoredValueRole);
     return whole.isValid() ? whole.toString() : item->text();
 }
 } // namespace
@@ -81,7 +84,6 @@ LocationsPage::LocationsPage(DatabaseSession* session, QWidget* parent) : QWidge
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSortingEnabled(true);
     m_table->setMinimumHeight(360);
     m_table->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);
     m_table->verticalHeader()->setDefaultSectionSize(32);
@@ -137,6 +139,8 @@ LocationsPage::LocationsPage(DatabaseSession* session, QWidget* parent) : QWidge
     m_actions.addForButton(PageAction::Save, m_saveButton);
     m_actions.addForButton(PageAction::Delete, m_deleteButton);
     m_actions.deleteFromList(m_table);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Locations"),
+                                  [this](const QString& text) { emit statusMessage(text); });
     connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) { loadRow(row); });
     connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
         const QList<QTableWidgetItem*> selected = m_table->selectedItems();
@@ -160,8 +164,7 @@ LocationsPage::~LocationsPage() = default;
 
 void LocationsPage::status(const QString& text)
 {
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 bool LocationsPage::databaseOpen()
@@ -209,7 +212,7 @@ void LocationsPage::refreshTable()
                 m_table->setItem(row, column, cellItem(location.text(column)));
         }
     }
-    m_table->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_table);
     status(QStringLiteral("Loaded %1 locations").arg(m_table->rowCount()));
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "widgets/PageActions.h"
-#include "widgets/PageCallbacks.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -39,7 +38,8 @@ public:
     bool isCreatingNew() const { return m_creatingNew; }
     QTableWidget* table() const { return m_table; }
 
-    StatusCallback statusCallback;
+Q_SIGNALS:
+    void statusMessage(const QString& text);
 
 private:
     PageActions m_actions{this};

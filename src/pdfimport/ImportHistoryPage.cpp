@@ -2,7 +2,9 @@
 
 #include "data/DatabaseSession.h"
 
+#include "widgets/FittedTableView.h"
 #include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
 #include "widgets/UserPrompts.h"
 
 #include <QHBoxLayout>
@@ -31,7 +33,8 @@ QTableWidgetItem* plainItem(const QString& text)
 
 } // namespace
 
-ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent)
+ImportHistoryPage::ImportHistoryPage(DatabaseSession* session, QWidget* parent)
+    : QWidget(parent), m_session(session)
 {
     // a small window scrolls the page instead of squeezing its rows on top of each other
     QVBoxLayout* layout = PageLayout::scrollPage(this, 12, 8, PageLayout::Frame::Flush).layout;
@@ -83,6 +86,8 @@ ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent)
     m_actions.addForButton(PageAction::Refresh, refreshButton);
     m_actions.addForButton(PageAction::Delete, deleteButton);
     m_actions.deleteFromList(m_table);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Database Activity History"),
+                                  [this](const QString& text) { emit statusMessage(text); });
     connect(m_table, &QTableWidget::cellClicked, this, [this] { showSelectedHistoryDetails(); });
     // loaded when the main window shows the page, so a missing trips.db raises no box at start
 }
@@ -90,8 +95,7 @@ ImportHistoryPage::ImportHistoryPage(QWidget* parent) : QWidget(parent)
 void ImportHistoryPage::setStatus(const QString& text)
 {
     m_status->setText(text);
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 QString ImportHistoryPage::detailsText(const ImportHistoryEntry& entry)
@@ -168,7 +172,7 @@ void ImportHistoryPage::refreshHistory()
         m_table->setItem(row, 3, plainItem(entry.databaseLabel));
         m_table->setItem(row, 4, plainItem(entry.detailsLabel));
     }
-    m_table->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_table);
     m_details->clear();
     if (m_table->rowCount() > 0) {
         m_table->selectRow(0);

@@ -2,7 +2,6 @@
 
 #include "pdfimport/ImportHistoryRepository.h"
 #include "widgets/PageActions.h"
-#include "widgets/PageCallbacks.h"
 
 #include <QList>
 #include <QWidget>
@@ -19,10 +18,8 @@ class ImportHistoryPage : public QWidget, public PageWithActions
     Q_OBJECT
 public:
     QAction* action(PageAction id) const override { return m_actions.action(id); }
-    explicit ImportHistoryPage(QWidget* parent = nullptr);
-
-    // The trips.db to work on; without a session the file near the application.
-    void setDatabaseSession(DatabaseSession* session) { m_session = session; }
+    // session: the files the page works on; without one, the files near the application
+    explicit ImportHistoryPage(DatabaseSession* session, QWidget* parent = nullptr);
 
     static QString detailsText(const ImportHistoryEntry& entry);
 
@@ -31,7 +28,8 @@ public:
     QPlainTextEdit* detailsView() const { return m_details; }
     QLabel* statusLabel() const { return m_status; }
 
-    StatusCallback statusCallback;
+Q_SIGNALS:
+    void statusMessage(const QString& text);
 
 public Q_SLOTS:
     void refreshHistory();

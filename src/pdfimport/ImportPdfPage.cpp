@@ -3,11 +3,14 @@
 #include "data/DatabaseSession.h"
 
 #include "common/Money.h"
+#include "common/TableRoles.h"
 #include "common/ThemeColors.h"
 #include "pdfimport/ImportRepository.h"
 #include "statements/ExtractionProgress.h"
 #include "widgets/BackupGuard.h"
+#include "widgets/FittedTableView.h"
 #include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
 #include "widgets/UserPrompts.h"
 
 #include <QCheckBox>
@@ -94,7 +97,7 @@ QStringList carrierWords(const QList<StatementLine>& lines, int header)
 
 } // namespace
 
-ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
+ImportPdfPage::ImportPdfPage(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
 {
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 12, 10, PageLayout::Frame::Framed);
     QWidget* content = page.content;
@@ -237,7 +240,7 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
                             r.suspectReason;
             return tips.join(QLatin1Char('\n'));
         }
-        if (role == kSuspectReasonRole)
+        if (role == TableRoles::SuspectReasonRole)
             return r.suspectReason;
         return QVariant();
     });
@@ -312,6 +315,8 @@ ImportPdfPage::ImportPdfPage(QWidget* parent) : QWidget(parent)
     connect(refreshButton, &QPushButton::clicked, this, &ImportPdfPage::refreshReviewGrid);
     // the window's menus and keys give their commands through these
     m_actions.addForButton(PageAction::Refresh, refreshButton);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Import Settlement PDF"),
+                                  [this](const QString& line) { emit statusMessage(line); });
     connect(addButton, &QPushButton::clicked, this, &ImportPdfPage::addManualRow);
     connect(deleteButton, &QPushButton::clicked, this, &ImportPdfPage::deleteSelectedRow);
     connect(dryRunButton, &QPushButton::clicked, this, &ImportPdfPage::previewImport);
@@ -577,7 +582,7 @@ void ImportPdfPage::updatePagesTable()
         m_pagesTable->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
         m_pagesTable->setItem(i, 1, new QTableWidgetItem(m_review.pages.at(i).left(500).simplified()));
     }
-    m_pagesTable->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_pagesTable);
 }
 
 void ImportPdfPage::updateLogView()
@@ -597,7 +602,7 @@ void ImportPdfPage::refreshReviewGrid()
     m_reviewModel->setRecords(m_review.rows);
     if (hadSelection)
         onReviewSelectionChanged();
-    m_reviewGrid->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_reviewGrid);
     updateSummary();
 }
 

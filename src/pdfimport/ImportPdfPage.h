@@ -28,12 +28,10 @@ class ImportPdfPage : public QWidget, public PageWithActions
     Q_OBJECT
 public:
     QAction* action(PageAction id) const override { return m_actions.action(id); }
-    explicit ImportPdfPage(QWidget* parent = nullptr);
+    // session: the files the page works on; without one, the files near the application
+    explicit ImportPdfPage(DatabaseSession* session, QWidget* parent = nullptr);
 
-    // The trips.db to work on; without a session the file near the application.
-    void setDatabaseSession(DatabaseSession* session) { m_session = session; }
     // review grid cells of a row to check carry the reason in this role (and in their tooltip)
-    static constexpr int kSuspectReasonRole = Qt::UserRole + 8; // beside the table roles
 
     const SettlementParseResult& reviewState() const { return m_review; }
     QString selectedPdf() const { return m_selectedPdf; }
@@ -64,6 +62,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void importAppliedSuccessfully();
+    // a line for the window's status bar (a finished export)
+    void statusMessage(const QString& text);
 
 private:
     PageActions m_actions{this};

@@ -2,7 +2,9 @@
 
 #include "widgets/PageConnection.h"
 
+#include "widgets/FittedTableView.h"
 #include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -152,6 +154,11 @@ ReportsPage::ReportsPage(DatabaseSession* session, QWidget* parent) : QWidget(pa
     connect(m_refreshButton, &QPushButton::clicked, this, &ReportsPage::refreshReport);
     // the window's menus and keys give their commands through these
     m_actions.addForButton(PageAction::Refresh, m_refreshButton);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Reports"),
+                                  [this](const QString& text) { emit statusMessage(text); });
+    // Print and Save as PDF are run by the window, which puts the Totals tables beside the Reports chart
+    m_actions.add(PageAction::Print, QStringLiteral("Print..."));
+    m_actions.add(PageAction::SavePdf, QStringLiteral("Save as PDF..."));
     connect(m_yearSelector, &QComboBox::currentTextChanged, this, &ReportsPage::refreshReport);
     connect(m_reportSelector, &QComboBox::currentIndexChanged, this, &ReportsPage::refreshReport);
 
@@ -236,8 +243,7 @@ QString ReportsPage::currentKind() const
 void ReportsPage::setStatus(const QString& text)
 {
     m_statusLabel->setText(text);
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 void ReportsPage::renderChart(const ReportData& report)
@@ -318,7 +324,7 @@ void ReportsPage::fillReportTable(const ReportData& report)
         const double value = ReportChart::summaryValue(report, names.at(c - 1), weighted);
         m_detailsTable->setItem(last, c, tableItem(ReportChart::valueText(report, value), Qt::AlignCenter));
     }
-    m_detailsTable->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_detailsTable);
     header->setStretchLastSection(false);
 }
 
@@ -341,7 +347,7 @@ void ReportsPage::showTableMessage(const QString& text)
     m_detailsTable->setHorizontalHeaderLabels({QStringLiteral("Details")});
     m_detailsTable->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_detailsTable->setItem(0, 0, tableItem(text, Qt::AlignLeft | Qt::AlignVCenter));
-    m_detailsTable->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_detailsTable);
 }
 
 void ReportsPage::addHoverTarget(const QRectF& area, const QString& text)

@@ -5,7 +5,6 @@
 #include "reports/ReportChart.h"
 #include "reports/ReportsRepository.h"
 #include "widgets/PageActions.h"
-#include "widgets/PageCallbacks.h"
 
 #include <QFont>
 #include <QPoint>
@@ -45,8 +44,6 @@ public:
     QLabel* statusLabel() const { return m_statusLabel; }
     PageConnection* connection() const { return m_connection; }
 
-    StatusCallback statusCallback;
-
     void reloadYears();
     void refreshReport();
     void renderChart(const ReportData& report);
@@ -66,6 +63,9 @@ public:
     QGraphicsScene* chartScene() const { return m_scene; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+Q_SIGNALS:
+    void statusMessage(const QString& text);
 
 public Q_SLOTS:
     void refresh();

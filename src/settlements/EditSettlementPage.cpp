@@ -6,8 +6,10 @@
 #include "data/DatabaseSchema.h"
 #include "settlements/SettlementRepository.h"
 #include "settlements/SettlementTables.h"
+#include "widgets/FittedTableView.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
@@ -186,14 +188,15 @@ EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent
     m_actions.addForButton(PageAction::Save, saveButton);
     m_actions.addForButton(PageAction::Delete, deleteButton);
     m_actions.deleteFromList(m_itemsTable);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Edit Settlement"),
+                                  [this](const QString& text) { emit statusMessage(text); });
 }
 
 EditSettlementPage::~EditSettlementPage() = default;
 
 void EditSettlementPage::reportStatus(const QString& text)
 {
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 bool EditSettlementPage::hasConnection() const
@@ -418,7 +421,7 @@ void EditSettlementPage::refreshItems()
         const QScopedValueRollback<bool> quiet(m_quietSelection, true);
         m_itemModel->setRecords(std::move(rows));
     }
-    m_itemsTable->resizeColumnsToContents();
+    fitColumnsToWidestTexts(m_itemsTable);
 
     // one pass of arg: a payweek text holding a "%" sign must not take a later figure's place
     m_summaryLabel->setText(QStringLiteral("Summary for %1: Revenue $%2 | Expenses $%3 | Net $%4 | Rows %5")

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "widgets/PageActions.h"
-#include "widgets/PageCallbacks.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -43,7 +42,8 @@ public:
     void saveItem();
     void deleteSelectedItem();
 
-    StatusCallback statusCallback;
+Q_SIGNALS:
+    void statusMessage(const QString& text);
 
 private:
     PageActions m_actions{this};

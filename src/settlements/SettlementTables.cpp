@@ -1,15 +1,11 @@
 #include "settlements/SettlementTables.h"
 
 #include "common/Money.h"
+#include "widgets/FittedTableView.h"
 #include "widgets/TableScaling.h"
 
-#include <QAbstractItemDelegate>
 #include <QColor>
 #include <QFont>
-#include <QFontMetricsF>
-#include <QHash>
-#include <QHeaderView>
-#include <QStyleOptionViewItem>
 
 namespace {
 
@@ -69,8 +65,8 @@ FigureSortProxy::FigureSortProxy(QAbstractItemModel* source, QObject* parent) : 
 
 bool FigureSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
-    const QVariant a = left.data(sortRole());
-    const QVariant b = right.data(sortRole());
+    const QVariant a = left.data(TableRoles::SortRole);
+    const QVariant b = right.data(TableRoles::SortRole);
     const bool aNumber = a.typeId() == QMetaType::Double;
     const bool bNumber = b.typeId() == QMetaType::Double;
     if (aNumber && bNumber)
@@ -119,69 +115,6 @@ QVariant PayweekTripModel::data(const QModelIndex& index, int role) const
         }
     }
     return RecordTableModel<PayweekTripRow>::data(index, role);
-}
-
-int FittedTableView::sizeHintForColumn(int column) const
-{
-    QAbstractItemModel* shown = model();
-    const QHeaderView* rows = verticalHeader();
-    const int rowCount = shown ? shown->rowCount() : 0;
-    // what the view measures of more rows than it reads, or of hidden rows, is left to it
-    const int precision = horizontalHeader()->resizeContentsPrecision();
-    if (!shown || rowCount == 0 || precision == 0 || (precision > 0 && rowCount > precision) ||
-        rows->hiddenSectionCount() > 0)
-        return QTableView::sizeHintForColumn(column);
-    ensurePolished();
-    // A cell's width hint is its text's width and the same margins for every cell of the column, so only
-    // the texts within a pixel of the widest need their hint, one cell for each width; a text that breaks,
-    // tabs or ends in blanks (which the layout leaves out) is always measured.
-    QList<QModelIndex> cells;
-    QList<qreal> advances;
-    qreal widest = 0;
-    QFont metricsFont = font();
-    QFontMetricsF metrics(metricsFont);
-    // a week's rows repeat their texts (a carrier %, a payweek, a name): each is shaped once
-    QHash<QString, qreal> shaped;
-    for (int row = 0; row < rowCount; ++row) {
-        const QModelIndex cell = shown->index(row, column);
-        const QString text = cell.data(Qt::DisplayRole).toString();
-        const QVariant fontValue = cell.data(Qt::FontRole);
-        const QFont cellFont = fontValue.isValid() ? qvariant_cast<QFont>(fontValue).resolve(font()) : font();
-        if (cellFont != metricsFont) {
-            metricsFont = cellFont;
-            metrics = QFontMetricsF(metricsFont);
-            shaped.clear();
-        }
-        bool plain = text.isEmpty() || !text.back().isSpace();
-        for (const QChar c : text)
-            if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-                plain = false;
-                break;
-            }
-        qreal advance = -1.0;
-        if (plain) {
-            auto known = shaped.constFind(text);
-            if (known == shaped.constEnd())
-                known = shaped.insert(text, metrics.horizontalAdvance(text));
-            advance = *known;
-        }
-        cells << cell;
-        advances << advance;
-        widest = std::max(widest, advance);
-    }
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    int hint = 0;
-    QList<qreal> measured;
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        const qreal advance = advances.at(i);
-        if (advance >= 0 && (advance < widest - 1.0 || measured.contains(advance)))
-            continue;
-        if (advance >= 0)
-            measured << advance;
-        hint = std::max(hint, itemDelegateForIndex(cells.at(i))->sizeHint(option, cells.at(i)).width());
-    }
-    return showGrid() ? hint + 1 : hint;
 }
 
 namespace SettlementTables {

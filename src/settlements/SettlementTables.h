@@ -45,17 +45,6 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 };
 
-// A table view whose fit to contents measures only the cells that can be the widest of a column: the
-// width is the one every cell's size hint gives, without laying out each cell's text.
-class FittedTableView : public QTableView
-{
-public:
-    using QTableView::QTableView;
-
-protected:
-    int sizeHintForColumn(int column) const override;
-};
-
 namespace SettlementTables {
 
 // The non-trip lines of a payweek on View Payweek; KeyRole is the line's id.

@@ -5,8 +5,10 @@
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "settlements/SettlementTables.h"
+#include "widgets/FittedTableView.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
+#include "widgets/TableExport.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
@@ -26,12 +28,6 @@
 namespace {
 
 const QString kConnectionName = QStringLiteral("view_payweek_trips_connection");
-
-void fitColumns(QTableView* table)
-{
-    table->resizeColumnsToContents();
-    table->horizontalHeader()->setStretchLastSection(true);
-}
 
 QString number2(double value)
 {
@@ -173,6 +169,11 @@ ViewPayweekPage::ViewPayweekPage(DatabaseSession* session, QWidget* parent) : QW
     // the window's menus and keys give their commands through these
     m_actions.addForButton(PageAction::OpenFile, openButton);
     m_actions.addForButton(PageAction::Refresh, refreshButton);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("View Payweek"),
+                                  [this](const QString& text) { emit statusMessage(text); });
+    // Print and Save as PDF are run by the window, which puts the Totals tables beside the Reports chart
+    m_actions.add(PageAction::Print, QStringLiteral("Print..."));
+    m_actions.add(PageAction::SavePdf, QStringLiteral("Save as PDF..."));
     connect(m_tripsTable, &QTableView::clicked, this,
             [this](const QModelIndex& cell) { onTripClicked(cell); });
 }
@@ -181,8 +182,7 @@ ViewPayweekPage::~ViewPayweekPage() = default;
 
 void ViewPayweekPage::reportStatus(const QString& text)
 {
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 bool ViewPayweekPage::hasConnection() const
@@ -272,14 +272,12 @@ void ViewPayweekPage::loadSelectedPayweek()
 {
     clearTables();
     if (!hasConnection()) {
-        if (payweekShownCallback)
-            payweekShownCallback(QString());
+        emit payweekShown(QString());
         m_summary->setPlainText(DatabaseLocator::kOpenTripsFirstText);
         return;
     }
     const QString payweek = m_payweekSelector->currentText().trimmed();
-    if (payweekShownCallback)
-        payweekShownCallback(payweek);
+    emit payweekShown(payweek);
     if (payweek.isEmpty()) {
         m_summary->setPlainText(QStringLiteral("No payweek selected."));
         return;
@@ -324,7 +322,8 @@ void ViewPayweekPage::loadSelectedPayweek()
     m_itemModel->setRecords(std::move(itemRows));
     for (QTableView* table : {m_tripsTable, m_itemsTable}) {
         TableScaling::refreshSortArrows(table);
-        fitColumns(table);
+        fitColumnsToWidestTexts(table);
+        table->horizontalHeader()->setStretchLastSection(true);
     }
 
     m_summary->setPlainText(summaryText(payweek, figures));
@@ -413,8 +412,8 @@ void ViewPayweekPage::onTripClicked(const QModelIndex& index)
         return;
     const int tripId = index.data(TableRoles::KeyRole).toInt();
     const QString label = index.data(Qt::DisplayRole).toString().trimmed();
-    if ((tripId > 0 || !label.isEmpty()) && openTripCallback)
-        openTripCallback(tripId, label);
+    if (tripId > 0 || !label.isEmpty())
+        emit openTripRequested(tripId, label);
 }
 
 void ViewPayweekPage::showPayweek(const QString& payweek)

@@ -2,7 +2,6 @@
 
 #include "settlements/PayweekRepository.h"
 #include "widgets/PageActions.h"
-#include "widgets/PageCallbacks.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -61,9 +60,12 @@ public:
     // the plain-text summary of a payweek
     static QString summaryText(const QString& payweek, const PayweekSummaryFigures& figures);
 
-    StatusCallback statusCallback;
-    OpenTripCallback openTripCallback;
-    PayweekShownCallback payweekShownCallback;
+Q_SIGNALS:
+    void statusMessage(const QString& text);
+    // the trip number of a row was clicked
+    void openTripRequested(int tripId, const QString& tripLabel);
+    // the payweek now shown, empty when none is
+    void payweekShown(const QString& payweek);
 
 private:
     PageActions m_actions{this};

@@ -3,6 +3,7 @@
 #include "common/AppSettings.h"
 #include "common/Money.h"
 #include "totals/SharedLineChartWidget.h"
+#include "widgets/FittedTableView.h"
 #include "widgets/TableExport.h"
 
 #include <QAbstractItemView>
@@ -54,7 +55,7 @@ BreakdownDialog::BreakdownDialog(const QString& title, const QList<ChartPoint>& 
         table->setItem(row, 0, new QTableWidgetItem(series.at(row).label));
         table->setItem(row, 1, new QTableWidgetItem(formatFixed(series.at(row).value, 4)));
     }
-    table->resizeColumnsToContents();
+    fitColumnsToWidestTexts(table);
     table->horizontalHeader()->setStretchLastSection(true);
 
     auto* report = new QTextEdit(this);

@@ -6,6 +6,7 @@
 #include "data/DatabaseSchema.h"
 #include "totals/BreakdownDialog.h"
 #include "totals/SharedLineChartWidget.h"
+#include "widgets/FittedTableView.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableExport.h"
@@ -51,14 +52,6 @@ void configureTable(QTableWidget* table, const QStringList& headers)
     table->verticalHeader()->setVisible(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
-}
-
-void fitColumns(QTableView* table)
-{
-    table->resizeColumnsToContents();
-    // switched off and on, so the last column takes the free width again after the resize
-    table->horizontalHeader()->setStretchLastSection(false);
-    table->horizontalHeader()->setStretchLastSection(true);
 }
 
 void setRow(QTableWidget* table, int row, const QStringList& cells)
@@ -280,6 +273,11 @@ PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidge
     // the window's menus and keys give their commands through these
     m_actions.addForButton(PageAction::OpenFile, openButton);
     m_actions.addForButton(PageAction::Refresh, refreshButton);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Totals"),
+                                  [this](const QString& text) { emit statusMessage(text); });
+    // Print and Save as PDF are run by the window, which puts the Totals tables beside the Reports chart
+    m_actions.add(PageAction::Print, QStringLiteral("Print..."));
+    m_actions.add(PageAction::SavePdf, QStringLiteral("Save as PDF..."));
     connect(m_coreTable, &QTableView::clicked, this,
             [this](const QModelIndex& index) { openCoreBreakdown(index.row()); });
     connect(m_nonTripTable, &QTableView::clicked, this,
@@ -307,8 +305,7 @@ bool PayTotalsPage::isOpen() const
 
 void PayTotalsPage::setStatus(const QString& text)
 {
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 void PayTotalsPage::runDialog(QDialog& dialog)
@@ -488,7 +485,7 @@ void PayTotalsPage::showCoreTotals(const PayTotals& totals, const QString& scope
             double(totals.cpmNetRevenue)),
     };
     m_coreModel->setRecords(rows);
-    fitColumns(m_coreTable);
+    fitColumnsToWidestTexts(m_coreTable);
 }
 
 void PayTotalsPage::showNonTripTotals(const QString& scope)
@@ -506,7 +503,7 @@ void PayTotalsPage::showNonTripTotals(const QString& scope)
         QStringLiteral("\nOther non-trip expense: ") + formatMoney(t.otherExpense));
 
     m_nonTripModel->setRecords(t.groups);
-    fitColumns(m_nonTripTable);
+    fitColumnsToWidestTexts(m_nonTripTable);
 }
 
 void PayTotalsPage::showFuelAnalytics(const QString& scope)
@@ -526,7 +523,7 @@ void PayTotalsPage::showFuelAnalytics(const QString& scope)
     };
     m_fuelModel->setRecords({fuelRow("all_fuel_net", f.allFuel), fuelRow("truck_fuel_net", f.truckFuel),
                              fuelRow("reefer_fuel_net", f.reeferFuel), fuelRow("def_net", f.def)});
-    fitColumns(m_fuelTable);
+    fitColumnsToWidestTexts(m_fuelTable);
 }
 
 void PayTotalsPage::openCoreBreakdown(int row)
@@ -609,7 +606,7 @@ void PayTotalsPage::openFuelBreakdown(const QString& typeFilter)
                                      QStringLiteral("."));
         return;
     }
-    fitColumns(table);
+    fitColumnsToWidestTexts(table);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dialog);
@@ -675,7 +672,7 @@ void PayTotalsPage::openNonTripBreakdown(int row)
                                  QStringLiteral("No matching non-trip settlement rows found."));
         return;
     }
-    fitColumns(table);
+    fitColumnsToWidestTexts(table);
 
     auto* summary = new QLabel(QStringLiteral("Rows: ") + QString::number(table->rowCount()) +
                                    QStringLiteral("    Total: ") + formatMoney(amountSum) +
@@ -716,7 +713,7 @@ void PayTotalsPage::applyUiScale(int percent)
     }
     // the scale changed fonts and header labels: fit the columns and the table heights again
     for (QTableView* table : {m_coreTable, m_nonTripTable, m_fuelTable})
-        fitColumns(table);
+        fitColumnsToWidestTexts(table);
     fitTableHeights();
     updateGeometry();
     update();

@@ -3,7 +3,6 @@
 #include "common/RecordTableModel.h"
 #include "totals/PayTotalsRepository.h"
 #include "widgets/PageActions.h"
-#include "widgets/PageCallbacks.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -42,10 +41,12 @@ public:
     QTableView* nonTripTable() const { return m_nonTripTable; }
     QTableView* fuelTable() const { return m_fuelTable; }
 
-    StatusCallback statusCallback;
     // Runs every popup of the page; empty means a modal exec(). Tests install one to inspect and close
     // the popup instead of blocking on it.
     std::function<void(QDialog& dialog)> dialogRunner;
+
+Q_SIGNALS:
+    void statusMessage(const QString& text);
 
 private:
     PageActions m_actions{this};

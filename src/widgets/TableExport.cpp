@@ -1,6 +1,8 @@
 #include "widgets/TableExport.h"
 
 #include "common/CsvWriter.h"
+#include "common/TableRoles.h"
+#include "widgets/PageActions.h"
 #include "widgets/UserPrompts.h"
 
 #include <QAction>
@@ -11,10 +13,26 @@
 #include <QStandardPaths>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace TableExport {
 
 namespace {
 const char* kExportActionName = "exportCsvAction";
+
+// the context-menu entry, told apart from the view's other actions by its class, not its name
+class ExportCsvAction : public QAction
+{
+public:
+    using QAction::QAction;
+};
+
+bool hasExportAction(const QAbstractItemView& view)
+{
+    const QList<QAction*> actions = view.actions();
+    return std::any_of(actions.begin(), actions.end(),
+                       [](QAction* action) { return dynamic_cast<ExportCsvAction*>(action) != nullptr; });
+}
 
 // "tripsTable" and "Pay Totals" become "trips-table" and "pay-totals"
 QString words(const QString& text)
@@ -44,9 +62,8 @@ bool writeViewCsv(const QAbstractItemView& view, const QString& path, QString& e
         return false;
     }
     CsvWriter::ModelExport options;
-    const QVariant role = view.property("csvRawRole");
-    if (role.isValid())
-        options.rawRole = role.toInt();
+    // a cell that shows less than it holds (a shortened note, a formatted figure) leaves as stored
+    options.rawRole = TableRoles::StoredValueRole;
     const auto* table = qobject_cast<const QTableView*>(&view);
     // what the driver sees: the shown columns in their visual order, rows a filter hid left out
     if (table) {
@@ -76,8 +93,7 @@ QString suggestedFileName(const QString& prefix, const QAbstractItemView& view)
     return (lead.isEmpty() ? name : lead + QLatin1Char('-') + name) + QStringLiteral(".csv");
 }
 
-bool exportView(QWidget* parent, QAbstractItemView* view, const QString& suggestedName,
-                const StatusCallback& status)
+bool exportView(QWidget* parent, QAbstractItemView* view, const QString& suggestedName, const DoneText& done)
 {
     const QString title = QStringLiteral("Export CSV");
     if (!view || !view->model()) {
@@ -99,35 +115,34 @@ bool exportView(QWidget* parent, QAbstractItemView* view, const QString& suggest
         UserPrompts::critical(parent, QStringLiteral("Export CSV Failed"), error);
         return false;
     }
-    if (status)
-        status(QStringLiteral("Exported table to ") + QDir::toNativeSeparators(path) + QLatin1Char('.'));
+    if (done)
+        done(QStringLiteral("Exported table to ") + QDir::toNativeSeparators(path) + QLatin1Char('.'));
     return true;
 }
 
-void addExportAction(QAbstractItemView* view, const QString& suggestedName, const StatusCallback& status)
+void addExportAction(QAbstractItemView* view, const QString& suggestedName, const DoneText& done)
 {
-    if (!view || view->findChild<QAction*>(QLatin1String(kExportActionName), Qt::FindDirectChildrenOnly))
+    if (!view || hasExportAction(*view))
         return;
     // a table with a menu of its own keeps it; File > Export still reaches it
     if (view->contextMenuPolicy() != Qt::DefaultContextMenu &&
         view->contextMenuPolicy() != Qt::ActionsContextMenu)
         return;
-    auto* action = new QAction(QStringLiteral("Export CSV..."), view);
+    auto* action = new ExportCsvAction(QStringLiteral("Export CSV..."), view);
     action->setObjectName(QLatin1String(kExportActionName));
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
     view->addAction(action);
-    QObject::connect(action, &QAction::triggered, view, [view, suggestedName, status] {
-        exportView(view->window(), view, suggestedName, status);
-    });
+    QObject::connect(action, &QAction::triggered, view,
+                     [view, suggestedName, done] { exportView(view->window(), view, suggestedName, done); });
 }
 
-void addExportActions(QWidget* root, const QString& namePrefix, const StatusCallback& status)
+void addExportActions(QWidget* root, const QString& namePrefix, const DoneText& done)
 {
     if (!root)
         return;
     const QList<QTableView*> tables = root->findChildren<QTableView*>();
     for (QTableView* table : tables)
-        addExportAction(table, suggestedFileName(namePrefix, *table), status);
+        addExportAction(table, suggestedFileName(namePrefix, *table), done);
 }
 
 QAbstractItemView* tableToExport(QWidget* page)
@@ -146,6 +161,17 @@ QAbstractItemView* tableToExport(QWidget* page)
         if (table->isVisibleTo(page))
             return table;
     return nullptr;
+}
+
+QAction* addExportCommand(PageActions& actions, QWidget* page, const QString& namePrefix,
+                          const DoneText& done)
+{
+    QAction* command = actions.add(PageAction::ExportCsv, QStringLiteral("Export CSV..."));
+    QObject::connect(command, &QAction::triggered, page, [page, namePrefix, done] {
+        QAbstractItemView* view = tableToExport(page);
+        exportView(page->window(), view, view ? suggestedFileName(namePrefix, *view) : QString(), done);
+    });
+    return command;
 }
 
 } // namespace TableExport

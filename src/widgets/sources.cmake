@@ -3,6 +3,7 @@ list(APPEND QM_UI_SOURCES
     widgets/PageCallbacks.h
     widgets/UserPrompts.h widgets/UserPrompts.cpp
     widgets/TableScaling.h widgets/TableScaling.cpp
+    widgets/FittedTableView.h widgets/FittedTableView.cpp
     widgets/PageLayout.h widgets/PageLayout.cpp
     widgets/FigureLabel.h widgets/FigureLabel.cpp
     widgets/StillFrameGroupBox.h widgets/StillFrameGroupBox.cpp

@@ -90,6 +90,12 @@ int pdfPages(const QString& pdf)
     return -1;
 }
 
+// File > Save as PDF, as the driver gives it
+void savePdf(QuillmereDesk& window)
+{
+    window.findChild<QAction*>(QStringLiteral("savePdfAction"))->trigger();
+}
+
 } // namespace
 
 class TestDeskTools : public QObject
@@ -212,6 +218,26 @@ private Q_SLOTS:
         QTest::newRow("Import Settlement PDF: Ctrl+S has nothing")
             << 9 << saveKeys << none << 9 << nothingToSave;
         QTest::newRow("Import CSV: F5 has nothing") << 10 << refresh << none << 10 << nothingToRefresh;
+        // export and print: the page's own, or a prompt that says there is none (no status line)
+        const QKeySequence exportKeys(QStringLiteral("Ctrl+E"));
+        const QKeySequence print(QKeySequence::Print);
+        QTest::newRow("Locations: Ctrl+E") << 2 << exportKeys << id(PageAction::ExportCsv) << 2 << QString();
+        QTest::newRow("Edit Settlement: Ctrl+E")
+            << 3 << exportKeys << id(PageAction::ExportCsv) << 3 << QString();
+        QTest::newRow("View Payweek: Ctrl+E")
+            << 4 << exportKeys << id(PageAction::ExportCsv) << 4 << QString();
+        QTest::newRow("View Payweek: Ctrl+P") << 4 << print << id(PageAction::Print) << 4 << QString();
+        QTest::newRow("Totals: Ctrl+E") << 5 << exportKeys << id(PageAction::ExportCsv) << 5 << QString();
+        QTest::newRow("Totals: Ctrl+P") << 5 << print << id(PageAction::Print) << 5 << QString();
+        QTest::newRow("Reports: Ctrl+P") << 6 << print << id(PageAction::Print) << 6 << QString();
+        QTest::newRow("Activity History: Ctrl+E")
+            << 7 << exportKeys << id(PageAction::ExportCsv) << 7 << QString();
+        QTest::newRow("Import Settlement PDF: Ctrl+E")
+            << 9 << exportKeys << id(PageAction::ExportCsv) << 9 << QString();
+        QTest::newRow("Import CSV: Ctrl+E")
+            << 10 << exportKeys << id(PageAction::ExportCsv) << 10 << QString();
+        QTest::newRow("Locations: Ctrl+P has nothing") << 2 << print << none << 2 << QString();
+        QTest::newRow("Settings: Ctrl+E has nothing") << 8 << exportKeys << none << 8 << QString();
     }
 
     void commandKeysTriggerThePageOwnAction()
@@ -475,8 +501,8 @@ private Q_SLOTS:
 
         const QString pdf = QDir(files.dir()).filePath(QStringLiteral("week.pdf"));
         prompts.answerFile(pdf);
-        QVERIFY2(window.saveCurrentPageAsPdf(), qPrintable(prompts.describe()));
-        QVERIFY(QFileInfo(pdf).size() > 0);
+        savePdf(window);
+        QVERIFY2(QFileInfo(pdf).size() > 0, qPrintable(prompts.describe()));
         QVERIFY(pdfPages(pdf) >= 1);
         const QString text = pdftotext(pdf);
         for (const QString& figure : {QStringLiteral("Payweek 01/05/2024"), QStringLiteral("QX-101"),
@@ -489,8 +515,8 @@ private Q_SLOTS:
         window.navigationList()->setCurrentRow(5);
         const QString totals = QDir(files.dir()).filePath(QStringLiteral("totals.pdf"));
         prompts.answerFile(totals);
-        QVERIFY2(window.saveCurrentPageAsPdf(), qPrintable(prompts.describe()));
-        QVERIFY(pdfPages(totals) >= 1);
+        savePdf(window);
+        QVERIFY2(pdfPages(totals) >= 1, qPrintable(prompts.describe()));
         QVERIFY(pdftotext(totals).contains(QStringLiteral("Pay Totals")));
         if (const QString keep = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR"); !keep.isEmpty()) {
             QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("payweek.pdf")));
@@ -499,12 +525,15 @@ private Q_SLOTS:
 
         // a page with nothing to print says where to go
         window.navigationList()->setCurrentRow(2);
-        QVERIFY(!window.saveCurrentPageAsPdf());
+        prompts.clear();
+        savePdf(window);
+        QCOMPARE(prompts.prompts().size(), 1);
+        QCOMPARE(prompts.last().title, QStringLiteral("Save as PDF"));
         QCOMPARE(prompts.last().text,
                  QStringLiteral("Open View Payweek or Totals to print what you were paid."));
 
         window.navigationList()->setCurrentRow(4);
-        window.printCurrentPage();
+        window.findChild<QAction*>(QStringLiteral("printAction"))->trigger();
         QWidget* preview = window.findChild<QWidget*>(QStringLiteral("printPreviewDialog"));
         QVERIFY(preview);
         QTRY_VERIFY_WITH_TIMEOUT(preview->isVisible(), 30000);

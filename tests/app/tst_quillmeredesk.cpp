@@ -4,6 +4,7 @@
 #include "app/SettingsPage.h"
 #include "app/StartScreen.h"
 #include "common/AppSettings.h"
+#include "csvimport/CsvImportPage.h"
 #include "data/DatabaseSession.h"
 #include "demo/DemoData.h"
 #include "locations/LocationsPage.h"
@@ -17,22 +18,27 @@
 #include "totals/PayTotalsPage.h"
 #include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
+#include "widgets/PageActions.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -142,7 +148,7 @@ private Q_SLOTS:
         QAbstractItemModel* list = trips->tripsTable()->model();
         auto* tripNumber = trips->findChild<QLineEdit*>(QStringLiteral("tripNumberEdit"));
 
-        window.viewPayweekPage()->openTripCallback(int(ids.at(2)), QStringLiteral("T3"));
+        emit window.viewPayweekPage()->openTripRequested(int(ids.at(2)), QStringLiteral("T3"));
         QCOMPARE(window.pageStack()->currentWidget(), trips);
         QCOMPARE(trips->currentTripId(), int(ids.at(2)));
         QCOMPARE(tripNumber->text(), QStringLiteral("T3"));
@@ -155,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(window.statusLabel()->text(), QStringLiteral("Opened trip T3 from View Payweek"));
 
         // once the list is there, another open needs no second filling
-        window.viewPayweekPage()->openTripCallback(int(ids.at(0)), QStringLiteral("T1"));
+        emit window.viewPayweekPage()->openTripRequested(int(ids.at(0)), QStringLiteral("T1"));
         QCOMPARE(tripNumber->text(), QStringLiteral("T1"));
         QCOMPARE(list->rowCount(), 5);
         QCOMPARE(trips->tripsTable()->currentIndex().siblingAtColumn(1).data().toString(),
@@ -399,7 +405,7 @@ private Q_SLOTS:
         QCOMPARE(window.pageStack()->currentIndex(), 0);
     }
 
-    void callbacks()
+    void pageRequestsReachTheWindow()
     {
         TestDatabases empty(false);
         WorkingDirectory cwd(empty.dir());
@@ -407,8 +413,7 @@ private Q_SLOTS:
         QuillmereDesk window;
 
         // open-trip request from View Payweek lands on Trips with its own status
-        QVERIFY(window.viewPayweekPage()->openTripCallback);
-        window.viewPayweekPage()->openTripCallback(7, QStringLiteral("1234"));
+        emit window.viewPayweekPage()->openTripRequested(7, QStringLiteral("1234"));
         QCOMPARE(window.pageStack()->currentWidget(), window.tripsPage());
         QCOMPARE(window.navigationList()->currentRow(), 1);
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - Trips"));
@@ -416,17 +421,17 @@ private Q_SLOTS:
 
         // a blank label leaves the Trips page's own status (here: no trips.db to open the trip from)
         window.navigationList()->setCurrentRow(0);
-        window.viewPayweekPage()->openTripCallback(7, QStringLiteral("  "));
+        emit window.viewPayweekPage()->openTripRequested(7, QStringLiteral("  "));
         QCOMPARE(window.statusLabel()->text(),
                  QStringLiteral("Unable to open trip 7 because trips.db is not open"));
 
         // payweek shown only changes the title while View Payweek is the current page
-        window.viewPayweekPage()->payweekShownCallback(QStringLiteral("01/05/2024"));
+        emit window.viewPayweekPage()->payweekShown(QStringLiteral("01/05/2024"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - Trips"));
         QVERIFY(window.tripsPage()->openPayweekCallback);
         window.tripsPage()->openPayweekCallback(QStringLiteral("01/05/2024"));
         QCOMPARE(window.pageStack()->currentWidget(), window.viewPayweekPage());
-        window.viewPayweekPage()->payweekShownCallback(QStringLiteral(" 01/05/2024 "));
+        emit window.viewPayweekPage()->payweekShown(QStringLiteral(" 01/05/2024 "));
         QCOMPARE(window.windowTitle(),
                  QStringLiteral("Quillmere Trip Organizer - View Payweek - 01/05/2024"));
 
@@ -434,7 +439,117 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - View Payweek"));
     }
 
-    void pageStatusCallbacksReachTheStatusBar()
+    // Each command of the menus goes to the page on screen through that page's own action, whatever
+    // its widgets and actions are named; where the page has none the window says so.
+    void menuCommandsReachTheCurrentPage_data()
+    {
+        QTest::addColumn<QString>("menuAction");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("noneTitle"); // the prompt where the page has none; empty: a status line
+        QTest::addColumn<QString>("noneText");
+        const QString nothingToPrint =
+            QStringLiteral("Open View Payweek or Totals to print what you were paid.");
+        QTest::newRow("Save") << "saveAction" << int(PageAction::Save) << QString()
+                              << QStringLiteral("Nothing to save on this page.");
+        QTest::newRow("Refresh") << "refreshAction" << int(PageAction::Refresh) << QString()
+                                 << QStringLiteral("Nothing to refresh on this page.");
+        QTest::newRow("Export CSV") << "exportCsvMenuAction" << int(PageAction::ExportCsv)
+                                    << QStringLiteral("Export CSV")
+                                    << QStringLiteral("There is no table on this page to export.");
+        QTest::newRow("Print") << "printAction" << int(PageAction::Print) << QStringLiteral("Print")
+                               << nothingToPrint;
+        QTest::newRow("Save as PDF") << "savePdfAction" << int(PageAction::SavePdf)
+                                     << QStringLiteral("Save as PDF") << nothingToPrint;
+    }
+
+    void menuCommandsReachTheCurrentPage()
+    {
+        QFETCH(QString, menuAction);
+        QFETCH(int, command);
+        QFETCH(QString, noneTitle);
+        QFETCH(QString, noneText);
+        TestDatabases files;
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        auto* menu = window.findChild<QAction*>(menuAction);
+        QVERIFY(menu);
+        int renamed = 0;
+        for (QObject* child : window.pageStack()->findChildren<QObject*>())
+            child->setObjectName(QStringLiteral("renamed%1").arg(++renamed));
+
+        const PageAction id = PageAction(command);
+        int reached = 0;
+        for (int row = 0; row < window.pageStack()->count(); ++row) {
+            const QString name = window.navigationList()->item(row)->text();
+            window.navigationList()->setCurrentRow(row);
+            prompts.clear();
+            QWidget* page = window.pageStack()->widget(row);
+            QAction* own = dynamic_cast<PageWithActions*>(page)->action(id);
+            if (own) {
+                // only the arrival counts here, not what the page then does
+                QObject::disconnect(own, &QAction::triggered, nullptr, nullptr);
+                own->setEnabled(true);
+                QSignalSpy spy(own, &QAction::triggered);
+                menu->trigger();
+                QVERIFY2(spy.count() == 1, qPrintable(name));
+                QVERIFY2(prompts.prompts().isEmpty(),
+                         qPrintable(name + QStringLiteral(": ") + prompts.describe()));
+                QCOMPARE(window.pageStack()->currentWidget(), page);
+                ++reached;
+                continue;
+            }
+            if (page == window.tripsPage() && id == PageAction::ExportCsv) {
+                // the window still exports the trip list itself: it asks where to
+                prompts.answerFile(QString());
+                menu->trigger();
+                QCOMPARE(prompts.last().kind, UserPrompts::Kind::SaveFile);
+                continue;
+            }
+            menu->trigger();
+            if (noneTitle.isEmpty()) {
+                QVERIFY2(prompts.prompts().isEmpty(), qPrintable(name));
+                QCOMPARE(window.statusLabel()->text(), noneText);
+            } else {
+                QVERIFY2(prompts.prompts().size() == 1,
+                         qPrintable(name + QStringLiteral(": ") + prompts.describe()));
+                QCOMPARE(prompts.last().kind, UserPrompts::Kind::Information);
+                QCOMPARE(prompts.last().title, noneTitle);
+                QCOMPARE(prompts.last().text, noneText);
+            }
+        }
+        QVERIFY(reached > 0);
+    }
+
+    // Outside the trip list the sort marks are the header texts' arrows alone: no table also shows the
+    // header's own indicator, neither before its page first loads nor after.
+    void tablesShowOneKindOfSortMark()
+    {
+        TestDatabases files;
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        const auto check = [&window](const char* when) {
+            for (int row = 0; row < window.pageStack()->count(); ++row) {
+                QWidget* page = window.pageStack()->widget(row);
+                if (page == window.tripsPage())
+                    continue;
+                for (QTableView* table : page->findChildren<QTableView*>())
+                    QVERIFY2(!table->horizontalHeader()->isSortIndicatorShown(),
+                             qPrintable(QStringLiteral("%1: %2 %3")
+                                            .arg(window.navigationList()->item(row)->text(),
+                                                 table->objectName(), QLatin1String(when))));
+            }
+        };
+        check("before loading");
+        for (int row = 0; row < window.pageStack()->count(); ++row)
+            window.navigationList()->setCurrentRow(row);
+        check("after loading");
+    }
+
+    void pageStatusMessagesReachTheStatusBar()
     {
         TestDatabases empty(false);
         WorkingDirectory cwd(empty.dir());
@@ -443,6 +558,23 @@ private Q_SLOTS:
         window.tripsPage()->statusCallback(QStringLiteral("Inserted new trip: 77"));
         QCOMPARE(window.statusLabel()->text(), QStringLiteral("Inserted new trip: 77"));
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Inserted new trip: 77"));
+
+        // every other page's message reaches the bar the same way
+        const QList<std::function<void(const QString&)>> pages = {
+            [&](const QString& t) { emit window.locationsPage()->statusMessage(t); },
+            [&](const QString& t) { emit window.editSettlementPage()->statusMessage(t); },
+            [&](const QString& t) { emit window.viewPayweekPage()->statusMessage(t); },
+            [&](const QString& t) { emit window.payTotalsPage()->statusMessage(t); },
+            [&](const QString& t) { emit window.reportsPage()->statusMessage(t); },
+            [&](const QString& t) { emit window.importHistoryPage()->statusMessage(t); },
+            [&](const QString& t) { emit window.csvImportPage()->statusMessage(t); },
+        };
+        for (int i = 0; i < pages.size(); ++i) {
+            const QString text = QStringLiteral("message %1").arg(i);
+            pages.at(i)(text);
+            QCOMPARE(window.statusLabel()->text(), text);
+            QCOMPARE(window.statusBar()->currentMessage(), text);
+        }
     }
 
     void uiScaleApplied()

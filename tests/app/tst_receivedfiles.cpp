@@ -181,7 +181,7 @@ private Q_SLOTS:
 
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
-        SettingsPage page;
+        SettingsPage page(nullptr);
         prompts.answerFile(received.tripsPath());
         if (!refusal.isEmpty())
             prompts.answer(QMessageBox::Yes); // import only the data
@@ -237,7 +237,7 @@ private Q_SLOTS:
         received.closeConnections();
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
-        SettingsPage page;
+        SettingsPage page(nullptr);
         prompts.answerFile(received.tripsPath()).answer(QMessageBox::No);
         click(page, "importTripsButton");
         QCOMPARE(prompts.prompts().size(), 2);

@@ -67,7 +67,7 @@ private Q_SLOTS:
         QFETCH(int, saved);
         QFETCH(QString, preset);
         AppSettings::saveUiScalePercent(saved);
-        SettingsPage page;
+        SettingsPage page(nullptr);
         QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("presetCombo"))->currentText(), preset);
         QCOMPARE(page.findChild<QSpinBox*>(QStringLiteral("customSpin"))->value(), saved);
         QCOMPARE(page.findChild<QLabel*>(QStringLiteral("currentScaleLabel"))->text(),
@@ -78,7 +78,7 @@ private Q_SLOTS:
 
     void presetPreviewsWithoutSaving()
     {
-        SettingsPage page;
+        SettingsPage page(nullptr);
         QSignalSpy changed(&page, &SettingsPage::uiScaleChanged);
         auto* combo = page.findChild<QComboBox*>(QStringLiteral("presetCombo"));
         combo->setCurrentIndex(combo->findText(QStringLiteral("150%")));
@@ -90,7 +90,7 @@ private Q_SLOTS:
 
     void applyAndResetSaveAndEmit()
     {
-        SettingsPage page;
+        SettingsPage page(nullptr);
         QSignalSpy changed(&page, &SettingsPage::uiScaleChanged);
         auto* spin = page.findChild<QSpinBox*>(QStringLiteral("customSpin"));
         spin->setValue(74); // below the range: the box keeps 75
@@ -125,7 +125,7 @@ private Q_SLOTS:
         Fixture::insertRow(files.locations(), QStringLiteral("locations"), {{QStringLiteral("code"), "ABC"}});
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
-        SettingsPage page;
+        SettingsPage page(nullptr);
         const QString target = files.filePath(QStringLiteral("exports/copy.db"));
         prompts.answerFile(target);
         click(page, trips ? "exportTripsButton" : "exportLocationsButton");
@@ -156,7 +156,7 @@ private Q_SLOTS:
         const QString target = files.filePath(QStringLiteral("old_backup.db"));
         QVERIFY(Fixture::writeTextFile(target, "older backup"));
         ScriptedPrompts prompts;
-        SettingsPage page;
+        SettingsPage page(nullptr);
         prompts.answerFile(target).answer(QMessageBox::No);
         click(page, "exportTripsButton");
         QCOMPARE(prompts.prompts().size(), 2);
@@ -182,7 +182,7 @@ private Q_SLOTS:
         TestDatabases empty(false);
         WorkingDirectory cwd(empty.dir());
         ScriptedPrompts prompts;
-        SettingsPage page;
+        SettingsPage page(nullptr);
         prompts.answerFile(empty.filePath(QStringLiteral("copy.db")));
         click(page, "exportLocationsButton");
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
@@ -200,7 +200,7 @@ private Q_SLOTS:
         incoming.closeConnections();
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
-        SettingsPage page;
+        SettingsPage page(nullptr);
         prompts.answerFile(incoming.tripsPath()).answer(QMessageBox::Yes);
         click(page, "importTripsButton");
 
@@ -253,7 +253,7 @@ private Q_SLOTS:
         }
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
-        SettingsPage page;
+        SettingsPage page(nullptr);
         prompts.answerFile(sourcePath).answer(QMessageBox::Yes);
         click(page, "importTripsButton");
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
@@ -284,7 +284,7 @@ private Q_SLOTS:
         }
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
-        SettingsPage page;
+        SettingsPage page(nullptr);
         prompts.answerFile(foreign);
         click(page, "importTripsButton");
         QCOMPARE(prompts.prompts().size(), 2);
@@ -305,7 +305,7 @@ private Q_SLOTS:
         TestDatabases incoming;
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
-        SettingsPage page;
+        SettingsPage page(nullptr);
         prompts.answerFile(incoming.locationsPath()).answer(QMessageBox::No);
         click(page, "importLocationsButton");
         QCOMPARE(prompts.prompts().size(), 2);

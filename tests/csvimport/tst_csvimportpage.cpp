@@ -141,7 +141,7 @@ void TestCsvImportPage::matchedFileIsCheckedRowByRow()
 {
     TestDatabases db;
     Fixture::insertTrip(db.trips(), QStringLiteral("1001"), QStringLiteral("01/05/2024"));
-    CsvImportPage page;
+    CsvImportPage page(nullptr);
     page.setTripsPath(db.tripsPath());
     QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("carrier trips.csv"), kTrips)));
     QCOMPARE(page.findChild<QComboBox*>(QStringLiteral("delimiterCombo"))->currentText(),
@@ -169,7 +169,7 @@ void TestCsvImportPage::unmatchedFileIsMatchedByHandAndRemembered()
     const QString path =
         Fixture::writeFileIn(db.dir(), QStringLiteral("export.csv"), "Wk,Ref,Dollars\n01/05/2024,A1,950\n");
     {
-        CsvImportPage page;
+        CsvImportPage page(nullptr);
         page.setTripsPath(db.tripsPath());
         QVERIFY(load(page, path));
         QCOMPARE(
@@ -184,7 +184,7 @@ void TestCsvImportPage::unmatchedFileIsMatchedByHandAndRemembered()
         page.previewImport();
         QCOMPARE(checkText(page, 1), QStringLiteral("New"));
     }
-    CsvImportPage next;
+    CsvImportPage next(nullptr);
     next.setTripsPath(db.tripsPath());
     QVERIFY(load(next, path));
     QCOMPARE(next.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
@@ -197,7 +197,7 @@ void TestCsvImportPage::unmatchedFileIsMatchedByHandAndRemembered()
 void TestCsvImportPage::fixingARefusedCellLetsTheRowIn()
 {
     TestDatabases db;
-    CsvImportPage page;
+    CsvImportPage page(nullptr);
     page.setTripsPath(db.tripsPath());
     QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
     ScriptedPrompts prompts;
@@ -251,7 +251,7 @@ void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow()
     Fixture::insertRow(
         db.trips(), QStringLiteral("settlement_non_trip_items"),
         {{"settlement_date", "01/05/2024"}, {"kind", "expense"}, {"name", "ELD Fee"}, {"amount", 14.95}});
-    CsvImportPage page;
+    CsvImportPage page(nullptr);
     page.setTripsPath(db.tripsPath());
     QVERIFY(load(page, Fixture::writeFileIn(
                            db.dir(), QStringLiteral("lines.csv"),
@@ -287,7 +287,7 @@ void TestCsvImportPage::failedApplySaysNothingWasImported()
     QVERIFY(Fixture::exec(db.trips(),
                           QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON trips WHEN NEW.trip_no = "
                                          "'1003' BEGIN SELECT RAISE(ABORT, 'disk says no'); END")));
-    CsvImportPage page;
+    CsvImportPage page(nullptr);
     page.setTripsPath(db.tripsPath());
     QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
     ScriptedPrompts prompts;
@@ -362,7 +362,7 @@ void TestCsvImportPage::exportedYearComesBackThroughThePage()
                         {{"linehaul", 900.0}});
     Fixture::insertTrip(db.trips(), QStringLiteral("88"), QStringLiteral("12/29/2023"),
                         {{"linehaul", 500.0}});
-    CsvImportPage page;
+    CsvImportPage page(nullptr);
     page.setTripsPath(db.tripsPath());
     page.show();
     auto* years = page.findChild<QComboBox*>(QStringLiteral("exportYearCombo"));
@@ -381,7 +381,7 @@ void TestCsvImportPage::exportedYearComesBackThroughThePage()
     QVERIFY2(written.contains("'=cmd|"), written.constData());
 
     TestDatabases other;
-    CsvImportPage back;
+    CsvImportPage back(nullptr);
     back.setTripsPath(other.tripsPath());
     QVERIFY(load(back, target));
     prompts.answer(QMessageBox::Yes);
@@ -422,7 +422,7 @@ void TestCsvImportPage::hostileFileIsRefusedAndNothingIsWritten()
     Fixture::insertTrip(db.trips(), QStringLiteral("1001"), QStringLiteral("01/05/2024"));
     db.closeConnections();
     const QByteArray before = storedState(db.tripsPath());
-    CsvImportPage page;
+    CsvImportPage page(nullptr);
     page.setTripsPath(db.tripsPath());
     // the file of the page before stays until the next is read; a refused one leaves nothing behind
     QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("good.csv"), kTrips)));
@@ -482,7 +482,7 @@ void TestCsvImportPage::largeFileAsksFirst()
     }
     file.close();
 
-    CsvImportPage page;
+    CsvImportPage page(nullptr);
     page.setTripsPath(db.tripsPath());
     QSignalSpy read(&page, &CsvImportPage::sourceRead);
     ScriptedPrompts prompts;
@@ -526,7 +526,7 @@ void TestCsvImportPage::largeFileFillsTheGridWithoutAPause()
     for (int i = 1; i <= kRows; ++i)
         bytes += 'T' + QByteArray::number(i) + ",1/5/24\n";
     const QString path = Fixture::writeFileIn(db.dir(), QStringLiteral("big trips.csv"), bytes);
-    CsvImportPage page;
+    CsvImportPage page(nullptr);
     page.setTripsPath(db.tripsPath());
     page.resize(1100, 680);
     page.show();
@@ -563,7 +563,7 @@ void TestCsvImportPage::largeFileFillsTheGridWithoutAPause()
 void TestCsvImportPage::fileThatIsNotUtf8IsReadInTheChosenEncoding()
 {
     TestDatabases db;
-    CsvImportPage page;
+    CsvImportPage page(nullptr);
     page.setTripsPath(db.tripsPath());
     const QString path = Fixture::writeFileIn(db.dir(), QStringLiteral("lines.csv"),
                                               "Payweek;Kind;Name;Amount\n01/05/2024;expense;ELD;14.95\n"
@@ -588,7 +588,7 @@ void TestCsvImportPage::cancelledReadLeavesThePageAsItWas()
     TestDatabases db;
     db.closeConnections();
     const QByteArray before = storedState(db.tripsPath());
-    CsvImportPage page;
+    CsvImportPage page(nullptr);
     page.setTripsPath(db.tripsPath());
     QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("trips.csv"), kTrips)));
     QByteArray other("Trip #,Payweek\n");

@@ -1,7 +1,9 @@
+#include "common/CsvReader.h"
 #include "data/DatabaseSession.h"
 #include "locations/LocationsPage.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "widgets/TableExport.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -28,7 +30,8 @@ struct PageFixture
     {
         abcId = insertLocation(files.locations(), QStringLiteral("ABC"), QStringLiteral("Acme Dock"));
         insertLocation(files.locations(), QStringLiteral("XYZ"), QStringLiteral("Xylo Foods"));
-        page.statusCallback = [this](const QString& text) { statuses << text; };
+        QObject::connect(&page, &LocationsPage::statusMessage, &page,
+                         [this](const QString& text) { statuses << text; });
         page.resize(900, 900);
         opened = page.openLocationsDatabase(files.locationsPath());
     }
@@ -350,6 +353,33 @@ private Q_SLOTS:
         QCOMPARE(prompts.last().filter, QStringLiteral("SQLite Database (*.db);;All Files (*.*)"));
         QCOMPARE(page.table()->rowCount(), 0);
         QCOMPARE(page.table()->columnCount(), 9);
+    }
+    // a cell the table shortens leaves the CSV export whole, as the file holds it
+    void exportWritesAShortenedCellWhole()
+    {
+        TestDatabases files;
+        const QString note = QString(300, QLatin1Char('n')) + QStringLiteral(" end");
+        Fixture::insertRow(
+            files.locations(), QStringLiteral("locations"),
+            {{QStringLiteral("code"), QStringLiteral("DC1")}, {QStringLiteral("notes"), note}});
+        ScriptedPrompts prompts;
+        DatabaseSession pageSession;
+        LocationsPage page{&pageSession};
+        QVERIFY(page.openLocationsDatabase(files.locationsPath()));
+        QCOMPARE(page.table()->rowCount(), 1);
+        QString shown;
+        for (int column = 0; column < page.table()->columnCount(); ++column)
+            shown += page.table()->item(0, column)->text();
+        QVERIFY(!shown.contains(note)); // the table shows the note cut short
+
+        const QString path = files.filePath(QStringLiteral("locations.csv"));
+        QString error;
+        QVERIFY2(TableExport::writeViewCsv(*page.table(), path, error), qPrintable(error));
+        QList<QStringList> rows;
+        QVERIFY2(CsvReader::readFile(path, rows, error), qPrintable(error));
+        QCOMPARE(rows.size(), 2);
+        QVERIFY(rows.at(1).contains(QStringLiteral("DC1")));
+        QVERIFY2(rows.at(1).contains(note), qPrintable(rows.at(1).join(QLatin1Char('|'))));
     }
 };
 

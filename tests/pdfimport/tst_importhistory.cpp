@@ -192,9 +192,10 @@ private Q_SLOTS:
         TestDatabases files;
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
-        ImportHistoryPage page;
+        ImportHistoryPage page(nullptr);
         QStringList statuses;
-        page.statusCallback = [&statuses](const QString& text) { statuses << text; };
+        QObject::connect(&page, &ImportHistoryPage::statusMessage, &page,
+                         [&statuses](const QString& text) { statuses << text; });
         page.refreshHistory();
         QCOMPARE(page.table()->rowCount(), 0);
         QCOMPARE(page.table()->columnCount(), 5);
@@ -209,9 +210,10 @@ private Q_SLOTS:
         TestDatabases empty(false);
         WorkingDirectory cwd(empty.dir());
         ScriptedPrompts prompts;
-        ImportHistoryPage page;
+        ImportHistoryPage page(nullptr);
         QStringList statuses;
-        page.statusCallback = [&statuses](const QString& text) { statuses << text; };
+        QObject::connect(&page, &ImportHistoryPage::statusMessage, &page,
+                         [&statuses](const QString& text) { statuses << text; });
         page.refreshHistory();
         QCOMPARE(prompts.prompts().size(), 1);
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Warning);
@@ -234,7 +236,7 @@ private Q_SLOTS:
         const qint64 activity = insertLogRow(files.trips(), QStringLiteral("database_activity"),
                                              QStringLiteral("Export"), QStringLiteral("trips.db"), QString());
         ScriptedPrompts prompts;
-        ImportHistoryPage page;
+        ImportHistoryPage page(nullptr);
         page.refreshHistory();
         QTableWidget* table = page.table();
         QCOMPARE(table->rowCount(), 2);
@@ -276,9 +278,10 @@ private Q_SLOTS:
             insertLogRow(files.trips(), QStringLiteral("database_activity"), QStringLiteral("Import"),
                          QStringLiteral("locations.db"), QStringLiteral("/b/locations_backup.db"));
         ScriptedPrompts prompts;
-        ImportHistoryPage page;
+        ImportHistoryPage page(nullptr);
         QStringList statuses;
-        page.statusCallback = [&statuses](const QString& text) { statuses << text; };
+        QObject::connect(&page, &ImportHistoryPage::statusMessage, &page,
+                         [&statuses](const QString& text) { statuses << text; });
         page.refreshHistory();
         auto* deleteButton = page.findChild<QPushButton*>(QStringLiteral("deleteButton"));
         QVERIFY(deleteButton);

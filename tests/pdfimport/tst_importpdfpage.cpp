@@ -1,3 +1,4 @@
+#include "common/TableRoles.h"
 #include "pdfimport/ImportPdfPage.h"
 #include "pdfimport/ImportRepository.h"
 #include "support/PdfTestSupport.h"
@@ -120,7 +121,7 @@ void TestImportPdfPage::init()
     for (const StatementLayout& layout : StatementLayouts::load())
         StatementLayouts::forget(layout.name);
     m_prompts = new ScriptedPrompts;
-    m_page = new ImportPdfPage;
+    m_page = new ImportPdfPage(nullptr);
     m_page->resize(1200, 900);
     m_page->show();
 }
@@ -161,7 +162,7 @@ void TestImportPdfPage::rowsThatDoNotAddUpAreMarked()
     for (int column = 0; column < model->columnCount(); ++column) {
         QCOMPARE(model->index(5, column).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("Check this row: ") + reason);
-        QCOMPARE(model->index(5, column).data(ImportPdfPage::kSuspectReasonRole).toString(), reason);
+        QCOMPARE(model->index(5, column).data(TableRoles::SuspectReasonRole).toString(), reason);
         QVERIFY(model->index(4, column).data(Qt::ToolTipRole).toString().isEmpty());
     }
     QVERIFY(child<QTextEdit>("logView")->toPlainText().contains(
@@ -815,7 +816,7 @@ void TestImportPdfPage::taughtLayoutReadsTheNextStatement()
 
     // after a restart, the next week's statement of that carrier is read without help
     delete m_page;
-    m_page = new ImportPdfPage;
+    m_page = new ImportPdfPage(nullptr);
     m_page->show();
     const PdfExtractionResult week28 = harborStatement({{"2345678", "GARY IN", "ULSD", "120.000", "480.00"},
                                                         {"1234567", "HAMMOND IN", "DEF", "8.000", "28.00"}});

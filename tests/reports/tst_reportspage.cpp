@@ -56,7 +56,8 @@ private Q_SLOTS:
         QVERIFY(prompts.prompts().isEmpty());
 
         QStringList statuses;
-        page->statusCallback = [&statuses](const QString& text) { statuses << text; };
+        QObject::connect(page, &ReportsPage::statusMessage, page,
+                         [&statuses](const QString& text) { statuses << text; });
         QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("refreshReportButton")),
                           Qt::LeftButton);
         QCOMPARE(statuses, QStringList{QStringLiteral("No report years found.")});
@@ -151,7 +152,8 @@ private Q_SLOTS:
             Fixture::exec(fx.trips(), QStringLiteral("DELETE FROM trips WHERE payweek LIKE ?"),
                           QVariantList{QString(QStringLiteral("%/") + removed)});
         QStringList statuses;
-        page.statusCallback = [&statuses](const QString& text) { statuses << text; };
+        QObject::connect(&page, &ReportsPage::statusMessage, &page,
+                         [&statuses](const QString& text) { statuses << text; });
         page.refresh();
         QCOMPARE(years->currentText(), expected);
         QCOMPARE(page.currentReport().payweeks.value(0).right(4), expected);
@@ -198,7 +200,8 @@ private Q_SLOTS:
             kinds->setCurrentIndex(kinds->findData(QStringLiteral("miles")));
 
         QStringList statuses;
-        page.statusCallback = [&statuses](const QString& text) { statuses << text; };
+        QObject::connect(&page, &ReportsPage::statusMessage, &page,
+                         [&statuses](const QString& text) { statuses << text; });
         kinds->setCurrentIndex(kinds->findData(kind));
         const QString expected = QStringLiteral("Report refreshed: %1 | 52 week(s)").arg(title);
         QCOMPARE(statuses, QStringList{expected});

@@ -30,7 +30,8 @@ struct PageUnderTest
 {
     explicit PageUnderTest(TestDatabases& dbs, bool open = true)
     {
-        page.statusCallback = [this](const QString& text) { statuses << text; };
+        QObject::connect(&page, &EditSettlementPage::statusMessage, &page,
+                         [this](const QString& text) { statuses << text; });
         if (open)
             page.openTripsDatabase(dbs.tripsPath());
     }

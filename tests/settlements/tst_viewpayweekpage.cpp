@@ -147,9 +147,12 @@ struct PageUnderTest
 {
     explicit PageUnderTest(TestDatabases* dbs)
     {
-        page.statusCallback = [this](const QString& text) { statuses << text; };
-        page.payweekShownCallback = [this](const QString& payweek) { shown << payweek; };
-        page.openTripCallback = [this](int id, const QString& label) { opened << qMakePair(id, label); };
+        QObject::connect(&page, &ViewPayweekPage::statusMessage, &page,
+                         [this](const QString& text) { statuses << text; });
+        QObject::connect(&page, &ViewPayweekPage::payweekShown, &page,
+                         [this](const QString& payweek) { shown << payweek; });
+        QObject::connect(&page, &ViewPayweekPage::openTripRequested, &page,
+                         [this](int id, const QString& label) { opened << qMakePair(id, label); });
         if (dbs)
             page.openTripsDatabase(dbs->tripsPath());
     }

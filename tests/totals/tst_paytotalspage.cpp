@@ -108,7 +108,8 @@ public:
     Page()
     {
         page.resize(1200, 1800);
-        page.statusCallback = [this](const QString& text) { statuses << text; };
+        QObject::connect(&page, &PayTotalsPage::statusMessage, &page,
+                         [this](const QString& text) { statuses << text; });
         page.dialogRunner = [this](QDialog& dialog) {
             dialog.show();
             SeenDialog seen;

@@ -1,10 +1,15 @@
 #include "widgets/PageActions.h"
 
+#include "common/CsvReader.h"
+#include "support/ScriptedPrompts.h"
+#include "widgets/TableExport.h"
+
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -103,6 +108,79 @@ private Q_SLOTS:
         page.button->setEnabled(false);
         QTest::keyClick(page.list, Qt::Key_Delete);
         QCOMPARE(clicked.count(), 1);
+    }
+    // The page's Export CSV command writes the table the driver is in, else the first one with rows,
+    // names the file after the page and the table, and leaves its line for the status bar.
+    void theExportCommandWritesTheTableInUse_data()
+    {
+        QTest::addColumn<QString>("focus"); // "second", "edit" or "none"
+        QTest::addColumn<bool>("firstEmpty");
+        QTest::addColumn<QString>("expectedCell");
+        QTest::addColumn<QString>("expectedName");
+        QTest::newRow("the table with the focus") << "second" << false << "b1"
+                                                  << "small-page-second-table.csv";
+        QTest::newRow("focus elsewhere: the first table") << "edit" << false << "a1"
+                                                          << "small-page-first-table.csv";
+        QTest::newRow("an empty first table gives way to one with rows") << "none" << true << "b1"
+                                                                         << "small-page-second-table.csv";
+    }
+
+    void theExportCommandWritesTheTableInUse()
+    {
+        QFETCH(QString, focus);
+        QFETCH(bool, firstEmpty);
+        QFETCH(QString, expectedCell);
+        QFETCH(QString, expectedName);
+        SmallPage page;
+        page.list->setObjectName(QStringLiteral("firstTable"));
+        page.list->setRowCount(firstEmpty ? 0 : 1);
+        if (!firstEmpty)
+            page.list->setItem(0, 0, new QTableWidgetItem(QStringLiteral("a1")));
+        auto* second = new QTableWidget(1, 1, &page.page);
+        second->setObjectName(QStringLiteral("secondTable"));
+        second->setItem(0, 0, new QTableWidgetItem(QStringLiteral("b1")));
+        page.page.layout()->addWidget(second);
+        QStringList said;
+        QAction* command =
+            TableExport::addExportCommand(page.actions, &page.page, QStringLiteral("Small Page"),
+                                          [&said](const QString& text) { said << text; });
+        QCOMPARE(page.actions.action(PageAction::ExportCsv), command);
+        page.page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page.page));
+        if (focus == QLatin1String("second"))
+            second->setFocus();
+        else if (focus == QLatin1String("edit"))
+            page.edit->setFocus();
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out"));
+        ScriptedPrompts prompts;
+        prompts.answerFile(path);
+        command->trigger();
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::SaveFile);
+        QVERIFY2(prompts.last().text.endsWith(expectedName), qPrintable(prompts.last().text));
+        QList<QStringList> rows;
+        QString error;
+        QVERIFY2(CsvReader::readFile(path + QStringLiteral(".csv"), rows, error), qPrintable(error));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(1).first(), expectedCell);
+        QCOMPARE(said.size(), 1);
+        QVERIFY(said.first().startsWith(QStringLiteral("Exported table to ")));
+    }
+
+    void theExportCommandWithoutATableSaysSo()
+    {
+        QWidget page;
+        PageActions actions(&page);
+        int said = 0;
+        QAction* command = TableExport::addExportCommand(actions, &page, QStringLiteral("Empty"),
+                                                         [&said](const QString&) { ++said; });
+        ScriptedPrompts prompts;
+        command->trigger();
+        QCOMPARE(prompts.prompts().size(), 1);
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Information);
+        QCOMPARE(prompts.last().text, QStringLiteral("There is no table on this page to export."));
+        QCOMPARE(said, 0);
     }
 };
 

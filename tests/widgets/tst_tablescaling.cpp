@@ -1,5 +1,7 @@
 #include "widgets/TableScaling.h"
 
+#include "widgets/FittedTableView.h"
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -221,6 +223,81 @@ private Q_SLOTS:
         QCOMPARE(title->font().pointSize(), 17); // no highlight text: the plain font
         QCOMPARE(edit->minimumHeight(), 52);
         QCOMPARE(button->minimumHeight(), 56);
+    }
+    // Fitting measures only the widest texts; the columns must come out exactly as wide as a plain
+    // table makes them by measuring every cell, whether fitted by the free function or by the view.
+    void fitMatchesEveryCellMeasured_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("pointSize");
+        QTest::addColumn<int>("hiddenRow"); // -1: none
+        QTest::newRow("figures of one length")
+            << QStringList{"$1,234.50", "$9,999.99", "$1,111.11", "-$0.01"} << 10 << -1;
+        QTest::newRow("narrow and wide letters")
+            << QStringList{"iiiiiiii", "WWW", "llllllllllll", "MMMM"} << 12 << -1;
+        QTest::newRow("a line break and a tab")
+            << QStringList{"short", "two\nlines that are long", "a\tb"} << 10 << -1;
+        QTest::newRow("blank and empty") << QStringList{"", "   ", "x"} << 9 << -1;
+        QTest::newRow("trailing blanks wider than the text")
+            << QStringList{"ab          ", "abcdefgh", "abc "} << 10 << -1;
+        QTest::newRow("digits of one width")
+            << QStringList{"$1,111.11", "$8,888.88", "$4,040.40", "$0.45/mi", "$31.20/hr", "1234.5"} << 11
+            << -1;
+        QTest::newRow("header wider than cells") << QStringList{"1", "2"} << 10 << -1;
+        QTest::newRow("a hidden row's wide text takes no room")
+            << QStringList{"a very long text that is hidden", "short", "mid length"} << 10 << 0;
+        QTest::newRow("no rows") << QStringList{} << 10 << -1;
+    }
+    void fitMatchesEveryCellMeasured()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(int, pointSize);
+        QFETCH(int, hiddenRow);
+        QWidget parent;
+        QFont font = parent.font();
+        font.setPointSize(pointSize);
+        parent.setFont(font);
+        QList<QStringList> rows;
+        for (const QString& text : texts)
+            rows << QStringList{text, text + text};
+        QTableWidget* measured = filledTable(&parent, {"Text", "Twice as long"}, rows);
+        measured->setHorizontalHeaderLabels({"Text", "Twice as long"});
+        QTableWidget* fitted = filledTable(&parent, {"Text", "Twice as long"}, rows);
+        fitted->setHorizontalHeaderLabels({"Text", "Twice as long"});
+        FittedTableView view(&parent);
+        view.setModel(measured->model());
+        if (hiddenRow >= 0)
+            for (QTableView* table : {static_cast<QTableView*>(measured), static_cast<QTableView*>(fitted),
+                                      static_cast<QTableView*>(&view)})
+                table->setRowHidden(hiddenRow, true);
+
+        measured->resizeColumnsToContents();
+        fitColumnsToWidestTexts(fitted);
+        view.resizeColumnsToContents();
+        for (int column = 0; column < 2; ++column) {
+            QCOMPARE(fitted->columnWidth(column), measured->columnWidth(column));
+            QCOMPARE(view.columnWidth(column), measured->columnWidth(column));
+        }
+        if (hiddenRow >= 0) {
+            // and the hidden text would have made the column wider
+            measured->setRowHidden(hiddenRow, false);
+            const int shown = fitted->columnWidth(0);
+            measured->resizeColumnsToContents();
+            QVERIFY(measured->columnWidth(0) > shown);
+        }
+    }
+
+    // A stretched last column fills the width left over after the fit, as it did before.
+    void fitKeepsTheLastColumnStretched()
+    {
+        QWidget parent;
+        QTableWidget* table = filledTable(&parent, {"A", "B"}, {{"x", "y"}});
+        table->horizontalHeader()->setStretchLastSection(true);
+        table->resize(600, 200);
+        parent.show();
+        fitColumnsToWidestTexts(table);
+        QVERIFY(table->horizontalHeader()->stretchLastSection());
+        QCOMPARE(table->columnWidth(0) + table->columnWidth(1), table->viewport()->width());
     }
 };
 
