@@ -1,6 +1,7 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
+#include "app/OpenElsewhere.h"
 #include "app/PagePrinting.h"
 #include "app/RestoreBackupDialog.h"
 #include "app/SettingsPage.h"
@@ -136,6 +137,19 @@ void QuillmereDesk::buildUi()
     connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, this,
             [this] { m_session->notifyTripsDataChanged(m_importPdfPage); });
     connect(m_csvImportPage, &CsvImportPage::importApplied, this, &QuillmereDesk::refreshPagesAfterImport);
+    // another copy of the program asked for the window that has this trips.db open
+    connect(m_session, &DatabaseSession::raiseRequested, this, [this] {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+    });
+    connect(m_session, &DatabaseSession::tripsOpenedReadOnly, this,
+            [this](const QString& path, const QString& holder) {
+                // asked once the window is up, not in the middle of the open
+                QTimer::singleShot(
+                    0, this, [this, path, holder] { OpenElsewhere::sayOpenedReadOnly(this, path, holder); });
+            });
 
     m_stack->addWidget(m_startScreen);
     m_stack->addWidget(m_tripsPage);
@@ -241,6 +255,8 @@ void QuillmereDesk::openDatabasesAtStart()
 {
     // only the files are found here: each page opens and loads them the first time it is shown
     m_session->locateFiles();
+    if (!m_session->readOnlyReason().isEmpty())
+        showStatus(QStringLiteral("Read-only: ") + m_session->readOnlyReason());
     m_startScreen->refreshStartScreen();
     QTimer::singleShot(0, this, &QuillmereDesk::offerDataOnlyAtStart);
     if (m_startScreen->tripsInUse()) {
@@ -252,6 +268,8 @@ void QuillmereDesk::openDatabasesAtStart()
 
 void QuillmereDesk::offerDataOnlyAtStart()
 {
+    if (!m_session->readOnlyReason().isEmpty())
+        return; // the window that has the file open may replace it, not this one
     bool replaced = false;
     if (m_session->hasTrips() && SchemaGuard::offerDataOnlyInPlace(this, m_session->tripsPath(), true)) {
         m_session->setTripsPath(m_session->tripsPath());
@@ -612,6 +630,12 @@ void QuillmereDesk::reopenDatabases()
 void QuillmereDesk::restoreFromBackup()
 {
     const QString title = QStringLiteral("Restore from Backup");
+    if (!m_session->readOnlyReason().isEmpty()) {
+        UserPrompts::information(this, title,
+                                 m_session->readOnlyReason() +
+                                     QStringLiteral(" This window only reads it; restore from that window."));
+        return;
+    }
     const QString trips = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kTripsFileName);
     const QString locations = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kLocationsFileName);
     QString folder = DatabaseBackups::backupFolderFor(trips, locations);
