@@ -5,6 +5,7 @@
 #include "data/DatabaseFileLock.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
+#include "data/TransactionScope.h"
 #include "support/FaultChild.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
@@ -115,6 +116,21 @@ void TestOneWindow::sessionOpeningAHeldFileOnlyReadsIt()
     QVERIFY(readOnly.first().at(1).toString().contains(QString::number(first.processId())));
     QVERIFY(!writeThroughPageConnection(held.tripsPath()).isEmpty());
     QCOMPARE(tripCount(held), 0);
+    {
+        // every save of a page begins with a transaction: it says why in words
+        QSqlDatabase db;
+        QString error;
+        QVERIFY(DatabaseLocator::openAuditedConnection(db, QStringLiteral("one_window_save"),
+                                                       held.tripsPath(), error));
+        {
+            TransactionScope save(db);
+            QVERIFY(!save.isActive());
+            QVERIFY2(save.errorText().contains(QStringLiteral("open in another window")) &&
+                         save.errorText().contains(QStringLiteral("only reads it")),
+                     qPrintable(save.errorText()));
+        }
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("one_window_save"));
+    }
 
     // the next file, free, is written again; the held one is still the other window's
     session.setTripsPath(free.tripsPath());
