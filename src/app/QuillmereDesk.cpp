@@ -658,6 +658,32 @@ void QuillmereDesk::restoreFromBackup()
     dialog->open();
 }
 
+namespace {
+
+QString countOf(int count, const QString& one, const QString& many)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
+// What a restore takes away, counted before the driver says yes.
+QString lossByRestoreText(const DatabaseBackups::BackupSet& set, const QString& trips)
+{
+    const QString since = set.stamp.toString(QStringLiteral("MM/dd/yyyy HH:mm"));
+    int lostTrips = 0;
+    int lostLines = 0;
+    QString error;
+    if (!DatabaseBackups::countLostByRestore(set, trips, lostTrips, lostLines, error))
+        return QStringLiteral("What was entered after ") + since + QStringLiteral(" could not be counted (") +
+               error + QStringLiteral("); it will be gone, and changes made since then are undone.");
+    return QStringLiteral("Trips and settlement lines entered after ") + since +
+           QStringLiteral(" will be gone: ") +
+           countOf(lostTrips, QStringLiteral("trip"), QStringLiteral("trips")) + QStringLiteral(", ") +
+           countOf(lostLines, QStringLiteral("line"), QStringLiteral("lines")) +
+           QStringLiteral(", as counted now. Changes made since then to older ones are undone too.");
+}
+
+} // namespace
+
 void QuillmereDesk::restoreChosenBackup(const QString& backupSetFolder)
 {
     const QString title = QStringLiteral("Restore from Backup");
@@ -676,7 +702,9 @@ void QuillmereDesk::restoreChosenBackup(const QString& backupSetFolder)
     const QString locations = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kLocationsFileName);
     const QString text =
         QStringLiteral("Restore the backup of ") + when +
-        QStringLiteral("?\n\nThe current databases are replaced by the backup; a safety copy of "
+        (set.reason.isEmpty() ? QString() : QStringLiteral(" (") + set.reason + QLatin1Char(')')) +
+        QStringLiteral("?\n\n") + lossByRestoreText(set, trips) +
+        QStringLiteral("\n\nThe current databases are replaced by the backup; a safety copy of "
                        "each is kept beside it.\n\ntrips.db:\n") +
         trips + QStringLiteral("\n\nlocations.db:\n") + locations + QStringLiteral("\n\nContinue?");
     if (UserPrompts::question(this, title, text) != QMessageBox::Yes)
@@ -763,7 +791,24 @@ void QuillmereDesk::saveWindowState() const
 void QuillmereDesk::closeEvent(QCloseEvent* event)
 {
     saveWindowState();
+    backupAtQuit();
     QMainWindow::closeEvent(event);
+}
+
+void QuillmereDesk::backupAtQuit()
+{
+    // the day's typing is in a set before the next start; a window that only reads leaves it to the other
+    if (!m_session->readOnlyReason().isEmpty())
+        return;
+    const QString trips = m_session->tripsPath();
+    const QString locations = m_session->locationsPath();
+    if (trips.isEmpty() && locations.isEmpty())
+        return;
+    DatabaseLocator::closeAllSqliteConnections();
+    bool made = false;
+    QString error;
+    if (!DatabaseBackups::backupAtQuit(trips, locations, QDateTime::currentDateTime(), made, error))
+        qWarning("Backup at quit failed: %s", qPrintable(error));
 }
 
 void QuillmereDesk::refreshPagesAfterImport()

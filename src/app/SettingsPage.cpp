@@ -293,7 +293,7 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
         UserPrompts::critical(this, texts.importFailed, texts.noTarget);
         return;
     }
-    if (!BackupGuard::backupBefore(this, QStringLiteral("the import"),
+    if (!BackupGuard::backupBefore(this, QStringLiteral("the Settings import"),
                                    DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName),
                                    DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName)))
         return;
