@@ -1,6 +1,7 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
+#include "app/OpenElsewhere.h"
 #include "app/PagePrinting.h"
 #include "app/RestoreBackupDialog.h"
 #include "app/SettingsPage.h"
@@ -132,6 +133,19 @@ void QuillmereDesk::buildUi()
     connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, this,
             [this] { m_session->notifyTripsDataChanged(m_importPdfPage); });
     connect(m_csvImportPage, &CsvImportPage::importApplied, this, &QuillmereDesk::refreshPagesAfterImport);
+    // another copy of the program asked for the window that has this trips.db open
+    connect(m_session, &DatabaseSession::raiseRequested, this, [this] {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+    });
+    connect(m_session, &DatabaseSession::tripsOpenedReadOnly, this,
+            [this](const QString& path, const QString& holder) {
+                // asked once the window is up, not in the middle of the open
+                QTimer::singleShot(
+                    0, this, [this, path, holder] { OpenElsewhere::sayOpenedReadOnly(this, path, holder); });
+            });
 
     m_stack->addWidget(m_startScreen);
     m_stack->addWidget(m_tripsPage);
@@ -237,6 +251,8 @@ void QuillmereDesk::openDatabasesAtStart()
 {
     // only the files are found here: each page opens and loads them the first time it is shown
     m_session->locateFiles();
+    if (!m_session->readOnlyReason().isEmpty())
+        showStatus(QStringLiteral("Read-only: ") + m_session->readOnlyReason());
     m_startScreen->refreshStartScreen();
     QTimer::singleShot(0, this, &QuillmereDesk::offerDataOnlyAtStart);
     if (m_startScreen->tripsInUse()) {
@@ -248,6 +264,8 @@ void QuillmereDesk::openDatabasesAtStart()
 
 void QuillmereDesk::offerDataOnlyAtStart()
 {
+    if (!m_session->readOnlyReason().isEmpty())
+        return; // the window that has the file open may replace it, not this one
     bool replaced = false;
     if (m_session->hasTrips() && SchemaGuard::offerDataOnlyInPlace(this, m_session->tripsPath(), true)) {
         m_session->setTripsPath(m_session->tripsPath());
@@ -625,6 +643,12 @@ void QuillmereDesk::reopenDatabases()
 void QuillmereDesk::restoreFromBackup()
 {
     const QString title = QStringLiteral("Restore from Backup");
+    if (!m_session->readOnlyReason().isEmpty()) {
+        UserPrompts::information(this, title,
+                                 m_session->readOnlyReason() +
+                                     QStringLiteral(" This window only reads it; restore from that window."));
+        return;
+    }
     const QString trips = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kTripsFileName);
     const QString locations = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kLocationsFileName);
     QString folder = DatabaseBackups::backupFolderFor(trips, locations);
@@ -647,6 +671,32 @@ void QuillmereDesk::restoreFromBackup()
     dialog->open();
 }
 
+namespace {
+
+QString countOf(int count, const QString& one, const QString& many)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
+// What a restore takes away, counted before the driver says yes.
+QString lossByRestoreText(const DatabaseBackups::BackupSet& set, const QString& trips)
+{
+    const QString since = set.stamp.toString(QStringLiteral("MM/dd/yyyy HH:mm"));
+    int lostTrips = 0;
+    int lostLines = 0;
+    QString error;
+    if (!DatabaseBackups::countLostByRestore(set, trips, lostTrips, lostLines, error))
+        return QStringLiteral("What was entered after ") + since + QStringLiteral(" could not be counted (") +
+               error + QStringLiteral("); it will be gone, and changes made since then are undone.");
+    return QStringLiteral("Trips and settlement lines entered after ") + since +
+           QStringLiteral(" will be gone: ") +
+           countOf(lostTrips, QStringLiteral("trip"), QStringLiteral("trips")) + QStringLiteral(", ") +
+           countOf(lostLines, QStringLiteral("line"), QStringLiteral("lines")) +
+           QStringLiteral(", as counted now. Changes made since then to older ones are undone too.");
+}
+
+} // namespace
+
 void QuillmereDesk::restoreChosenBackup(const QString& backupSetFolder)
 {
     const QString title = QStringLiteral("Restore from Backup");
@@ -665,7 +715,9 @@ void QuillmereDesk::restoreChosenBackup(const QString& backupSetFolder)
     const QString locations = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kLocationsFileName);
     const QString text =
         QStringLiteral("Restore the backup of ") + when +
-        QStringLiteral("?\n\nThe current databases are replaced by the backup; a safety copy of "
+        (set.reason.isEmpty() ? QString() : QStringLiteral(" (") + set.reason + QLatin1Char(')')) +
+        QStringLiteral("?\n\n") + lossByRestoreText(set, trips) +
+        QStringLiteral("\n\nThe current databases are replaced by the backup; a safety copy of "
                        "each is kept beside it.\n\ntrips.db:\n") +
         trips + QStringLiteral("\n\nlocations.db:\n") + locations + QStringLiteral("\n\nContinue?");
     if (UserPrompts::question(this, title, text) != QMessageBox::Yes)
@@ -752,7 +804,24 @@ void QuillmereDesk::saveWindowState() const
 void QuillmereDesk::closeEvent(QCloseEvent* event)
 {
     saveWindowState();
+    backupAtQuit();
     QMainWindow::closeEvent(event);
+}
+
+void QuillmereDesk::backupAtQuit()
+{
+    // the day's typing is in a set before the next start; a window that only reads leaves it to the other
+    if (!m_session->readOnlyReason().isEmpty())
+        return;
+    const QString trips = m_session->tripsPath();
+    const QString locations = m_session->locationsPath();
+    if (trips.isEmpty() && locations.isEmpty())
+        return;
+    DatabaseLocator::closeAllSqliteConnections();
+    bool made = false;
+    QString error;
+    if (!DatabaseBackups::backupAtQuit(trips, locations, QDateTime::currentDateTime(), made, error))
+        qWarning("Backup at quit failed: %s", qPrintable(error));
 }
 
 void QuillmereDesk::refreshPagesAfterImport()

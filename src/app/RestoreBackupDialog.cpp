@@ -25,10 +25,10 @@ RestoreBackupDialog::RestoreBackupDialog(const QString& backupFolder,
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
-    m_table = new QTableWidget(int(sets.size()), 3, this);
+    m_table = new QTableWidget(int(sets.size()), 4, this);
     m_table->setObjectName(QStringLiteral("backupTable"));
     m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("Date"), QStringLiteral("Trips"), QStringLiteral("Files")});
+        {QStringLiteral("Date"), QStringLiteral("Made"), QStringLiteral("Trips"), QStringLiteral("Files")});
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -38,16 +38,19 @@ RestoreBackupDialog::RestoreBackupDialog(const QString& backupFolder,
         const DatabaseBackups::BackupSet& set = sets.at(row);
         m_table->setItem(row, 0,
                          new QTableWidgetItem(set.stamp.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"))));
+        // sets made before the program kept the reason say so
+        m_table->setItem(
+            row, 1, new QTableWidgetItem(set.reason.isEmpty() ? QStringLiteral("Not recorded") : set.reason));
         auto* count = new QTableWidgetItem(set.tripCount < 0 ? QStringLiteral("Not available")
                                                              : QString::number(set.tripCount));
         count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_table->setItem(row, 1, count);
+        m_table->setItem(row, 2, count);
         QStringList files;
         if (!set.tripsPath.isEmpty())
             files << QStringLiteral("trips.db");
         if (!set.locationsPath.isEmpty())
             files << QStringLiteral("locations.db");
-        m_table->setItem(row, 2, new QTableWidgetItem(files.join(QStringLiteral(", "))));
+        m_table->setItem(row, 3, new QTableWidgetItem(files.join(QStringLiteral(", "))));
     }
     fitColumnsToWidestTexts(m_table);
     if (!sets.isEmpty())
@@ -65,7 +68,7 @@ RestoreBackupDialog::RestoreBackupDialog(const QString& backupFolder,
             [this, restore] { restore->setEnabled(!m_table->selectedItems().isEmpty()); });
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });
     layout->addWidget(buttons);
-    resize(560, 360);
+    resize(720, 360);
 }
 
 DatabaseBackups::BackupSet RestoreBackupDialog::selectedSet() const

@@ -253,6 +253,13 @@ void SettingsPage::exportDatabase(const TransferTexts& texts)
 
 void SettingsPage::importDatabase(const TransferTexts& texts)
 {
+    // the file another window has open is that window's to replace
+    if (m_session && !m_session->readOnlyReason().isEmpty()) {
+        UserPrompts::information(this, texts.importCaption,
+                                 m_session->readOnlyReason() +
+                                     QStringLiteral(" This window only reads it; import from that window."));
+        return;
+    }
     const QString source = UserPrompts::openFileName(this, texts.importCaption, QString(), kDatabaseFilter);
     if (source.trimmed().isEmpty())
         return;
@@ -286,7 +293,7 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
         UserPrompts::critical(this, texts.importFailed, texts.noTarget);
         return;
     }
-    if (!BackupGuard::backupBefore(this, QStringLiteral("the import"),
+    if (!BackupGuard::backupBefore(this, QStringLiteral("the Settings import"),
                                    DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName),
                                    DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName)))
         return;

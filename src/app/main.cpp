@@ -1,5 +1,7 @@
+#include "app/OpenElsewhere.h"
 #include "app/QuillmereDesk.h"
 #include "common/AppSettings.h"
+#include "data/DatabaseLocator.h"
 #include "statements/PdfTextExtractor.h"
 
 #include <QApplication>
@@ -20,6 +22,13 @@ int main(int argc, char* argv[])
 
     const QIcon icon(QStringLiteral(":/QuillmereDesk/QuillmereTripOrganizer.ico"));
     QApplication::setWindowIcon(icon);
+
+    // one window writes a trips.db: a second copy brings that window forward or only reads the file
+    const OpenElsewhere::Outcome held =
+        OpenElsewhere::askAtStart(DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName),
+                                  DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName));
+    if (held == OpenElsewhere::Outcome::BroughtForward || held == OpenElsewhere::Outcome::Cancelled)
+        return 0;
 
     int exitCode = 0;
     {

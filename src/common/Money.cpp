@@ -70,6 +70,30 @@ double parseMoneyField(const QString& text)
     return parseTypedNumber(text);
 }
 
+bool readTypedFigure(const QString& fieldName, const QString& text, double& value, QString& errorText)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty()) {
+        value = 0.0;
+        return true;
+    }
+    bool ok = false;
+    const double number = parseTypedNumber(typed, &ok, DollarSign | Parentheses);
+    if (!ok) {
+        QString shown = typed;
+        if (shown.size() > 40)
+            shown = shown.left(40) + QChar(0x2026);
+        errorText = fieldName + QStringLiteral(": '") + shown + QStringLiteral("' is not a number");
+        return false;
+    }
+    if (!isStorableFigure(number)) {
+        errorText = figureTooLargeText(fieldName, typed);
+        return false;
+    }
+    value = number;
+    return true;
+}
+
 QString formatFixed(double value, int decimals)
 {
     // halves go away from zero here too, so a shown 2.675 reads as the 2.68 that roundCents makes of it

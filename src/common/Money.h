@@ -35,6 +35,12 @@ double parseDisplayNumber(const QString& text);
 double parseNumberField(const QString& text);
 double parseMoneyField(const QString& text);
 
+// A figure field as the driver typed it (miles, percentages, amounts): blank is 0; "1,234.50",
+// "$1,234.50", "(12.30)" and "-12.30" are numbers. Anything else is refused: false, value untouched, and
+// errorText "Empty Miles: 'abc' is not a number" (fieldName first). A figure too large to store is
+// refused too (figureTooLargeText).
+bool readTypedFigure(const QString& fieldName, const QString& text, double& value, QString& errorText);
+
 // The largest magnitude a typed amount, mile count or percentage may have: a year of sums stays far
 // from overflow, and "1e308" as linehaul cannot turn a net into infinity.
 inline constexpr double kLargestStoredFigure = 1e12;

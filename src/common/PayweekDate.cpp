@@ -44,3 +44,36 @@ QString invalidPayweekText(const QString& typed)
                           "example 12/18/2026; 12/18/26 and 2026-12-18 are also read.")
         .arg(typed.trimmed());
 }
+
+int usualPayweekWeekday(const QStringList& payweeks)
+{
+    int counts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int dated = 0;
+    for (const QString& payweek : payweeks) {
+        const QDate date = parsePayweekDate(payweek);
+        if (!date.isValid())
+            continue;
+        ++counts[date.dayOfWeek()];
+        ++dated;
+    }
+    for (int day = 1; day <= 7; ++day)
+        if (dated > 0 && counts[day] * 10 >= dated * 9)
+            return day;
+    return 0;
+}
+
+QDate nearestOnWeekday(const QDate& date, int weekday)
+{
+    if (!date.isValid() || weekday < 1 || weekday > 7)
+        return date;
+    int ahead = (weekday - date.dayOfWeek() + 7) % 7; // 0..6 days on
+    return date.addDays(ahead <= 3 ? ahead : ahead - 7);
+}
+
+QString weekdayName(int weekday, bool plural)
+{
+    static const char* const names[] = {"",         "Monday", "Tuesday",  "Wednesday",
+                                        "Thursday", "Friday", "Saturday", "Sunday"};
+    const QString name = QString::fromLatin1(names[weekday >= 1 && weekday <= 7 ? weekday : 0]);
+    return plural && !name.isEmpty() ? name + QLatin1Char('s') : name;
+}

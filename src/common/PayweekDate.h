@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 // Payweeks and settlement dates. The files keep them as "MM/dd/yyyy"; drivers and other programs
 // also write M/d/yyyy, M/d/yy, MM-dd-yyyy, yyyy-MM-dd and yyyy/MM/dd. Blanks around the text
@@ -18,3 +19,11 @@ inline QString payweekText(const QDate& date)
 }
 // The warning for a typed payweek or settlement date that is no date.
 QString invalidPayweekText(const QString& typed);
+
+// The weekday (1 Monday .. 7 Sunday) on which at least nine in ten of the payweeks fall, or 0 when there
+// are none or they fall on several weekdays. Texts that are no date do not count.
+int usualPayweekWeekday(const QStringList& payweeks);
+// The date on weekday nearest to date (at most three days away).
+QDate nearestOnWeekday(const QDate& date, int weekday);
+// "Friday", "Fridays"
+QString weekdayName(int weekday, bool plural = false);

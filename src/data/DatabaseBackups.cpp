@@ -2,6 +2,7 @@
 
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
+#include "data/SqlHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -108,9 +110,22 @@ const QStringList& setFileNames()
         for (const QString& base : {DatabaseLocator::kTripsFileName, DatabaseLocator::kLocationsFileName})
             for (const char* suffix : {"", "-journal", "-wal", "-shm"})
                 list << base + QLatin1String(suffix);
+        list << kReasonFileName;
         return list;
     }();
     return names;
+}
+
+// The first line of a set's reason.txt, read only from a regular file and only so far.
+QString reasonOf(const QString& folder)
+{
+    const QFileInfo info(QDir(folder).filePath(kReasonFileName));
+    if (info.isSymLink() || !info.isFile())
+        return QString();
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.read(400)).section(QLatin1Char('\n'), 0, 0).trimmed().left(200);
 }
 
 // a broken link does not exist to QFileInfo, yet holds its name
@@ -219,7 +234,7 @@ QString backupFolderFor(const QString& tripsPath, const QString& locationsPath)
 }
 
 bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDateTime& now,
-               QString& errorText, BackupSet* made, QStringList* skipped)
+               QString& errorText, BackupSet* made, QStringList* skipped, const QString& reason)
 {
     errorText.clear();
     const QString root = backupFolderFor(tripsPath, locationsPath);
@@ -263,21 +278,27 @@ bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDa
         const QString fileName =
             trips ? DatabaseLocator::kTripsFileName : DatabaseLocator::kLocationsFileName;
         const QString target = QDir(incomplete).filePath(fileName);
-        QString reason;
-        if (!copyOne(source, target, reason)) {
+        QString cause;
+        if (!copyOne(source, target, cause)) {
             emptySetFolder(incomplete);
-            return fail(QStringLiteral("Could not back up ") + source + QStringLiteral(":\n") + reason,
-                        reason);
+            return fail(QStringLiteral("Could not back up ") + source + QStringLiteral(":\n") + cause, cause);
         }
-        if (!passesQuickCheck(target, reason)) {
+        if (!passesQuickCheck(target, cause)) {
             // a copy that fails its check is no backup, and a set without it is not whole
             emptySetFolder(incomplete);
             return fail(QStringLiteral("The backup copy of ") + source +
-                            QStringLiteral(" failed its integrity check; no backup was kept:\n") + reason,
+                            QStringLiteral(" failed its integrity check; no backup was kept:\n") + cause,
                         QStringLiteral("the copy of ") + fileName +
-                            QStringLiteral(" failed its integrity check (") + reason + QLatin1Char(')'));
+                            QStringLiteral(" failed its integrity check (") + cause + QLatin1Char(')'));
         }
         (trips ? set.tripsPath : set.locationsPath) = QDir(folder).filePath(fileName);
+    }
+    if (!reason.isEmpty()) {
+        // part of the set, so whole or absent with it; a set without it only says less
+        QFile why(QDir(incomplete).filePath(kReasonFileName));
+        if (why.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            why.write(reason.left(200).toUtf8() + '\n');
+        set.reason = reason;
     }
     syncFolder(incomplete);
     if (std::rename(QFile::encodeName(incomplete).constData(), QFile::encodeName(folder).constData()) != 0) {
@@ -326,9 +347,73 @@ bool backupAtStart(const QString& tripsPath, const QString& locationsPath, const
             return true;
         }
     }
-    made = backupNow(tripsPath, locationsPath, now, errorText, nullptr, &skippedHere);
+    made = backupNow(tripsPath, locationsPath, now, errorText, nullptr, &skippedHere, kStartOfDayReason);
     tell();
     return made;
+}
+
+bool backupAtQuit(const QString& tripsPath, const QString& locationsPath, const QDateTime& now, bool& made,
+                  QString& errorText)
+{
+    errorText.clear();
+    made = false;
+    const QString root = backupFolderFor(tripsPath, locationsPath);
+    if (root.isEmpty())
+        return true;
+    const QList<BackupSet> sets = listBackups(root);
+    if (!sets.isEmpty()) {
+        QDateTime changed;
+        for (const QString& path : {tripsPath, locationsPath})
+            if (existingFile(path) && (!changed.isValid() || lastChange(path) > changed))
+                changed = lastChange(path);
+        if (changed.isValid() && changed <= sets.first().stamp)
+            return true; // the newest set holds the files as they are
+        for (const BackupSet& set : sets)
+            if (set.reason == kAtQuitReason && set.stamp.date() == now.date())
+                return true;
+    }
+    made = backupNow(tripsPath, locationsPath, now, errorText, nullptr, nullptr, kAtQuitReason);
+    return made;
+}
+
+bool countLostByRestore(const BackupSet& set, const QString& tripsTarget, int& trips, int& settlementLines,
+                        QString& errorText)
+{
+    trips = 0;
+    settlementLines = 0;
+    errorText.clear();
+    if (set.tripsPath.isEmpty() || !existingFile(tripsTarget))
+        return true;
+    const QString name = QStringLiteral("restore_loss_count");
+    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(
+        name, tripsTarget, QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"),
+        errorText);
+    // the set is read through its URI: read-only, never rolled back or written
+    const QString uri =
+        QUrl::fromLocalFile(QFileInfo(set.tripsPath).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+        QStringLiteral("?mode=ro");
+    bool ok = db.isOpen() &&
+              SqlHelpers::execBound(db, QStringLiteral("ATTACH DATABASE ? AS kept"), {uri}, errorText);
+    if (ok) {
+        QSqlQuery query(db);
+        const auto countMissing = [&](const QString& table, int& count) {
+            ok = ok &&
+                 query.exec(
+                     QStringLiteral("SELECT COUNT(*) FROM main.%1 WHERE id NOT IN (SELECT id FROM kept.%1)")
+                         .arg(table)) &&
+                 query.next();
+            if (ok)
+                count = query.value(0).toInt();
+        };
+        countMissing(QStringLiteral("trips"), trips);
+        countMissing(QStringLiteral("settlement_non_trip_items"), settlementLines);
+        if (!ok)
+            errorText = query.lastError().text();
+        query.finish();
+        query.exec(QStringLiteral("DETACH DATABASE kept"));
+    }
+    DatabaseLocator::removeShortLivedConnection(db, name);
+    return ok;
 }
 
 QList<BackupSet> listBackups(const QString& backupFolder, bool withTripCounts, QStringList* skipped)
@@ -372,6 +457,7 @@ QList<BackupSet> listBackups(const QString& backupFolder, bool withTripCounts, Q
             continue;
         if (withTripCounts && !set.tripsPath.isEmpty())
             set.tripCount = countTrips(set.tripsPath);
+        set.reason = reasonOf(set.folder);
         sets << set;
     }
     // folder names sort by time; a same-second suffix sorts after its first set

@@ -21,7 +21,13 @@ struct BackupSet
     QString tripsPath;     // empty when the set holds no trips.db
     QString locationsPath; // empty when the set holds no locations.db
     int tripCount = -1;    // -1 when the copy has no readable trips table
+    QString reason;        // why it was made ("Start of the day", "Before the PDF import"); empty if unknown
 };
+
+// Why a set was made, as the restore list shows it; kept in the set's reason.txt.
+inline const QString kReasonFileName = QStringLiteral("reason.txt");
+inline const QString kStartOfDayReason = QStringLiteral("Start of the day");
+inline const QString kAtQuitReason = QStringLiteral("At quit, with the day's changes");
 
 inline const QString kFolderName = QStringLiteral("backups");
 inline constexpr int kNewestKept = 10;
@@ -40,12 +46,24 @@ QString backupFolderFor(const QString& tripsPath, const QString& locationsPath);
 // Copies both files now into a new set, checks each copy and prunes the folder. False, with no set
 // left behind, when any file that exists could not be copied; a file that does not exist is skipped.
 // made (when given) receives the new set; skipped (when given) what pruning left alone.
+// reason says why (kept with the set).
 bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDateTime& now,
-               QString& errorText, BackupSet* made = nullptr, QStringList* skipped = nullptr);
+               QString& errorText, BackupSet* made = nullptr, QStringList* skipped = nullptr,
+               const QString& reason = QString());
 // At start: a copy at most once a day, and none when neither file changed since the newest set.
 // made says whether a set was made; skipped (when given) receives what listing and pruning left alone.
 bool backupAtStart(const QString& tripsPath, const QString& locationsPath, const QDateTime& now, bool& made,
                    QString& errorText, QStringList* skipped = nullptr);
+
+// At quit: a set when either file changed since the newest set, at most one such set a day, so that
+// the day's typing is in a set before the next start.
+bool backupAtQuit(const QString& tripsPath, const QString& locationsPath, const QDateTime& now, bool& made,
+                  QString& errorText);
+
+// What restoring set would take away, as counted now: the trips and settlement lines of the current
+// files that the set does not hold (by id). False with errorText when either file cannot be read.
+bool countLostByRestore(const BackupSet& set, const QString& tripsTarget, int& trips, int& settlementLines,
+                        QString& errorText);
 
 // Newest first; only real folders named like a set, directly in backupFolder, that hold at least one
 // database and no link under a database's names. skipped (when given) receives one line for each

@@ -168,7 +168,18 @@ bool keepUnreadableFile(const QString& target, const QString& backup)
     return true;
 }
 
+std::function<void(const QString&)>& beforeCheckHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 } // namespace
+
+void setBeforeCheckHook(std::function<void(const QString& temporaryCopy)> hook)
+{
+    beforeCheckHook() = std::move(hook);
+}
 
 bool copyDatabaseSafely(const QString& source, const QString& target, QString& errorText, int busyTimeoutMs)
 {
@@ -218,6 +229,8 @@ bool copyDatabaseSafely(const QString& source, const QString& target, QString& e
             return fail(cause.isEmpty() ? QStringLiteral("The database could not be read.") : cause);
     }
 
+    if (beforeCheckHook())
+        beforeCheckHook()(temp);
     QString checkError;
     const QString check = quickCheck(temp, QStringLiteral("database_transfer_check_connection"), checkError);
     if (check.compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Copies whole database files: a copy for export, and a replacement with a timestamped safety backup
 // for import. Every new copy is made by SQLite itself (never a byte copy of a live file), written to a
 // temporary file beside the target, checked, flushed to disk and renamed over the target in one step,
@@ -20,6 +22,10 @@ inline constexpr int kBusyTimeoutMs = 5000;
 // temporary file. errorText gets the cause alone ("database or disk is full", "database is locked").
 bool copyDatabaseSafely(const QString& source, const QString& target, QString& errorText,
                         int busyTimeoutMs = kBusyTimeoutMs);
+
+// Tests only: called with the temporary copy's path between the copy and its check (to damage it, as
+// a failing disk would); an empty function removes the hook.
+void setBeforeCheckHook(std::function<void(const QString& temporaryCopy)> hook);
 
 bool copyDatabaseFile(const QString& source, const QString& target, QString& error);
 bool replaceDatabaseFile(const QString& source, const QString& target, QString& error);

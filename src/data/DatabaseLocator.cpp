@@ -46,10 +46,18 @@ QHash<QString, QString>& foreignSchemaFiles()
     return files;
 }
 
+// Files this window only reads because another window has them open for writing.
+QHash<QString, QString>& readOnlyFiles()
+{
+    static QHash<QString, QString> files;
+    return files;
+}
+
 bool mustStayReadOnly(const QString& path)
 {
     const QString key = fileKey(path);
-    return damagedFiles().contains(key) || foreignSchemaFiles().contains(key);
+    return damagedFiles().contains(key) || foreignSchemaFiles().contains(key) ||
+           readOnlyFiles().contains(key);
 }
 
 // A trigger or view of a file from elsewhere may not call functions that SQLite does not know to be
@@ -188,7 +196,9 @@ bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const 
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
 
-    setAsideForeignJournal(path);
+    // the journal beside a file another window has open is that window's own, mid-write
+    if (!readOnlyFiles().contains(fileKey(path)))
+        setAsideForeignJournal(path);
     db = QSqlDatabase::addDatabase(kDriver, connectionName);
     db.setDatabaseName(path);
     if (!db.open()) {
@@ -271,6 +281,21 @@ QStringList auditFile(const QString& path)
 QString foreignSchemaOf(const QString& path)
 {
     return foreignSchemaFiles().value(fileKey(path));
+}
+
+void keepReadOnly(const QString& path, const QString& reason)
+{
+    readOnlyFiles().insert(fileKey(path), reason);
+}
+
+void allowWrites(const QString& path)
+{
+    readOnlyFiles().remove(fileKey(path));
+}
+
+QString readOnlyReasonOf(const QString& path)
+{
+    return readOnlyFiles().value(fileKey(path));
 }
 
 QString damageOf(const QString& path)

@@ -48,6 +48,11 @@ QString foreignSchemaOf(const QString& path);
 // The same audit without opening a page's connection (no integrity check): what foreignSchemaOf says from
 // now on, as a list.
 QStringList auditFile(const QString& path);
+// A file this window reads and never writes (another window has it open): every connection to it is
+// opened read-only until allowWrites. readOnlyReasonOf is the reason given, or empty.
+void keepReadOnly(const QString& path, const QString& reason);
+void allowWrites(const QString& path);
+QString readOnlyReasonOf(const QString& path);
 // A leftover -journal beside path that would have damaged it was moved aside to this path (or empty).
 QString setAsideJournalOf(const QString& path);
 void closeAllSqliteConnections();

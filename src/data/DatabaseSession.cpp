@@ -1,5 +1,6 @@
 #include "data/DatabaseSession.h"
 
+#include "data/DatabaseFileLock.h"
 #include "data/DatabaseLocator.h"
 
 #include <QDir>
@@ -18,7 +19,18 @@ QString cleanAbsolute(const QString& path)
 
 } // namespace
 
-DatabaseSession::DatabaseSession(QObject* parent) : QObject(parent) {}
+DatabaseSession::DatabaseSession(QObject* parent) : QObject(parent), m_tripsLock(new DatabaseFileLock(this))
+{
+    connect(m_tripsLock, &DatabaseFileLock::summoned, this, &DatabaseSession::raiseRequested);
+}
+
+DatabaseSession::~DatabaseSession()
+{
+    if (m_readOnlyReason.isEmpty())
+        return;
+    DatabaseLocator::allowWrites(m_tripsPath);
+    DatabaseLocator::allowWrites(m_locationsPath);
+}
 
 void DatabaseSession::locateFiles()
 {
@@ -28,14 +40,49 @@ void DatabaseSession::locateFiles()
 
 void DatabaseSession::setTripsPath(const QString& path)
 {
+    const QString previous = m_tripsPath;
     m_tripsPath = cleanAbsolute(path);
+    const bool sameFile = !previous.isEmpty() && previous == m_tripsPath &&
+                          (!m_tripsLock->lockedPath().isEmpty() || !m_readOnlyReason.isEmpty());
+    // the same file again (a restore, an import in place) keeps what it was: owned, or only read
+    if (!sameFile) {
+        if (!m_readOnlyReason.isEmpty()) {
+            DatabaseLocator::allowWrites(previous);
+            DatabaseLocator::allowWrites(m_locationsPath);
+            m_readOnlyReason.clear();
+        }
+        QString holder;
+        if (m_tripsPath.isEmpty() || !QFileInfo::exists(m_tripsPath))
+            m_tripsLock->release();
+        else if (!DatabaseLocator::readOnlyReasonOf(m_tripsPath).isEmpty()) {
+            m_tripsLock->release();
+            m_readOnlyReason = DatabaseLocator::readOnlyReasonOf(m_tripsPath); // chosen before it opened
+        } else if (m_tripsLock->claim(m_tripsPath, holder) == DatabaseFileLock::Claim::HeldElsewhere)
+            m_readOnlyReason = QStringLiteral("trips.db is open in another window (%1).").arg(holder);
+        if (!m_readOnlyReason.isEmpty())
+            keepFilesReadOnly(m_readOnlyReason);
+        if (!m_readOnlyReason.isEmpty() && !holder.isEmpty())
+            emit tripsOpenedReadOnly(m_tripsPath, holder);
+    }
     emit tripsFileOpened(m_tripsPath);
 }
 
 void DatabaseSession::setLocationsPath(const QString& path)
 {
+    if (!m_readOnlyReason.isEmpty() && m_locationsPath != cleanAbsolute(path))
+        DatabaseLocator::allowWrites(m_locationsPath);
     m_locationsPath = cleanAbsolute(path);
+    if (!m_readOnlyReason.isEmpty())
+        keepFilesReadOnly(m_readOnlyReason);
     emit locationsFileOpened(m_locationsPath);
+}
+
+void DatabaseSession::keepFilesReadOnly(const QString& reason)
+{
+    DatabaseLocator::keepReadOnly(m_tripsPath, reason);
+    // the pair is one set of data: a window that may not write trips.db leaves locations.db alone too
+    if (!m_locationsPath.isEmpty())
+        DatabaseLocator::keepReadOnly(m_locationsPath, reason);
 }
 
 bool DatabaseSession::openTrips(QSqlDatabase& db, const QString& connectionName, QString& errorText) const

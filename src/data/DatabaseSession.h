@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class DatabaseFileLock;
+
 // Which trips.db and locations.db the program works on, for every page at once. Pages open their own named
 // connections through it and learn from its signals that a file was opened or its data changed.
 class DatabaseSession : public QObject
@@ -11,6 +13,7 @@ class DatabaseSession : public QObject
     Q_OBJECT
 public:
     explicit DatabaseSession(QObject* parent = nullptr);
+    ~DatabaseSession() override;
 
     QString tripsPath() const { return m_tripsPath; }
     QString locationsPath() const { return m_locationsPath; }
@@ -21,6 +24,8 @@ public:
     // empty.
     void locateFiles();
     // The file every page works on from now; an empty path means none. Emits the file's opened signal.
+    // The session takes the file's lock first: a trips.db that another window has open is read here and
+    // never written (tripsOpenedReadOnly says so), and so is the locations.db opened with it.
     void setTripsPath(const QString& path);
     void setLocationsPath(const QString& path);
 
@@ -28,6 +33,9 @@ public:
     bool openTrips(QSqlDatabase& db, const QString& connectionName, QString& errorText) const;
     bool openLocations(QSqlDatabase& db, const QString& connectionName, QString& errorText) const;
     static void closeConnection(QSqlDatabase& db, const QString& connectionName);
+
+    // Empty while this window may write its files; else why it only reads them.
+    QString readOnlyReason() const { return m_readOnlyReason; }
 
     // True when another program holds a lock on trips.db that keeps even readers out. Waits at most waitMs.
     bool tripsHeldByOtherProgram(int waitMs = 150) const;
@@ -41,8 +49,16 @@ signals:
     void locationsFileOpened(const QString& path);
     void tripsDataChanged(const QObject* source);
     void locationsDataChanged(const QObject* source);
+    // trips.db is open in another window (holder names it): this window reads the files and writes none
+    void tripsOpenedReadOnly(const QString& path, const QString& holder);
+    // another window of the program asked for the one that has this trips.db open
+    void raiseRequested();
 
 private:
+    void keepFilesReadOnly(const QString& reason);
+
+    DatabaseFileLock* m_tripsLock = nullptr;
+    QString m_readOnlyReason;
     QString m_tripsPath;
     QString m_locationsPath;
 };

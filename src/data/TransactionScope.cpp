@@ -1,11 +1,20 @@
 #include "data/TransactionScope.h"
 
+#include "data/DatabaseLocator.h"
+
 #include <QSqlError>
 
 TransactionScope::TransactionScope(QSqlDatabase& db) : m_db(db)
 {
     if (!m_db.isValid() || !m_db.isOpen()) {
         m_beginError = QStringLiteral("Trips database is not open.");
+        return;
+    }
+    // a file another window has open: said before any statement, in words instead of the driver's
+    const QString readOnly = DatabaseLocator::readOnlyReasonOf(m_db.databaseName());
+    if (!readOnly.isEmpty()) {
+        m_beginError =
+            readOnly + QStringLiteral(" This window only reads it: make the change in that window.");
         return;
     }
     m_active = m_db.transaction();

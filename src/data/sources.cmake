@@ -8,6 +8,8 @@ list(APPEND QM_CORE_SOURCES
     data/DatabaseSession.h data/DatabaseSession.cpp
     data/DatabaseBackups.h data/DatabaseBackups.cpp
     data/SchemaAudit.h data/SchemaAudit.cpp
+    data/DatabaseFileLock.h data/DatabaseFileLock.cpp
+    data/RowRevision.h data/RowRevision.cpp
     data/SqlDialect.h data/SqlDialect.cpp
 )
 list(APPEND QM_UI_SOURCES

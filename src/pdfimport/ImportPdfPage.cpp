@@ -823,7 +823,7 @@ void ImportPdfPage::applyImport()
         setStatus(QStringLiteral("Import cancelled after dry-run preview. No database rows were written."));
         return;
     }
-    if (!BackupGuard::backupBefore(this, QStringLiteral("the import"))) {
+    if (!BackupGuard::backupBefore(this, QStringLiteral("the PDF import"))) {
         setStatus(
             QStringLiteral("Import cancelled: no backup could be made. No database rows were written."));
         return;

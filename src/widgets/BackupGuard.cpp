@@ -14,7 +14,10 @@ bool backupBefore(QWidget* parent, const QString& action, const QString& tripsPa
     if (!QFileInfo(tripsPath).isFile() && !QFileInfo(locationsPath).isFile())
         return true; // nothing there that could be lost
     QString error;
-    if (DatabaseBackups::backupNow(tripsPath, locationsPath, QDateTime::currentDateTime(), error))
+    // the restore list says why the set was made: "Before the PDF import"
+    const QString reason = QStringLiteral("Before ") + action;
+    if (DatabaseBackups::backupNow(tripsPath, locationsPath, QDateTime::currentDateTime(), error, nullptr,
+                                   nullptr, reason))
         return true;
     return UserPrompts::question(parent, QStringLiteral("Backup Failed"),
                                  QStringLiteral("A backup of the databases could not be made before ") +

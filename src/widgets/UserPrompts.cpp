@@ -1,5 +1,6 @@
 #include "widgets/UserPrompts.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 
 namespace UserPrompts {
@@ -31,6 +32,9 @@ QMessageBox::StandardButton showBox(QWidget* parent, const Prompt& prompt)
         break;
     }
     QMessageBox box(icon, prompt.title, prompt.text, prompt.buttons, parent);
+    for (const auto& [button, text] : prompt.buttonTexts)
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(text);
     if (prompt.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(prompt.defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
@@ -87,11 +91,31 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
     return showBox(parent, prompt);
 }
 
+QMessageBox::StandardButton choose(QWidget* parent, const QString& title, const QString& text,
+                                   const ButtonTexts& buttons, QMessageBox::StandardButton defaultButton)
+{
+    Prompt prompt;
+    prompt.kind = Kind::Question;
+    prompt.title = title;
+    prompt.text = text;
+    prompt.buttons = QMessageBox::NoButton;
+    for (const auto& entry : buttons)
+        prompt.buttons |= entry.first;
+    prompt.defaultButton = defaultButton;
+    prompt.buttonTexts = buttons;
+    return showBox(parent, prompt);
+}
+
 QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     if (currentHandler())
-        return currentHandler()(
-                   Prompt{Kind::OpenFile, caption, dir, QMessageBox::NoButton, QMessageBox::NoButton, filter})
+        return currentHandler()(Prompt{Kind::OpenFile,
+                                       caption,
+                                       dir,
+                                       QMessageBox::NoButton,
+                                       QMessageBox::NoButton,
+                                       filter,
+                                       {}})
             .fileName;
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
@@ -99,8 +123,13 @@ QString openFileName(QWidget* parent, const QString& caption, const QString& dir
 QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     if (currentHandler())
-        return currentHandler()(
-                   Prompt{Kind::SaveFile, caption, dir, QMessageBox::NoButton, QMessageBox::NoButton, filter})
+        return currentHandler()(Prompt{Kind::SaveFile,
+                                       caption,
+                                       dir,
+                                       QMessageBox::NoButton,
+                                       QMessageBox::NoButton,
+                                       filter,
+                                       {}})
             .fileName;
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }

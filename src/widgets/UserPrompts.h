@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -21,7 +23,11 @@ struct Prompt
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     QString filter; // file dialogs only
+    // boxes whose buttons say what they do ("Open Read-Only"): the text of each such button
+    QList<QPair<QMessageBox::StandardButton, QString>> buttonTexts;
 };
+
+using ButtonTexts = QList<QPair<QMessageBox::StandardButton, QString>>;
 
 struct Answer
 {
@@ -44,6 +50,10 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
                                      QMessageBox::StandardButtons buttons = QMessageBox::Yes |
                                                                             QMessageBox::No,
                                      QMessageBox::StandardButton defaultButton = QMessageBox::No);
+// A question whose buttons name what they do, in the order given; the answer is the button's standard
+// role (tests answer by it).
+QMessageBox::StandardButton choose(QWidget* parent, const QString& title, const QString& text,
+                                   const ButtonTexts& buttons, QMessageBox::StandardButton defaultButton);
 QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 

@@ -600,13 +600,20 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());
         QCOMPARE(dialog->table()->rowCount(), 1);
-        QCOMPARE(dialog->table()->item(0, 1)->text(), QStringLiteral("3"));
-        QCOMPARE(dialog->table()->item(0, 2)->text(), QStringLiteral("trips.db, locations.db"));
+        QCOMPARE(dialog->table()->item(0, 1)->text(), QStringLiteral("Start of the day"));
+        QCOMPARE(dialog->table()->item(0, 2)->text(), QStringLiteral("3"));
+        QCOMPARE(dialog->table()->item(0, 3)->text(), QStringLiteral("trips.db, locations.db"));
         saveScreenshot(dialog, QStringLiteral("restore-backup-dialog"));
         prompts.answer(QMessageBox::Yes);
         dialog->findChild<QPushButton*>(QStringLiteral("restoreButton"))->click();
 
-        QCOMPARE(prompts.promptsOfKind(UserPrompts::Kind::Question).size(), 1);
+        const QList<UserPrompts::Prompt> asked = prompts.promptsOfKind(UserPrompts::Kind::Question);
+        QCOMPARE(asked.size(), 1);
+        // the question names what goes: the trip typed after the set
+        QVERIFY2(
+            asked.first().text.contains(QStringLiteral("(Start of the day)")) &&
+                asked.first().text.contains(QStringLiteral("will be gone: 1 trip, 0 lines, as counted now")),
+            qPrintable(asked.first().text));
         QCOMPARE(prompts.last().title, QStringLiteral("Backup Restored"));
         QCOMPARE(Fixture::scalar(files.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 3);
         const QStringList safety =

@@ -18,6 +18,8 @@ private slots:
     void shownFiguresBecomePlainDecimals();
     void roundTripKeepsAwkwardNames();
     void rawRoleWinsOverShownText();
+    void formulaStartsAreNeutralized_data();
+    void formulaStartsAreNeutralized();
     void failedWriteKeepsEarlierFile();
     void otherSeparatorsQuoteTheSameWay_data();
     void otherSeparatorsQuoteTheSameWay();
@@ -200,6 +202,44 @@ void TestCsv::roundTripKeepsAwkwardNames()
         QCOMPARE(rows.at(r + 1), (QStringList{expectedName, "01/05/2024",
                                               QStringLiteral("1%1.50").arg(r, 3, 10, QLatin1Char('0'))}));
     }
+}
+
+void TestCsv::formulaStartsAreNeutralized_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("=") << "=HYPERLINK(\"http://x\")"
+                       << "'=HYPERLINK(\"http://x\")";
+    QTest::newRow("+") << "+cmd|' /C calc'!A0"
+                       << "'+cmd|' /C calc'!A0";
+    QTest::newRow("-") << "-2+3+cmd"
+                       << "'-2+3+cmd";
+    QTest::newRow("@") << "@SUM(A1:A9)"
+                       << "'@SUM(A1:A9)";
+    QTest::newRow("tab") << "\t=1+1"
+                         << "'\t=1+1";
+    QTest::newRow("carriage return") << "\r=1+1"
+                                     << "'\r=1+1";
+    // figures keep their sign: a credit is no formula
+    QTest::newRow("negative figure") << "-12.30"
+                                     << "-12.30";
+    QTest::newRow("signed figure") << "+5"
+                                   << "+5";
+    QTest::newRow("plain name") << "Acme = Best"
+                                << "Acme = Best";
+}
+
+void TestCsv::formulaStartsAreNeutralized()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QCOMPARE(CsvWriter::neutralizeFormula(text), written);
+    // and so does every export of a table: the name as a page shows it
+    QStandardItemModel model(1, 1);
+    model.setItem(0, 0, new QStandardItem(text));
+    CsvWriter::ModelExport options;
+    options.header = false;
+    QCOMPARE(CsvWriter::rowsOf(model, options), (Rows{{written}}));
 }
 
 void TestCsv::rawRoleWinsOverShownText()

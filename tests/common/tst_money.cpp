@@ -169,6 +169,79 @@ private Q_SLOTS:
         QCOMPARE(canonicalPayweek(text), canonical);
         QCOMPARE(parsePayweekDate(text).isValid(), !canonical.isEmpty());
     }
+
+    // What a driver types into a figure field: the forms a number takes, and a clear refusal.
+    void typedFigures_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("grouped") << "1,234.50" << true << 1234.5 << "";
+        QTest::newRow("dollar grouped") << "$1,234.50" << true << 1234.5 << "";
+        QTest::newRow("accounting negative") << "(12.30)" << true << -12.3 << "";
+        QTest::newRow("minus") << "-12.30" << true << -12.3 << "";
+        QTest::newRow("blank") << "   " << true << 0.0 << "";
+        QTest::newRow("letters") << "abc" << false << 0.0 << "Empty Miles: 'abc' is not a number";
+        QTest::newRow("number then words")
+            << "12 miles" << false << 0.0 << "Empty Miles: '12 miles' is not a number";
+        QTest::newRow("two points") << "1.2.3" << false << 0.0 << "Empty Miles: '1.2.3' is not a number";
+        QTest::newRow("infinity word") << "inf" << false << 0.0 << "Empty Miles: 'inf' is not a number";
+        QTest::newRow("too large") << "1e13" << false << 0.0
+                                   << figureTooLargeText(QStringLiteral("Empty Miles"),
+                                                         QStringLiteral("1e13"));
+    }
+    void typedFigures()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(double, value);
+        QFETCH(QString, error);
+        double read = -1.0;
+        QString errorText;
+        QCOMPARE(readTypedFigure(QStringLiteral("Empty Miles"), typed, read, errorText), accepted);
+        QCOMPARE(errorText, error);
+        QCOMPARE(read, accepted ? value : -1.0); // a refused text leaves the value alone
+    }
+
+    // The weekday most payweeks fall on, and the nearest date on it.
+    void usualWeekday_data()
+    {
+        QTest::addColumn<QStringList>("payweeks");
+        QTest::addColumn<int>("weekday");
+        QTest::newRow("none") << QStringList() << 0;
+        QTest::newRow("all fridays") << QStringList{"01/01/2027", "01/08/2027", "12/25/2026"} << 5;
+        QTest::newRow("one stray in ten")
+            << QStringList{"01/01/2027", "01/08/2027", "01/15/2027", "01/22/2027", "01/29/2027",
+                           "02/05/2027", "02/12/2027", "02/19/2027", "02/26/2027", "01/07/2027"}
+            << 5;
+        QTest::newRow("two weekdays") << QStringList{"01/01/2027", "01/07/2027"} << 0;
+        QTest::newRow("odd forms count")
+            << QStringList{"1/1/27", "2027-01-08", " 01/15/2027 ", "not a date"} << 5;
+    }
+    void usualWeekday()
+    {
+        QFETCH(QStringList, payweeks);
+        QFETCH(int, weekday);
+        QCOMPARE(usualPayweekWeekday(payweeks), weekday);
+    }
+    void nearestWeekday_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QDate>("nearest");
+        QTest::newRow("thursday to friday") << QDate(2027, 1, 7) << QDate(2027, 1, 8);
+        QTest::newRow("saturday back to friday") << QDate(2027, 1, 9) << QDate(2027, 1, 8);
+        QTest::newRow("monday back to friday") << QDate(2027, 1, 11) << QDate(2027, 1, 8);
+        QTest::newRow("tuesday on to friday") << QDate(2027, 1, 12) << QDate(2027, 1, 15);
+        QTest::newRow("friday stays") << QDate(2027, 1, 8) << QDate(2027, 1, 8);
+    }
+    void nearestWeekday()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QDate, nearest);
+        QCOMPARE(nearestOnWeekday(date, 5), nearest);
+        QCOMPARE(weekdayName(5, true), QStringLiteral("Fridays"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMoney)

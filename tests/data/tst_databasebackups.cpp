@@ -554,6 +554,92 @@ private Q_SLOTS:
         QCOMPARE(DatabaseBackups::listBackups(QDir(files.dir()).filePath(QStringLiteral("backups"))).size(),
                  2);
     }
+
+    // Each set says why it was made; a set from before, without the note, lists and prunes as ever.
+    void setsSayWhyTheyWereMade()
+    {
+        TestDatabases files;
+        files.closeConnections();
+        const QString root = backupsOf(files);
+        QString error;
+        QVERIFY(DatabaseBackups::backupNow(files.tripsPath(), files.locationsPath(), kMonday, error, nullptr,
+                                           nullptr, QStringLiteral("Before the PDF import")));
+        makeSetFolder(root, kMonday.addDays(-400)); // an old set, with no reason kept
+        const QList<DatabaseBackups::BackupSet> sets = DatabaseBackups::listBackups(root);
+        QCOMPARE(sets.size(), 2);
+        QCOMPARE(sets.at(0).reason, QStringLiteral("Before the PDF import"));
+        QCOMPARE(sets.at(1).reason, QString());
+        // pruning removes the note with the set, by name, and leaves no folder behind
+        const QString first = sets.at(0).folder;
+        for (int day = 1; day <= DatabaseBackups::kNewestKept + 1; ++day)
+            QVERIFY(DatabaseBackups::backupNow(files.tripsPath(), files.locationsPath(),
+                                               kMonday.addDays(day * 40), error));
+        QVERIFY(!QFileInfo::exists(first));
+        QVERIFY2(!entriesIn(root).contains(stampName(kMonday)), qPrintable(entriesIn(root).join(' ')));
+    }
+
+    // At quit a set is made when the files changed since the newest set, once a day.
+    void quitKeepsTheDaysChangesOnce()
+    {
+        TestDatabases files;
+        files.closeConnections();
+        ageFile(files.tripsPath(), kMonday.addSecs(-60));
+        ageFile(files.locationsPath(), kMonday.addSecs(-60));
+        const QString root = backupsOf(files);
+        QString error;
+        bool made = false;
+        QVERIFY(
+            DatabaseBackups::backupAtStart(files.tripsPath(), files.locationsPath(), kMonday, made, error));
+        QVERIFY(made);
+        QCOMPARE(DatabaseBackups::listBackups(root).first().reason, DatabaseBackups::kStartOfDayReason);
+        // nothing typed since the start's set: none
+        QVERIFY(DatabaseBackups::backupAtQuit(files.tripsPath(), files.locationsPath(), kMonday.addSecs(3600),
+                                              made, error));
+        QVERIFY(!made);
+        // a trip typed in the afternoon: one set at quit, and no second one that day
+        ageFile(files.tripsPath(), kMonday.addSecs(5 * 3600));
+        QVERIFY(DatabaseBackups::backupAtQuit(files.tripsPath(), files.locationsPath(),
+                                              kMonday.addSecs(6 * 3600), made, error));
+        QVERIFY(made);
+        QCOMPARE(DatabaseBackups::listBackups(root).first().reason, DatabaseBackups::kAtQuitReason);
+        ageFile(files.tripsPath(), kMonday.addSecs(7 * 3600));
+        QVERIFY(DatabaseBackups::backupAtQuit(files.tripsPath(), files.locationsPath(),
+                                              kMonday.addSecs(8 * 3600), made, error));
+        QVERIFY(!made);
+        QCOMPARE(DatabaseBackups::listBackups(root).size(), 2);
+    }
+
+    // Before a restore the driver is told what goes: the trips and lines the set does not hold.
+    void restoreLossIsCountedByRow()
+    {
+        TestDatabases files;
+        Fixture::insertTrip(files.trips(), QStringLiteral("T1"), QStringLiteral("01/05/2024"));
+        Fixture::insertRow(files.trips(), QStringLiteral("settlement_non_trip_items"),
+                           {{QStringLiteral("settlement_date"), QStringLiteral("01/05/2024")},
+                            {QStringLiteral("name"), QStringLiteral("Insurance")},
+                            {QStringLiteral("amount"), 50.0}});
+        files.closeConnections();
+        QString error;
+        DatabaseBackups::BackupSet set;
+        QVERIFY(DatabaseBackups::backupNow(files.tripsPath(), files.locationsPath(), kMonday, error, &set));
+        Fixture::insertTrip(files.trips(), QStringLiteral("T2"), QStringLiteral("01/12/2024"));
+        Fixture::insertTrip(files.trips(), QStringLiteral("T3"), QStringLiteral("01/12/2024"));
+        Fixture::insertRow(files.trips(), QStringLiteral("settlement_non_trip_items"),
+                           {{QStringLiteral("settlement_date"), QStringLiteral("01/12/2024")},
+                            {QStringLiteral("name"), QStringLiteral("Escrow")},
+                            {QStringLiteral("amount"), 25.0}});
+        // an edit of a kept row is no lost row
+        Fixture::exec(files.trips(), QStringLiteral("UPDATE trips SET linehaul = 999 WHERE trip_no = 'T1'"));
+        files.closeConnections();
+        int trips = -1;
+        int lines = -1;
+        QVERIFY2(DatabaseBackups::countLostByRestore(set, files.tripsPath(), trips, lines, error),
+                 qPrintable(error));
+        QCOMPARE(trips, 2);
+        QCOMPARE(lines, 1);
+        // the set is only read
+        QCOMPARE(tripCount(set.tripsPath), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatabaseBackups)

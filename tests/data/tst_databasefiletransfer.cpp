@@ -398,6 +398,47 @@ private Q_SLOTS:
         QCOMPARE(Probe(current.tripsPath()).integrity(), QStringLiteral("ok"));
     }
 
+    // A copy damaged between the copy and its check (a failing disk) never takes the target's place.
+    void aCopyThatFailsItsCheckNeverReplacesTheTarget_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("export") << false;
+        QTest::newRow("import") << true;
+    }
+    void aCopyThatFailsItsCheckNeverReplacesTheTarget()
+    {
+        QFETCH(bool, import);
+        TestDatabases source;
+        TestDatabases target;
+        for (int i = 0; i < 200; ++i)
+            Fixture::insertTrip(source.trips(), QStringLiteral("T-%1").arg(i), QStringLiteral("01/08/2027"));
+        Fixture::insertTrip(target.trips(), QStringLiteral("KEPT"), QStringLiteral("01/01/2027"));
+        source.closeConnections();
+        target.closeConnections();
+        const QByteArray before = readAll(target.tripsPath());
+        bool damagedOne = false;
+        DatabaseFileTransfer::setBeforeCheckHook([&damagedOne](const QString& copy) {
+            QFile file(copy);
+            if (!file.open(QIODevice::ReadWrite) || file.size() <= 4096)
+                return;
+            file.seek(4096); // past the first page: the file still opens, its tables are garbage
+            file.write(QByteArray(int(file.size() - 4096), '\x5a'));
+            damagedOne = true;
+        });
+        QString error;
+        const bool ok =
+            import ? DatabaseFileTransfer::replaceDatabaseFile(source.tripsPath(), target.tripsPath(), error)
+                   : DatabaseFileTransfer::copyDatabaseFile(source.tripsPath(), target.tripsPath(), error);
+        DatabaseFileTransfer::setBeforeCheckHook({});
+        QVERIFY(damagedOne);
+        QVERIFY(!ok);
+        QVERIFY2(error.contains(QStringLiteral("failed its integrity check")), qPrintable(error));
+        QCOMPARE(readAll(target.tripsPath()), before);
+        QCOMPARE(markerOf(target.tripsPath()), QStringLiteral("KEPT"));
+        for (const QString& name : QDir(target.dir()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!DatabaseFileTransfer::isLeftoverCopyName(name), qPrintable(name));
+    }
+
     // A copy that does not fit leaves the earlier file whole and names the cause.
     void fullDisk_data()
     {

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void damagedPdfsNameTheCause();
     void plantedToolsInSharedFoldersAreNeverRun();
     void toolsOthersCanWriteAreRefused();
+    void toolFileOthersCanWriteIsRefused();
     void relativePathReadsTheSameFile();
     void standInTools_data();
     void standInTools();
@@ -468,6 +469,24 @@ void TestPdfTextExtractor::toolsOthersCanWriteAreRefused()
     QCOMPARE(result.errorText, verifyText(tools.path()));
     QVERIFY2(result.log.contains(
                  QStringLiteral("  Refused %1/tesseract: other users can write to %1.").arg(folder)),
+             qPrintable(result.log.join(QLatin1Char('\n'))));
+}
+
+void TestPdfTextExtractor::toolFileOthersCanWriteIsRefused()
+{
+    ToolsFolder tools;
+    QVERIFY(tools.linkRealTools());
+    // a copy of the real program, in a folder only the user may write, that anyone may overwrite
+    const QString tesseract = tools.toolPath(QStringLiteral("tesseract"), QStringLiteral("tesseract"));
+    const QString real = QFileInfo(tesseract).canonicalFilePath();
+    QVERIFY(QFile::remove(tesseract));
+    QVERIFY(QFile::copy(real, tesseract));
+    QVERIFY(QFile::setPermissions(tesseract, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                 QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    const PdfExtractionResult result = PdfTextExtractor::extract(m_imagePdf);
+    QVERIFY(!result.ok);
+    QCOMPARE(result.errorText, verifyText(tools.path()));
+    QVERIFY2(result.log.contains(QStringLiteral("  Refused %1: other users can write to %1.").arg(tesseract)),
              qPrintable(result.log.join(QLatin1Char('\n'))));
 }
 

@@ -19,6 +19,7 @@ public:
     // Waits for a normal end; the child's exit code, or -1.
     int finish(int timeoutMs = 120000);
     QString output() const { return m_output; }
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     QProcess m_process;

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
@@ -20,6 +21,8 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +89,25 @@ int saveTrip(const QString& folder, int items)
 
 } // namespace
 
+// window PATH: a window of the program on trips.db PATH: says "owned" (or "read-only"), says "summoned"
+// whenever another window asks for it, and ends when its input closes.
+int ownWindow(QApplication& app, const QString& path)
+{
+    DatabaseSession session;
+    session.setTripsPath(path);
+    QObject::connect(&session, &DatabaseSession::raiseRequested, [] { say("summoned"); });
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input] {
+        char buffer[256];
+        if (::read(0, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            app.quit();
+        }
+    });
+    say(session.readOnlyReason().isEmpty() ? "owned" : "read-only");
+    return app.exec();
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -93,6 +115,8 @@ int main(int argc, char** argv)
     const QString mode = args.value(1);
     if (mode == QLatin1String("hold"))
         return holdLock(args.value(2), args.value(3));
+    if (mode == QLatin1String("window"))
+        return ownWindow(app, args.value(2));
     if (mode == QLatin1String("save"))
         return saveTrip(args.value(2), args.value(3).toInt());
     if (mode == QLatin1String("import") || mode == QLatin1String("export")) {
@@ -121,6 +145,6 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         return ok ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: quillmere-faultchild hold|import|export|save|backup ...\n");
+    std::fprintf(stderr, "usage: quillmere-faultchild hold|window|import|export|save|backup ...\n");
     return 2;
 }
