@@ -9,6 +9,7 @@ list(APPEND QM_CORE_SOURCES
     data/DatabaseBackups.h data/DatabaseBackups.cpp
     data/SchemaAudit.h data/SchemaAudit.cpp
     data/SqlDialect.h data/SqlDialect.cpp
+    data/StartSummaryRepository.h data/StartSummaryRepository.cpp
 )
 list(APPEND QM_UI_SOURCES
 )

@@ -144,9 +144,9 @@ bool weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind, Re
         switch (reportKind) {
         case Kind::CostPerMile: {
             const bool hasMiles = totalMiles > 0;
-            report.series[kTripCpm] << (hasMiles ? tripRevenue / totalMiles : 0.0);
-            report.series[kTotalCpm] << (hasMiles ? totalRevenue / totalMiles : 0.0);
-            report.series[kNetCpm] << (hasMiles ? netRevenue / totalMiles : 0.0);
+            report.series[kTripCpm] << perMile(tripRevenue, totalMiles, PerMileUnit::Dollars);
+            report.series[kTotalCpm] << perMile(totalRevenue, totalMiles, PerMileUnit::Dollars);
+            report.series[kNetCpm] << perMile(netRevenue, totalMiles, PerMileUnit::Dollars);
             if (hasMiles) {
                 report.weightedNumerators[kTripCpm] += tripRevenue;
                 report.weightedNumerators[kTotalCpm] += totalRevenue;

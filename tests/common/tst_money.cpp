@@ -131,6 +131,31 @@ private Q_SLOTS:
         QCOMPARE(storedNumber(stored), value);
     }
 
+    // One rule for every money-per-mile figure: the trip's and the payweek's stored CPM are cents rounded
+    // to the cent, the totals' and reports' dollars unrounded.
+    void perMileFigures_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("miles");
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<double>("dollars");
+        QTest::newRow("plain") << 2000.5 << 1000.0 << 200.05 << 2.0005;
+        QTest::newRow("cents rounded down, dollars kept") << 100.0 << 3.0 << 3333.33 << 100.0 / 3.0;
+        QTest::newRow("cents rounded up") << 200.0 << 3.0 << 6666.67 << 200.0 / 3.0;
+        QTest::newRow("a loss rounds away from zero") << -200.0 << 3.0 << -6666.67 << -200.0 / 3.0;
+        QTest::newRow("no miles") << 500.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("negative miles count as none") << 500.0 << -10.0 << 0.0 << 0.0;
+    }
+    void perMileFigures()
+    {
+        QFETCH(double, amount);
+        QFETCH(double, miles);
+        QFETCH(double, cents);
+        QFETCH(double, dollars);
+        QCOMPARE(perMile(amount, miles, PerMileUnit::RoundedCents), cents);
+        QCOMPARE(perMile(amount, miles, PerMileUnit::Dollars), dollars);
+    }
+
     void payweekDates_data()
     {
         QTest::addColumn<QString>("text");

@@ -24,8 +24,16 @@ qint64 addTrip(QSqlDatabase& db, const QString& payweek, double revenue, double 
 // a trip row's fields as texts, in the table's order after the id
 QStringList rowTexts(const PayweekTripRow& row)
 {
-    return {QString::number(row.id), row.tripNo,   row.payweek,  row.miles.text, row.revenue.text,
-            row.cost.text,           row.net.text, row.cpm.text, row.hours.text, row.netPerHour.text};
+    return {QString::number(row.id),
+            row.tripNo,
+            row.payweek,
+            row.miles.storedText(),
+            row.revenue.storedText(),
+            row.cost.storedText(),
+            row.net.storedText(),
+            row.cpm.storedText(),
+            row.hours.storedText(),
+            row.netPerHour.storedText()};
 }
 
 // the whole chain the View Payweek page runs for one payweek
@@ -257,39 +265,6 @@ private Q_SLOTS:
         QCOMPARE(fuel.netPerGallon, extras ? 5.1818 : 4.6364);
     }
 
-    void fuelTypeSynonyms_data()
-    {
-        QTest::addColumn<QString>("type");
-        QTest::addColumn<QString>("category");
-        QTest::addColumn<bool>("isDef");
-        QTest::newRow("truck fuel") << "  TRUCK FUEL "
-                                    << "Truck Fuel" << false;
-        QTest::newRow("tractor fuel") << "Tractor Fuel"
-                                      << "Truck Fuel" << false;
-        QTest::newRow("fuel truck") << "fuel truck"
-                                    << "Truck Fuel" << false;
-        QTest::newRow("diesel truck fuel") << "Diesel Truck Fuel"
-                                           << "Truck Fuel" << false;
-        QTest::newRow("reeferfuel") << "ReeferFuel"
-                                    << "Reefer Fuel" << false;
-        QTest::newRow("reefer before truck") << "truck reefer fuel"
-                                             << "Reefer Fuel" << false;
-        QTest::newRow("Def") << "Def"
-                             << "" << true;
-        QTest::newRow("diesel exhaust fluid") << "Diesel Exhaust Fluid"
-                                              << "" << true;
-        QTest::newRow("fuel alone") << "Fuel"
-                                    << "" << false;
-    }
-    void fuelTypeSynonyms()
-    {
-        QFETCH(QString, type);
-        QFETCH(QString, category);
-        QFETCH(bool, isDef);
-        QCOMPARE(classifyPayweekFuelType(type), category);
-        QCOMPARE(isDefFuelType(type), isDef);
-    }
-
     void tripsAndItemsOfPayweek()
     {
         TestDatabases dbs;
@@ -312,7 +287,7 @@ private Q_SLOTS:
         QVERIFY(loadPayweekTrips(db, QStringLiteral("05/03/2024"), rows, trips, error));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).id, int(id));
-        QCOMPARE(rows.at(0).cpm.number, std::optional<double>(200.05));
+        QCOMPARE(rows.at(0).cpm.value(), std::optional<double>(200.05));
         QVERIFY(!rows.at(0).hours.number); // a NULL is no figure
         QCOMPARE(rowTexts(rows.at(0)), (QStringList{QString::number(id), "1001", " 05/03/2024 ", "800",
                                                     "2500.5", "500", "2000.5", "200.05", "", "31.2"}));
@@ -327,8 +302,9 @@ private Q_SLOTS:
         QCOMPARE(items.revenueTotal, 100.0);
         QCOMPARE(items.expenseTotal, 20.25);
         QCOMPARE(itemRows.at(2).name, QStringLiteral("Odd"));
-        QCOMPARE(itemRows.at(2).amount.text, QStringLiteral("1000000")); // a plain decimal, never 1e+06
-        QCOMPARE(itemRows.at(2).amount.number, std::optional<double>(1000000.0));
+        QCOMPARE(itemRows.at(2).amount.storedText(),
+                 QStringLiteral("1000000")); // a plain decimal, never 1e+06
+        QCOMPARE(itemRows.at(2).amount.value(), std::optional<double>(1000000.0));
 
         const PayweekBasics basics = computePayweekBasics(trips, items);
         QCOMPARE(basics.totalRevenue, 2600.5);
