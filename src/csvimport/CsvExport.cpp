@@ -180,4 +180,19 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
            CsvWriter::writeRows(files.settlementLines, lineRows, errorText);
 }
 
+bool listExportYears(QSqlDatabase& db, QStringList& years, QString& errorText)
+{
+    years.clear();
+    QSqlQuery query(db);
+    if (!SqlHelpers::execBound(
+            query,
+            QStringLiteral("SELECT DISTINCT SUBSTR(TRIM(COALESCE(payweek,'')),7,4) AS y FROM trips WHERE "
+                           "LENGTH(TRIM(COALESCE(payweek,''))) = 10 ORDER BY y DESC"),
+            {}, errorText))
+        return false;
+    while (query.next())
+        years << query.value(0).toString();
+    return true;
+}
+
 } // namespace CsvExport

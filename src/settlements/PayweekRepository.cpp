@@ -174,6 +174,32 @@ int fundSign(const QString& kind, const QString& name, FundPredicate isAddition,
     return isAddition(kind, name) ? 1 : (isWithdrawal(kind, name) ? -1 : 0);
 }
 
+// An unreadable selected payweek (year 0) sums the fund lines of every year dated through last (the
+// payweek's positional date; empty: no line).
+bool balanceOfEveryYear(QSqlDatabase& db, const QString& last, const QList<FundRule>& rules,
+                        QList<double>& sums, QString& errorText)
+{
+    QSqlQuery balance(db);
+    const QString dateFilter =
+        DatabaseSchema::payweekDateSql(SqlDialect::of(db), QStringLiteral("TRIM(settlement_date)")) +
+        QStringLiteral(" <= ?");
+    if (!balance.prepare(QStringLiteral("SELECT kind, name, amount FROM settlement_non_trip_items WHERE "
+                                        "TRIM(COALESCE(settlement_date,'')) <> '' AND ") +
+                         dateFilter + fundNameFilter(db)))
+        return fail(balance, errorText);
+    balance.addBindValue(last.isEmpty() ? QVariant() : QVariant(last));
+    if (!balance.exec())
+        return fail(balance, errorText);
+    while (balance.next()) {
+        const QString kind = balance.value(0).toString().trimmed().toLower();
+        const QString name = balance.value(1).toString().trimmed().toLower();
+        const double amount = amountValue(balance.value(2));
+        for (qsizetype i = 0; i < rules.size(); ++i)
+            sums[i] += signedFundAmount(kind, name, amount, rules.at(i).isAddition, rules.at(i).isWithdrawal);
+    }
+    return finishRead(balance, errorText);
+}
+
 // The activity and balance of each given fund, the payweek's and the year's lines read once for all;
 // lines of the payweek's year already read are used instead of reading them again.
 bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& rules,
@@ -209,6 +235,12 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
     for (const FundRule& rule : rules)
         rule.fund->netChange = roundCents(rule.fund->added - rule.fund->withdrawn);
 
+    // the payweek's own date is read as the lines' dates are; a payweek that gives none takes no line
+    QHash<QString, QString> through;
+    if (!positionalDates(db, {key}, through, errorText))
+        return false;
+    const QString last = through.value(key);
+    QList<double> sums(rules.size(), 0.0);
     if (year > 0) {
         // Dates are read by character position on both sides, so only MM/dd/yyyy lines ever count, and
         // those have the year in characters 7 to 10: the year's lines are all the balance can take in.
@@ -219,11 +251,6 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
                 return false;
             lines = &own;
         }
-        QHash<QString, QString> through;
-        if (!positionalDates(db, {key}, through, errorText))
-            return false;
-        const QString last = through.value(key);
-        QList<double> sums(rules.size(), 0.0);
         if (!last.isEmpty()) {
             for (const YearFundLine& line : lines->lines) {
                 if (line.dateKey.isEmpty() || line.dateKey > last)
@@ -232,38 +259,9 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
                     sums[i] += line.*(rules.at(i).line);
             }
         }
-        for (qsizetype i = 0; i < rules.size(); ++i)
-            rules.at(i).fund->balanceThrough = sums.at(i);
-        return true;
-    }
-
-    // an unreadable selected payweek (year 0) sums every year
-    // the payweek's own date is read as the lines' dates are; a payweek that gives none takes no line
-    QHash<QString, QString> through;
-    if (!positionalDates(db, {key}, through, errorText))
+    } else if (!balanceOfEveryYear(db, last, rules, sums, errorText)) {
         return false;
-    const QString last = through.value(key);
-    QSqlQuery balance(db);
-    const QString dateFilter =
-        DatabaseSchema::payweekDateSql(SqlDialect::of(db), QStringLiteral("TRIM(settlement_date)")) +
-        QStringLiteral(" <= ?");
-    if (!balance.prepare(QStringLiteral("SELECT kind, name, amount FROM settlement_non_trip_items WHERE "
-                                        "TRIM(COALESCE(settlement_date,'')) <> '' AND ") +
-                         dateFilter + fundNameFilter(db)))
-        return fail(balance, errorText);
-    balance.addBindValue(last.isEmpty() ? QVariant() : QVariant(last));
-    if (!balance.exec())
-        return fail(balance, errorText);
-    QList<double> sums(rules.size(), 0.0);
-    while (balance.next()) {
-        const QString kind = balance.value(0).toString().trimmed().toLower();
-        const QString name = balance.value(1).toString().trimmed().toLower();
-        const double amount = amountValue(balance.value(2));
-        for (qsizetype i = 0; i < rules.size(); ++i)
-            sums[i] += signedFundAmount(kind, name, amount, rules.at(i).isAddition, rules.at(i).isWithdrawal);
     }
-    if (!finishRead(balance, errorText))
-        return false;
     for (qsizetype i = 0; i < rules.size(); ++i)
         rules.at(i).fund->balanceThrough = sums.at(i);
     return true;
@@ -287,8 +285,6 @@ struct EarlierWeek
     QString through; // the payweek's date as the balance statement reads it
 };
 
-// The trips, items, fund activity, APR and positional date of every given payweek in five statements.
-// Each sums its rows in the order the payweek's own statement does, so every figure is the same double.
 // A key whose year characters SQLite reads as the year's: its lines are all in the year's read.
 bool inYearRead(const QString& key, int year)
 {
@@ -373,6 +369,91 @@ bool readYearTrips(QSqlDatabase& db, int year, YearTrips& sums, QString& errorTe
     return finishRead(query, errorText);
 }
 
+// Each week's (kind, name) groups in the statement's order. The year's weeks take only the groups of
+// the names the year's lines found to move a fund (the others add nothing); each week's groups come
+// from one of the two statements, so their order within the week stays.
+bool loadEarlierFundGroups(QSqlDatabase& db, const QStringList& yearKeyList, const QStringList& otherKeys,
+                           const YearFundLines& lines, QHash<QString, EarlierWeek>& weeks, QString& errorText)
+{
+    const QString itemKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString groups =
+        QStringLiteral("SELECT ") + itemKey + QStringLiteral(" AS date_key, kind, name, SUM(") +
+        SqlDialect::of(db).numberOrNull(QStringLiteral("amount")) +
+        QStringLiteral(") FROM settlement_non_trip_items WHERE ") + itemKey + QStringLiteral(" IN (");
+    const QString grouped = QStringLiteral(" GROUP BY date_key, kind, name");
+    for (const bool byYear : {true, false}) {
+        const QStringList& groupKeys = byYear ? yearKeyList : otherKeys;
+        if (groupKeys.isEmpty() || (byYear && lines.fundNames.isEmpty()))
+            continue;
+        QVariantList values;
+        for (const QString& key : groupKeys)
+            values << key;
+        QString sql = groups + placeholders(groupKeys.size()) + QStringLiteral(")");
+        if (byYear) {
+            sql +=
+                QStringLiteral(" AND name IN (") + placeholders(lines.fundNames.size()) + QStringLiteral(")");
+            values << lines.fundNames;
+        } else {
+            sql += fundNameFilter(db);
+        }
+        if (!runWithValues(query, sql + grouped, values, errorText))
+            return false;
+        while (query.next()) {
+            EarlierWeek& week = weeks[query.value(0).toString()];
+            const QString kind = query.value(1).toString().trimmed().toLower();
+            const QString name = query.value(2).toString().trimmed().toLower();
+            addFundGroup(week.emergency, kind, name, amountValue(query.value(3)),
+                         &SettlementCategories::isEmergencyFundAddition,
+                         &SettlementCategories::isEmergencyFundWithdrawal);
+            addFundGroup(week.bond, kind, name, amountValue(query.value(3)),
+                         &SettlementCategories::isPerformanceBondAddition,
+                         &SettlementCategories::isPerformanceBondWithdrawal);
+        }
+        if (!finishRead(query, errorText))
+            return false;
+    }
+    return true;
+}
+
+// The APR (the first row of each payweek, as LIMIT 1 over the key gives it) and the positional date of
+// every given payweek.
+bool loadEarlierAprsAndDates(QSqlDatabase& db, const QStringList& keys, QHash<QString, EarlierWeek>& weeks,
+                             QString& errorText)
+{
+    const QString itemKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
+    const QString in = QStringLiteral(" IN (") + placeholders(keys.size()) + QStringLiteral(")");
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!runWithKeys(query,
+                     QStringLiteral("SELECT ") + itemKey + QStringLiteral(", ") +
+                         SqlDialect::of(db).number(QStringLiteral("apr")) +
+                         QStringLiteral(" FROM settlement_meta WHERE ") + itemKey + in +
+                         QStringLiteral(" ORDER BY ") + SqlDialect::of(db).insertionOrder() +
+                         QStringLiteral(" ASC"),
+                     keys, errorText))
+        return false;
+    while (query.next()) {
+        EarlierWeek& week = weeks[query.value(0).toString()];
+        if (!week.hasApr) {
+            week.apr = amountValue(query.value(1));
+            week.hasApr = true;
+        }
+    }
+    if (!finishRead(query, errorText))
+        return false;
+
+    QHash<QString, QString> dates;
+    if (!positionalDates(db, keys, dates, errorText))
+        return false;
+    for (auto date = dates.cbegin(); date != dates.cend(); ++date)
+        weeks[date.key()].through = date.value();
+    return true;
+}
+
+// The trips, items, fund activity, APR and positional date of every given payweek in five statements.
+// Each sums its rows in the order the payweek's own statement does, so every figure is the same double.
 bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundLines& lines,
                       const YearTrips* yearTrips, QHash<QString, EarlierWeek>& weeks, QString& errorText)
 {
@@ -380,7 +461,6 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
     errorText.clear();
     if (keys.isEmpty())
         return true;
-    const QString in = QStringLiteral(" IN (") + placeholders(keys.size()) + QStringLiteral(")");
     const QString tripKey = DatabaseSchema::payweekKeySql(QStringLiteral("payweek"));
     const QString itemKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
 
@@ -443,72 +523,9 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
             return false;
     }
 
-    // Each week's (kind, name) groups in the statement's order. The year's weeks take only the groups of
-    // the names the year's lines found to move a fund (the others add nothing); each week's groups come
-    // from one of the two statements, so their order within the week stays.
-    const QString groups =
-        QStringLiteral("SELECT ") + itemKey + QStringLiteral(" AS date_key, kind, name, SUM(") +
-        SqlDialect::of(db).numberOrNull(QStringLiteral("amount")) +
-        QStringLiteral(") FROM settlement_non_trip_items WHERE ") + itemKey + QStringLiteral(" IN (");
-    const QString grouped = QStringLiteral(" GROUP BY date_key, kind, name");
     const QStringList yearKeyList(yearKeys.cbegin(), yearKeys.cend());
-    for (const bool byYear : {true, false}) {
-        const QStringList& groupKeys = byYear ? yearKeyList : otherKeys;
-        if (groupKeys.isEmpty() || (byYear && lines.fundNames.isEmpty()))
-            continue;
-        QVariantList values;
-        for (const QString& key : groupKeys)
-            values << key;
-        QString sql = groups + placeholders(groupKeys.size()) + QStringLiteral(")");
-        if (byYear) {
-            sql +=
-                QStringLiteral(" AND name IN (") + placeholders(lines.fundNames.size()) + QStringLiteral(")");
-            values << lines.fundNames;
-        } else {
-            sql += fundNameFilter(db);
-        }
-        if (!runWithValues(query, sql + grouped, values, errorText))
-            return false;
-        while (query.next()) {
-            EarlierWeek& week = weeks[query.value(0).toString()];
-            const QString kind = query.value(1).toString().trimmed().toLower();
-            const QString name = query.value(2).toString().trimmed().toLower();
-            addFundGroup(week.emergency, kind, name, amountValue(query.value(3)),
-                         &SettlementCategories::isEmergencyFundAddition,
-                         &SettlementCategories::isEmergencyFundWithdrawal);
-            addFundGroup(week.bond, kind, name, amountValue(query.value(3)),
-                         &SettlementCategories::isPerformanceBondAddition,
-                         &SettlementCategories::isPerformanceBondWithdrawal);
-        }
-        if (!finishRead(query, errorText))
-            return false;
-    }
-
-    // the first row of a payweek, as LIMIT 1 over the key gives it
-    if (!runWithKeys(query,
-                     QStringLiteral("SELECT ") + itemKey + QStringLiteral(", ") +
-                         SqlDialect::of(db).number(QStringLiteral("apr")) +
-                         QStringLiteral(" FROM settlement_meta WHERE ") + itemKey + in +
-                         QStringLiteral(" ORDER BY ") + SqlDialect::of(db).insertionOrder() +
-                         QStringLiteral(" ASC"),
-                     keys, errorText))
-        return false;
-    while (query.next()) {
-        EarlierWeek& week = weeks[query.value(0).toString()];
-        if (!week.hasApr) {
-            week.apr = amountValue(query.value(1));
-            week.hasApr = true;
-        }
-    }
-    if (!finishRead(query, errorText))
-        return false;
-
-    QHash<QString, QString> dates;
-    if (!positionalDates(db, keys, dates, errorText))
-        return false;
-    for (auto date = dates.cbegin(); date != dates.cend(); ++date)
-        weeks[date.key()].through = date.value();
-    return true;
+    return loadEarlierFundGroups(db, yearKeyList, otherKeys, lines, weeks, errorText) &&
+           loadEarlierAprsAndDates(db, keys, weeks, errorText);
 }
 
 // The distinct trimmed payweeks of the trips and the settlement lines (and the APR rows): the same set as

@@ -1,5 +1,6 @@
 #include "common/Money.h"
 #include "common/PayweekDate.h"
+#include "common/StoredNumber.h"
 
 #include <QLocale>
 #include <QTest>
@@ -129,6 +130,41 @@ private Q_SLOTS:
         QFETCH(QVariant, stored);
         QFETCH(double, value);
         QCOMPARE(storedNumber(stored), value);
+    }
+
+    // The payweek tables show a stored figure as the file holds it, and format and sort by the number
+    // that text reads as: a text in a shown form still counts, a word or an infinite value does not.
+    void shownStoredFigures_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<double>("number");
+        QTest::newRow("real in its shortest form") << QVariant(1000000.0) << "1000000" << true << 1e6;
+        QTest::newRow("integer") << QVariant(qlonglong(42)) << "42" << true << 42.0;
+        QTest::newRow("money text") << QVariant(QStringLiteral("$1,234.50")) << "$1,234.50" << true << 1234.5;
+        QTest::newRow("per mile text") << QVariant(QStringLiteral("0.45/mi")) << "0.45/mi" << true << 0.45;
+        QTest::newRow("plain decimal text") << QVariant(QStringLiteral("-5")) << "-5" << true << -5.0;
+        QTest::newRow("word") << QVariant(QStringLiteral("n/a")) << "n/a" << false << 0.0;
+        QTest::newRow("blank text") << QVariant(QStringLiteral("")) << "" << false << 0.0;
+        QTest::newRow("NULL") << QVariant(QMetaType(QMetaType::Double)) << "" << false << 0.0;
+        QTest::newRow("infinite real")
+            << QVariant(std::numeric_limits<double>::infinity()) << "inf" << false << 0.0;
+    }
+    void shownStoredFigures()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(double, number);
+        const StoredNumber figure = StoredNumber::fromShownValue(stored);
+        QCOMPARE(figure.storedText(), text);
+        QCOMPARE(figure.value().has_value(), reads);
+        if (reads)
+            QCOMPARE(*figure.value(), number);
+        // the trips list keeps its own reading: a text there is never a number
+        if (stored.typeId() == QMetaType::QString)
+            QVERIFY(!StoredNumber::fromValue(stored).value());
     }
 
     // One rule for every money-per-mile figure: the trip's and the payweek's stored CPM are cents rounded
