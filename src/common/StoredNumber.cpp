@@ -13,12 +13,12 @@ StoredNumber StoredNumber::fromValue(const QVariant& value)
         // an infinite or not-a-number real shows as the file holds it and counts as no number
         if (!std::isfinite(value.toDouble()))
             return StoredNumber{Kind::Text, 0.0, databaseValueText(value)};
-        return of(value.toDouble());
+        return of(storedNumber(value));
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return of(value.toDouble());
+        return of(storedNumber(value));
     default:
         break;
     }

@@ -77,12 +77,6 @@ bool checkPayweek(const QSqlDatabase& db, const QString& payweek, QString& key, 
     return errorText.isEmpty();
 }
 
-// A stored amount as the payweek figures read it.
-double amountValue(const QVariant& value)
-{
-    return storedNumber(value);
-}
-
 void addItemAmount(PayweekItemTotals& totals, const QString& storedKind, double amount)
 {
     const QString kind = storedKind.trimmed().toLower();
@@ -193,7 +187,7 @@ bool balanceOfEveryYear(QSqlDatabase& db, const QString& last, const QList<FundR
     while (balance.next()) {
         const QString kind = balance.value(0).toString().trimmed().toLower();
         const QString name = balance.value(1).toString().trimmed().toLower();
-        const double amount = amountValue(balance.value(2));
+        const double amount = storedNumber(balance.value(2));
         for (qsizetype i = 0; i < rules.size(); ++i)
             sums[i] += signedFundAmount(kind, name, amount, rules.at(i).isAddition, rules.at(i).isWithdrawal);
     }
@@ -226,7 +220,7 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
     while (activity.next()) {
         const QString kind = activity.value(0).toString().trimmed().toLower();
         const QString name = activity.value(1).toString().trimmed().toLower();
-        const double total = amountValue(activity.value(2));
+        const double total = storedNumber(activity.value(2));
         for (const FundRule& rule : rules)
             addFundGroup(*rule.fund, kind, name, total, rule.isAddition, rule.isWithdrawal);
     }
@@ -349,8 +343,8 @@ void addTripRows(QSqlQuery& query, const QSet<QString>* only, YearTrips& sums)
             last = &sums[key];
         }
         PayweekTripTotals& trips = *last;
-        trips.tripRevenue += amountValue(query.value(1));
-        trips.tripCost += amountValue(query.value(2));
+        trips.tripRevenue += storedNumber(query.value(1));
+        trips.tripCost += storedNumber(query.value(2));
         ++trips.tripCount;
     }
 }
@@ -404,10 +398,10 @@ bool loadEarlierFundGroups(QSqlDatabase& db, const QStringList& yearKeyList, con
             EarlierWeek& week = weeks[query.value(0).toString()];
             const QString kind = query.value(1).toString().trimmed().toLower();
             const QString name = query.value(2).toString().trimmed().toLower();
-            addFundGroup(week.emergency, kind, name, amountValue(query.value(3)),
+            addFundGroup(week.emergency, kind, name, storedNumber(query.value(3)),
                          &SettlementCategories::isEmergencyFundAddition,
                          &SettlementCategories::isEmergencyFundWithdrawal);
-            addFundGroup(week.bond, kind, name, amountValue(query.value(3)),
+            addFundGroup(week.bond, kind, name, storedNumber(query.value(3)),
                          &SettlementCategories::isPerformanceBondAddition,
                          &SettlementCategories::isPerformanceBondWithdrawal);
         }
@@ -437,7 +431,7 @@ bool loadEarlierAprsAndDates(QSqlDatabase& db, const QStringList& keys, QHash<QS
     while (query.next()) {
         EarlierWeek& week = weeks[query.value(0).toString()];
         if (!week.hasApr) {
-            week.apr = amountValue(query.value(1));
+            week.apr = storedNumber(query.value(1));
             week.hasApr = true;
         }
     }
@@ -517,7 +511,7 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
             return false;
         while (query.next()) {
             PayweekItemTotals& items = weeks[query.value(0).toString()].items;
-            addItemAmount(items, query.value(1).toString(), amountValue(query.value(2)));
+            addItemAmount(items, query.value(1).toString(), storedNumber(query.value(2)));
         }
         if (!finishRead(query, errorText))
             return false;
@@ -749,10 +743,10 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<PayweekTri
         row.hours = StoredNumber::fromShownValue(query.value(8));
         row.netPerHour = StoredNumber::fromShownValue(query.value(9));
         rows.append(row);
-        totals.totalMiles += amountValue(query.value(3));
-        totals.tripRevenue += amountValue(query.value(4));
-        totals.tripCost += amountValue(query.value(5));
-        totals.tripNet += amountValue(query.value(6));
+        totals.totalMiles += storedNumber(query.value(3));
+        totals.tripRevenue += storedNumber(query.value(4));
+        totals.tripCost += storedNumber(query.value(5));
+        totals.tripNet += storedNumber(query.value(6));
         ++totals.tripCount;
     }
     return finishRead(query, errorText);
@@ -783,7 +777,7 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekIte
         row.name = databaseValueText(query.value(3));
         row.amount = StoredNumber::fromShownValue(query.value(4));
         rows.append(row);
-        addItemAmount(totals, query.value(2).toString(), amountValue(query.value(4)));
+        addItemAmount(totals, query.value(2).toString(), storedNumber(query.value(4)));
     }
     return finishRead(query, errorText);
 }
@@ -892,7 +886,7 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
         const QVariant storedKind = query.value(1);
         const QString rawKind = storedKind.toString();
         const QString rawName = query.value(2).toString();
-        const double amount = amountValue(query.value(3));
+        const double amount = storedNumber(query.value(3));
         if (!weekItems || week != lastWeek) {
             lastWeek = week;
             weekItems = &lines.weekItems[week];
