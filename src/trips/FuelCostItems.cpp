@@ -64,11 +64,7 @@ QString costItemNameForFuelType(const QString& text)
 
 bool isFuelItemType(const QString& type)
 {
-    const QString normalized = normalizeFuelItemType(type);
-    for (const QString& known : fuelItemTypes())
-        if (normalized.compare(known, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return FuelKinds::kindOf(type) != FuelKinds::Kind::Other;
 }
 
 bool isMirroredCostItem(const QString& name)
