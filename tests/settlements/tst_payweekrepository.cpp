@@ -3,6 +3,8 @@
 #include "SettlementFixtures.h"
 #include "demo/DemoData.h"
 #include "support/TestDatabases.h"
+#include "trips/FuelCostItems.h"
+#include "trips/TripFigures.h"
 
 #include <QTest>
 
@@ -227,6 +229,53 @@ private Q_SLOTS:
         QVERIFY(loadEmergencyFund(db, QStringLiteral("01/12/2025"), fund, error));
         QCOMPARE(fund.added, 0.0);
         QCOMPARE(fund.balanceThrough, 200.0);
+    }
+
+    // A fuel row's name counts as the same kind in the trip's fuel summary, in its mirrored cost items and
+    // in the payweek's fuel figures: otherwise one week would show two different truck fuel costs.
+    void fuelNamesCountAlikeEverywhere_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("costItem"); // empty: no fuel
+        QTest::newRow("ULSD") << "ULSD"
+                              << "Truck Fuel";
+        QTest::newRow("glued underscores") << "truck_fuel_"
+                                           << "Truck Fuel";
+        QTest::newRow("RFR") << "RFR"
+                             << "Reefer Fuel";
+        QTest::newRow("BDEF") << "BDEF"
+                              << "DEF";
+        QTest::newRow("fuel advance is no fuel") << "Fuel Advance"
+                                                 << "";
+    }
+    void fuelNamesCountAlikeEverywhere()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, costItem);
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        const QString pw = QStringLiteral("04/05/2024");
+        addFuel(db, addTrip(db, pw, 0, 0), name, 100, 10, 20);
+        PayweekFuelSummary week;
+        QString error;
+        QVERIFY(loadPayweekFuel(db, pw, week, error));
+        const QList<FuelRow> rows{{name, 100, 10, 20}};
+        const FuelSummary trip = summarizeFuelRows(rows);
+        const QList<FuelCostItems::CostTotal> costs = FuelCostItems::fuelCostTotals(rows);
+
+        const double truck = costItem == QLatin1String("Truck Fuel") ? 90.0 : 0.0;
+        const double reefer = costItem == QLatin1String("Reefer Fuel") ? 90.0 : 0.0;
+        QCOMPARE(week.truckFuelNet, truck);
+        QCOMPARE(trip.truckNet, truck);
+        QCOMPARE(week.reeferFuelNet, reefer);
+        QCOMPARE(trip.reeferNet, reefer);
+        QCOMPARE(week.defNet, costItem == QLatin1String("DEF") ? 90.0 : 0.0);
+        QCOMPARE(costs.size(), costItem.isEmpty() ? 0 : 1);
+        if (!costItem.isEmpty()) {
+            QCOMPARE(costs.first().name, costItem);
+            QCOMPARE(costs.first().amount, 90.0);
+        }
+        QCOMPARE(FuelCostItems::isFuelItemType(name), !costItem.isEmpty());
     }
 
     void fuelSummary_data()
