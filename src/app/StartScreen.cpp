@@ -4,7 +4,7 @@
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
-#include "data/SqlHelpers.h"
+#include "data/StartSummaryRepository.h"
 #include "pdfimport/ImportHistoryRepository.h"
 #include "widgets/PageLayout.h"
 #include "widgets/UserPrompts.h"
@@ -20,12 +20,9 @@
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace {
-
-using SqlHelpers::tableExists;
 
 // A value read from the file may be a megabyte long; the summary shows its start only, so that no
 // label asks for a window wider than the screen.
@@ -36,14 +33,6 @@ QString shownValue(const QString& value)
     if (value.size() <= kShownValueLength)
         return value;
     return value.left(kShownValueLength) + QChar(0x2026);
-}
-
-// The summary only informs: a file another program holds locked mid-write shows "Not available" after a
-// short wait instead of holding the window for the driver's full busy time-out on every query.
-void waitBrieflyForLocks(QSqlDatabase& db)
-{
-    QSqlQuery query(db);
-    query.exec(QStringLiteral("PRAGMA busy_timeout = 500"));
 }
 
 // The health of a file is read again only when the file changed: a quick_check on every visit of the
@@ -87,7 +76,7 @@ template <typename Work> void StartScreen::withTripsConnection(const QString& co
     QString error;
     QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path, error);
     if (db.isOpen()) {
-        waitBrieflyForLocks(db);
+        StartSummaryRepository::waitBrieflyForLocks(db);
         work(db);
     }
     DatabaseLocator::removeShortLivedConnection(db, connectionName);
@@ -398,13 +387,8 @@ int StartScreen::countTableRows(const QString& table) const
     if (name.isEmpty())
         return -1;
     int count = -1;
-    withTripsConnection(QStringLiteral("dashboard_count_") + name, [&](QSqlDatabase& db) {
-        if (!tableExists(db, name))
-            return;
-        QSqlQuery query(db);
-        if (query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)) && query.next())
-            count = query.value(0).toInt();
-    });
+    withTripsConnection(QStringLiteral("dashboard_count_") + name,
+                        [&](QSqlDatabase& db) { count = StartSummaryRepository::countRows(db, name); });
     return count;
 }
 
@@ -417,12 +401,10 @@ int StartScreen::countLocations() const
     int count = -1;
     QString error;
     QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path, error);
-    if (db.isOpen())
-        waitBrieflyForLocks(db);
-    if (db.isOpen() && tableExists(db, QStringLiteral("locations"))) {
-        QSqlQuery query(db);
-        if (query.exec(QStringLiteral("SELECT COUNT(*) FROM locations")) && query.next())
-            count = query.value(0).toInt();
+    if (db.isOpen()) {
+        // the summary only informs: a locked file shows "Not available" after a short wait
+        StartSummaryRepository::waitBrieflyForLocks(db);
+        count = StartSummaryRepository::countRows(db, QStringLiteral("locations"));
     }
     DatabaseLocator::removeShortLivedConnection(db, connectionName);
     return count;
@@ -431,17 +413,8 @@ int StartScreen::countLocations() const
 QString StartScreen::latestPayweek() const
 {
     QString payweek;
-    withTripsConnection(QStringLiteral("dashboard_current_payweek"), [&](QSqlDatabase& db) {
-        if (!tableExists(db, QStringLiteral("trips")))
-            return;
-        QSqlQuery query(db);
-        if (query.exec(
-                QStringLiteral("SELECT payweek FROM trips WHERE TRIM(COALESCE(payweek,'')) <> '' ORDER BY "
-                               "substr(payweek,7,4) || substr(payweek,1,2) || substr(payweek,4,2) DESC, id "
-                               "DESC LIMIT 1")) &&
-            query.next())
-            payweek = query.value(0).toString().trimmed();
-    });
+    withTripsConnection(QStringLiteral("dashboard_current_payweek"),
+                        [&](QSqlDatabase& db) { payweek = StartSummaryRepository::latestPayweek(db); });
     return payweek;
 }
 
@@ -449,25 +422,12 @@ QStringList StartScreen::recentActivityLines() const
 {
     QStringList lines;
     withTripsConnection(QStringLiteral("dashboard_recent_activity"), [&](QSqlDatabase& db) {
-        if (tableExists(db, QStringLiteral("import_history"))) {
-            QSqlQuery query(db);
-            if (query.exec(QStringLiteral("SELECT COUNT(*) FROM import_history")) && query.next()) {
-                const int count = query.value(0).toInt();
-                if (count > 0)
-                    lines << QStringLiteral("Import history contains %1 records").arg(count);
-            }
-        }
-        if (lines.size() <= 2 && tableExists(db, QStringLiteral("trips"))) {
-            QSqlQuery query(db);
-            if (query.exec(
-                    QStringLiteral("SELECT trip_no FROM trips WHERE TRIM(COALESCE(trip_no,'')) <> '' ORDER "
-                                   "BY id DESC LIMIT 1")) &&
-                query.next()) {
-                const QString tripNo = query.value(0).toString().trimmed();
-                if (!tripNo.isEmpty())
-                    lines << QStringLiteral("Latest trip: ") + tripNo;
-            }
-        }
+        const int imports = StartSummaryRepository::countRows(db, QStringLiteral("import_history"));
+        if (imports > 0)
+            lines << QStringLiteral("Import history contains %1 records").arg(imports);
+        const QString tripNo = lines.size() <= 2 ? StartSummaryRepository::latestTripNumber(db) : QString();
+        if (!tripNo.isEmpty())
+            lines << QStringLiteral("Latest trip: ") + tripNo;
     });
     while (lines.size() > 3)
         lines.removeLast();

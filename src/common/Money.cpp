@@ -16,6 +16,15 @@ double roundCents(double value)
     return roundTo(value, 2);
 }
 
+double perMile(double amount, double miles, PerMileUnit unit)
+{
+    if (miles <= 0)
+        return 0.0;
+    if (unit == PerMileUnit::Dollars)
+        return amount / miles;
+    return roundCents(amount / miles * 100.0);
+}
+
 double parseTypedNumber(const QString& text, bool* ok, unsigned forms)
 {
     QString cleaned = text.trimmed();

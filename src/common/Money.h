@@ -10,6 +10,12 @@
 double roundTo(double value, int decimals);
 double roundCents(double value);
 
+// The unit of a money-per-mile figure: the trip and payweek figures store and show cents per mile
+// rounded to the cent; the totals and reports keep dollars per mile unrounded, to weigh them on.
+enum class PerMileUnit { RoundedCents, Dollars };
+// amount / miles in that unit; 0 when there are no miles (zero or fewer).
+double perMile(double amount, double miles, PerMileUnit unit);
+
 // What a number text may carry besides the number; blanks around it and the "," digit grouping
 // are always dropped.
 enum NumberForm : unsigned {

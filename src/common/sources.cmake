@@ -6,6 +6,7 @@ list(APPEND QM_CORE_SOURCES
     common/RecordTableModel.h
     common/TableRoles.h
     common/StoredNumber.h common/StoredNumber.cpp
+    common/FuelKinds.h common/FuelKinds.cpp
     common/CsvWriter.h common/CsvWriter.cpp
     common/CsvReader.h common/CsvReader.cpp
     common/TextLimits.h

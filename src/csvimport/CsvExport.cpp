@@ -6,6 +6,7 @@
 #include "csvimport/CsvImportFields.h"
 #include "csvimport/CsvImportRepository.h"
 #include "data/DatabaseLocator.h"
+#include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 
 #include <QDir>
@@ -163,7 +164,8 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
             CsvWriter::neutralizeFormula(lines.value(2).toString().trimmed()), figure(lines.value(3))};
     if (!SqlHelpers::execBound(lines,
                                QStringLiteral("SELECT settlement_date, apr FROM settlement_meta WHERE ") +
-                                   dateInYear + QStringLiteral(" ORDER BY rowid ASC"),
+                                   dateInYear + QStringLiteral(" ORDER BY ") +
+                                   SqlDialect::of(db).insertionOrder() + QStringLiteral(" ASC"),
                                {year}, errorText))
         return false;
     while (lines.next())
@@ -176,6 +178,21 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
     return CsvWriter::writeRows(files.trips, tripRows, errorText) &&
            CsvWriter::writeRows(files.fuelPurchases, fuelRows, errorText) &&
            CsvWriter::writeRows(files.settlementLines, lineRows, errorText);
+}
+
+bool listExportYears(QSqlDatabase& db, QStringList& years, QString& errorText)
+{
+    years.clear();
+    QSqlQuery query(db);
+    if (!SqlHelpers::execBound(
+            query,
+            QStringLiteral("SELECT DISTINCT SUBSTR(TRIM(COALESCE(payweek,'')),7,4) AS y FROM trips WHERE "
+                           "LENGTH(TRIM(COALESCE(payweek,''))) = 10 ORDER BY y DESC"),
+            {}, errorText))
+        return false;
+    while (query.next())
+        years << query.value(0).toString();
+    return true;
 }
 
 } // namespace CsvExport

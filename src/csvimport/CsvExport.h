@@ -21,5 +21,7 @@ struct ExportedFiles
 // Writes trips_<year>.csv, fuel_purchases_<year>.csv and settlement_lines_<year>.csv into folder.
 bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, ExportedFiles& files,
                 QString& errorText);
+// The years that can be exported, newest first: characters 7 to 10 of every trimmed ten-character payweek.
+bool listExportYears(QSqlDatabase& db, QStringList& years, QString& errorText);
 
 } // namespace CsvExport

@@ -20,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSqlQuery>
 #include <QStyle>
 #include <QTableView>
 #include <QThread>
@@ -687,13 +686,9 @@ void CsvImportPage::reloadExportYears()
     QString error;
     if (!connection.open(path, error))
         return;
-    QSqlQuery query(connection.db());
-    if (query.exec(
-            QStringLiteral("SELECT DISTINCT SUBSTR(TRIM(COALESCE(payweek,'')),7,4) AS y FROM trips WHERE "
-                           "LENGTH(TRIM(COALESCE(payweek,''))) = 10 ORDER BY y DESC")))
-        while (query.next())
-            m_exportYearCombo->addItem(query.value(0).toString());
-    query.finish();
+    QStringList years;
+    if (CsvExport::listExportYears(connection.db(), years, error))
+        m_exportYearCombo->addItems(years);
     if (m_exportYearCombo->findText(kept) >= 0)
         m_exportYearCombo->setCurrentText(kept);
 }

@@ -1,11 +1,13 @@
 #include "csvimport/CsvImportRepository.h"
 
+#include "common/FuelKinds.h"
 #include "common/Money.h"
 #include "common/PayweekDate.h"
 #include "common/TextLimits.h"
 #include "data/DatabaseBackups.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/SqlDialect.h"
 #include "trips/StoredTripFigures.h"
 #include "trips/TripFigures.h"
 
@@ -341,12 +343,14 @@ private:
 bool writeTrips(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool>& write, QString& errorText)
 {
     QSqlQuery trip(db), stop(db), pay(db), cost(db);
+    const SqlDialect dialect = SqlDialect::of(db);
     if (!prepare(trip,
                  QStringLiteral(
                      "INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, "
                      "linehaul, fusu, carrier_pct, carrier_make, total_revenue, total_cost, net_revenue, "
                      "cpm, trip_hours, net_per_hour, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                     "?, ?, ?, ?, ?, datetime('now'))"),
+                     "?, ?, ?, ?, ?, ") +
+                     dialect.currentTimestamp() + QStringLiteral(")") + dialect.returningId(),
                  errorText) ||
         !prepare(
             stop,
@@ -383,7 +387,7 @@ bool writeTrips(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool
                   figures.totalCost, figures.netRevenue, figures.cpm, hours.hours, hours.netPerHour},
                  errorText))
             return false;
-        const QVariant id = trip.lastInsertId();
+        const QVariant id = dialect.newId(trip);
         for (int s = 0; s < row.stops.size(); ++s) {
             const StopEntry& entry = row.stops.at(s);
             if (!run(stop,
@@ -438,7 +442,8 @@ bool writeFuel(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool>
     if (!prepare(
             fuel,
             QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, "
-                           "gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, datetime('now'))"),
+                           "gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, ") +
+                SqlDialect::of(db).currentTimestamp() + QStringLiteral(")"),
             errorText))
         return false;
     QList<int> touched;
@@ -679,17 +684,9 @@ bool readDate(const QString& text, QString& canonical, QString* problem)
 
 QString fuelProductType(const QString& text)
 {
-    const QString key = text.trimmed().toLower();
-    const auto has = [&key](const char* word) { return key.contains(QLatin1String(word)); };
-    if (key.isEmpty())
+    if (text.trimmed().isEmpty())
         return QStringLiteral("Truck Fuel"); // a fuel card's line without a product is diesel
-    if (has("def") || has("exhaust"))
-        return QStringLiteral("Def");
-    if (has("reefer") || has("rfr"))
-        return QStringLiteral("Reefer Fuel");
-    if (has("diesel") || has("dsl") || has("ulsd") || has("fuel") || has("tractor") || has("truck"))
-        return QStringLiteral("Truck Fuel");
-    return QString();
+    return FuelKinds::itemType(FuelKinds::kindOf(text));
 }
 
 bool readStops(const QString& text, QList<StopEntry>& stops, QString& problem)
@@ -1051,7 +1048,9 @@ bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const Appl
             log,
             QStringLiteral("INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, source_hash, "
                            "created_at, import_mode, counts_json, payload_json) VALUES (?, '', ?, "
-                           "'database_activity', datetime('now'), ?, ?, ?)"),
+                           "'database_activity', ") +
+                SqlDialect::of(db).currentTimestamp() + QStringLiteral(", ?, ?, ?)") +
+                SqlDialect::of(db).returningId(),
             errorText) ||
         !run(log,
              {QFileInfo(db.databaseName()).fileName(), source,
@@ -1059,7 +1058,7 @@ bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const Appl
               QString::fromUtf8(countsJson(result)), source},
              errorText))
         return rollBack();
-    result.historyId = log.lastInsertId().toInt();
+    result.historyId = SqlDialect::of(db).newId(log).toInt();
     log.finish();
     if (!db.commit()) {
         errorText = db.lastError().text();

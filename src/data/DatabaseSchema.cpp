@@ -1,6 +1,7 @@
 #include "data/DatabaseSchema.h"
 
 #include "data/DatabaseLocator.h"
+#include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 #include "data/TransactionScope.h"
 
@@ -74,6 +75,16 @@ QString payweekHasYearKeySql(const QString& column)
 QString payweekTailYearSql(const QString& column)
 {
     return QStringLiteral("SUBSTR(") + payweekKeySql(column) + QStringLiteral(", -4)");
+}
+
+QString payweekDateSql(const SqlDialect& dialect, const QString& column)
+{
+    return dialect.usDateAsIsoDate(column);
+}
+
+QString payweekSortKeySql(const QString& column)
+{
+    return QStringLiteral("substr(%1,7,4) || substr(%1,1,2) || substr(%1,4,2)").arg(column);
 }
 
 QString tripNumberKeySql(const QString& column)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class SqlDialect;
+
 // Every create statement of the two files: the tables the program expects in a user's file, the two
 // tables it creates itself, and the in-place upgrade of trip_stops.
 namespace DatabaseSchema {
@@ -21,6 +23,11 @@ QString tripNumberKeySql(const QString& column);
 QString payweekHasYearKeySql(const QString& column);
 // The reports' year: the last four characters of the trimmed payweek.
 QString payweekTailYearSql(const QString& column);
+// A payweek text as a comparable date, read by character position ("MM/dd/yyyy" gives "yyyy-MM-dd"),
+// NULL when it gives no date. column is taken as it is: pass payweekKeySql(column) to read it trimmed.
+QString payweekDateSql(const SqlDialect& dialect, const QString& column);
+// "yyyyMMdd" by character position, untrimmed: sorts canonical payweeks by date, newest last.
+QString payweekSortKeySql(const QString& column);
 
 // The tables a trips.db must have (the program itself never creates them in a user's file).
 QStringList expectedTripsTableStatements();

@@ -69,3 +69,27 @@ bool SqlDialect::setBusyTimeout(QSqlDatabase& db, int milliseconds, QString& err
     errorText = query.lastError().text();
     return false;
 }
+
+QString SqlDialect::likeNoCase(const QString& expression, const QString& pattern) const
+{
+    // SQLite's LIKE already ignores ASCII letter case
+    return QStringLiteral("%1 LIKE %2").arg(expression, pattern);
+}
+
+QString SqlDialect::currentTimestamp() const
+{
+    return QStringLiteral("datetime('now')");
+}
+
+QString SqlDialect::countTablesNamedSql(bool withViews) const
+{
+    return withViews
+               ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view') AND "
+                                "name = ?")
+               : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+}
+
+QString SqlDialect::insertionOrder() const
+{
+    return QStringLiteral("rowid");
+}

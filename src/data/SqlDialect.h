@@ -40,6 +40,15 @@ public:
     // How long a statement waits for another program's lock before it fails.
     bool setBusyTimeout(QSqlDatabase& db, int milliseconds, QString& errorText) const;
 
+    // "expression LIKE pattern" ignoring letter case (ASCII), as the fund names are matched.
+    QString likeNoCase(const QString& expression, const QString& pattern) const;
+    // The current time as the files store a created_at: "yyyy-MM-dd HH:mm:ss" in UTC.
+    QString currentTimestamp() const;
+    // A statement that counts the tables (with views: and views) named by its one bound value.
+    QString countTablesNamedSql(bool withViews) const;
+    // The order rows were written in, for a table whose rows carry no id of their own.
+    QString insertionOrder() const;
+
 private:
     explicit SqlDialect(Kind kind) : m_kind(kind) {}
     Kind m_kind;

@@ -1,5 +1,7 @@
 #include "data/SqlHelpers.h"
 
+#include "data/SqlDialect.h"
+
 #include <QSqlError>
 
 namespace SqlHelpers {
@@ -15,10 +17,10 @@ bool tableExists(QSqlDatabase& db, const QString& table)
     if (!db.isValid() || !db.isOpen())
         return false;
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?")))
+    if (!query.prepare(SqlDialect::of(db).countTablesNamedSql(false)))
         return false;
     query.addBindValue(table);
-    return query.exec() && query.next();
+    return query.exec() && query.next() && query.value(0).toInt() > 0;
 }
 
 bool execBound(QSqlQuery& query, const QString& sql, const QVariantList& values, QString& errorText)

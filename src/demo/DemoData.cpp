@@ -1,5 +1,6 @@
 #include "demo/DemoData.h"
 
+#include "data/SqlDialect.h"
 #include "data/TransactionScope.h"
 
 #include "trips/TripFigures.h"
@@ -97,12 +98,14 @@ bool fillTripsInTransaction(QSqlDatabase& db, const Options& options, Counts& co
 {
     Random random(options.seed);
     QSqlQuery trip(db), stop(db), pay(db), cost(db), fuel(db), item(db), apr(db);
+    const SqlDialect dialect = SqlDialect::of(db);
     if (!prepare(
             trip,
             QStringLiteral("INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, "
                            "linehaul, fusu, carrier_pct, carrier_make, total_revenue, total_cost, "
                            "net_revenue, cpm, trip_hours, net_per_hour, created_at) VALUES "
-                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, datetime('now'))"),
+                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ") +
+                dialect.currentTimestamp() + QStringLiteral(")") + dialect.returningId(),
             errorText) ||
         !prepare(
             stop,
@@ -116,7 +119,8 @@ bool fillTripsInTransaction(QSqlDatabase& db, const Options& options, Counts& co
         !prepare(
             fuel,
             QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, "
-                           "gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, datetime('now'))"),
+                           "gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, ") +
+                dialect.currentTimestamp() + QStringLiteral(")"),
             errorText) ||
         !prepare(item,
                  QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) "
@@ -244,7 +248,7 @@ bool fillTripsInTransaction(QSqlDatabase& db, const Options& options, Counts& co
                                    hours.hours, hours.netPerHour},
                                   errorText))
                     return false;
-                const QVariant tripId = trip.lastInsertId();
+                const QVariant tripId = dialect.newId(trip);
                 ++counts.trips;
                 for (int s = 0; s < stops.size(); ++s) {
                     const StopData& data = stops.at(s);

@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
+#include "data/SqlDialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -78,7 +79,8 @@ bool listLocations(QSqlDatabase& db, QList<LocationRow>& rows, QString& errorTex
     if (!listQuery(
             db,
             QStringLiteral("SELECT code, name, street, city, state, zip, lat, lon, notes FROM locations "
-                           "ORDER BY code COLLATE NOCASE"),
+                           "ORDER BY ") +
+                SqlDialect::of(db).orderNoCase(QStringLiteral("code")),
             query, errorText))
         return false;
     while (query.next()) {
@@ -106,8 +108,8 @@ bool listLocationCodes(QSqlDatabase& db, QStringList& codes, QString& errorText)
     QSqlQuery query;
     if (!listQuery(
             db,
-            QStringLiteral("SELECT code FROM locations WHERE TRIM(COALESCE(code, '')) <> '' ORDER BY code "
-                           "COLLATE NOCASE"),
+            QStringLiteral("SELECT code FROM locations WHERE TRIM(COALESCE(code, '')) <> '' ORDER BY ") +
+                SqlDialect::of(db).orderNoCase(QStringLiteral("code")),
             query, errorText))
         return false;
     while (query.next()) {

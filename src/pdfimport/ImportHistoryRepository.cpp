@@ -2,6 +2,7 @@
 
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/SqlDialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -107,11 +108,11 @@ bool logActivity(const QString& action, const QString& databaseName, const QStri
     bool ok = openTrips(db, name, error, tripsPath);
     if (ok) {
         QSqlQuery query(db);
-        ok = query.prepare(QStringLiteral(
-            "INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, source_hash, created_at, "
-            "import_mode, counts_json, payload_json) VALUES (?, '', ?, 'database_activity', datetime('now'), "
-            "?, "
-            "'', ?)"));
+        ok = query.prepare(
+            QStringLiteral("INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, source_hash, "
+                           "created_at, import_mode, counts_json, payload_json) VALUES (?, '', ?, "
+                           "'database_activity', ") +
+            SqlDialect::of(db).currentTimestamp() + QStringLiteral(", ?, '', ?)"));
         query.addBindValue(databaseName.trimmed());
         query.addBindValue(filePath.trimmed());
         query.addBindValue(action.trimmed());

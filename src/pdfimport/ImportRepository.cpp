@@ -3,6 +3,7 @@
 #include "common/PayweekDate.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/SqlDialect.h"
 #include "data/TransactionScope.h"
 #include "trips/StoredTripFigures.h"
 
@@ -276,7 +277,9 @@ bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const 
         QSqlQuery query(db);
         if (query.prepare(
                 QStringLiteral("SELECT id, created_at, pdf_name FROM settlement_import_log WHERE payweek = "
-                               "? AND truck_number = ? AND payload_json LIKE ? LIMIT 1"))) {
+                               "? AND truck_number = ? AND ") +
+                SqlDialect::of(db).likeNoCase(QStringLiteral("payload_json"), QStringLiteral("?")) +
+                QStringLiteral(" LIMIT 1"))) {
             query.addBindValue(payweek);
             query.addBindValue(truck);
             query.addBindValue(QString(QStringLiteral("%\"review_signature\":\"") + reviewSignatureText +
@@ -536,8 +539,8 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
         // a table of an older file may lack a column: its reason is in the prepare error, not in exec's
         if (!insert.prepare(
                 QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, "
-                               "discount, gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, "
-                               "datetime('now'))")))
+                               "discount, gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, ") +
+                SqlDialect::of(db).currentTimestamp() + QStringLiteral(")")))
             return fail(QStringLiteral("Import failed inserting fuel detail: ") + insert.lastError().text());
         insert.addBindValue(tripId);
         insert.addBindValue(itemType);
@@ -575,7 +578,9 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
         if (!log.prepare(
                 QStringLiteral("INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, "
                                "source_hash, created_at, import_mode, counts_json, payload_json) VALUES "
-                               "(?, ?, ?, ?, datetime('now'), 'fuel_def_only', ?, ?)")))
+                               "(?, ?, ?, ?, ") +
+                SqlDialect::of(db).currentTimestamp() + QStringLiteral(", 'fuel_def_only', ?, ?)") +
+                SqlDialect::of(db).returningId()))
             return fail(QStringLiteral("Import failed writing import log: ") + log.lastError().text());
         log.addBindValue(parsed.truckNumber.trimmed());
         log.addBindValue(payweek);
@@ -585,7 +590,7 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
         log.addBindValue(QString::fromUtf8(payloadJson(parsed, hash, signature)));
         if (!log.exec())
             return fail(QStringLiteral("Import failed writing import log: ") + log.lastError().text());
-        result.historyId = log.lastInsertId().toInt();
+        result.historyId = SqlDialect::of(db).newId(log).toInt();
     }
     QString commitError;
     if (!transaction.commit(commitError)) {

@@ -26,11 +26,6 @@ Kind kindOf(const QString& kind)
     return Kind::RevenueCostNet;
 }
 
-double numberOf(const QVariant& value)
-{
-    return storedNumber(value);
-}
-
 const QString kNetCpm = QStringLiteral("Net Revenue CPM");
 const QString kTotalCpm = QStringLiteral("Total Revenue CPM");
 const QString kTripCpm = QStringLiteral("Trip Revenue CPM");
@@ -129,13 +124,13 @@ bool weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind, Re
         const QString payweek = query.value(0).toString().trimmed();
         if (payweek.isEmpty())
             continue;
-        const double tripRevenue = numberOf(query.value(1));
-        const double totalRevenue = numberOf(query.value(2));
-        const double totalCost = numberOf(query.value(3));
-        const double netRevenue = numberOf(query.value(4));
-        const double loadedMiles = numberOf(query.value(5));
-        const double emptyMiles = numberOf(query.value(6));
-        double totalMiles = numberOf(query.value(7));
+        const double tripRevenue = storedNumber(query.value(1));
+        const double totalRevenue = storedNumber(query.value(2));
+        const double totalCost = storedNumber(query.value(3));
+        const double netRevenue = storedNumber(query.value(4));
+        const double loadedMiles = storedNumber(query.value(5));
+        const double emptyMiles = storedNumber(query.value(6));
+        double totalMiles = storedNumber(query.value(7));
         // trips saved without a total still have their loaded and empty miles
         if (totalMiles <= 0 && (loadedMiles > 0 || emptyMiles > 0))
             totalMiles = loadedMiles + emptyMiles;
@@ -144,9 +139,9 @@ bool weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind, Re
         switch (reportKind) {
         case Kind::CostPerMile: {
             const bool hasMiles = totalMiles > 0;
-            report.series[kTripCpm] << (hasMiles ? tripRevenue / totalMiles : 0.0);
-            report.series[kTotalCpm] << (hasMiles ? totalRevenue / totalMiles : 0.0);
-            report.series[kNetCpm] << (hasMiles ? netRevenue / totalMiles : 0.0);
+            report.series[kTripCpm] << perMile(tripRevenue, totalMiles, PerMileUnit::Dollars);
+            report.series[kTotalCpm] << perMile(totalRevenue, totalMiles, PerMileUnit::Dollars);
+            report.series[kNetCpm] << perMile(netRevenue, totalMiles, PerMileUnit::Dollars);
             if (hasMiles) {
                 report.weightedNumerators[kTripCpm] += tripRevenue;
                 report.weightedNumerators[kTotalCpm] += totalRevenue;

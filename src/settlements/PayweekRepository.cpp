@@ -1,8 +1,10 @@
 #include "settlements/PayweekRepository.h"
 
+#include "common/FuelKinds.h"
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 #include "settlements/PayweekOrder.h"
 #include "settlements/SettlementCategories.h"
@@ -24,11 +26,6 @@ const QString kBlank = QStringLiteral("Payweek is blank.");
 
 using FundPredicate = bool (*)(const QString&, const QString&);
 
-double round2(double value)
-{
-    return roundTo(value, 2);
-}
-
 double round4(double value)
 {
     return roundTo(value, 4);
@@ -44,9 +41,12 @@ QString yearKeyFilter()
 
 // Every fund item's name holds "fund" or "bond" (no other character folds to these letters), so rows
 // without either can be left unread: they add nothing to any balance.
-QString fundNameFilter()
+QString fundNameFilter(const QSqlDatabase& db)
 {
-    return QStringLiteral(" AND (name LIKE '%fund%' OR name LIKE '%bond%')");
+    const SqlDialect dialect = SqlDialect::of(db);
+    return QStringLiteral(" AND (") + dialect.likeNoCase(QStringLiteral("name"), QStringLiteral("'%fund%'")) +
+           QStringLiteral(" OR ") + dialect.likeNoCase(QStringLiteral("name"), QStringLiteral("'%bond%'")) +
+           QStringLiteral(")");
 }
 
 // A year as the year key of a canonical date shows it: four digits.
@@ -75,40 +75,6 @@ bool checkPayweek(const QSqlDatabase& db, const QString& payweek, QString& key, 
     else if (key.isEmpty())
         errorText = kBlank;
     return errorText.isEmpty();
-}
-
-// A stored amount as the payweek figures read it.
-double amountValue(const QVariant& value)
-{
-    return storedNumber(value);
-}
-
-// The text the database gives and the number the table reads in it (as it reads "$1,234.50" or "0.45").
-StoredFigure storedFigure(const QVariant& value)
-{
-    StoredFigure figure;
-    figure.text = databaseValueText(value);
-    // a plain decimal, as the driver gives a stored number, reads as the shown-number reader reads it
-    bool plain = !figure.text.isEmpty();
-    for (const QChar c : std::as_const(figure.text))
-        if (!c.isDigit() || c.unicode() > 0x7f) {
-            if (c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('+') &&
-                c != QLatin1Char('e') && c != QLatin1Char('E')) {
-                plain = false;
-                break;
-            }
-        }
-    bool ok = false;
-    double number = 0.0;
-    if (plain) {
-        number = figure.text.toDouble(&ok);
-        ok = ok && std::isfinite(number);
-    } else {
-        number = parseShownNumber(figure.text, &ok);
-    }
-    if (ok)
-        figure.number = number;
-    return figure;
 }
 
 void addItemAmount(PayweekItemTotals& totals, const QString& storedKind, double amount)
@@ -178,12 +144,11 @@ bool positionalDates(QSqlDatabase& db, const QStringList& texts, QHash<QString, 
             values += i == 0 ? QStringLiteral("(?)") : QStringLiteral(",(?)");
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        if (!runWithKeys(
-                query,
-                QStringLiteral("SELECT column1, date(substr(column1,7,4) || '-' || substr(column1,1,2) "
-                               "|| '-' || substr(column1,4,2)) FROM (VALUES ") +
-                    values + QStringLiteral(")"),
-                chunk, errorText))
+        if (!runWithKeys(query,
+                         QStringLiteral("SELECT column1, ") +
+                             DatabaseSchema::payweekDateSql(SqlDialect::of(db), QStringLiteral("column1")) +
+                             QStringLiteral(" FROM (VALUES ") + values + QStringLiteral(") AS texts"),
+                         chunk, errorText))
             return false;
         while (query.next()) {
             if (!query.value(1).isNull())
@@ -203,6 +168,32 @@ int fundSign(const QString& kind, const QString& name, FundPredicate isAddition,
     return isAddition(kind, name) ? 1 : (isWithdrawal(kind, name) ? -1 : 0);
 }
 
+// An unreadable selected payweek (year 0) sums the fund lines of every year dated through last (the
+// payweek's positional date; empty: no line).
+bool balanceOfEveryYear(QSqlDatabase& db, const QString& last, const QList<FundRule>& rules,
+                        QList<double>& sums, QString& errorText)
+{
+    QSqlQuery balance(db);
+    const QString dateFilter =
+        DatabaseSchema::payweekDateSql(SqlDialect::of(db), QStringLiteral("TRIM(settlement_date)")) +
+        QStringLiteral(" <= ?");
+    if (!balance.prepare(QStringLiteral("SELECT kind, name, amount FROM settlement_non_trip_items WHERE "
+                                        "TRIM(COALESCE(settlement_date,'')) <> '' AND ") +
+                         dateFilter + fundNameFilter(db)))
+        return fail(balance, errorText);
+    balance.addBindValue(last.isEmpty() ? QVariant() : QVariant(last));
+    if (!balance.exec())
+        return fail(balance, errorText);
+    while (balance.next()) {
+        const QString kind = balance.value(0).toString().trimmed().toLower();
+        const QString name = balance.value(1).toString().trimmed().toLower();
+        const double amount = storedNumber(balance.value(2));
+        for (qsizetype i = 0; i < rules.size(); ++i)
+            sums[i] += signedFundAmount(kind, name, amount, rules.at(i).isAddition, rules.at(i).isWithdrawal);
+    }
+    return finishRead(balance, errorText);
+}
+
 // The activity and balance of each given fund, the payweek's and the year's lines read once for all;
 // lines of the payweek's year already read are used instead of reading them again.
 bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& rules,
@@ -217,9 +208,11 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
     const int year = settlementYearOf(key);
     QSqlQuery activity(db);
     if (!activity.prepare(
-            QStringLiteral("SELECT kind, name, SUM(CAST(amount AS REAL)) AS total FROM "
-                           "settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) = ? "
-                           "GROUP BY kind, name")))
+            QStringLiteral("SELECT kind, name, SUM(") +
+            SqlDialect::of(db).numberOrNull(QStringLiteral("amount")) +
+            QStringLiteral(
+                ") AS total FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) = ? "
+                "GROUP BY kind, name")))
         return fail(activity, errorText);
     activity.addBindValue(key);
     if (!activity.exec())
@@ -227,15 +220,21 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
     while (activity.next()) {
         const QString kind = activity.value(0).toString().trimmed().toLower();
         const QString name = activity.value(1).toString().trimmed().toLower();
-        const double total = amountValue(activity.value(2));
+        const double total = storedNumber(activity.value(2));
         for (const FundRule& rule : rules)
             addFundGroup(*rule.fund, kind, name, total, rule.isAddition, rule.isWithdrawal);
     }
     if (!finishRead(activity, errorText))
         return false;
     for (const FundRule& rule : rules)
-        rule.fund->netChange = round2(rule.fund->added - rule.fund->withdrawn);
+        rule.fund->netChange = roundCents(rule.fund->added - rule.fund->withdrawn);
 
+    // the payweek's own date is read as the lines' dates are; a payweek that gives none takes no line
+    QHash<QString, QString> through;
+    if (!positionalDates(db, {key}, through, errorText))
+        return false;
+    const QString last = through.value(key);
+    QList<double> sums(rules.size(), 0.0);
     if (year > 0) {
         // Dates are read by character position on both sides, so only MM/dd/yyyy lines ever count, and
         // those have the year in characters 7 to 10: the year's lines are all the balance can take in.
@@ -246,11 +245,6 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
                 return false;
             lines = &own;
         }
-        QHash<QString, QString> through;
-        if (!positionalDates(db, {key}, through, errorText))
-            return false;
-        const QString last = through.value(key);
-        QList<double> sums(rules.size(), 0.0);
         if (!last.isEmpty()) {
             for (const YearFundLine& line : lines->lines) {
                 if (line.dateKey.isEmpty() || line.dateKey > last)
@@ -259,36 +253,9 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
                     sums[i] += line.*(rules.at(i).line);
             }
         }
-        for (qsizetype i = 0; i < rules.size(); ++i)
-            rules.at(i).fund->balanceThrough = sums.at(i);
-        return true;
-    }
-
-    // an unreadable selected payweek (year 0) sums every year
-    QSqlQuery balance(db);
-    const QString dateFilter = QStringLiteral(
-        "date(substr(TRIM(settlement_date),7,4) || '-' || substr(TRIM(settlement_date),1,2) || '-' || "
-        "substr(TRIM(settlement_date),4,2)) <= date(substr(?,7,4) || '-' || substr(?,1,2) || '-' || "
-        "substr(?,4,2))");
-    if (!balance.prepare(QStringLiteral("SELECT kind, name, amount FROM settlement_non_trip_items WHERE "
-                                        "TRIM(COALESCE(settlement_date,'')) <> '' AND ") +
-                         dateFilter + fundNameFilter()))
-        return fail(balance, errorText);
-    balance.addBindValue(key);
-    balance.addBindValue(key);
-    balance.addBindValue(key);
-    if (!balance.exec())
-        return fail(balance, errorText);
-    QList<double> sums(rules.size(), 0.0);
-    while (balance.next()) {
-        const QString kind = balance.value(0).toString().trimmed().toLower();
-        const QString name = balance.value(1).toString().trimmed().toLower();
-        const double amount = amountValue(balance.value(2));
-        for (qsizetype i = 0; i < rules.size(); ++i)
-            sums[i] += signedFundAmount(kind, name, amount, rules.at(i).isAddition, rules.at(i).isWithdrawal);
-    }
-    if (!finishRead(balance, errorText))
+    } else if (!balanceOfEveryYear(db, last, rules, sums, errorText)) {
         return false;
+    }
     for (qsizetype i = 0; i < rules.size(); ++i)
         rules.at(i).fund->balanceThrough = sums.at(i);
     return true;
@@ -312,8 +279,6 @@ struct EarlierWeek
     QString through; // the payweek's date as the balance statement reads it
 };
 
-// The trips, items, fund activity, APR and positional date of every given payweek in five statements.
-// Each sums its rows in the order the payweek's own statement does, so every figure is the same double.
 // A key whose year characters SQLite reads as the year's: its lines are all in the year's read.
 bool inYearRead(const QString& key, int year)
 {
@@ -378,8 +343,8 @@ void addTripRows(QSqlQuery& query, const QSet<QString>* only, YearTrips& sums)
             last = &sums[key];
         }
         PayweekTripTotals& trips = *last;
-        trips.tripRevenue += amountValue(query.value(1));
-        trips.tripCost += amountValue(query.value(2));
+        trips.tripRevenue += storedNumber(query.value(1));
+        trips.tripCost += storedNumber(query.value(2));
         ++trips.tripCount;
     }
 }
@@ -398,6 +363,91 @@ bool readYearTrips(QSqlDatabase& db, int year, YearTrips& sums, QString& errorTe
     return finishRead(query, errorText);
 }
 
+// Each week's (kind, name) groups in the statement's order. The year's weeks take only the groups of
+// the names the year's lines found to move a fund (the others add nothing); each week's groups come
+// from one of the two statements, so their order within the week stays.
+bool loadEarlierFundGroups(QSqlDatabase& db, const QStringList& yearKeyList, const QStringList& otherKeys,
+                           const YearFundLines& lines, QHash<QString, EarlierWeek>& weeks, QString& errorText)
+{
+    const QString itemKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString groups =
+        QStringLiteral("SELECT ") + itemKey + QStringLiteral(" AS date_key, kind, name, SUM(") +
+        SqlDialect::of(db).numberOrNull(QStringLiteral("amount")) +
+        QStringLiteral(") FROM settlement_non_trip_items WHERE ") + itemKey + QStringLiteral(" IN (");
+    const QString grouped = QStringLiteral(" GROUP BY date_key, kind, name");
+    for (const bool byYear : {true, false}) {
+        const QStringList& groupKeys = byYear ? yearKeyList : otherKeys;
+        if (groupKeys.isEmpty() || (byYear && lines.fundNames.isEmpty()))
+            continue;
+        QVariantList values;
+        for (const QString& key : groupKeys)
+            values << key;
+        QString sql = groups + placeholders(groupKeys.size()) + QStringLiteral(")");
+        if (byYear) {
+            sql +=
+                QStringLiteral(" AND name IN (") + placeholders(lines.fundNames.size()) + QStringLiteral(")");
+            values << lines.fundNames;
+        } else {
+            sql += fundNameFilter(db);
+        }
+        if (!runWithValues(query, sql + grouped, values, errorText))
+            return false;
+        while (query.next()) {
+            EarlierWeek& week = weeks[query.value(0).toString()];
+            const QString kind = query.value(1).toString().trimmed().toLower();
+            const QString name = query.value(2).toString().trimmed().toLower();
+            addFundGroup(week.emergency, kind, name, storedNumber(query.value(3)),
+                         &SettlementCategories::isEmergencyFundAddition,
+                         &SettlementCategories::isEmergencyFundWithdrawal);
+            addFundGroup(week.bond, kind, name, storedNumber(query.value(3)),
+                         &SettlementCategories::isPerformanceBondAddition,
+                         &SettlementCategories::isPerformanceBondWithdrawal);
+        }
+        if (!finishRead(query, errorText))
+            return false;
+    }
+    return true;
+}
+
+// The APR (the first row of each payweek, as LIMIT 1 over the key gives it) and the positional date of
+// every given payweek.
+bool loadEarlierAprsAndDates(QSqlDatabase& db, const QStringList& keys, QHash<QString, EarlierWeek>& weeks,
+                             QString& errorText)
+{
+    const QString itemKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
+    const QString in = QStringLiteral(" IN (") + placeholders(keys.size()) + QStringLiteral(")");
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!runWithKeys(query,
+                     QStringLiteral("SELECT ") + itemKey + QStringLiteral(", ") +
+                         SqlDialect::of(db).number(QStringLiteral("apr")) +
+                         QStringLiteral(" FROM settlement_meta WHERE ") + itemKey + in +
+                         QStringLiteral(" ORDER BY ") + SqlDialect::of(db).insertionOrder() +
+                         QStringLiteral(" ASC"),
+                     keys, errorText))
+        return false;
+    while (query.next()) {
+        EarlierWeek& week = weeks[query.value(0).toString()];
+        if (!week.hasApr) {
+            week.apr = storedNumber(query.value(1));
+            week.hasApr = true;
+        }
+    }
+    if (!finishRead(query, errorText))
+        return false;
+
+    QHash<QString, QString> dates;
+    if (!positionalDates(db, keys, dates, errorText))
+        return false;
+    for (auto date = dates.cbegin(); date != dates.cend(); ++date)
+        weeks[date.key()].through = date.value();
+    return true;
+}
+
+// The trips, items, fund activity, APR and positional date of every given payweek in five statements.
+// Each sums its rows in the order the payweek's own statement does, so every figure is the same double.
 bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundLines& lines,
                       const YearTrips* yearTrips, QHash<QString, EarlierWeek>& weeks, QString& errorText)
 {
@@ -405,7 +455,6 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
     errorText.clear();
     if (keys.isEmpty())
         return true;
-    const QString in = QStringLiteral(" IN (") + placeholders(keys.size()) + QStringLiteral(")");
     const QString tripKey = DatabaseSchema::payweekKeySql(QStringLiteral("payweek"));
     const QString itemKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
 
@@ -462,85 +511,15 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
             return false;
         while (query.next()) {
             PayweekItemTotals& items = weeks[query.value(0).toString()].items;
-            addItemAmount(items, query.value(1).toString(), amountValue(query.value(2)));
+            addItemAmount(items, query.value(1).toString(), storedNumber(query.value(2)));
         }
         if (!finishRead(query, errorText))
             return false;
     }
 
-    // Each week's (kind, name) groups in the statement's order. The year's weeks take only the groups of
-    // the names the year's lines found to move a fund (the others add nothing); each week's groups come
-    // from one of the two statements, so their order within the week stays.
-    const QString groups = QStringLiteral("SELECT ") + itemKey +
-                           QStringLiteral(" AS date_key, kind, name, SUM(CAST(amount AS REAL)) FROM "
-                                          "settlement_non_trip_items WHERE ") +
-                           itemKey + QStringLiteral(" IN (");
-    const QString grouped = QStringLiteral(" GROUP BY date_key, kind, name");
     const QStringList yearKeyList(yearKeys.cbegin(), yearKeys.cend());
-    for (const bool byYear : {true, false}) {
-        const QStringList& groupKeys = byYear ? yearKeyList : otherKeys;
-        if (groupKeys.isEmpty() || (byYear && lines.fundNames.isEmpty()))
-            continue;
-        QVariantList values;
-        for (const QString& key : groupKeys)
-            values << key;
-        QString sql = groups + placeholders(groupKeys.size()) + QStringLiteral(")");
-        if (byYear) {
-            sql +=
-                QStringLiteral(" AND name IN (") + placeholders(lines.fundNames.size()) + QStringLiteral(")");
-            values << lines.fundNames;
-        } else {
-            sql += fundNameFilter();
-        }
-        if (!runWithValues(query, sql + grouped, values, errorText))
-            return false;
-        while (query.next()) {
-            EarlierWeek& week = weeks[query.value(0).toString()];
-            const QString kind = query.value(1).toString().trimmed().toLower();
-            const QString name = query.value(2).toString().trimmed().toLower();
-            addFundGroup(week.emergency, kind, name, amountValue(query.value(3)),
-                         &SettlementCategories::isEmergencyFundAddition,
-                         &SettlementCategories::isEmergencyFundWithdrawal);
-            addFundGroup(week.bond, kind, name, amountValue(query.value(3)),
-                         &SettlementCategories::isPerformanceBondAddition,
-                         &SettlementCategories::isPerformanceBondWithdrawal);
-        }
-        if (!finishRead(query, errorText))
-            return false;
-    }
-
-    // the first row of a payweek, as LIMIT 1 over the key gives it
-    if (!runWithKeys(query,
-                     QStringLiteral("SELECT ") + itemKey +
-                         QStringLiteral(", CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE ") +
-                         itemKey + in + QStringLiteral(" ORDER BY rowid ASC"),
-                     keys, errorText))
-        return false;
-    while (query.next()) {
-        EarlierWeek& week = weeks[query.value(0).toString()];
-        if (!week.hasApr) {
-            week.apr = amountValue(query.value(1));
-            week.hasApr = true;
-        }
-    }
-    if (!finishRead(query, errorText))
-        return false;
-
-    QString values;
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        values += i == 0 ? QStringLiteral("(?)") : QStringLiteral(",(?)");
-    if (!runWithKeys(
-            query,
-            QStringLiteral("SELECT column1, date(substr(column1,7,4) || '-' || substr(column1,1,2) || '-' "
-                           "|| substr(column1,4,2)) FROM (VALUES ") +
-                values + QStringLiteral(")"),
-            keys, errorText))
-        return false;
-    while (query.next()) {
-        if (!query.value(1).isNull())
-            weeks[query.value(0).toString()].through = query.value(1).toString();
-    }
-    return finishRead(query, errorText);
+    return loadEarlierFundGroups(db, yearKeyList, otherKeys, lines, weeks, errorText) &&
+           loadEarlierAprsAndDates(db, keys, weeks, errorText);
 }
 
 // The distinct trimmed payweeks of the trips and the settlement lines (and the APR rows): the same set as
@@ -756,18 +735,18 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<PayweekTri
             row.id = 0;
         row.tripNo = databaseValueText(query.value(1));
         row.payweek = databaseValueText(query.value(2));
-        row.miles = storedFigure(query.value(3));
-        row.revenue = storedFigure(query.value(4));
-        row.cost = storedFigure(query.value(5));
-        row.net = storedFigure(query.value(6));
-        row.cpm = storedFigure(query.value(7));
-        row.hours = storedFigure(query.value(8));
-        row.netPerHour = storedFigure(query.value(9));
+        row.miles = StoredNumber::fromShownValue(query.value(3));
+        row.revenue = StoredNumber::fromShownValue(query.value(4));
+        row.cost = StoredNumber::fromShownValue(query.value(5));
+        row.net = StoredNumber::fromShownValue(query.value(6));
+        row.cpm = StoredNumber::fromShownValue(query.value(7));
+        row.hours = StoredNumber::fromShownValue(query.value(8));
+        row.netPerHour = StoredNumber::fromShownValue(query.value(9));
         rows.append(row);
-        totals.totalMiles += amountValue(query.value(3));
-        totals.tripRevenue += amountValue(query.value(4));
-        totals.tripCost += amountValue(query.value(5));
-        totals.tripNet += amountValue(query.value(6));
+        totals.totalMiles += storedNumber(query.value(3));
+        totals.tripRevenue += storedNumber(query.value(4));
+        totals.tripCost += storedNumber(query.value(5));
+        totals.tripNet += storedNumber(query.value(6));
         ++totals.tripCount;
     }
     return finishRead(query, errorText);
@@ -796,9 +775,9 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekIte
         row.payweek = databaseValueText(query.value(1));
         row.kind = databaseValueText(query.value(2));
         row.name = databaseValueText(query.value(3));
-        row.amount = storedFigure(query.value(4));
+        row.amount = StoredNumber::fromShownValue(query.value(4));
         rows.append(row);
-        addItemAmount(totals, query.value(2).toString(), amountValue(query.value(4)));
+        addItemAmount(totals, query.value(2).toString(), storedNumber(query.value(4)));
     }
     return finishRead(query, errorText);
 }
@@ -820,29 +799,6 @@ bool loadPerformanceBond(QSqlDatabase& db, const QString& payweek, FundActivity&
 {
     return loadFund(db, payweek, &SettlementCategories::isPerformanceBondAddition,
                     &SettlementCategories::isPerformanceBondWithdrawal, &YearFundLine::bond, fund, errorText);
-}
-
-QString classifyPayweekFuelType(const QString& itemType)
-{
-    const QString t = itemType.trimmed().toLower();
-    if (t == QLatin1String("truck fuel") || t == QLatin1String("truckfuel") ||
-        t == QLatin1String("fuel truck") || t == QLatin1String("tractor fuel"))
-        return QStringLiteral("Truck Fuel");
-    if (t == QLatin1String("reefer fuel") || t == QLatin1String("reeferfuel") ||
-        t == QLatin1String("fuel reefer"))
-        return QStringLiteral("Reefer Fuel");
-    const bool fuel = t.contains(QLatin1String("fuel"));
-    if (fuel && t.contains(QLatin1String("reefer")))
-        return QStringLiteral("Reefer Fuel");
-    if (fuel && (t.contains(QLatin1String("truck")) || t.contains(QLatin1String("tractor"))))
-        return QStringLiteral("Truck Fuel");
-    return QString();
-}
-
-bool isDefFuelType(const QString& itemType)
-{
-    const QString t = itemType.trimmed().toLower();
-    return t.contains(QLatin1String("def")) || t.contains(QLatin1String("diesel exhaust fluid"));
 }
 
 namespace {
@@ -885,13 +841,13 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
         return false;
     if (year <= 0)
         return true;
-    // rowid order is the order of the balance statement, with or without the year index
+    // insertion order is the order of the balance statement, with or without the year index
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("SELECT ") +
                        DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date")) +
                        QStringLiteral(", kind, name, amount, id FROM settlement_non_trip_items WHERE ") +
-                       yearKeyFilter() + QStringLiteral(" ORDER BY rowid")))
+                       yearKeyFilter() + QStringLiteral(" ORDER BY ") + SqlDialect::of(db).insertionOrder()))
         return fail(query, errorText);
     query.addBindValue(yearKeyText(year));
     if (!query.exec())
@@ -930,7 +886,7 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
         const QVariant storedKind = query.value(1);
         const QString rawKind = storedKind.toString();
         const QString rawName = query.value(2).toString();
-        const double amount = amountValue(query.value(3));
+        const double amount = storedNumber(query.value(3));
         if (!weekItems || week != lastWeek) {
             lastWeek = week;
             weekItems = &lines.weekItems[week];
@@ -1043,15 +999,17 @@ bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummar
     if (!checkPayweek(db, payweek, key, errorText))
         return false;
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral(
-            "SELECT tdi.item_type,        SUM(CAST(COALESCE(tdi.cost, 0) AS REAL)) AS cost_total,        "
-            "SUM(CAST(COALESCE(tdi.discount, 0) AS REAL)) AS discount_total,        "
-            "SUM(CAST(COALESCE(tdi.gallons, 0) "
-            "AS REAL)) AS gallons_total,        COUNT(*) AS row_count FROM trip_detail_items tdi JOIN trips "
-            "t ON t.id = "
-            "tdi.trip_id WHERE TRIM(COALESCE(t.payweek,'')) = ?   AND "
-            "LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' "
-            "GROUP BY TRIM(COALESCE(tdi.item_type,'')) ORDER BY tdi.item_type COLLATE NOCASE")))
+    const SqlDialect dialect = SqlDialect::of(db);
+    if (!query.prepare(
+            QStringLiteral("SELECT tdi.item_type, SUM(") + dialect.number(QStringLiteral("tdi.cost")) +
+            QStringLiteral(") AS cost_total, SUM(") + dialect.number(QStringLiteral("tdi.discount")) +
+            QStringLiteral(") AS discount_total, SUM(") + dialect.number(QStringLiteral("tdi.gallons")) +
+            QStringLiteral(
+                ") AS gallons_total, COUNT(*) AS row_count FROM trip_detail_items tdi JOIN trips t "
+                "ON t.id = tdi.trip_id WHERE TRIM(COALESCE(t.payweek,'')) = ? AND "
+                "LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' "
+                "GROUP BY TRIM(COALESCE(tdi.item_type,'')) ORDER BY ") +
+            dialect.orderNoCase(QStringLiteral("tdi.item_type"))))
         return fail(query, errorText);
     query.addBindValue(key);
     if (!query.exec())
@@ -1065,27 +1023,23 @@ bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummar
         const double gallons = storedNumber(query.value(3));
         fuel.costTotal += cost;
         fuel.discountTotal += discount;
-        fuel.netTotal += round2(cost - discount);
+        fuel.netTotal += roundCents(cost - discount);
         fuel.gallonsTotal += gallons;
         fuel.detailRows += query.value(4).toInt();
-        const QString category = classifyPayweekFuelType(type);
-        if (!category.isEmpty()) {
-            if (gallons > 0) {
-                if (category == QLatin1String("Truck Fuel"))
-                    truckSum += cost - discount;
-                else
-                    reeferSum += cost - discount;
-            }
-        } else if (isDefFuelType(type)) {
-            fuel.defNet += round2(cost - discount);
-        }
+        const FuelKinds::Kind kind = FuelKinds::kindOf(type);
+        if (kind == FuelKinds::Kind::TruckFuel && gallons > 0)
+            truckSum += cost - discount;
+        else if (kind == FuelKinds::Kind::ReeferFuel && gallons > 0)
+            reeferSum += cost - discount;
+        else if (kind == FuelKinds::Kind::Def)
+            fuel.defNet += roundCents(cost - discount);
     }
     if (!finishRead(query, errorText)) {
         fuel = PayweekFuelSummary();
         return false;
     }
-    fuel.truckFuelNet = round2(truckSum);
-    fuel.reeferFuelNet = round2(reeferSum);
+    fuel.truckFuelNet = roundCents(truckSum);
+    fuel.reeferFuelNet = roundCents(reeferSum);
     fuel.netPerGallon =
         fuel.gallonsTotal > 0 ? round4((fuel.costTotal - fuel.discountTotal) / fuel.gallonsTotal) : 0.0;
     return true;
@@ -1099,10 +1053,12 @@ bool loadPayweekApr(QSqlDatabase& db, const QString& payweek, double& apr, QStri
         return false;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!runWithValues(query,
-                       QStringLiteral("SELECT CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE "
-                                      "TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1"),
-                       {payweek.trimmed()}, errorText))
+    if (!runWithValues(
+            query,
+            QStringLiteral("SELECT ") + SqlDialect::of(db).number(QStringLiteral("apr")) +
+                QStringLiteral(" FROM settlement_meta WHERE TRIM(COALESCE(settlement_date,'')) = ? "
+                               "LIMIT 1"),
+            {payweek.trimmed()}, errorText))
         return false;
     if (query.next())
         apr = storedNumber(query.value(0));
@@ -1112,10 +1068,10 @@ bool loadPayweekApr(QSqlDatabase& db, const QString& payweek, double& apr, QStri
 PayweekBasics computePayweekBasics(const PayweekTripTotals& trips, const PayweekItemTotals& items)
 {
     PayweekBasics basics;
-    basics.totalRevenue = round2(trips.tripRevenue + items.revenueTotal);
-    basics.totalExpense = round2(trips.tripCost + items.expenseTotal);
-    basics.net = round2(basics.totalRevenue - basics.totalExpense);
-    basics.netCpm = trips.totalMiles > 0 ? round2(basics.net / trips.totalMiles * 100.0) : 0.0;
+    basics.totalRevenue = roundCents(trips.tripRevenue + items.revenueTotal);
+    basics.totalExpense = roundCents(trips.tripCost + items.expenseTotal);
+    basics.net = roundCents(basics.totalRevenue - basics.totalExpense);
+    basics.netCpm = perMile(basics.net, trips.totalMiles, PerMileUnit::RoundedCents);
     return basics;
 }
 
@@ -1203,8 +1159,8 @@ bool carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, 
         const EarlierWeek week = weeks.value(key);
         FundActivity emergency = week.emergency;
         FundActivity bond = week.bond;
-        emergency.netChange = round2(emergency.added - emergency.withdrawn);
-        bond.netChange = round2(bond.added - bond.withdrawn);
+        emergency.netChange = roundCents(emergency.added - emergency.withdrawn);
+        bond.netChange = roundCents(bond.added - bond.withdrawn);
         // the balance sums in the statement's row order, so the figures match the one-by-one loads exactly
         if (!week.through.isEmpty() && inDateOrder) {
             const qsizetype taken =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/PayweekDate.h"
+#include "common/StoredNumber.h"
 
 #include <QDate>
 #include <QHash>
@@ -108,27 +109,19 @@ struct YearFundLines
     QList<QVariant> fundNames;
 };
 
-// A figure of a row as the database gives it: its text, and its number when that text reads as one
-// ("n/a" or a blank stays text only).
-struct StoredFigure
-{
-    QString text;
-    std::optional<double> number;
-};
-
 // One trip of a payweek, in the table's columns.
 struct PayweekTripRow
 {
     int id = 0; // 0 when the stored id is no number
     QString tripNo;
     QString payweek; // as stored, untrimmed
-    StoredFigure miles;
-    StoredFigure revenue;
-    StoredFigure cost;
-    StoredFigure net;
-    StoredFigure cpm; // cents per mile
-    StoredFigure hours;
-    StoredFigure netPerHour;
+    StoredNumber miles;
+    StoredNumber revenue;
+    StoredNumber cost;
+    StoredNumber net;
+    StoredNumber cpm; // cents per mile
+    StoredNumber hours;
+    StoredNumber netPerHour;
 };
 
 // One non-trip line of a payweek, as stored.
@@ -138,7 +131,7 @@ struct PayweekItemRow
     QString payweek;
     QString kind;
     QString name;
-    StoredFigure amount;
+    StoredNumber amount;
 };
 
 namespace PayweekRepository {
@@ -193,9 +186,6 @@ bool previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldest
                               double& carry, QString& errorText);
 bool previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst,
                               const YearFundLines& lines, double& carry, QString& errorText);
-
-QString classifyPayweekFuelType(const QString& itemType);
-bool isDefFuelType(const QString& itemType);
 
 // Newest first / oldest first: dates before other texts; dates by date, other texts by plain text.
 void sortPayweeksNewestFirst(QStringList& payweeks);

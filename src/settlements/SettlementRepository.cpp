@@ -3,6 +3,7 @@
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 #include "settlements/PayweekOrder.h"
 
@@ -218,12 +219,12 @@ bool listSettlementItemNames(QSqlDatabase& db, int year, QStringList& names, QSt
         "SELECT TRIM(COALESCE(settlement_date,'')) AS date_value, TRIM(COALESCE(name,'')) AS name_value FROM "
         "settlement_non_trip_items WHERE TRIM(COALESCE(name,'')) <> '' AND ");
     QSqlQuery query(db);
-    if (!query.prepare(
-            QStringLiteral("SELECT DISTINCT date_value, name_value FROM (") + select + yearKey +
-            QStringLiteral(" = ? UNION ALL ") + select +
-            DatabaseSchema::payweekHasYearKeySql(QStringLiteral("settlement_date")) +
-            QStringLiteral(" = 0) ORDER BY name_value COLLATE NOCASE ASC, name_value ASC, date_value "
-                           "ASC")))
+    if (!query.prepare(QStringLiteral("SELECT DISTINCT date_value, name_value FROM (") + select + yearKey +
+                       QStringLiteral(" = ? UNION ALL ") + select +
+                       DatabaseSchema::payweekHasYearKeySql(QStringLiteral("settlement_date")) +
+                       QStringLiteral(" = 0) ORDER BY ") +
+                       SqlDialect::of(db).orderNoCase(QStringLiteral("name_value")) +
+                       QStringLiteral(" ASC, name_value ASC, date_value ASC")))
         return fail(query, errorText);
     query.addBindValue(QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')));
     if (!query.exec())
@@ -255,8 +256,9 @@ bool loadSettlementApr(QSqlDatabase& db, const QString& payweek, double& apr, QS
     if (key.isEmpty())
         return true;
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT CAST(COALESCE(apr,0) AS REAL) FROM settlement_meta WHERE "
-                                      "TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1")))
+    if (!query.prepare(
+            QStringLiteral("SELECT ") + SqlDialect::of(db).number(QStringLiteral("apr")) +
+            QStringLiteral(" FROM settlement_meta WHERE TRIM(COALESCE(settlement_date,'')) = ? LIMIT 1")))
         return fail(query, errorText);
     query.addBindValue(key);
     if (!query.exec())

@@ -11,15 +11,17 @@ namespace {
 
 using TripColumn = RecordTableModel<PayweekTripRow>::Column;
 
-QVariant sortValue(const StoredFigure& figure)
+QVariant sortValue(const StoredNumber& figure)
 {
-    return figure.number ? QVariant(*figure.number) : QVariant(figure.text);
+    const std::optional<double> number = figure.value();
+    return number ? QVariant(*number) : QVariant(figure.storedText());
 }
 
 // the stored text, or the number in its shown form when the text reads as one
-QString shown(const StoredFigure& figure, QString (*format)(double))
+QString shown(const StoredNumber& figure, QString (*format)(double))
 {
-    return figure.number ? format(*figure.number) : figure.text;
+    const std::optional<double> number = figure.value();
+    return number ? format(*number) : figure.storedText();
 }
 
 QString money(double value)
@@ -43,13 +45,13 @@ TripColumn textColumn(const QString& header, QString PayweekTripRow::*field)
 }
 
 // a figure shown as stored
-TripColumn storedColumn(const QString& header, StoredFigure PayweekTripRow::*field)
+TripColumn storedColumn(const QString& header, StoredNumber PayweekTripRow::*field)
 {
-    return {header, [field](const PayweekTripRow& row) { return (row.*field).text; },
+    return {header, [field](const PayweekTripRow& row) { return (row.*field).storedText(); },
             [field](const PayweekTripRow& row) { return sortValue(row.*field); }};
 }
 
-TripColumn figureColumn(const QString& header, StoredFigure PayweekTripRow::*field, QString (*format)(double))
+TripColumn figureColumn(const QString& header, StoredNumber PayweekTripRow::*field, QString (*format)(double))
 {
     return {header, [field, format](const PayweekTripRow& row) { return shown(row.*field, format); },
             [field](const PayweekTripRow& row) { return sortValue(row.*field); }};

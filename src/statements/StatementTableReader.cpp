@@ -1,5 +1,6 @@
 #include "statements/StatementTableReader.h"
 
+#include "common/FuelKinds.h"
 #include "common/Money.h"
 
 #include <QRegularExpression>
@@ -18,42 +19,13 @@ void StatementReading::addSum(const StatementSum& sum, int first, int end, int l
 }
 
 namespace StatementTableReader {
-namespace {
-
-bool has(const QString& lower, const QRegularExpression& pattern)
-{
-    return pattern.match(lower).hasMatch();
-}
-
-} // namespace
 
 QString lineKind(const QString& lower)
 {
-    // OCR of a tight font may glue "TRUCKFUEL" and "REEFERFUEL" together
-    static const QRegularExpression fuel(QStringLiteral("(?:\\b|truck|tractor|reefer)fuel"));
-    // the product's own word decides before "fuel" does: "RFR FUEL" and "REEF FUEL" are reefer fuel
-    static const QRegularExpression reefer(
-        QStringLiteral("\\b(?:reefer|refrigerated|refrig|rfr|reef)(?:\\b|fuel)"));
-    static const QRegularExpression truck(QStringLiteral("\\b(?:truck|tractor)\\s*fuel\\b"));
-    static const QRegularExpression def(
-        QStringLiteral("\\bdef\\b|\\bd\\.e\\.f\\b|diesel\\s+exhaust\\s+fluid"));
-    if (has(lower, truck))
-        return QStringLiteral("Truck Fuel");
-    if (has(lower, fuel))
-        return has(lower, reefer) ? QStringLiteral("Reefer Fuel") : QStringLiteral("Truck Fuel");
-    if (has(lower, def))
-        return QStringLiteral("Def");
-    return QString();
+    return FuelKinds::itemType(FuelKinds::kindNamedOnLine(lower));
 }
 
 namespace {
-
-const QRegularExpression& surchargePattern()
-{
-    static const QRegularExpression surcharge(
-        QStringLiteral("\\bfuel\\s*(?:sur\\s*charge|surchg|sc)\\b|\\bfsc\\b"));
-    return surcharge;
-}
 
 struct Cell
 {
@@ -595,24 +567,7 @@ StatementLine stackedLine(const StatementLine& upper, const StatementLine& lower
 
 QString productKind(const QString& text)
 {
-    // a scan's underscores and dashes glued to a word ("_ULSD") are marks, not letters
-    const QString lower = text.toLower().replace(QLatin1Char('_'), QLatin1Char(' '));
-    if (has(lower, surchargePattern()))
-        return QString();
-    const QString told = lineKind(lower);
-    if (!told.isEmpty())
-        return told;
-    static const QRegularExpression def(QStringLiteral("\\bexhaust\\s+fluid\\b|\\bdef\\w{0,2}\\b"));
-    static const QRegularExpression reefer(QStringLiteral("\\b(?:rfr|reef|reefer|refer)\\b"));
-    static const QRegularExpression diesel(
-        QStringLiteral("\\b(?:diesel|ulsd|dsl|lsd|trk|bio\\s*diesel|b\\d{1,2})\\b|#2\\s*(?:diesel|dsl)?"));
-    if (has(lower, def))
-        return QStringLiteral("Def");
-    if (has(lower, reefer))
-        return QStringLiteral("Reefer Fuel");
-    if (has(lower, diesel))
-        return QStringLiteral("Truck Fuel");
-    return QString();
+    return FuelKinds::itemType(FuelKinds::kindOf(text));
 }
 
 QString sumKind(const QString& label)

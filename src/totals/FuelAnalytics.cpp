@@ -1,8 +1,10 @@
 #include "totals/FuelAnalytics.h"
 
+#include "common/FuelKinds.h"
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 
 #include <QHash>
@@ -35,24 +37,18 @@ FuelAnalytics scoped(QSqlDatabase& db, const QString& value, const QString& filt
 
 QString fuelItemType(const QString& storedType)
 {
-    const QString trimmed = storedType.trimmed();
-    QString t = trimmed.toLower();
-    t.replace(QLatin1Char('_'), QLatin1Char(' '));
-    t.replace(QLatin1Char('-'), QLatin1Char(' '));
-    t = t.simplified();
-    const bool hasFuel = t.contains(QLatin1String("fuel"));
-    if ((t.contains(QLatin1String("truck")) || t.contains(QLatin1String("tractor"))) && hasFuel)
+    switch (FuelKinds::kindOf(storedType)) {
+    case FuelKinds::Kind::TruckFuel:
         return QStringLiteral("Truck Fuel");
-    if (t == QLatin1String("fuel"))
-        return QStringLiteral("Truck Fuel");
-    if (t.contains(QLatin1String("reefer")) && hasFuel)
+    case FuelKinds::Kind::ReeferFuel:
         return QStringLiteral("Reefer Fuel");
-    if (t == QLatin1String("def") || t.contains(QLatin1String("diesel exhaust fluid")) ||
-        t.contains(QLatin1String("def fluid")))
+    case FuelKinds::Kind::Def:
         return QStringLiteral("DEF");
-    if (!trimmed.isEmpty())
-        return trimmed;
-    return QStringLiteral("Unknown");
+    case FuelKinds::Kind::Other:
+        break;
+    }
+    const QString trimmed = storedType.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("Unknown") : trimmed;
 }
 
 void addFuelRow(FuelTypeTotals& block, const FuelDetailRow& row)
@@ -77,10 +73,7 @@ bool readTableExists(QSqlDatabase& db, const QString& table, bool& exists, QStri
         return false;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!SqlHelpers::execBound(
-            query,
-            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"),
-            {table}, errorText))
+    if (!SqlHelpers::execBound(query, SqlDialect::of(db).countTablesNamedSql(true), {table}, errorText))
         return false;
     if (!query.next())
         return SqlHelpers::fail(query, errorText);
@@ -112,13 +105,16 @@ FuelAnalytics fuelAnalytics(QSqlDatabase& db, const QString& filterSql, const QV
         !hasFuel)
         return result;
 
+    const SqlDialect dialect = SqlDialect::of(db);
     const QString sql =
         QStringLiteral(
-            "SELECT   TRIM(COALESCE(t.payweek,'')) AS payweek,   TRIM(COALESCE(t.trip_no,'')) AS trip_no, "
-            "  TRIM(COALESCE(tdi.item_type,'')) AS item_type,   CAST(COALESCE(tdi.cost,0) AS REAL) AS "
-            "cost,   CAST(COALESCE(tdi.discount,0) AS REAL) AS discount,   "
-            "CAST(COALESCE(tdi.gallons,0) AS REAL) AS gallons FROM trip_detail_items tdi JOIN trips t "
-            "ON t.id = tdi.trip_id WHERE LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' ") +
+            "SELECT TRIM(COALESCE(t.payweek,'')) AS payweek, TRIM(COALESCE(t.trip_no,'')) AS trip_no, "
+            "TRIM(COALESCE(tdi.item_type,'')) AS item_type, ") +
+        dialect.number(QStringLiteral("tdi.cost")) + QStringLiteral(" AS cost, ") +
+        dialect.number(QStringLiteral("tdi.discount")) + QStringLiteral(" AS discount, ") +
+        dialect.number(QStringLiteral("tdi.gallons")) +
+        QStringLiteral(" AS gallons FROM trip_detail_items tdi JOIN trips t ON t.id = tdi.trip_id WHERE "
+                       "LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' ") +
         filterSql + QStringLiteral(" ORDER BY t.payweek ASC, t.trip_no ASC, tdi.id ASC");
     QSqlQuery query(db);
     query.setForwardOnly(true);

@@ -3,6 +3,7 @@
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 #include "settlements/SettlementCategories.h"
 
@@ -16,6 +17,19 @@ namespace PayTotalsRepository {
 namespace {
 
 enum class Source { Trips, NonTrip, Fuel };
+
+// SUM of a stored figure, NULL read as 0
+QString sumOf(const QSqlDatabase& db, const char* column)
+{
+    return QStringLiteral("SUM(") + SqlDialect::of(db).number(QLatin1String(column)) + QStringLiteral(")");
+}
+
+// SUM of the amounts of one kind of settlement line; a row of another kind adds NULL, which SUM skips
+QString sumOfKind(const QSqlDatabase& db, const char* kind)
+{
+    return QStringLiteral("SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = '%1' THEN %2 END)")
+        .arg(QLatin1String(kind), SqlDialect::of(db).number(QStringLiteral("amount")));
+}
 
 struct Metric
 {
@@ -106,13 +120,8 @@ void finishTotals(PayTotals& totals)
     totals.totalRevenue = roundCents(totals.tripRevenue + totals.settlementRevenue);
     totals.totalExpenses = roundCents(totals.settlementExpenses + totals.tripExpenses);
     totals.netRevenue = roundCents(totals.totalRevenue - totals.totalExpenses);
-    if (totals.totalMiles > 0) {
-        totals.cpmTotalRevenue = totals.totalRevenue / totals.totalMiles;
-        totals.cpmNetRevenue = totals.netRevenue / totals.totalMiles;
-    } else {
-        totals.cpmTotalRevenue = 0.0;
-        totals.cpmNetRevenue = 0.0;
-    }
+    totals.cpmTotalRevenue = perMile(totals.totalRevenue, totals.totalMiles, PerMileUnit::Dollars);
+    totals.cpmNetRevenue = perMile(totals.netRevenue, totals.totalMiles, PerMileUnit::Dollars);
 }
 
 PayTotals scopedTotals(QSqlDatabase& db, const QString& value, const QString& tripWhere,
@@ -126,10 +135,8 @@ PayTotals scopedTotals(QSqlDatabase& db, const QString& value, const QString& tr
     QString error;
     QVariantList trips;
     if (!scopeFigures(db,
-                      {QStringLiteral("COUNT(*)"),
-                       QStringLiteral("SUM(CAST(COALESCE(total_revenue,0) AS REAL))"),
-                       QStringLiteral("SUM(CAST(COALESCE(total_cost,0) AS REAL))"),
-                       QStringLiteral("SUM(CAST(COALESCE(total_miles,0) AS REAL))")},
+                      {QStringLiteral("COUNT(*)"), sumOf(db, "total_revenue"), sumOf(db, "total_cost"),
+                       sumOf(db, "total_miles")},
                       QStringLiteral(" FROM trips WHERE ") + tripWhere, binds, trips, error))
         return failedTotals<PayTotals>(error);
     totals.tripCount = trips.at(0).toInt();
@@ -142,11 +149,7 @@ PayTotals scopedTotals(QSqlDatabase& db, const QString& value, const QString& tr
     if (hasItems) {
         // a row of another kind adds NULL, which SUM skips, as the single sums filtered by kind do
         QVariantList items;
-        if (!scopeFigures(db,
-                          {QStringLiteral("SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'revenue' THEN "
-                                          "CAST(COALESCE(amount,0) AS REAL) END)"),
-                           QStringLiteral("SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'expense' THEN "
-                                          "CAST(COALESCE(amount,0) AS REAL) END)")},
+        if (!scopeFigures(db, {sumOfKind(db, "revenue"), sumOfKind(db, "expense")},
                           QStringLiteral(" FROM settlement_non_trip_items WHERE ") + settlementWhere, binds,
                           items, error))
             return failedTotals<PayTotals>(error);
@@ -294,14 +297,14 @@ bool groupedTripTotals(QSqlDatabase& db, const QStringList& payweeks, QHash<QStr
     weeks.clear();
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!SqlHelpers::execBound(query,
-                               QStringLiteral("SELECT TRIM(COALESCE(payweek,'')) AS payweek_value, COUNT(*), "
-                                              "SUM(CAST(COALESCE(total_revenue,0) AS REAL)), "
-                                              "SUM(CAST(COALESCE(total_cost,0) AS REAL)), "
-                                              "SUM(CAST(COALESCE(total_miles,0) AS REAL)) FROM trips WHERE "
-                                              "TRIM(COALESCE(payweek,'')) IN (") +
-                                   placeholders(payweeks.size()) + QStringLiteral(") GROUP BY payweek_value"),
-                               bindList(payweeks), errorText))
+    if (!SqlHelpers::execBound(
+            query,
+            QStringLiteral("SELECT TRIM(COALESCE(payweek,'')) AS payweek_value, COUNT(*), ") +
+                sumOf(db, "total_revenue") + QStringLiteral(", ") + sumOf(db, "total_cost") +
+                QStringLiteral(", ") + sumOf(db, "total_miles") +
+                QStringLiteral(" FROM trips WHERE TRIM(COALESCE(payweek,'')) IN (") +
+                placeholders(payweeks.size()) + QStringLiteral(") GROUP BY payweek_value"),
+            bindList(payweeks), errorText))
         return false;
     while (query.next()) {
         PayTotals& week = weeks[query.value(0).toString()];
@@ -330,12 +333,10 @@ bool addGroupedSettlementSums(QSqlDatabase& db, const QStringList& payweeks, QHa
     query.setForwardOnly(true);
     if (!SqlHelpers::execBound(
             query,
-            QStringLiteral("SELECT TRIM(COALESCE(settlement_date,'')) AS date_value, "
-                           "SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'revenue' THEN "
-                           "CAST(COALESCE(amount,0) AS REAL) END), "
-                           "SUM(CASE WHEN LOWER(TRIM(COALESCE(kind,''))) = 'expense' THEN "
-                           "CAST(COALESCE(amount,0) AS REAL) END) "
-                           "FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) IN (") +
+            QStringLiteral("SELECT TRIM(COALESCE(settlement_date,'')) AS date_value, ") +
+                sumOfKind(db, "revenue") + QStringLiteral(", ") + sumOfKind(db, "expense") +
+                QStringLiteral(
+                    " FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) IN (") +
                 placeholders(payweeks.size()) + QStringLiteral(") GROUP BY date_value"),
             bindList(payweeks), errorText))
         return false;
@@ -361,10 +362,11 @@ bool listYears(QSqlDatabase& db, QStringList& years, QString& errorText)
         return true;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral(
-            "SELECT DISTINCT SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4) AS year_value FROM trips WHERE "
-            "LENGTH(TRIM(COALESCE(payweek,''))) >= 10   AND SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4) GLOB "
-            "'[0-9][0-9][0-9][0-9]' ORDER BY year_value")))
+    const QString yearValue = QStringLiteral("SUBSTR(TRIM(COALESCE(payweek,'')), 7, 4)");
+    if (!query.exec(
+            QStringLiteral("SELECT DISTINCT ") + yearValue +
+            QStringLiteral(" AS year_value FROM trips WHERE LENGTH(TRIM(COALESCE(payweek,''))) >= 10 AND ") +
+            SqlDialect::of(db).isFourDigits(yearValue) + QStringLiteral(" ORDER BY year_value")))
         return SqlHelpers::fail(query, errorText);
     while (query.next()) {
         const QString year = query.value(0).toString().trimmed();
@@ -440,11 +442,11 @@ NonTripTotals nonTripTotals(QSqlDatabase& db, const QString& filterSql, const QV
         !hasItems)
         return totals;
     const QString sql =
-        QStringLiteral(
-            "SELECT   TRIM(COALESCE(settlement_date,'')) AS settlement_date,   "
-            "LOWER(TRIM(COALESCE(kind,''))) AS kind,   TRIM(COALESCE(name,'')) AS name,   "
-            "CAST(COALESCE(amount,0) AS REAL) AS amount FROM settlement_non_trip_items WHERE 1=1 ") +
-        filterSql + QStringLiteral(" ORDER BY settlement_date ASC, kind ASC, name ASC, id ASC");
+        QStringLiteral("SELECT   TRIM(COALESCE(settlement_date,'')) AS settlement_date,   "
+                       "LOWER(TRIM(COALESCE(kind,''))) AS kind,   TRIM(COALESCE(name,'')) AS name,   ") +
+        SqlDialect::of(db).number(QStringLiteral("amount")) +
+        QStringLiteral(" AS amount FROM settlement_non_trip_items WHERE 1=1 ") + filterSql +
+        QStringLiteral(" ORDER BY settlement_date ASC, kind ASC, name ASC, id ASC");
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!SqlHelpers::execBound(query, sql, bindValues, totals.errorText))

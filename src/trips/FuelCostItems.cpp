@@ -1,5 +1,7 @@
 #include "trips/FuelCostItems.h"
 
+#include "common/FuelKinds.h"
+
 #include <QMap>
 #include <QRegularExpression>
 
@@ -36,14 +38,8 @@ const QStringList& fuelItemTypes()
 
 QString normalizeFuelItemType(const QString& text)
 {
-    const QString key = typeKey(text);
-    if (isOneOf(key, {"truck fuel", "truckfuel", "tractor fuel", "fuel truck"}))
-        return QStringLiteral("Truck Fuel");
-    if (isOneOf(key, {"reefer fuel", "reeferfuel", "fuel reefer"}))
-        return QStringLiteral("Reefer Fuel");
-    if (isOneOf(key, {"def", "diesel exhaust fluid", "def fluid"}))
-        return QStringLiteral("Def");
-    return text.trimmed();
+    const QString stored = FuelKinds::itemType(FuelKinds::kindOf(text));
+    return stored.isEmpty() ? text.trimmed() : stored;
 }
 
 QString costItemNameForFuelType(const QString& text)
@@ -51,35 +47,24 @@ QString costItemNameForFuelType(const QString& text)
     const QString key = typeKey(text);
     if (key.isEmpty())
         return QString();
-    if (isOneOf(key, {"truck fuel", "truckfuel", "tractor fuel", "fuel truck"}))
+    switch (FuelKinds::kindOf(text)) {
+    case FuelKinds::Kind::TruckFuel:
         return QStringLiteral("Truck Fuel");
-    if (isOneOf(key, {"reefer fuel", "reeferfuel", "fuel reefer"}))
+    case FuelKinds::Kind::ReeferFuel:
         return QStringLiteral("Reefer Fuel");
-    if (isOneOf(key, {"def", "diesel exhaust fluid", "def fluid"}))
-        return QStringLiteral("DEF");
-    if (isOneOf(key, {"truck wash", "truckwash"}))
-        return QStringLiteral("Truck Wash");
-    const auto has = [&key](const char* part) { return key.contains(QLatin1String(part)); };
-    if (has("reefer") && has("fuel"))
-        return QStringLiteral("Reefer Fuel");
-    if ((has("truck") && has("fuel")) || (has("tractor") && has("fuel")))
-        return QStringLiteral("Truck Fuel");
-    if (key == QLatin1String("fuel"))
-        return QStringLiteral("Truck Fuel");
-    if (has("def") || has("diesel exhaust fluid"))
-        return QStringLiteral("DEF");
-    if (has("wash"))
+    case FuelKinds::Kind::Def:
+        return QStringLiteral("DEF"); // the cost item has always been spelled in capitals
+    case FuelKinds::Kind::Other:
+        break;
+    }
+    if (isOneOf(key, {"truck wash", "truckwash"}) || key.contains(QLatin1String("wash")))
         return QStringLiteral("Truck Wash");
     return text.trimmed();
 }
 
 bool isFuelItemType(const QString& type)
 {
-    const QString normalized = normalizeFuelItemType(type);
-    for (const QString& known : fuelItemTypes())
-        if (normalized.compare(known, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return FuelKinds::kindOf(type) != FuelKinds::Kind::Other;
 }
 
 bool isMirroredCostItem(const QString& name)

@@ -1,5 +1,7 @@
 #include "trips/TripFigures.h"
 
+#include "common/FuelKinds.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -17,7 +19,7 @@ TripFigures computeTripFigures(double emptyMiles, double loadedMiles, double lin
     figures.totalRevenue = roundCents(linehaul + fuelSurcharge + payItemsTotal);
     figures.totalCost = roundCents(costItemsTotal);
     figures.netRevenue = roundCents(figures.totalRevenue - figures.totalCost);
-    figures.cpm = figures.totalMiles <= 0 ? 0.0 : roundCents(figures.netRevenue / figures.totalMiles * 100.0);
+    figures.cpm = perMile(figures.netRevenue, figures.totalMiles, PerMileUnit::RoundedCents);
     return figures;
 }
 
@@ -258,11 +260,10 @@ QString formatNetPerHourText(const TripHours& hours)
 
 bool isFuelPerGallonType(const QString& type)
 {
-    const QString trimmed = type.trimmed();
-    if (trimmed.isEmpty())
+    if (type.trimmed().isEmpty())
         return true;
-    return trimmed.compare(QLatin1String("Truck Fuel"), Qt::CaseInsensitive) == 0 ||
-           trimmed.compare(QLatin1String("Reefer Fuel"), Qt::CaseInsensitive) == 0;
+    const FuelKinds::Kind kind = FuelKinds::kindOf(type);
+    return kind == FuelKinds::Kind::TruckFuel || kind == FuelKinds::Kind::ReeferFuel;
 }
 
 FuelSummary summarizeFuelRows(const QList<FuelRow>& rows)
@@ -279,10 +280,11 @@ FuelSummary summarizeFuelRows(const QList<FuelRow>& rows)
         totalDiscount += row.discount;
         totalGallons += row.gallons;
         if (row.gallons > 0) {
-            if (type.compare(QLatin1String("Truck Fuel"), Qt::CaseInsensitive) == 0) {
+            const FuelKinds::Kind kind = FuelKinds::kindOf(type);
+            if (kind == FuelKinds::Kind::TruckFuel) {
                 truckNet += row.cost - row.discount;
                 truckGallons += row.gallons;
-            } else if (type.compare(QLatin1String("Reefer Fuel"), Qt::CaseInsensitive) == 0) {
+            } else if (kind == FuelKinds::Kind::ReeferFuel) {
                 reeferNet += row.cost - row.discount;
                 reeferGallons += row.gallons;
             }

@@ -1,5 +1,6 @@
 #include "common/Money.h"
 #include "common/PayweekDate.h"
+#include "common/StoredNumber.h"
 
 #include <QLocale>
 #include <QTest>
@@ -129,6 +130,66 @@ private Q_SLOTS:
         QFETCH(QVariant, stored);
         QFETCH(double, value);
         QCOMPARE(storedNumber(stored), value);
+    }
+
+    // The payweek tables show a stored figure as the file holds it, and format and sort by the number
+    // that text reads as: a text in a shown form still counts, a word or an infinite value does not.
+    void shownStoredFigures_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<double>("number");
+        QTest::newRow("real in its shortest form") << QVariant(1000000.0) << "1000000" << true << 1e6;
+        QTest::newRow("integer") << QVariant(qlonglong(42)) << "42" << true << 42.0;
+        QTest::newRow("money text") << QVariant(QStringLiteral("$1,234.50")) << "$1,234.50" << true << 1234.5;
+        QTest::newRow("per mile text") << QVariant(QStringLiteral("0.45/mi")) << "0.45/mi" << true << 0.45;
+        QTest::newRow("plain decimal text") << QVariant(QStringLiteral("-5")) << "-5" << true << -5.0;
+        QTest::newRow("word") << QVariant(QStringLiteral("n/a")) << "n/a" << false << 0.0;
+        QTest::newRow("blank text") << QVariant(QStringLiteral("")) << "" << false << 0.0;
+        QTest::newRow("NULL") << QVariant(QMetaType(QMetaType::Double)) << "" << false << 0.0;
+        QTest::newRow("infinite real")
+            << QVariant(std::numeric_limits<double>::infinity()) << "inf" << false << 0.0;
+    }
+    void shownStoredFigures()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(double, number);
+        const StoredNumber figure = StoredNumber::fromShownValue(stored);
+        QCOMPARE(figure.storedText(), text);
+        QCOMPARE(figure.value().has_value(), reads);
+        if (reads)
+            QCOMPARE(*figure.value(), number);
+        // the trips list keeps its own reading: a text there is never a number
+        if (stored.typeId() == QMetaType::QString)
+            QVERIFY(!StoredNumber::fromValue(stored).value());
+    }
+
+    // One rule for every money-per-mile figure: the trip's and the payweek's stored CPM are cents rounded
+    // to the cent, the totals' and reports' dollars unrounded.
+    void perMileFigures_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("miles");
+        QTest::addColumn<double>("cents");
+        QTest::addColumn<double>("dollars");
+        QTest::newRow("plain") << 2000.5 << 1000.0 << 200.05 << 2.0005;
+        QTest::newRow("cents rounded down, dollars kept") << 100.0 << 3.0 << 3333.33 << 100.0 / 3.0;
+        QTest::newRow("cents rounded up") << 200.0 << 3.0 << 6666.67 << 200.0 / 3.0;
+        QTest::newRow("a loss rounds away from zero") << -200.0 << 3.0 << -6666.67 << -200.0 / 3.0;
+        QTest::newRow("no miles") << 500.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("negative miles count as none") << 500.0 << -10.0 << 0.0 << 0.0;
+    }
+    void perMileFigures()
+    {
+        QFETCH(double, amount);
+        QFETCH(double, miles);
+        QFETCH(double, cents);
+        QFETCH(double, dollars);
+        QCOMPARE(perMile(amount, miles, PerMileUnit::RoundedCents), cents);
+        QCOMPARE(perMile(amount, miles, PerMileUnit::Dollars), dollars);
     }
 
     void payweekDates_data()

@@ -3,6 +3,8 @@
 #include "SettlementFixtures.h"
 #include "demo/DemoData.h"
 #include "support/TestDatabases.h"
+#include "trips/FuelCostItems.h"
+#include "trips/TripFigures.h"
 
 #include <QTest>
 
@@ -24,8 +26,16 @@ qint64 addTrip(QSqlDatabase& db, const QString& payweek, double revenue, double 
 // a trip row's fields as texts, in the table's order after the id
 QStringList rowTexts(const PayweekTripRow& row)
 {
-    return {QString::number(row.id), row.tripNo,   row.payweek,  row.miles.text, row.revenue.text,
-            row.cost.text,           row.net.text, row.cpm.text, row.hours.text, row.netPerHour.text};
+    return {QString::number(row.id),
+            row.tripNo,
+            row.payweek,
+            row.miles.storedText(),
+            row.revenue.storedText(),
+            row.cost.storedText(),
+            row.net.storedText(),
+            row.cpm.storedText(),
+            row.hours.storedText(),
+            row.netPerHour.storedText()};
 }
 
 // the whole chain the View Payweek page runs for one payweek
@@ -221,6 +231,53 @@ private Q_SLOTS:
         QCOMPARE(fund.balanceThrough, 200.0);
     }
 
+    // A fuel row's name counts as the same kind in the trip's fuel summary, in its mirrored cost items and
+    // in the payweek's fuel figures: otherwise one week would show two different truck fuel costs.
+    void fuelNamesCountAlikeEverywhere_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("costItem"); // empty: no fuel
+        QTest::newRow("ULSD") << "ULSD"
+                              << "Truck Fuel";
+        QTest::newRow("glued underscores") << "truck_fuel_"
+                                           << "Truck Fuel";
+        QTest::newRow("RFR") << "RFR"
+                             << "Reefer Fuel";
+        QTest::newRow("BDEF") << "BDEF"
+                              << "DEF";
+        QTest::newRow("fuel advance is no fuel") << "Fuel Advance"
+                                                 << "";
+    }
+    void fuelNamesCountAlikeEverywhere()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, costItem);
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        const QString pw = QStringLiteral("04/05/2024");
+        addFuel(db, addTrip(db, pw, 0, 0), name, 100, 10, 20);
+        PayweekFuelSummary week;
+        QString error;
+        QVERIFY(loadPayweekFuel(db, pw, week, error));
+        const QList<FuelRow> rows{{name, 100, 10, 20}};
+        const FuelSummary trip = summarizeFuelRows(rows);
+        const QList<FuelCostItems::CostTotal> costs = FuelCostItems::fuelCostTotals(rows);
+
+        const double truck = costItem == QLatin1String("Truck Fuel") ? 90.0 : 0.0;
+        const double reefer = costItem == QLatin1String("Reefer Fuel") ? 90.0 : 0.0;
+        QCOMPARE(week.truckFuelNet, truck);
+        QCOMPARE(trip.truckNet, truck);
+        QCOMPARE(week.reeferFuelNet, reefer);
+        QCOMPARE(trip.reeferNet, reefer);
+        QCOMPARE(week.defNet, costItem == QLatin1String("DEF") ? 90.0 : 0.0);
+        QCOMPARE(costs.size(), costItem.isEmpty() ? 0 : 1);
+        if (!costItem.isEmpty()) {
+            QCOMPARE(costs.first().name, costItem);
+            QCOMPARE(costs.first().amount, 90.0);
+        }
+        QCOMPARE(FuelCostItems::isFuelItemType(name), !costItem.isEmpty());
+    }
+
     void fuelSummary_data()
     {
         QTest::addColumn<bool>("extras");
@@ -257,39 +314,6 @@ private Q_SLOTS:
         QCOMPARE(fuel.netPerGallon, extras ? 5.1818 : 4.6364);
     }
 
-    void fuelTypeSynonyms_data()
-    {
-        QTest::addColumn<QString>("type");
-        QTest::addColumn<QString>("category");
-        QTest::addColumn<bool>("isDef");
-        QTest::newRow("truck fuel") << "  TRUCK FUEL "
-                                    << "Truck Fuel" << false;
-        QTest::newRow("tractor fuel") << "Tractor Fuel"
-                                      << "Truck Fuel" << false;
-        QTest::newRow("fuel truck") << "fuel truck"
-                                    << "Truck Fuel" << false;
-        QTest::newRow("diesel truck fuel") << "Diesel Truck Fuel"
-                                           << "Truck Fuel" << false;
-        QTest::newRow("reeferfuel") << "ReeferFuel"
-                                    << "Reefer Fuel" << false;
-        QTest::newRow("reefer before truck") << "truck reefer fuel"
-                                             << "Reefer Fuel" << false;
-        QTest::newRow("Def") << "Def"
-                             << "" << true;
-        QTest::newRow("diesel exhaust fluid") << "Diesel Exhaust Fluid"
-                                              << "" << true;
-        QTest::newRow("fuel alone") << "Fuel"
-                                    << "" << false;
-    }
-    void fuelTypeSynonyms()
-    {
-        QFETCH(QString, type);
-        QFETCH(QString, category);
-        QFETCH(bool, isDef);
-        QCOMPARE(classifyPayweekFuelType(type), category);
-        QCOMPARE(isDefFuelType(type), isDef);
-    }
-
     void tripsAndItemsOfPayweek()
     {
         TestDatabases dbs;
@@ -312,7 +336,7 @@ private Q_SLOTS:
         QVERIFY(loadPayweekTrips(db, QStringLiteral("05/03/2024"), rows, trips, error));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).id, int(id));
-        QCOMPARE(rows.at(0).cpm.number, std::optional<double>(200.05));
+        QCOMPARE(rows.at(0).cpm.value(), std::optional<double>(200.05));
         QVERIFY(!rows.at(0).hours.number); // a NULL is no figure
         QCOMPARE(rowTexts(rows.at(0)), (QStringList{QString::number(id), "1001", " 05/03/2024 ", "800",
                                                     "2500.5", "500", "2000.5", "200.05", "", "31.2"}));
@@ -327,8 +351,9 @@ private Q_SLOTS:
         QCOMPARE(items.revenueTotal, 100.0);
         QCOMPARE(items.expenseTotal, 20.25);
         QCOMPARE(itemRows.at(2).name, QStringLiteral("Odd"));
-        QCOMPARE(itemRows.at(2).amount.text, QStringLiteral("1000000")); // a plain decimal, never 1e+06
-        QCOMPARE(itemRows.at(2).amount.number, std::optional<double>(1000000.0));
+        QCOMPARE(itemRows.at(2).amount.storedText(),
+                 QStringLiteral("1000000")); // a plain decimal, never 1e+06
+        QCOMPARE(itemRows.at(2).amount.value(), std::optional<double>(1000000.0));
 
         const PayweekBasics basics = computePayweekBasics(trips, items);
         QCOMPARE(basics.totalRevenue, 2600.5);

@@ -10,15 +10,13 @@ private Q_SLOTS:
     // Figures sort by value ahead of the texts that are none, texts by their plain text.
     void figuresSortBeforeTexts()
     {
-        using Row = StoredFigure;
+        using Row = StoredNumber;
         RecordTableModel<Row> model(
-            {{QStringLiteral("Amount"), [](const Row& r) { return r.text; },
-              [](const Row& r) { return r.number ? QVariant(*r.number) : QVariant(r.text); }}});
-        model.setRecords({{QStringLiteral("n/a"), {}},
-                          {QStringLiteral("1000"), 1000.0},
-                          {QStringLiteral("B"), {}},
-                          {QStringLiteral("-5"), -5.0},
-                          {QStringLiteral("90"), 90.0}});
+            {{QStringLiteral("Amount"), [](const Row& r) { return r.storedText(); },
+              [](const Row& r) { return r.value() ? QVariant(*r.value()) : QVariant(r.storedText()); }}});
+        model.setRecords({Row::fromShownValue(QStringLiteral("n/a")), Row::fromShownValue(1000.0),
+                          Row::fromShownValue(QStringLiteral("B")), Row::fromShownValue(QStringLiteral("-5")),
+                          Row::fromShownValue(90.0)});
         FigureSortProxy proxy(&model);
         proxy.sort(0, Qt::AscendingOrder);
         QStringList order;

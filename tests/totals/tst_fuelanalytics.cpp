@@ -49,8 +49,8 @@ private Q_SLOTS:
                                                  << "Truck";
         QTest::newRow("Oil kept") << " Oil "
                                   << "Oil";
-        QTest::newRow("DEF Fuel kept") << "DEF Fuel"
-                                       << "DEF Fuel";
+        QTest::newRow("DEF Fuel is DEF") << "DEF Fuel"
+                                         << "DEF";
         QTest::newRow("Def of the trip editor is DEF") << "Def"
                                                        << "DEF";
         QTest::newRow("empty") << ""

@@ -929,16 +929,16 @@ private Q_SLOTS:
                                     << "Reefer Fuel"
                                     << "Reefer Fuel";
         QTest::newRow("fuel alone") << "fuel"
-                                    << "fuel"
+                                    << "Truck Fuel"
                                     << "Truck Fuel";
         QTest::newRow("reefer diesel fuel") << "reefer diesel fuel"
-                                            << "reefer diesel fuel"
+                                            << "Reefer Fuel"
                                             << "Reefer Fuel";
         QTest::newRow("truck wash") << "Truck-Wash"
                                     << "Truck-Wash"
                                     << "Truck Wash";
         QTest::newRow("def jug") << "def jug"
-                                 << "def jug"
+                                 << "Def"
                                  << "DEF";
         QTest::newRow("other") << " Tolls "
                                << "Tolls"
@@ -946,11 +946,11 @@ private Q_SLOTS:
         QTest::newRow("empty") << "  "
                                << ""
                                << "";
-        QTest::newRow("dashes around def are spaces, not trimmed") << "-def-"
-                                                                   << "-def-"
-                                                                   << "DEF";
+        QTest::newRow("dashes around def are spaces") << "-def-"
+                                                      << "Def"
+                                                      << "DEF";
         QTest::newRow("underscore after truck fuel") << "truck_fuel_"
-                                                     << "truck_fuel_"
+                                                     << "Truck Fuel"
                                                      << "Truck Fuel";
     }
     void fuelTypeNames()
