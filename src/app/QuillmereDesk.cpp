@@ -114,7 +114,8 @@ void QuillmereDesk::buildUi()
     m_csvImportPage->setDatabaseSession(m_session);
 
     const StatusCallback status = [this](const QString& text) { showStatus(text); };
-    m_tripsPage->statusCallback = status;
+    connect(m_tripsPage, &TripsPage::statusMessage, this, [this](const QString& text) { showStatus(text); });
+    connect(m_tripsPage, &TripsPage::windowTitleRequested, this, &QWidget::setWindowTitle);
     m_locationsPage->statusCallback = status;
     m_editSettlementPage->statusCallback = status;
     m_viewPayweekPage->statusCallback = status;
@@ -122,7 +123,8 @@ void QuillmereDesk::buildUi()
     m_reportsPage->statusCallback = status;
     m_importHistoryPage->statusCallback = status;
     m_csvImportPage->statusCallback = status;
-    m_tripsPage->openPayweekCallback = [this](const QString& payweek) { openPayweekRequested(payweek); };
+    connect(m_tripsPage, &TripsPage::openPayweekRequested, this,
+            [this](const QString& payweek) { openPayweekRequested(payweek); });
     m_viewPayweekPage->openTripCallback = [this](int tripId, const QString& label) {
         openTripRequested(tripId, label);
     };

@@ -1,5 +1,6 @@
 #include "trips/TripWrites.h"
 
+#include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 
 #include <QSqlQuery>
@@ -91,11 +92,26 @@ bool insertTrip(QSqlDatabase& db, const QVariantList& values, int& tripId, QStri
                 "INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, "
                 "fusu, carrier_pct, carrier_make, total_revenue, total_cost, net_revenue, cpm, "
                 "trip_hours, net_per_hour, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, datetime('now'))"),
+                "?, ?, datetime('now'))") +
+                SqlDialect::of(db).returningId(),
             values, errorText))
         return false;
-    tripId = query.lastInsertId().toInt();
+    tripId = SqlDialect::of(db).newId(query).toInt();
     return true;
+}
+
+bool updateStoredTotals(QSqlDatabase& db, int tripId, const TripFigures& figures, const TripHours& hours,
+                        QString& errorText)
+{
+    QSqlQuery update(db);
+    return SqlHelpers::execBound(
+        update,
+        QStringLiteral(
+            "UPDATE trips SET total_miles = ?, carrier_make = ?, total_revenue = ?, total_cost = ?, "
+            "net_revenue = ?, cpm = ?, trip_hours = ?, net_per_hour = ? WHERE id = ?"),
+        {figures.totalMiles, figures.carrierMake, figures.totalRevenue, figures.totalCost, figures.netRevenue,
+         figures.cpm, hours.hours, hours.netPerHour, tripId},
+        errorText);
 }
 
 bool replaceStops(QSqlDatabase& db, int tripId, const QList<StopRow>& stops, QString& errorText)

@@ -728,7 +728,8 @@ private Q_SLOTS:
         insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
         const qint64 id = insertTrip(f.db(), QStringLiteral("2"), QStringLiteral(" 01/12/2024"));
         QStringList asked;
-        f.page.openPayweekCallback = [&asked](const QString& payweek) { asked << payweek; };
+        QObject::connect(&f.page, &TripsPage::openPayweekRequested, &f.page,
+                         [&asked](const QString& payweek) { asked << payweek; });
         QVERIFY(f.open());
         const int row = f.listRowOf(id);
         f.clickCell(f.tripList(), row, 1);
