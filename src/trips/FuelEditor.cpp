@@ -312,6 +312,7 @@ void FuelEditor::clearFuelRows()
 void FuelEditor::addRowClicked()
 {
     addFuelRow(QStringLiteral("Truck Fuel"), 0.0, 0.0, QStringLiteral("0.000"));
+    m_trip->markChanged();
     m_trip->reportStatus(QStringLiteral("Added fuel/detail row."));
     refreshFuelSummary();
 }
@@ -328,6 +329,7 @@ void FuelEditor::deleteSelectedRow()
         const QSignalBlocker blocker(m_table);
         m_table->removeRow(current);
     }
+    m_trip->markChanged();
     m_trip->reportStatus(QStringLiteral("Removed selected fuel/detail row."));
     refreshFuelSummary();
 }

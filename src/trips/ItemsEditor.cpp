@@ -259,6 +259,7 @@ void ItemsEditor::clearItems()
 void ItemsEditor::addItemRow()
 {
     appendItem(QString(), 0.0);
+    m_trip->markChanged();
     m_trip->reportStatus(m_texts.addedStatus);
     refreshItemsSummary();
 }
@@ -271,6 +272,7 @@ void ItemsEditor::removeSelectedItem()
         return;
     }
     removeItemRow(current);
+    m_trip->markChanged();
     m_trip->reportStatus(m_texts.removedStatus);
     refreshItemsSummary();
 }

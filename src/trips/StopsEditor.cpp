@@ -359,6 +359,7 @@ void StopsEditor::fillRow(int row, const QString& type, const QString& code, boo
                 setLatestEditable(at, checked);
             }
             refreshStopsSummary();
+            m_trip->markChanged();
         });
     } else {
         // filling a row is no toggle by the driver: the stored latest time stays
@@ -415,6 +416,7 @@ void StopsEditor::addStopRow()
     const int row = m_table->rowCount();
     appendRow(QStringLiteral("shipper"), QString(), false, QString(), QString(), QString::number(row));
     refreshStopsSummary();
+    m_trip->markChanged();
     m_trip->reportStatus(QStringLiteral("Added stop row."));
 }
 
@@ -437,6 +439,7 @@ void StopsEditor::removeSelectedStop()
         }
     }
     refreshStopsSummary();
+    m_trip->markChanged();
     m_trip->reportStatus(QStringLiteral("Removed selected stop row."));
 }
 

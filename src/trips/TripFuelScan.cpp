@@ -55,6 +55,7 @@ void TripFuelScan::run(FuelEditor* fuel, TripEditor* trip)
 void TripFuelScan::applyScannedRows(FuelEditor* fuel, TripEditor* trip, const QString& tripNumber,
                                     const QList<ReviewRow>& scanned)
 {
+    bool replaced = false;
     if (fuel->rowCount() > 0) {
         const QMessageBox::StandardButton choice = UserPrompts::question(
             fuel, QStringLiteral("Existing Fuel Rows"),
@@ -65,6 +66,7 @@ void TripFuelScan::applyScannedRows(FuelEditor* fuel, TripEditor* trip, const QS
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
         if (choice == QMessageBox::Yes) {
             fuel->clearFuelRows();
+            replaced = true;
         } else if (choice != QMessageBox::No) {
             trip->reportStatus(QStringLiteral("Fuel scan canceled before applying rows."));
             return;
@@ -86,6 +88,8 @@ void TripFuelScan::applyScannedRows(FuelEditor* fuel, TripEditor* trip, const QS
     }
     fuel->applyColumnWidths();
     fuel->refreshFuelSummary();
+    if (added > 0 || replaced)
+        trip->markChanged(); // scanned rows wait for the driver's save
     const QString done =
         QStringLiteral("Added %1 scanned fuel/detail row(s) for trip %2.").arg(added).arg(tripNumber);
     QString text =

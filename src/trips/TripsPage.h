@@ -7,7 +7,6 @@
 #include <QSqlDatabase>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
 class DatabaseSession;

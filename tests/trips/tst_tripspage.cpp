@@ -521,6 +521,58 @@ private Q_SLOTS:
         QCOMPARE(rows(f.db(), figuresSql), saved);
     }
 
+    // What the driver does to a loaded trip is a change until the trip is saved or another one opens;
+    // filling the form and the tables is none.
+    void driverEditsMarkTheTripChanged_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("typing a figure") << "figure";
+        QTest::newRow("adding a stop row") << "addStop";
+        QTest::newRow("ticking a stop's window") << "window";
+        QTest::newRow("removing a pay item") << "removePay";
+        QTest::newRow("typing a cost amount") << "costAmount";
+    }
+    void driverEditsMarkTheTripChanged()
+    {
+        QFETCH(QString, edit);
+        TripsPageFixture f;
+        const qint64 trip = tripWithChildren(f.db(), QStringLiteral("600"));
+        const qint64 other = tripWithChildren(f.db(), QStringLiteral("601"));
+        QVERIFY(f.open());
+        const TripEditor* editor = f.page.tripEditor();
+        const auto change = [&] {
+            if (edit == QLatin1String("figure")) {
+                QTest::keyClicks(f.edit("linehaulEdit"), QStringLiteral("5"));
+            } else if (edit == QLatin1String("addStop")) {
+                f.click("addStopButton");
+            } else if (edit == QLatin1String("window")) {
+                f.reveal(f.table("stopsTable"));
+                qobject_cast<QAbstractButton*>(
+                    f.table("stopsTable")->cellWidget(0, StopsEditor::WindowColumn))
+                    ->click();
+            } else if (edit == QLatin1String("removePay")) {
+                f.table("payItemsTable")->setCurrentCell(0, 1);
+                f.click("payItemsRemoveButton");
+            } else {
+                f.setCell("costItemsTable", 0, 1, QStringLiteral("7"));
+            }
+        };
+        f.load(trip);
+        QVERIFY(!editor->isChanged());
+        change();
+        QVERIFY(editor->isChanged());
+        f.click("saveTripButton");
+        QVERIFY2(f.titles(Kind::Warning).isEmpty() && f.titles(Kind::Critical).isEmpty(),
+                 qPrintable(f.prompts.describe()));
+        QVERIFY(!editor->isChanged());
+
+        QTest::keyClicks(f.edit("fusuEdit"), QStringLiteral("1"));
+        QVERIFY(editor->isChanged());
+        f.load(other); // the edits of the first trip are not the second one's
+        QVERIFY(!editor->isChanged());
+        QCOMPARE(editor->tripId(), int(other));
+    }
+
     void typedNumbersAreReadLeniently_data()
     {
         QTest::addColumn<QString>("typed");
