@@ -69,3 +69,8 @@ bool SqlDialect::setBusyTimeout(QSqlDatabase& db, int milliseconds, QString& err
     errorText = query.lastError().text();
     return false;
 }
+
+QString SqlDialect::currentDateTime() const
+{
+    return QStringLiteral("datetime('now')");
+}

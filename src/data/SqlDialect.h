@@ -39,6 +39,8 @@ public:
     QVariant newId(QSqlQuery& executedInsert) const;
     // How long a statement waits for another program's lock before it fails.
     bool setBusyTimeout(QSqlDatabase& db, int milliseconds, QString& errorText) const;
+    // The current moment as the stored "yyyy-MM-dd HH:mm:ss" text (UTC), for a created_at column.
+    QString currentDateTime() const;
 
 private:
     explicit SqlDialect(Kind kind) : m_kind(kind) {}

@@ -85,6 +85,7 @@ bool updateTrip(QSqlDatabase& db, int tripId, const QVariantList& values, QStrin
 
 bool insertTrip(QSqlDatabase& db, const QVariantList& values, int& tripId, QString& errorText)
 {
+    const SqlDialect dialect = SqlDialect::of(db);
     QSqlQuery query(db);
     if (!SqlHelpers::execBound(
             query,
@@ -92,11 +93,11 @@ bool insertTrip(QSqlDatabase& db, const QVariantList& values, int& tripId, QStri
                 "INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, "
                 "fusu, carrier_pct, carrier_make, total_revenue, total_cost, net_revenue, cpm, "
                 "trip_hours, net_per_hour, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, datetime('now'))") +
-                SqlDialect::of(db).returningId(),
+                "?, ?, ") +
+                dialect.currentDateTime() + QStringLiteral(")") + dialect.returningId(),
             values, errorText))
         return false;
-    tripId = SqlDialect::of(db).newId(query).toInt();
+    tripId = dialect.newId(query).toInt();
     return true;
 }
 
@@ -167,7 +168,8 @@ bool replaceFuelRows(QSqlDatabase& db, int tripId, const QList<FuelRow>& rows, Q
         db,
         QStringLiteral(
             "INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, gallons, "
-            "created_at) VALUES (?, 'fuel', ?, ?, ?, ?, datetime('now'))"),
+            "created_at) VALUES (?, 'fuel', ?, ?, ?, ?, ") +
+            SqlDialect::of(db).currentDateTime() + QStringLiteral(")"),
         rows,
         [tripId](const FuelRow& row) {
             return QVariantList{tripId, row.itemType, row.cost, row.discount, row.gallons};
