@@ -111,8 +111,8 @@ void QuillmereDesk::buildUi()
     m_csvImportPage = new CsvImportPage(m_session, central);
     m_settingsPage = new SettingsPage(m_session, central);
 
-    const StatusCallback status = [this](const QString& text) { showStatus(text); };
-    m_tripsPage->statusCallback = status;
+    connect(m_tripsPage, &TripsPage::statusMessage, this, &QuillmereDesk::showStatus);
+    connect(m_tripsPage, &TripsPage::windowTitleRequested, this, &QWidget::setWindowTitle);
     connect(m_locationsPage, &LocationsPage::statusMessage, this, &QuillmereDesk::showStatus);
     connect(m_editSettlementPage, &EditSettlementPage::statusMessage, this, &QuillmereDesk::showStatus);
     connect(m_viewPayweekPage, &ViewPayweekPage::statusMessage, this, &QuillmereDesk::showStatus);
@@ -121,7 +121,7 @@ void QuillmereDesk::buildUi()
     connect(m_importHistoryPage, &ImportHistoryPage::statusMessage, this, &QuillmereDesk::showStatus);
     connect(m_csvImportPage, &CsvImportPage::statusMessage, this, &QuillmereDesk::showStatus);
     connect(m_importPdfPage, &ImportPdfPage::statusMessage, this, &QuillmereDesk::showStatus);
-    m_tripsPage->openPayweekCallback = [this](const QString& payweek) { openPayweekRequested(payweek); };
+    connect(m_tripsPage, &TripsPage::openPayweekRequested, this, &QuillmereDesk::openPayweekRequested);
     connect(m_viewPayweekPage, &ViewPayweekPage::openTripRequested, this, &QuillmereDesk::openTripRequested);
     connect(m_viewPayweekPage, &ViewPayweekPage::payweekShown, this, &QuillmereDesk::payweekShown);
 

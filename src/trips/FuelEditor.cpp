@@ -1,7 +1,6 @@
 #include "trips/FuelEditor.h"
 
-#include "data/TransactionScope.h"
-#include "trips/StoredTripFigures.h"
+#include "trips/TripEditor.h"
 #include "trips/TripWrites.h"
 
 #include "data/DatabaseSchema.h"
@@ -20,8 +19,6 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -47,12 +44,8 @@ bool FuelEditor::isFuelItemType(const QString& type)
     return FuelCostItems::isFuelItemType(type);
 }
 
-FuelEditor::FuelEditor(const TripEditorContext& context, ItemsEditor* costItems, QWidget* parent)
-    : StillFrameGroupBox(QStringLiteral("Fuel / DEF Details"), parent), m_context(context),
-      m_costItems(costItems),
-      m_loadQuery(
-          QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
-                         "? AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"))
+FuelEditor::FuelEditor(TripEditor* trip, ItemsEditor* costItems, QWidget* parent)
+    : StillFrameGroupBox(QStringLiteral("Fuel / DEF Details"), parent), m_trip(trip), m_costItems(costItems)
 {
     setObjectName(QStringLiteral("fuelGroup"));
     auto* layout = new QVBoxLayout(this);
@@ -87,7 +80,7 @@ FuelEditor::FuelEditor(const TripEditorContext& context, ItemsEditor* costItems,
     connect(m_addButton, &QPushButton::clicked, this, &FuelEditor::addRowClicked);
     connect(m_deleteButton, &QPushButton::clicked, this, &FuelEditor::deleteSelectedRow);
     connect(m_saveButton, &QPushButton::clicked, this, &FuelEditor::saveFuelRowsClicked);
-    connect(m_scanButton, &QPushButton::clicked, this, [this] { TripFuelScan::run(this, m_context); });
+    connect(m_scanButton, &QPushButton::clicked, this, [this] { TripFuelScan::run(this, m_trip); });
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!m_writingPriceCell)
             onItemChanged(item->row(), item->column());
@@ -319,7 +312,8 @@ void FuelEditor::clearFuelRows()
 void FuelEditor::addRowClicked()
 {
     addFuelRow(QStringLiteral("Truck Fuel"), 0.0, 0.0, QStringLiteral("0.000"));
-    m_context.report(QStringLiteral("Added fuel/detail row."));
+    m_trip->markChanged();
+    m_trip->reportStatus(QStringLiteral("Added fuel/detail row."));
     refreshFuelSummary();
 }
 
@@ -335,46 +329,44 @@ void FuelEditor::deleteSelectedRow()
         const QSignalBlocker blocker(m_table);
         m_table->removeRow(current);
     }
-    m_context.report(QStringLiteral("Removed selected fuel/detail row."));
+    m_trip->markChanged();
+    m_trip->reportStatus(QStringLiteral("Removed selected fuel/detail row."));
     refreshFuelSummary();
 }
 
-void FuelEditor::loadFuelRows(int tripId)
+void FuelEditor::loadFuelRows()
 {
     m_hadStoredFuelRows = false;
-    if (!m_context.tripsOpen() || tripId <= 0) {
+    if (!m_trip->isOpen() || m_trip->tripId() <= 0) {
         clearFuelRows();
         return;
     }
     // the table was made when the file was opened; only a file that lost it since then needs it made
     // (or its message) before the rows can be read
-    if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
+    QList<TripsRepository::StoredFuelRow> stored;
+    QString error;
+    if (!m_trip->readFuelRows(stored, error)) {
         clearFuelRows();
-        QString error;
-        if (!DatabaseSchema::ensureTripDetailItems(*m_context.tripsDb, error)) {
+        if (!DatabaseSchema::ensureTripDetailItems(m_trip->database(), error)) {
             UserPrompts::critical(this, QStringLiteral("Trip Detail Setup Error"), error);
             return;
         }
-        if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
-            UserPrompts::critical(this, QStringLiteral("Load Fuel Details Failed"), m_loadQuery.errorText());
+        if (!m_trip->readFuelRows(stored, error)) {
+            UserPrompts::critical(this, QStringLiteral("Load Fuel Details Failed"), error);
             return;
         }
     }
-    QSqlQuery& query = m_loadQuery.query();
     m_table->prepareRefill();
-    int row = 0;
     {
         const QSignalBlocker blocker(m_table);
-        while (query.next()) {
+        for (int row = 0; row < stored.size(); ++row) {
+            const TripsRepository::StoredFuelRow& fuel = stored.at(row);
             if (row >= m_table->rowCount())
                 m_table->insertRow(row);
-            fillRow(row, query.value(0).toString(), storedNumber(query.value(1)),
-                    storedNumber(query.value(2)), databaseValueText(query.value(3)));
-            ++row;
+            fillRow(row, fuel.fuel.itemType, fuel.fuel.cost, fuel.fuel.discount, fuel.gallonsText);
         }
-        query.finish();
         // the type boxes of the rows shown before are refilled, not made anew: only surplus rows go
-        m_table->setRowCount(row);
+        m_table->setRowCount(int(stored.size()));
     }
     m_hadStoredFuelRows = FuelCostItems::hasFuelAmounts(fuelRows());
     applyColumnWidths();
@@ -384,7 +376,7 @@ void FuelEditor::loadFuelRows(int tripId)
 bool FuelEditor::prepareFuelTable()
 {
     QString error;
-    if (DatabaseSchema::ensureTripDetailItems(*m_context.tripsDb, error))
+    if (DatabaseSchema::ensureTripDetailItems(m_trip->database(), error))
         return true;
     UserPrompts::critical(this, QStringLiteral("Trip Detail Setup Error"), error);
     return false;
@@ -417,34 +409,6 @@ bool FuelEditor::collectFuelRows(QList<FuelRow>& counted)
     return true;
 }
 
-bool FuelEditor::saveFuelRows(int tripId)
-{
-    if (!m_context.tripsOpen() || tripId <= 0)
-        return false;
-    if (!prepareFuelTable())
-        return false;
-    QList<FuelRow> counted;
-    if (!collectFuelRows(counted))
-        return false;
-    QSqlDatabase& db = *m_context.tripsDb;
-    const QString title = QStringLiteral("Save Fuel Details Failed");
-    // a failed insert must not leave the trip's stored fuel rows half replaced
-    TransactionScope transaction(db);
-    if (!transaction.isActive()) {
-        UserPrompts::critical(this, title, transaction.errorText());
-        return false;
-    }
-    QString error;
-    if (!TripWrites::replaceFuelRows(db, tripId, counted, error) ||
-        !StoredTripFigures::refreshStoredTotals(db, tripId, error) || !transaction.commit(error)) {
-        transaction.rollback();
-        UserPrompts::critical(this, title, error);
-        return false;
-    }
-    fuelRowsStored(counted);
-    return true;
-}
-
 void FuelEditor::fuelRowsStored(const QList<FuelRow>& rows)
 {
     m_hadStoredFuelRows = FuelCostItems::hasFuelAmounts(rows);
@@ -468,8 +432,7 @@ void FuelEditor::syncFuelIntoCostItems()
 
 void FuelEditor::saveFuelRowsClicked()
 {
-    const int tripId = m_context.tripId();
-    if (tripId <= 0) {
+    if (m_trip->tripId() <= 0) {
         UserPrompts::information(this, QStringLiteral("Save Fuel Rows"),
                                  QStringLiteral("Load or save a trip before saving fuel rows."));
         return;
@@ -477,35 +440,24 @@ void FuelEditor::saveFuelRowsClicked()
     for (int row = 0; row < m_table->rowCount(); ++row)
         updateRowPricePerGallon(row);
     syncFuelIntoCostItems();
-    if (!m_context.tripsOpen() || !m_costItems || !prepareFuelTable())
+    if (!m_trip->isOpen() || !m_costItems || !prepareFuelTable())
         return;
     QList<TripWrites::ItemRow> costs;
     QList<FuelRow> rows;
     if (!m_costItems->collectItems(costs) || !collectFuelRows(rows))
         return;
     // the fuel rows and the cost items that mirror them are stored together or not at all
-    QSqlDatabase& db = *m_context.tripsDb;
-    const QString title = QStringLiteral("Save Fuel Details Failed");
-    TransactionScope transaction(db);
-    QString error = transaction.errorText();
-    const bool saved = transaction.isActive() &&
-                       TripWrites::replaceItems(db, m_costItems->texts().sqlTable, tripId, costs, error) &&
-                       TripWrites::replaceFuelRows(db, tripId, rows, error) &&
-                       StoredTripFigures::refreshStoredTotals(db, tripId, error) && transaction.commit(error);
-    if (!saved) {
-        transaction.rollback();
-        UserPrompts::critical(this, title, error);
+    QString error;
+    if (!m_trip->saveFuelRows(costs, rows, error)) {
+        UserPrompts::critical(this, QStringLiteral("Save Fuel Details Failed"), error);
         return;
     }
     m_costItems->itemsSaved();
     fuelRowsStored(rows);
     refreshFuelSummary();
     setFuelEditing(false);
-    if (m_context.refreshTrips)
-        m_context.refreshTrips(); // the list row shows the stored totals
-    m_context.report(QStringLiteral("Saved fuel/detail rows."));
-    if (m_context.dataChanged)
-        m_context.dataChanged();
+    // the list row shows the stored totals
+    m_trip->listSaved(QStringLiteral("Saved fuel/detail rows."));
 }
 
 void FuelEditor::applyColumnWidths()

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "trips/PreparedRead.h"
-#include "trips/TripEditorContext.h"
 #include "trips/TripEditorTable.h"
 #include "trips/TripFigures.h"
 
 #include "widgets/StillFrameGroupBox.h"
 
 class ItemsEditor;
+class TripEditor;
 class FigureLabel;
 class QPushButton;
 class QTableWidget;
@@ -21,7 +20,7 @@ public:
     enum Column { TypeColumn, CostColumn, DiscountColumn, GallonsColumn, PricePerGallonColumn };
     static const QStringList& fuelItemTypes();
 
-    FuelEditor(const TripEditorContext& context, ItemsEditor* costItems, QWidget* parent = nullptr);
+    FuelEditor(TripEditor* trip, ItemsEditor* costItems, QWidget* parent = nullptr);
 
     static QString normalizeFuelItemType(const QString& text);
     static QString costItemNameForFuelType(const QString& text);
@@ -29,9 +28,8 @@ public:
 
     void setFuelEditing(bool on);
     bool fuelEditing() const { return m_editing; }
-    void loadFuelRows(int tripId);
-    // Checks every row, then replaces the stored fuel rows, all or nothing.
-    bool saveFuelRows(int tripId);
+    // the loaded trip's fuel rows, read through the trip; none for a new trip
+    void loadFuelRows();
     // After the rows were stored: whether the trip now has fuel rows that its cost items follow.
     void fuelRowsStored(const QList<FuelRow>& rows);
     // The rows that count, as they are stored; false after a warning about a row without a valid type.
@@ -64,9 +62,8 @@ private:
     void onItemChanged(int row, int column);
     void applyItemFlags(int row);
 
-    TripEditorContext m_context;
+    TripEditor* m_trip = nullptr;
     ItemsEditor* m_costItems = nullptr;
-    PreparedRead m_loadQuery;
     TripEditorTable* m_table = nullptr;
     FigureLabel* m_summary = nullptr;
     QPushButton* m_editButton = nullptr;

@@ -1,8 +1,7 @@
 #include "trips/ItemsEditor.h"
 
 #include "common/TextLimits.h"
-#include "data/TransactionScope.h"
-#include "trips/StoredTripFigures.h"
+#include "trips/TripEditor.h"
 
 #include "trips/EditableHistoryComboDelegate.h"
 #include "trips/TripEditorTable.h"
@@ -17,8 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringListModel>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -83,10 +80,8 @@ ItemsEditorTexts ItemsEditorTexts::costItems()
     return t;
 }
 
-ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, const TripEditorContext& context, QWidget* parent)
-    : StillFrameGroupBox(texts.groupTitle, parent), m_texts(texts), m_context(context),
-      m_loadQuery(QStringLiteral("SELECT name, amount FROM ") + texts.sqlTable +
-                  QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"))
+ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, TripEditor* trip, QWidget* parent)
+    : StillFrameGroupBox(texts.groupTitle, parent), m_texts(texts), m_trip(trip)
 {
     setObjectName(texts.objectPrefix + QStringLiteral("Group"));
     m_historyModel = new QStringListModel(this);
@@ -264,7 +259,8 @@ void ItemsEditor::clearItems()
 void ItemsEditor::addItemRow()
 {
     appendItem(QString(), 0.0);
-    m_context.report(m_texts.addedStatus);
+    m_trip->markChanged();
+    m_trip->reportStatus(m_texts.addedStatus);
     refreshItemsSummary();
 }
 
@@ -276,27 +272,29 @@ void ItemsEditor::removeSelectedItem()
         return;
     }
     removeItemRow(current);
-    m_context.report(m_texts.removedStatus);
+    m_trip->markChanged();
+    m_trip->reportStatus(m_texts.removedStatus);
     refreshItemsSummary();
 }
 
-void ItemsEditor::loadItems(int tripId)
+void ItemsEditor::loadItems()
 {
-    if (!m_context.tripsOpen() || tripId <= 0) {
+    if (!m_trip->isOpen() || m_trip->tripId() <= 0) {
         clearItems();
         return;
     }
-    if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
+    QList<TripWrites::ItemRow> stored;
+    QString error;
+    if (!m_trip->readItems(m_texts.sqlTable, stored, error)) {
         clearItems();
         // a failed preparation shows its own reason, not "Parameter count mismatch"
-        UserPrompts::critical(this, m_texts.loadFailedTitle, m_loadQuery.errorText());
+        UserPrompts::critical(this, m_texts.loadFailedTitle, error);
         return;
     }
-    QSqlQuery& query = m_loadQuery.query();
     QList<QPair<QString, double>> items;
-    while (query.next())
-        items.append({query.value(0).toString(), storedNumber(query.value(1))});
-    query.finish();
+    items.reserve(stored.size());
+    for (const TripWrites::ItemRow& item : std::as_const(stored))
+        items.append({item.name, item.amount});
     showItems(items);
     applyColumnWidths();
     refreshItemsSummary();
@@ -330,32 +328,20 @@ bool ItemsEditor::collectItems(QList<TripWrites::ItemRow>& items)
 
 void ItemsEditor::itemsSaved()
 {
-    if (m_context.reloadItemNameHistories)
-        m_context.reloadItemNameHistories();
-    else
-        reloadNameHistory();
+    // both editors' histories follow a save of either (the fuel save writes cost items)
+    m_trip->itemNamesStored();
     refreshItemsSummary();
 }
 
-bool ItemsEditor::saveItems(int tripId)
+bool ItemsEditor::saveItems()
 {
-    if (!m_context.tripsOpen() || tripId <= 0)
+    if (!m_trip->isOpen() || m_trip->tripId() <= 0)
         return false;
     QList<TripWrites::ItemRow> items;
     if (!collectItems(items))
         return false;
-    QSqlDatabase& db = *m_context.tripsDb;
-    // a row that fails must not leave the trip's items half replaced
-    TransactionScope transaction(db);
-    if (!transaction.isActive()) {
-        UserPrompts::critical(this, m_texts.saveFailedTitle, transaction.errorText());
-        return false;
-    }
     QString error;
-    // the trip's stored totals follow its items, or the list and the other pages show old ones
-    if (!TripWrites::replaceItems(db, m_texts.sqlTable, tripId, items, error) ||
-        !StoredTripFigures::refreshStoredTotals(db, tripId, error) || !transaction.commit(error)) {
-        transaction.rollback();
+    if (!m_trip->saveItems(m_texts.sqlTable, items, error)) {
         UserPrompts::critical(this, m_texts.saveFailedTitle, error);
         return false;
     }
@@ -365,29 +351,24 @@ bool ItemsEditor::saveItems(int tripId)
 
 void ItemsEditor::saveItemsClicked()
 {
-    const int tripId = m_context.tripId();
-    if (tripId <= 0) {
+    if (m_trip->tripId() <= 0) {
         UserPrompts::information(this, m_texts.saveWithoutTripTitle, m_texts.saveWithoutTripText);
         return;
     }
     // a refused or failed save keeps its own message; no success is reported for it
-    if (!saveItems(tripId))
+    if (!saveItems())
         return;
-    if (m_context.refreshTrips)
-        m_context.refreshTrips();
-    m_context.report(m_texts.savedStatus);
     refreshItemsSummary();
-    if (m_context.dataChanged)
-        m_context.dataChanged();
+    m_trip->listSaved(m_texts.savedStatus);
 }
 
 bool ItemsEditor::reloadNameHistory()
 {
     QStringList history;
     bool ok = true;
-    if (m_context.tripsOpen()) {
+    if (m_trip->isOpen()) {
         QString error;
-        ok = TripsRepository::listItemNames(*m_context.tripsDb, m_texts.sqlTable, history, error);
+        ok = TripsRepository::listItemNames(m_trip->database(), m_texts.sqlTable, history, error);
         if (!ok) {
             history.clear();
             UserPrompts::critical(this, m_texts.nameQueryErrorTitle, error);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "trips/PreparedRead.h"
-#include "trips/TripEditorContext.h"
 #include "trips/TripEditorTable.h"
 #include "trips/TripWrites.h"
 
@@ -14,6 +12,7 @@
 #include <QStringList>
 
 class FigureLabel;
+class TripEditor;
 class QStringListModel;
 class QTableWidget;
 
@@ -45,13 +44,14 @@ class ItemsEditor : public StillFrameGroupBox
 public:
     enum Column { NameColumn, AmountColumn };
 
-    ItemsEditor(const ItemsEditorTexts& texts, const TripEditorContext& context, QWidget* parent = nullptr);
+    ItemsEditor(const ItemsEditorTexts& texts, TripEditor* trip, QWidget* parent = nullptr);
 
     const ItemsEditorTexts& texts() const { return m_texts; }
 
-    void loadItems(int tripId);
-    // Replaces the trip's stored items with the table rows, all or nothing.
-    bool saveItems(int tripId);
+    // the loaded trip's items, read through the trip
+    void loadItems();
+    // Replaces the loaded trip's stored items with the table rows, all or nothing.
+    bool saveItems();
     // The rows as they are stored; false after the warning about an amount without a name.
     bool collectItems(QList<TripWrites::ItemRow>& items);
     // After the rows were stored: the name history and the summary line follow.
@@ -95,8 +95,7 @@ private:
     double rowAmount(int row, bool* ok) const;
 
     ItemsEditorTexts m_texts;
-    TripEditorContext m_context;
-    PreparedRead m_loadQuery;
+    TripEditor* m_trip = nullptr;
     QStringListModel* m_historyModel = nullptr;
     QHash<QString, int> m_historyRows; // case-folded name -> first row
     QPointer<EditableHistoryComboDelegate> m_delegate;

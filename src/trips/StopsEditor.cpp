@@ -3,9 +3,8 @@
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
-#include "data/TransactionScope.h"
 #include "locations/LocationsRepository.h"
-#include "trips/StoredTripFigures.h"
+#include "trips/TripEditor.h"
 #include "trips/TripEditorTable.h"
 #include "widgets/FigureLabel.h"
 #include "widgets/PageLayout.h"
@@ -19,8 +18,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTableWidget>
@@ -84,12 +81,8 @@ void sortCodes(QStringList& codes)
 
 } // namespace
 
-StopsEditor::StopsEditor(const TripEditorContext& context, QWidget* parent)
-    : StillFrameGroupBox(QStringLiteral("Stops"), parent), m_context(context),
-      m_loadQuery(
-          QStringLiteral("SELECT stop_type, location_code, appt, stop_order, "
-                         "COALESCE(has_appointment_window, 0), COALESCE(appt_latest, '') FROM trip_stops "
-                         "WHERE trip_id = ? ORDER BY stop_order ASC, id ASC"))
+StopsEditor::StopsEditor(TripEditor* trip, DatabaseSession* session, QWidget* parent)
+    : StillFrameGroupBox(QStringLiteral("Stops"), parent), m_trip(trip), m_session(session)
 {
     setObjectName(QStringLiteral("stopsGroup"));
     auto* layout = new QVBoxLayout(this);
@@ -143,7 +136,7 @@ StopsEditor::~StopsEditor()
 
 void StopsEditor::openStopCodeDatabase()
 {
-    const QString path = m_context.session ? m_context.session->locationsPath() : QString();
+    const QString path = m_session ? m_session->locationsPath() : QString();
     if (m_locationsDb.isValid() && m_locationsDb.isOpen() && m_locationsDb.databaseName() == path) {
         reloadLocationCodes();
         return;
@@ -158,7 +151,7 @@ void StopsEditor::openStopCodeDatabase()
         reloadLocationCodes();
     } else {
         setLocationCodes({});
-        m_context.report(QStringLiteral("Could not open locations DB for stop code dropdown: ") + error);
+        m_trip->reportStatus(QStringLiteral("Could not open locations DB for stop code dropdown: ") + error);
     }
 }
 
@@ -172,7 +165,7 @@ void StopsEditor::reloadLocationCodes()
     QString error;
     if (!LocationsRepository::listLocationCodes(m_locationsDb, codes, error)) {
         codes.clear();
-        m_context.report(QStringLiteral("Could not load location codes: ") + error);
+        m_trip->reportStatus(QStringLiteral("Could not load location codes: ") + error);
     }
     setLocationCodes(codes);
 }
@@ -191,13 +184,9 @@ bool StopsEditor::ensureLocationCode(const QString& code)
                 trimmed);
         return false;
     }
-    QSqlQuery query(m_locationsDb);
-    query.prepare(
-        QStringLiteral("INSERT OR IGNORE INTO locations (code, name, street, city, state, zip, lat, lon, "
-                       "notes) VALUES (?, '', '', '', '', '', NULL, NULL, '')"));
-    query.addBindValue(trimmed);
-    if (!query.exec()) {
-        UserPrompts::critical(this, QStringLiteral("Save Location Code Failed"), query.lastError().text());
+    QString error;
+    if (!TripsRepository::addLocationCode(m_locationsDb, trimmed, error)) {
+        UserPrompts::critical(this, QStringLiteral("Save Location Code Failed"), error);
         return false;
     }
     const bool known =
@@ -216,7 +205,7 @@ bool StopsEditor::ensureLocationCode(const QString& code)
 bool StopsEditor::prepareStopsTable()
 {
     QString error;
-    if (DatabaseSchema::upgradeTripStops(*m_context.tripsDb, error))
+    if (DatabaseSchema::upgradeTripStops(m_trip->database(), error))
         return true;
     UserPrompts::critical(this, QStringLiteral("Trip Stop Setup Error"), error);
     return false;
@@ -228,39 +217,38 @@ void StopsEditor::clearStops()
     refreshStopsSummary();
 }
 
-void StopsEditor::loadStops(int tripId)
+void StopsEditor::loadStops()
 {
-    if (!m_context.tripsOpen() || tripId <= 0) {
+    if (!m_trip->isOpen() || m_trip->tripId() <= 0) {
         clearStops();
         return;
     }
     // the file was upgraded when it was opened; only a file that lost the window columns since then
     // needs the upgrade (and its message) before the stops can be read
-    if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
+    QList<TripsRepository::StoredStop> stops;
+    QString error;
+    if (!m_trip->readStops(stops, error)) {
         clearStops();
         if (!prepareStopsTable())
             return;
-        if (!m_loadQuery.exec(*m_context.tripsDb, {tripId})) {
-            UserPrompts::critical(this, QStringLiteral("Load Stops Failed"), m_loadQuery.errorText());
+        if (!m_trip->readStops(stops, error)) {
+            UserPrompts::critical(this, QStringLiteral("Load Stops Failed"), error);
             return;
         }
     }
-    QSqlQuery& query = m_loadQuery.query();
     m_table->prepareRefill();
-    int row = 0;
     {
         const QSignalBlocker blocker(m_table);
-        while (query.next()) {
+        for (int row = 0; row < stops.size(); ++row) {
+            const TripsRepository::StoredStop& stored = stops.at(row);
             if (row >= m_table->rowCount())
                 m_table->insertRow(row);
-            fillRow(row, query.value(0).toString(), query.value(1).toString(), query.value(4).toInt() != 0,
-                    shownAppointment(query.value(2).toString()), shownAppointment(query.value(5).toString()),
-                    query.value(3).toString());
-            ++row;
+            fillRow(row, stored.stop.stopType, stored.stop.locationCode, stored.stop.window,
+                    shownAppointment(stored.stop.earliestIso), shownAppointment(stored.stop.latestIso),
+                    stored.orderText);
         }
-        query.finish();
         // the boxes of the rows shown before are refilled, not made anew: only surplus rows go
-        m_table->setRowCount(row);
+        m_table->setRowCount(int(stops.size()));
     }
     applyColumnWidths();
     if (m_table->columnWidth(TypeColumn) < 120)
@@ -371,6 +359,7 @@ void StopsEditor::fillRow(int row, const QString& type, const QString& code, boo
                 setLatestEditable(at, checked);
             }
             refreshStopsSummary();
+            m_trip->markChanged();
         });
     } else {
         // filling a row is no toggle by the driver: the stored latest time stays
@@ -427,7 +416,8 @@ void StopsEditor::addStopRow()
     const int row = m_table->rowCount();
     appendRow(QStringLiteral("shipper"), QString(), false, QString(), QString(), QString::number(row));
     refreshStopsSummary();
-    m_context.report(QStringLiteral("Added stop row."));
+    m_trip->markChanged();
+    m_trip->reportStatus(QStringLiteral("Added stop row."));
 }
 
 void StopsEditor::removeSelectedStop()
@@ -449,7 +439,8 @@ void StopsEditor::removeSelectedStop()
         }
     }
     refreshStopsSummary();
-    m_context.report(QStringLiteral("Removed selected stop row."));
+    m_trip->markChanged();
+    m_trip->reportStatus(QStringLiteral("Removed selected stop row."));
 }
 
 QList<StopTiming> StopsEditor::stopTimingsFromTable() const
@@ -494,20 +485,16 @@ void StopsEditor::refreshStopsSummary()
 
 void StopsEditor::saveStopsClicked()
 {
-    const int tripId = m_context.tripId();
-    if (tripId <= 0) {
+    if (m_trip->tripId() <= 0) {
         UserPrompts::information(this, QStringLiteral("Save Stops"),
                                  QStringLiteral("Load or save a trip before saving stops."));
         return;
     }
     // a refused or failed save keeps its own message; no success is reported for it
-    if (!saveStops(tripId))
+    if (!saveStops())
         return;
-    if (m_context.refreshTrips)
-        m_context.refreshTrips(); // the list row shows the stored hours and totals
-    m_context.report(QStringLiteral("Saved stops for current trip."));
-    if (m_context.dataChanged)
-        m_context.dataChanged();
+    // the list row shows the stored hours and totals
+    m_trip->listSaved(QStringLiteral("Saved stops for current trip."));
 }
 
 bool StopsEditor::collectStops(QList<TripWrites::StopRow>& stops)
@@ -565,29 +552,18 @@ bool StopsEditor::collectStops(QList<TripWrites::StopRow>& stops)
     return true;
 }
 
-bool StopsEditor::saveStops(int tripId)
+bool StopsEditor::saveStops()
 {
-    if (!m_context.tripsOpen() || tripId <= 0)
+    if (!m_trip->isOpen() || m_trip->tripId() <= 0)
         return false;
     if (!prepareStopsTable())
         return false;
     QList<TripWrites::StopRow> stops;
     if (!collectStops(stops))
         return false;
-    QSqlDatabase& db = *m_context.tripsDb;
-    const QString title = QStringLiteral("Save Stops Failed");
-    // a row that fails must not leave the trip's stops half replaced
-    TransactionScope transaction(db);
     QString error;
-    if (!transaction.isActive()) {
-        UserPrompts::critical(this, title, transaction.errorText());
-        return false;
-    }
-    // the trip's stored hours and totals follow its stops, or the list and the other pages show old ones
-    if (!TripWrites::replaceStops(db, tripId, stops, error) ||
-        !StoredTripFigures::refreshStoredTotals(db, tripId, error) || !transaction.commit(error)) {
-        transaction.rollback();
-        UserPrompts::critical(this, title, error);
+    if (!m_trip->saveStops(stops, error)) {
+        UserPrompts::critical(this, QStringLiteral("Save Stops Failed"), error);
         return false;
     }
     refreshStopsSummary();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "trips/PreparedRead.h"
-#include "trips/TripEditorContext.h"
 #include "trips/TripEditorTable.h"
 #include "trips/TripFigures.h"
 #include "trips/TripWrites.h"
@@ -11,7 +9,9 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+class DatabaseSession;
 class QButtonGroup;
+class TripEditor;
 class FigureLabel;
 class QPushButton;
 class QTableWidget;
@@ -25,15 +25,17 @@ public:
     enum Column { TypeColumn, CodeColumn, WindowColumn, EarliestColumn, LatestColumn, OrderColumn };
     static const QString kConnectionName;
 
-    StopsEditor(const TripEditorContext& context, QWidget* parent = nullptr);
+    // session: the locations.db of the stop codes
+    StopsEditor(TripEditor* trip, DatabaseSession* session, QWidget* parent = nullptr);
     ~StopsEditor() override;
 
     void openStopCodeDatabase();
     void reloadLocationCodes();
     bool ensureLocationCode(const QString& code);
-    void loadStops(int tripId);
-    // Replaces the trip's stored stops with the table rows, all or nothing.
-    bool saveStops(int tripId);
+    // the loaded trip's stops, read through the trip
+    void loadStops();
+    // Replaces the loaded trip's stored stops with the table rows, all or nothing.
+    bool saveStops();
     // The table's rows as they are stored; false after a warning about a row that cannot be stored.
     bool collectStops(QList<TripWrites::StopRow>& stops);
     // Makes sure trip_stops has the window columns; false after its critical message.
@@ -67,8 +69,8 @@ private:
     bool windowChecked(int row) const;
     QString cellText(int row, int column) const;
 
-    TripEditorContext m_context;
-    PreparedRead m_loadQuery;
+    TripEditor* m_trip = nullptr;
+    DatabaseSession* m_session = nullptr;
     QSqlDatabase m_locationsDb;
     QStringList m_locationCodes;
     int m_codesGeneration = 0; // counts the changes of m_locationCodes; a code box knows the one it holds

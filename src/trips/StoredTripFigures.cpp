@@ -1,8 +1,10 @@
 #include "trips/StoredTripFigures.h"
 
 #include "data/DatabaseLocator.h"
+#include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 #include "trips/FuelCostItems.h"
+#include "trips/TripEditor.h"
 #include "trips/TripFigures.h"
 #include "trips/TripsRepository.h"
 
@@ -14,27 +16,33 @@ namespace StoredTripFigures {
 
 namespace {
 
-bool readTripMiles(QSqlDatabase& db, int tripId, double& emptyMiles, double& loadedMiles, double& linehaul,
-                   double& fusu, double& carrierPct, QString& errorText)
+// a trip another program deleted is an error before anything is written
+bool readTripValues(QSqlDatabase& db, int tripId, TripEditor::Values& values, QString& errorText)
 {
-    QSqlQuery trip(db);
-    if (!SqlHelpers::execBound(
-            trip,
-            QStringLiteral(
-                "SELECT CAST(COALESCE(empty_miles,0) AS REAL), CAST(COALESCE(loaded_miles,0) AS REAL), "
-                "CAST(COALESCE(linehaul,0) AS REAL), CAST(COALESCE(fusu,0) AS REAL), "
-                "CAST(COALESCE(carrier_pct,0) AS REAL) FROM trips WHERE id = ?"),
-            {tripId}, errorText))
+    bool found = false;
+    if (!TripsRepository::readTripValues(db, tripId, values.emptyMiles, values.loadedMiles, values.linehaul,
+                                         values.fusu, values.carrierPct, found, errorText))
         return false;
-    if (!trip.next()) {
+    if (!found) {
         errorText = QStringLiteral("Trip %1 was not found.").arg(tripId);
         return false;
     }
-    emptyMiles = trip.value(0).toDouble();
-    loadedMiles = trip.value(1).toDouble();
-    linehaul = trip.value(2).toDouble();
-    fusu = trip.value(3).toDouble();
-    carrierPct = trip.value(4).toDouble();
+    return true;
+}
+
+// the amounts as the totals read them: NULL and text that is no figure count as 0
+bool readAmounts(QSqlDatabase& db, const QString& table, int tripId, QList<TripWrites::ItemRow>& items,
+                 QString& errorText)
+{
+    QSqlQuery sum(db);
+    if (!SqlHelpers::execBound(
+            sum,
+            QStringLiteral("SELECT ") + SqlDialect::of(db).number(QStringLiteral("amount")) +
+                QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"),
+            {tripId}, errorText))
+        return false;
+    while (sum.next())
+        items << TripWrites::ItemRow{QString(), sum.value(0).toDouble()};
     return true;
 }
 
@@ -45,38 +53,21 @@ bool refreshStoredTotals(QSqlDatabase& db, int tripId, QString& errorText)
     errorText.clear();
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    double emptyMiles = 0, loadedMiles = 0, linehaul = 0, fusu = 0, carrierPct = 0;
-    if (!readTripMiles(db, tripId, emptyMiles, loadedMiles, linehaul, fusu, carrierPct, errorText))
+    TripEditor::Values values;
+    if (!readTripValues(db, tripId, values, errorText))
         return false;
-    double payTotal = 0, costTotal = 0;
-    for (const auto& [table, total] :
-         {std::pair<QString, double*>{QStringLiteral("trip_pay_items"), &payTotal},
-          std::pair<QString, double*>{QStringLiteral("trip_cost_items"), &costTotal}}) {
-        QSqlQuery sum(db);
-        if (!SqlHelpers::execBound(sum,
-                                   QStringLiteral("SELECT CAST(COALESCE(amount,0) AS REAL) FROM ") + table +
-                                       QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"),
-                                   {tripId}, errorText))
-            return false;
-        while (sum.next())
-            *total += sum.value(0).toDouble();
-    }
-
-    const TripFigures figures =
-        computeTripFigures(emptyMiles, loadedMiles, linehaul, fusu, carrierPct, payTotal, costTotal);
-    QList<StopTiming> timings;
-    if (!TripsRepository::listStopTimings(db, tripId, timings, errorText))
+    // the lists as the file holds them, through the computation a save uses
+    TripEditor::Lists lists;
+    if (!readAmounts(db, QStringLiteral("trip_pay_items"), tripId, lists.payItems, errorText) ||
+        !readAmounts(db, QStringLiteral("trip_cost_items"), tripId, lists.costItems, errorText))
         return false;
-    const TripHours hours = computeTripHours(timings, figures.netRevenue, kTripBufferHours);
-    QSqlQuery update(db);
-    return SqlHelpers::execBound(
-        update,
-        QStringLiteral(
-            "UPDATE trips SET total_miles = ?, carrier_make = ?, total_revenue = ?, total_cost = ?, "
-            "net_revenue = ?, cpm = ?, trip_hours = ?, net_per_hour = ? WHERE id = ?"),
-        {figures.totalMiles, figures.carrierMake, figures.totalRevenue, figures.totalCost, figures.netRevenue,
-         figures.cpm, hours.hours, hours.netPerHour, tripId},
-        errorText);
+    QList<TripsRepository::StoredStop> stops;
+    if (!TripsRepository::readStops(db, tripId, stops, errorText))
+        return false;
+    for (const TripsRepository::StoredStop& stored : std::as_const(stops))
+        lists.stops << stored.stop;
+    const TripEditor::StoredFigures stored = TripEditor::storedFigures(values, lists);
+    return TripWrites::updateStoredTotals(db, tripId, stored.figures, stored.hours, errorText);
 }
 
 bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
@@ -85,22 +76,23 @@ bool refreshStoredTrip(QSqlDatabase& db, int tripId, QString& errorText)
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
     {
-        // a trip another program deleted is an error before anything is written
-        double emptyMiles = 0, loadedMiles = 0, linehaul = 0, fusu = 0, carrierPct = 0;
-        if (!readTripMiles(db, tripId, emptyMiles, loadedMiles, linehaul, fusu, carrierPct, errorText))
+        TripEditor::Values values;
+        if (!readTripValues(db, tripId, values, errorText))
             return false;
     }
 
     // the fuel rows as the fuel editor shows them: a type it does not know is shown and saved as Truck Fuel
     QList<FuelRow> fuel;
+    const SqlDialect dialect = SqlDialect::of(db);
     {
         QSqlQuery rows(db);
         if (!SqlHelpers::execBound(
                 rows,
-                QStringLiteral(
-                    "SELECT item_type, CAST(COALESCE(cost,0) AS REAL), CAST(COALESCE(discount,0) AS REAL), "
-                    "CAST(COALESCE(gallons,0) AS REAL) FROM trip_detail_items WHERE trip_id = ? AND "
-                    "LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"),
+                QStringLiteral("SELECT item_type, ") + dialect.number(QStringLiteral("cost")) +
+                    QStringLiteral(", ") + dialect.number(QStringLiteral("discount")) + QStringLiteral(", ") +
+                    dialect.number(QStringLiteral("gallons")) +
+                    QStringLiteral(" FROM trip_detail_items WHERE trip_id = ? AND "
+                                   "LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"),
                 {tripId}, errorText))
             return false;
         while (rows.next()) {

@@ -3,14 +3,15 @@
 #include "statements/ExtractionProgress.h"
 #include "statements/SettlementParser.h"
 #include "trips/FuelEditor.h"
+#include "trips/TripEditor.h"
 #include "trips/TripFigures.h"
 #include "widgets/UserPrompts.h"
 
-void TripFuelScan::run(FuelEditor* fuel, const TripEditorContext& context)
+void TripFuelScan::run(FuelEditor* fuel, TripEditor* trip)
 {
     const QString title = QStringLiteral("Scan Fuel From Settlement PDF");
-    const int tripId = context.tripId();
-    const QString tripNumber = context.tripNumber().trimmed();
+    const int tripId = trip->tripId();
+    const QString tripNumber = trip->tripNumber().trimmed();
     if (tripId <= 0 || tripNumber.isEmpty()) {
         UserPrompts::information(
             fuel, title,
@@ -22,8 +23,8 @@ void TripFuelScan::run(FuelEditor* fuel, const TripEditorContext& context)
                                                    QStringLiteral("PDF Files (*.pdf);;All Files (*.*)"));
     if (path.trimmed().isEmpty())
         return;
-    context.report(QStringLiteral("Scanning settlement PDF for fuel rows on trip ") + tripNumber +
-                   QStringLiteral("..."));
+    trip->reportStatus(QStringLiteral("Scanning settlement PDF for fuel rows on trip ") + tripNumber +
+                       QStringLiteral("..."));
 
     const PdfExtractionResult extracted = extractWithProgress(fuel, path);
     if (!extracted.ok) {
@@ -33,7 +34,7 @@ void TripFuelScan::run(FuelEditor* fuel, const TripEditorContext& context)
         if (!extracted.log.isEmpty())
             message += QStringLiteral("\n\nDetails:\n") + extracted.log.join(QLatin1Char('\n'));
         UserPrompts::warning(fuel, QStringLiteral("Fuel Scan Failed"), message);
-        context.report(QStringLiteral("Fuel scan failed."));
+        trip->reportStatus(QStringLiteral("Fuel scan failed."));
         return;
     }
 
@@ -44,16 +45,17 @@ void TripFuelScan::run(FuelEditor* fuel, const TripEditorContext& context)
             QStringLiteral("No Truck Fuel, Reefer Fuel, or Def rows were found for trip ") + tripNumber +
                 QStringLiteral(".\n\nThe PDF was read, but the OCR/parser did not find matching "
                                "fuel details for this trip."));
-        context.report(QStringLiteral("No matching fuel rows found for trip ") + tripNumber +
-                       QStringLiteral("."));
+        trip->reportStatus(QStringLiteral("No matching fuel rows found for trip ") + tripNumber +
+                           QStringLiteral("."));
         return;
     }
-    applyScannedRows(fuel, context, tripNumber, scanned);
+    applyScannedRows(fuel, trip, tripNumber, scanned);
 }
 
-void TripFuelScan::applyScannedRows(FuelEditor* fuel, const TripEditorContext& context,
-                                    const QString& tripNumber, const QList<ReviewRow>& scanned)
+void TripFuelScan::applyScannedRows(FuelEditor* fuel, TripEditor* trip, const QString& tripNumber,
+                                    const QList<ReviewRow>& scanned)
 {
+    bool replaced = false;
     if (fuel->rowCount() > 0) {
         const QMessageBox::StandardButton choice = UserPrompts::question(
             fuel, QStringLiteral("Existing Fuel Rows"),
@@ -64,8 +66,9 @@ void TripFuelScan::applyScannedRows(FuelEditor* fuel, const TripEditorContext& c
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
         if (choice == QMessageBox::Yes) {
             fuel->clearFuelRows();
+            replaced = true;
         } else if (choice != QMessageBox::No) {
-            context.report(QStringLiteral("Fuel scan canceled before applying rows."));
+            trip->reportStatus(QStringLiteral("Fuel scan canceled before applying rows."));
             return;
         }
     }
@@ -85,6 +88,8 @@ void TripFuelScan::applyScannedRows(FuelEditor* fuel, const TripEditorContext& c
     }
     fuel->applyColumnWidths();
     fuel->refreshFuelSummary();
+    if (added > 0 || replaced)
+        trip->markChanged(); // scanned rows wait for the driver's save
     const QString done =
         QStringLiteral("Added %1 scanned fuel/detail row(s) for trip %2.").arg(added).arg(tripNumber);
     QString text =
@@ -93,5 +98,5 @@ void TripFuelScan::applyScannedRows(FuelEditor* fuel, const TripEditorContext& c
         text += QStringLiteral("\n\nCompare these rows with the statement first:\n") +
                 toCheck.join(QLatin1Char('\n'));
     UserPrompts::information(fuel, QStringLiteral("Fuel Rows Added"), text);
-    context.report(done);
+    trip->reportStatus(done);
 }

@@ -1,5 +1,6 @@
 #include "trips/TripWrites.h"
 
+#include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 
 #include <QSqlQuery>
@@ -84,6 +85,7 @@ bool updateTrip(QSqlDatabase& db, int tripId, const QVariantList& values, QStrin
 
 bool insertTrip(QSqlDatabase& db, const QVariantList& values, int& tripId, QString& errorText)
 {
+    const SqlDialect dialect = SqlDialect::of(db);
     QSqlQuery query(db);
     if (!SqlHelpers::execBound(
             query,
@@ -91,11 +93,26 @@ bool insertTrip(QSqlDatabase& db, const QVariantList& values, int& tripId, QStri
                 "INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, linehaul, "
                 "fusu, carrier_pct, carrier_make, total_revenue, total_cost, net_revenue, cpm, "
                 "trip_hours, net_per_hour, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                "?, ?, datetime('now'))"),
+                "?, ?, ") +
+                dialect.currentTimestamp() + QStringLiteral(")") + dialect.returningId(),
             values, errorText))
         return false;
-    tripId = query.lastInsertId().toInt();
+    tripId = dialect.newId(query).toInt();
     return true;
+}
+
+bool updateStoredTotals(QSqlDatabase& db, int tripId, const TripFigures& figures, const TripHours& hours,
+                        QString& errorText)
+{
+    QSqlQuery update(db);
+    return SqlHelpers::execBound(
+        update,
+        QStringLiteral(
+            "UPDATE trips SET total_miles = ?, carrier_make = ?, total_revenue = ?, total_cost = ?, "
+            "net_revenue = ?, cpm = ?, trip_hours = ?, net_per_hour = ? WHERE id = ?"),
+        {figures.totalMiles, figures.carrierMake, figures.totalRevenue, figures.totalCost, figures.netRevenue,
+         figures.cpm, hours.hours, hours.netPerHour, tripId},
+        errorText);
 }
 
 bool replaceStops(QSqlDatabase& db, int tripId, const QList<StopRow>& stops, QString& errorText)
@@ -151,7 +168,8 @@ bool replaceFuelRows(QSqlDatabase& db, int tripId, const QList<FuelRow>& rows, Q
         db,
         QStringLiteral(
             "INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, gallons, "
-            "created_at) VALUES (?, 'fuel', ?, ?, ?, ?, datetime('now'))"),
+            "created_at) VALUES (?, 'fuel', ?, ?, ?, ?, ") +
+            SqlDialect::of(db).currentTimestamp() + QStringLiteral(")"),
         rows,
         [tripId](const FuelRow& row) {
             return QVariantList{tripId, row.itemType, row.cost, row.discount, row.gallons};

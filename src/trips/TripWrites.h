@@ -35,6 +35,10 @@ bool updateTrip(QSqlDatabase& db, int tripId, const QVariantList& values, QStrin
 // tripId receives the new row's id.
 bool insertTrip(QSqlDatabase& db, const QVariantList& values, int& tripId, QString& errorText);
 
+// Only the stored totals of the trip row (miles, revenue, cost, net, cost per mile, hours).
+bool updateStoredTotals(QSqlDatabase& db, int tripId, const TripFigures& figures, const TripHours& hours,
+                        QString& errorText);
+
 bool replaceStops(QSqlDatabase& db, int tripId, const QList<StopRow>& stops, QString& errorText);
 // table is "trip_pay_items" or "trip_cost_items"; anything else is refused.
 bool replaceItems(QSqlDatabase& db, const QString& table, int tripId, const QList<ItemRow>& items,

@@ -6,7 +6,6 @@
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
-#include "data/SqlHelpers.h"
 #include "data/TransactionScope.h"
 #include "trips/FuelEditor.h"
 #include "trips/ItemsEditor.h"
@@ -36,8 +35,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -58,7 +55,6 @@ namespace {
 const QString kNewTrip = QStringLiteral("(new trip)");
 const QString kAllPayweeks = QStringLiteral("All Payweeks");
 const QString kTitlePrefix = QStringLiteral("Quillmere Trip Organizer - ");
-constexpr int kMaxTripNumberLength = TextLimits::kTripNumber;
 // a trip number read from the file may be a megabyte long; the title shows its start
 constexpr int kShownTitleLength = 60;
 const QString kSplitterSetting = QStringLiteral("tripsSplitter");
@@ -98,8 +94,7 @@ const QStringList& TripsPage::tripListHeaders()
     return TripListModel::headers();
 }
 
-TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
-    : QWidget(parent), m_session(session), m_tripReads(std::make_unique<TripsRepository::TripReads>())
+TripsPage::TripsPage(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
 {
     setObjectName(QStringLiteral("tripsPage"));
     m_connection = new PageConnection(session, PageConnection::File::Trips, kConnectionName, this);
@@ -109,6 +104,7 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
         report(QStringLiteral("Opened trips DB: ") + path);
     };
     m_connection->status = [this](const QString& text) { report(text); };
+    m_trip = new TripEditor(m_connection->db(), this);
     if (session) {
         // the stop codes follow the Locations page's file and its saves
         connect(session, &DatabaseSession::locationsFileOpened, this, [this] {
@@ -120,9 +116,44 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
     }
     const PageLayout::ScrollPage page = PageLayout::scrollPage(this, 8, 6, PageLayout::Frame::Flush);
     page.scroll->setObjectName(QStringLiteral("tripsScrollArea"));
-    QWidget* content = page.content;
-    QVBoxLayout* layout = page.layout;
+    buildButtonRow(page.content, page.layout);
 
+    // the list above, the loaded trip below; the driver moves the divider and it stays where it was left
+    m_splitter = new QSplitter(Qt::Vertical, page.content);
+    m_splitter->setObjectName(QStringLiteral("tripsSplitter"));
+    m_splitter->setChildrenCollapsible(false);
+    page.layout->addWidget(m_splitter, 1);
+    QWidget* listPane = buildListPane();
+
+    m_tripPane = new QWidget(m_splitter);
+    m_tripPane->setObjectName(QStringLiteral("tripPane"));
+    m_tripPaneLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_tripPane);
+    m_tripPaneLayout->setContentsMargins(0, 0, 0, 0);
+    m_tripPaneLayout->setSpacing(8);
+    buildForm();
+    buildEditorTabs();
+    buildDetailsTab();
+
+    m_splitter->addWidget(listPane);
+    m_splitter->addWidget(m_tripPane);
+    // a taller window gives its extra height to the list
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    const QByteArray savedSizes = AppSettings::loadWindowValue(kSplitterSetting);
+    m_splitterUserSized = !savedSizes.isEmpty() && m_splitter->restoreState(savedSizes);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        m_splitterUserSized = true;
+        AppSettings::saveWindowValue(kSplitterSetting, m_splitter->saveState());
+    });
+    fitFormFields();
+    m_tripPane->installEventFilter(this);
+    m_splitter->installEventFilter(this);
+    connectListSignals();
+    connectTripEditor();
+}
+
+void TripsPage::buildButtonRow(QWidget* content, QBoxLayout* layout)
+{
     m_title = new QLabel(QStringLiteral("Trips"), content);
     m_title->setObjectName(QStringLiteral("tripsTitleLabel"));
     setTitleFont(font());
@@ -134,8 +165,8 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
     auto button = [content, buttons](const QString& text, const QString& name) {
         return PageLayout::button(text, name, content, buttons);
     };
-    QPushButton* open = button(QStringLiteral("Open trips.db"), QStringLiteral("openTripsButton"));
-    QPushButton* refresh = button(QStringLiteral("Refresh"), QStringLiteral("refreshTripsButton"));
+    m_openButton = button(QStringLiteral("Open trips.db"), QStringLiteral("openTripsButton"));
+    m_refreshButton = button(QStringLiteral("Refresh"), QStringLiteral("refreshTripsButton"));
     buttons->addSpacing(12);
     buttons->addWidget(new QLabel(QStringLiteral("Payweek:"), content));
     m_payweekFilter = new QComboBox(content);
@@ -144,9 +175,9 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
     m_payweekFilter->addItem(kAllPayweeks);
     buttons->addWidget(m_payweekFilter);
     buttons->addSpacing(12);
-    QPushButton* newButton = button(QStringLiteral("New Trip"), QStringLiteral("newTripButton"));
-    QPushButton* save = button(QStringLiteral("Save Trip / Changes"), QStringLiteral("saveTripButton"));
-    QPushButton* remove = button(QStringLiteral("Delete Trip"), QStringLiteral("deleteTripButton"));
+    m_newButton = button(QStringLiteral("New Trip"), QStringLiteral("newTripButton"));
+    m_saveButton = button(QStringLiteral("Save Trip / Changes"), QStringLiteral("saveTripButton"));
+    m_deleteButton = button(QStringLiteral("Delete Trip"), QStringLiteral("deleteTripButton"));
     buttons->addSpacing(12);
     buttons->addWidget(new QLabel(QStringLiteral("Find:"), content));
     m_search = PageLayout::lineEdit(QStringLiteral("tripSearchEdit"), content);
@@ -157,12 +188,14 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
     buttons->addStretch(1);
     layout->addLayout(buttons, 0);
 
-    // the list above, the loaded trip below; the driver moves the divider and it stays where it was left
-    m_splitter = new QSplitter(Qt::Vertical, content);
-    m_splitter->setObjectName(QStringLiteral("tripsSplitter"));
-    m_splitter->setChildrenCollapsible(false);
-    layout->addWidget(m_splitter, 1);
+    // typing waits for a short pause, so a fleet's list is filtered once per word, not per key
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(kSearchDelayMs);
+}
 
+QWidget* TripsPage::buildListPane()
+{
     auto* listPane = new QWidget(m_splitter);
     listPane->setObjectName(QStringLiteral("tripListPane"));
     auto* listLayout = new QVBoxLayout(listPane);
@@ -184,18 +217,11 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
     m_tripsTable->hideColumn(TripListRow::Id);
     listLayout->addWidget(m_tripsTable, 1);
     updateHeaderArrows();
+    return listPane;
+}
 
-    // typing waits for a short pause, so a fleet's list is filtered once per word, not per key
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(kSearchDelayMs);
-
-    m_tripPane = new QWidget(m_splitter);
-    m_tripPane->setObjectName(QStringLiteral("tripPane"));
-    m_tripPaneLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_tripPane);
-    m_tripPaneLayout->setContentsMargins(0, 0, 0, 0);
-    m_tripPaneLayout->setSpacing(8);
-
+void TripsPage::buildForm()
+{
     auto* form = new StillFrameGroupBox(QStringLiteral("Trip Form"), m_tripPane);
     form->setObjectName(QStringLiteral("tripFormGroup"));
     m_form = form;
@@ -235,17 +261,19 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
     }
     placeFormFields(2);
     m_tripPaneLayout->addWidget(form, 0);
+}
 
+void TripsPage::buildEditorTabs()
+{
     m_editorTabs = new QTabWidget(m_tripPane);
     m_editorTabs->setObjectName(QStringLiteral("tripEditorTabs"));
     m_editorTabs->setDocumentMode(true);
     m_tripPaneLayout->addWidget(m_editorTabs, 1);
 
-    const TripEditorContext context = editorContext();
-    m_stops = new StopsEditor(context, m_editorTabs);
-    m_payItems = new ItemsEditor(ItemsEditorTexts::payItems(), context, m_editorTabs);
-    m_costItems = new ItemsEditor(ItemsEditorTexts::costItems(), context, m_editorTabs);
-    m_fuel = new FuelEditor(context, m_costItems, m_editorTabs);
+    m_stops = new StopsEditor(m_trip, m_session, m_editorTabs);
+    m_payItems = new ItemsEditor(ItemsEditorTexts::payItems(), m_trip, m_editorTabs);
+    m_costItems = new ItemsEditor(ItemsEditorTexts::costItems(), m_trip, m_editorTabs);
+    m_fuel = new FuelEditor(m_trip, m_costItems, m_editorTabs);
     for (QGroupBox* editor : std::initializer_list<QGroupBox*>{m_stops, m_payItems, m_costItems, m_fuel}) {
         // the tab carries the editor's title; a second one inside would only cost a line
         m_editorTabs->addTab(editor, editor->title());
@@ -259,7 +287,10 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
     // a header and three rows: an editor's table scrolls, the list above keeps its room
     for (QTableWidget* table : {m_stops->table(), m_payItems->table(), m_costItems->table(), m_fuel->table()})
         table->setMinimumHeight(74);
+}
 
+void TripsPage::buildDetailsTab()
+{
     // the figures grow with their text; their tab scrolls instead of stretching the trip
     auto* detailsScroll = new QScrollArea(m_editorTabs);
     detailsScroll->setObjectName(QStringLiteral("tripDetailsScroll"));
@@ -275,37 +306,25 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
     detailsScroll->setWidget(m_details);
     m_details->installEventFilter(this);
     m_editorTabs->addTab(detailsScroll, QStringLiteral("Trip Figures"));
+}
 
-    m_splitter->addWidget(listPane);
-    m_splitter->addWidget(m_tripPane);
-    // a taller window gives its extra height to the list
-    m_splitter->setStretchFactor(0, 1);
-    m_splitter->setStretchFactor(1, 0);
-    const QByteArray savedSizes = AppSettings::loadWindowValue(kSplitterSetting);
-    m_splitterUserSized = !savedSizes.isEmpty() && m_splitter->restoreState(savedSizes);
-    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
-        m_splitterUserSized = true;
-        AppSettings::saveWindowValue(kSplitterSetting, m_splitter->saveState());
-    });
-    fitFormFields();
-    m_tripPane->installEventFilter(this);
-    m_splitter->installEventFilter(this);
-
-    connect(open, &QPushButton::clicked, this, &TripsPage::openTripsFileChosen);
-    connect(refresh, &QPushButton::clicked, this, [this] {
+void TripsPage::connectListSignals()
+{
+    connect(m_openButton, &QPushButton::clicked, this, &TripsPage::openTripsFileChosen);
+    connect(m_refreshButton, &QPushButton::clicked, this, [this] {
         reloadPayweekFilter();
         refreshTrips();
     });
     connect(m_payweekFilter, &QComboBox::currentTextChanged, this, [this] { refreshTrips(); });
-    connect(newButton, &QPushButton::clicked, this, &TripsPage::newTrip);
-    connect(save, &QPushButton::clicked, this, &TripsPage::saveTrip);
-    connect(remove, &QPushButton::clicked, this, &TripsPage::deleteTrip);
+    connect(m_newButton, &QPushButton::clicked, this, &TripsPage::newTrip);
+    connect(m_saveButton, &QPushButton::clicked, this, &TripsPage::saveTrip);
+    connect(m_deleteButton, &QPushButton::clicked, this, &TripsPage::deleteTrip);
     // the window's menus and keys give their commands through these
-    m_actions.addForButton(PageAction::OpenFile, open);
-    m_actions.addForButton(PageAction::Refresh, refresh);
-    m_actions.addForButton(PageAction::New, newButton);
-    m_actions.addForButton(PageAction::Save, save);
-    m_actions.addForButton(PageAction::Delete, remove);
+    m_actions.addForButton(PageAction::OpenFile, m_openButton);
+    m_actions.addForButton(PageAction::Refresh, m_refreshButton);
+    m_actions.addForButton(PageAction::New, m_newButton);
+    m_actions.addForButton(PageAction::Save, m_saveButton);
+    m_actions.addForButton(PageAction::Delete, m_deleteButton);
     m_actions.deleteFromList(m_tripsTable);
     connect(m_actions.add(PageAction::Find, QStringLiteral("Find Trip")), &QAction::triggered, this, [this] {
         m_search->setFocus(Qt::ShortcutFocusReason);
@@ -321,6 +340,21 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
             [this] { updateHeaderArrows(); });
     connect(m_search, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
     connect(m_searchTimer, &QTimer::timeout, this, &TripsPage::applySearch);
+}
+
+void TripsPage::connectTripEditor()
+{
+    connect(m_trip, &TripEditor::statusMessage, this, &TripsPage::report);
+    connect(m_trip, &TripEditor::rowsStored, this, &TripsPage::updateListRow);
+    connect(m_trip, &TripEditor::dataChanged, m_connection, [this] { m_connection->notifyDataChanged(); });
+    connect(m_trip, &TripEditor::itemNameHistoriesChanged, this, &TripsPage::reloadItemNameHistories);
+    // the fuel scan asks for the trip number the form shows, saved or not
+    connect(m_tripNumber, &QLineEdit::textChanged, m_trip, &TripEditor::setTripNumber);
+    for (QLineEdit* edit :
+         {m_tripNumber, m_payweek, m_emptyMiles, m_loadedMiles, m_linehaul, m_fusu, m_carrierPct})
+        connect(edit, &QLineEdit::textEdited, m_trip, &TripEditor::markChanged);
+    for (QTableWidget* table : {m_stops->table(), m_payItems->table(), m_costItems->table(), m_fuel->table()})
+        connect(table, &QTableWidget::itemChanged, m_trip, &TripEditor::markChanged);
 }
 
 void TripsPage::fitFormFields()
@@ -451,24 +485,9 @@ QSqlDatabase& TripsPage::tripsDatabase()
     return m_connection->db();
 }
 
-TripEditorContext TripsPage::editorContext()
+void TripsPage::report(const QString& text)
 {
-    TripEditorContext context;
-    context.tripsDb = &m_connection->db();
-    context.session = m_session;
-    context.dataChanged = [this] { m_connection->notifyDataChanged(); };
-    context.currentTripId = [this] { return currentTripId(); };
-    context.currentTripNumber = [this] { return m_tripNumber->text().trimmed(); };
-    context.status = [this](const QString& text) { report(text); };
-    context.refreshTrips = [this] { updateListRow(currentTripId()); };
-    context.reloadItemNameHistories = [this] { reloadItemNameHistories(); };
-    return context;
-}
-
-void TripsPage::report(const QString& text) const
-{
-    if (statusCallback)
-        statusCallback(text);
+    emit statusMessage(text);
 }
 
 bool TripsPage::tripsOpen() const
@@ -478,13 +497,15 @@ bool TripsPage::tripsOpen() const
 
 int TripsPage::currentTripId() const
 {
-    return m_loadedId;
+    return m_trip->tripId();
 }
 
 void TripsPage::setLoadedTrip(int tripId)
 {
-    m_loadedId = tripId > 0 ? tripId : 0;
-    m_loadedTripId->setText(m_loadedId > 0 ? QString::number(m_loadedId) : kNewTrip);
+    TripEditor::Values values = m_trip->values();
+    values.tripNumber = m_tripNumber->text().trimmed();
+    m_trip->setLoaded(tripId, values);
+    m_loadedTripId->setText(m_trip->tripId() > 0 ? QString::number(m_trip->tripId()) : kNewTrip);
 }
 
 void TripsPage::autoOpenDatabases()
@@ -715,8 +736,14 @@ void TripsPage::loadTripFromSourceRow(int source)
     if (source < 0 || source >= m_tripModel->rowCount())
         return;
     const auto text = [this, source](int column) { return m_tripModel->displayText(source, column); };
-    setLoadedTrip(m_tripModel->tripIdAt(source));
+    const auto number = [this, source](int column) { return m_tripModel->shownNumber(source, column); };
     m_tripNumber->setText(text(TripListRow::TripNo));
+    m_trip->setLoaded(m_tripModel->tripIdAt(source),
+                      {m_tripNumber->text().trimmed(), text(TripListRow::Payweek).trimmed(),
+                       number(TripListRow::EmptyMiles), number(TripListRow::LoadedMiles),
+                       number(TripListRow::Linehaul), number(TripListRow::Fusu),
+                       number(TripListRow::CarrierPct)});
+    m_loadedTripId->setText(m_trip->tripId() > 0 ? QString::number(m_trip->tripId()) : kNewTrip);
     m_payweek->setText(text(TripListRow::Payweek));
     m_emptyMiles->setText(text(TripListRow::EmptyMiles));
     m_loadedMiles->setText(text(TripListRow::LoadedMiles));
@@ -724,22 +751,22 @@ void TripsPage::loadTripFromSourceRow(int source)
     m_fusu->setText(text(TripListRow::Fusu));
     m_carrierPct->setText(text(TripListRow::CarrierPct));
 
-    const int id = currentTripId();
-    const ReadSnapshot snapshot(m_connection->db(), m_readingTrip);
-    m_stops->loadStops(id);
-    m_payItems->loadItems(id);
-    m_costItems->loadItems(id);
-    m_fuel->loadFuelRows(id);
+    {
+        const ReadSnapshot snapshot(m_connection->db(), m_readingTrip);
+        m_stops->loadStops();
+        m_payItems->loadItems();
+        m_costItems->loadItems();
+        m_fuel->loadFuelRows();
+    }
+    m_trip->setChanged(false); // filling the tables is no change by the driver
 
-    const auto number = [this, source](int column) { return m_tripModel->shownNumber(source, column); };
     const TripFigures figures = computeTripFigures(
         number(TripListRow::EmptyMiles), number(TripListRow::LoadedMiles), number(TripListRow::Linehaul),
         number(TripListRow::Fusu), number(TripListRow::CarrierPct), m_payItems->itemsTotal(),
         m_costItems->itemsTotal());
     const TripHours hours =
         computeTripHours(m_stops->stopMomentsFromTable(), figures.netRevenue, kTripBufferHours);
-    m_tripHours->setText(formatHoursText(hours));
-    m_netPerHour->setText(formatNetPerHourText(hours));
+    showHours(hours);
     showDetails(figures, hours, source);
     setTripTitle(m_tripNumber->text());
 }
@@ -846,8 +873,8 @@ void TripsPage::setTripTitle(const QString& tripNumber)
     QString trimmed = tripNumber.trimmed();
     if (trimmed.size() > kShownTitleLength)
         trimmed = trimmed.left(kShownTitleLength) + QChar(0x2026);
-    window()->setWindowTitle(trimmed.isEmpty() ? kTitlePrefix + QStringLiteral("Trips")
-                                               : kTitlePrefix + trimmed);
+    emit windowTitleRequested(trimmed.isEmpty() ? kTitlePrefix + QStringLiteral("Trips")
+                                                : kTitlePrefix + trimmed);
 }
 
 void TripsPage::newTrip()
@@ -863,11 +890,42 @@ void TripsPage::newTrip()
     m_stops->clearStops();
     m_payItems->clearItems();
     m_costItems->clearItems();
-    m_fuel->loadFuelRows(0); // empty, and no stored fuel rows behind the new trip
+    m_fuel->loadFuelRows(); // empty, and no stored fuel rows behind the new trip
     resetDetailsHeight();
     m_tripNumber->setFocus();
     setTripTitle(QString());
+    m_trip->setChanged(false);
     report(QStringLiteral("New Trip mode."));
+}
+
+bool TripsPage::readForm(TripEditor::Values& values)
+{
+    const std::optional<TripEditor::Problem> problem = TripEditor::checkValues(
+        {m_tripNumber->text(), m_payweek->text(), m_emptyMiles->text(), m_loadedMiles->text(),
+         m_linehaul->text(), m_fusu->text(), m_carrierPct->text()},
+        values);
+    // a payweek that reads as one shows in its stored form, whatever else is refused
+    if (!values.payweek.isEmpty())
+        m_payweek->setText(values.payweek);
+    if (problem) {
+        UserPrompts::warning(this, problem->title, problem->text);
+        return false;
+    }
+    return true;
+}
+
+bool TripsPage::collectLists(TripEditor::Lists& lists)
+{
+    if (!m_stops->prepareStopsTable() || !m_fuel->prepareFuelTable())
+        return false;
+    return m_stops->collectStops(lists.stops) && m_payItems->collectItems(lists.payItems) &&
+           m_costItems->collectItems(lists.costItems) && m_fuel->collectFuelRows(lists.fuelRows);
+}
+
+void TripsPage::showHours(const TripHours& hours)
+{
+    m_tripHours->setText(formatHoursText(hours));
+    m_netPerHour->setText(formatNetPerHourText(hours));
 }
 
 void TripsPage::saveTrip()
@@ -876,108 +934,48 @@ void TripsPage::saveTrip()
         UserPrompts::warning(this, QStringLiteral("No Database"), DatabaseLocator::kOpenTripsFirstText);
         return;
     }
-    const QString tripNumber = m_tripNumber->text().trimmed();
-    if (tripNumber.isEmpty()) {
-        UserPrompts::warning(this, QStringLiteral("Missing Trip #"), QStringLiteral("Trip # is required."));
+    TripEditor::Values values;
+    if (!readForm(values))
         return;
-    }
-    if (tripNumber.size() > kMaxTripNumberLength) {
-        UserPrompts::warning(
-            this, QStringLiteral("Trip # Too Long"),
-            QStringLiteral("Trip # may have at most %1 characters.").arg(kMaxTripNumberLength));
-        return;
-    }
-    const QString typedPayweek = m_payweek->text().trimmed();
-    if (typedPayweek.isEmpty()) {
-        UserPrompts::warning(this, QStringLiteral("Missing Payweek"), QStringLiteral("Payweek is required."));
-        return;
-    }
-    // the year totals and reports read the year by position, so only MM/dd/yyyy is stored
-    const QString payweek = canonicalPayweek(typedPayweek);
-    if (payweek.isEmpty()) {
-        UserPrompts::warning(this, QStringLiteral("Invalid Payweek"), invalidPayweekText(typedPayweek));
-        return;
-    }
-    m_payweek->setText(payweek);
-    // a figure that overflows would be stored as infinity and spread into every total
-    const QList<QPair<QString, QLineEdit*>> figureFields{{QStringLiteral("Empty Miles"), m_emptyMiles},
-                                                         {QStringLiteral("Loaded Miles"), m_loadedMiles},
-                                                         {QStringLiteral("Linehaul"), m_linehaul},
-                                                         {QStringLiteral("FUSU"), m_fusu},
-                                                         {QStringLiteral("Carrier %"), m_carrierPct}};
-    for (const auto& field : figureFields) {
-        if (!isStorableFigure(parseMoneyField(field.second->text()))) {
-            UserPrompts::warning(this, QStringLiteral("Figure Too Large"),
-                                 figureTooLargeText(field.first, field.second->text()));
-            return;
-        }
-    }
-    const double emptyMiles = parseNumberField(m_emptyMiles->text());
-    const double loadedMiles = parseNumberField(m_loadedMiles->text());
-    const double carrierPct = parseNumberField(m_carrierPct->text());
-    const double linehaul = parseMoneyField(m_linehaul->text());
-    const double fusu = parseMoneyField(m_fusu->text());
-    int id = currentTripId();
-
     m_fuel->syncFuelIntoCostItems();
-    const TripFigures figures = computeTripFigures(emptyMiles, loadedMiles, linehaul, fusu, carrierPct,
-                                                   m_payItems->itemsTotal(), m_costItems->itemsTotal());
-    const TripHours hours =
-        computeTripHours(m_stops->stopMomentsFromTable(), figures.netRevenue, kTripBufferHours);
-    m_tripHours->setText(formatHoursText(hours));
-    m_netPerHour->setText(formatNetPerHourText(hours));
+    // the hours of the rows as they stand, also when a row below is refused
+    const TripFigures shown =
+        computeTripFigures(values.emptyMiles, values.loadedMiles, values.linehaul, values.fusu,
+                           values.carrierPct, m_payItems->itemsTotal(), m_costItems->itemsTotal());
+    showHours(computeTripHours(m_stops->stopMomentsFromTable(), shown.netRevenue, kTripBufferHours));
 
     // every list is checked before anything is written, so a refused row leaves the file untouched
-    if (!m_stops->prepareStopsTable() || !m_fuel->prepareFuelTable())
+    TripEditor::Lists lists;
+    if (!collectLists(lists))
         return;
-    QList<TripWrites::StopRow> stops;
-    QList<TripWrites::ItemRow> payItems;
-    QList<TripWrites::ItemRow> costItems;
-    QList<FuelRow> fuelRows;
-    if (!m_stops->collectStops(stops) || !m_payItems->collectItems(payItems) ||
-        !m_costItems->collectItems(costItems) || !m_fuel->collectFuelRows(fuelRows))
-        return;
-
-    const QVariantList values = TripWrites::tripRowValues(tripNumber, payweek, emptyMiles, loadedMiles,
-                                                          linehaul, fusu, carrierPct, figures, hours);
-    const bool inserting = id <= 0;
-    const QString failureTitle =
-        inserting ? QStringLiteral("Insert Trip Failed") : QStringLiteral("Update Trip Failed");
-    QSqlDatabase& db = m_connection->db();
+    const bool inserting = currentTripId() <= 0;
+    TripEditor::StoredFigures stored;
     QString error;
-    {
-        // the trip row and its four lists are one change: any failure leaves all of them as they were
-        TransactionScope transaction(db);
-        error = transaction.errorText();
-        bool saved = transaction.isActive();
-        if (saved)
-            saved = inserting ? TripWrites::insertTrip(db, values, id, error)
-                              : TripWrites::updateTrip(db, id, values, error);
-        saved = saved && TripWrites::replaceStops(db, id, stops, error) &&
-                TripWrites::replaceItems(db, m_payItems->texts().sqlTable, id, payItems, error) &&
-                TripWrites::replaceItems(db, m_costItems->texts().sqlTable, id, costItems, error) &&
-                TripWrites::replaceFuelRows(db, id, fuelRows, error) && transaction.commit(error);
-        if (!saved) {
-            transaction.rollback();
-            UserPrompts::critical(this, failureTitle, error);
-            return;
-        }
+    if (!m_trip->save(values, lists, stored, error)) {
+        UserPrompts::critical(
+            this, inserting ? QStringLiteral("Insert Trip Failed") : QStringLiteral("Update Trip Failed"),
+            error);
+        return;
     }
-    if (inserting)
-        setLoadedTrip(id);
+    showSavedTrip(lists, stored.hours, inserting);
+    // the save's own sentence is the last status the driver reads
+    report((inserting ? QStringLiteral("Inserted new trip: ") : QStringLiteral("Updated trip: ")) +
+           values.tripNumber);
+}
 
+void TripsPage::showSavedTrip(const TripEditor::Lists& lists, const TripHours& hours, bool inserted)
+{
+    if (inserted)
+        m_loadedTripId->setText(QString::number(m_trip->tripId()));
     m_stops->refreshStopsSummary();
     m_payItems->itemsSaved();
     m_costItems->itemsSaved();
-    m_fuel->fuelRowsStored(fuelRows);
+    m_fuel->fuelRowsStored(lists.fuelRows);
     m_fuel->refreshFuelSummary();
-    m_tripHours->setText(formatHoursText(hours));
-    m_netPerHour->setText(formatNetPerHourText(hours));
-    refreshAfterWrite(id);
+    showHours(hours);
+    m_trip->setChanged(false);
+    refreshAfterWrite(m_trip->tripId());
     m_connection->notifyDataChanged();
-    // the save's own sentence is the last status the driver reads
-    report((inserting ? QStringLiteral("Inserted new trip: ") : QStringLiteral("Updated trip: ")) +
-           tripNumber);
 }
 
 void TripsPage::deleteTrip()
@@ -1010,35 +1008,9 @@ void TripsPage::deleteTrip()
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
 
-    const QString title = QStringLiteral("Delete Trip Failed");
-    TransactionScope transaction(m_connection->db());
-    if (!transaction.isActive()) {
-        UserPrompts::critical(this, title, transaction.errorText());
-        return;
-    }
-    static const QList<QPair<QString, QString>> steps{
-        {QStringLiteral("DELETE FROM trip_stops WHERE trip_id = ?"),
-         QStringLiteral("Could not delete stops")},
-        {QStringLiteral("DELETE FROM trip_pay_items WHERE trip_id = ?"),
-         QStringLiteral("Could not delete pay items")},
-        {QStringLiteral("DELETE FROM trip_cost_items WHERE trip_id = ?"),
-         QStringLiteral("Could not delete cost items")},
-        {QStringLiteral("DELETE FROM trip_trailers WHERE trip_id = ?"),
-         QStringLiteral("Could not delete trailers")},
-        {QStringLiteral(
-             "DELETE FROM trip_detail_items WHERE trip_id = ? AND LOWER(COALESCE(group_name,'')) = 'fuel'"),
-         QStringLiteral("Could not delete fuel/detail rows")},
-        {QStringLiteral("DELETE FROM trips WHERE id = ?"), QStringLiteral("Could not delete trip")}};
     QString error;
-    for (const auto& step : steps) {
-        if (!SqlHelpers::execBound(m_connection->db(), step.first, {id}, error)) {
-            transaction.rollback();
-            UserPrompts::critical(this, title, step.second + QStringLiteral(":\n") + error);
-            return;
-        }
-    }
-    if (!transaction.commit(error)) {
-        UserPrompts::critical(this, title, error);
+    if (!m_trip->remove(error)) {
+        UserPrompts::critical(this, QStringLiteral("Delete Trip Failed"), error);
         return;
     }
     m_connection->notifyDataChanged();
@@ -1057,8 +1029,8 @@ void TripsPage::tripCellClicked(const QModelIndex& index)
     QString payweek = index.data(TripListModel::PayweekRole).toString().trimmed();
     if (payweek.isEmpty())
         payweek = index.data(Qt::DisplayRole).toString().trimmed();
-    if (!payweek.isEmpty() && openPayweekCallback)
-        openPayweekCallback(payweek);
+    if (!payweek.isEmpty())
+        emit openPayweekRequested(payweek);
 }
 
 int TripsPage::viewRowOfTrip(int tripId) const
@@ -1088,12 +1060,12 @@ void TripsPage::refreshAfterWrite(int tripId)
 
 bool TripsPage::readListedTrip(int tripId, TripListRow& row, bool& found, QString& errorText)
 {
-    if (TripsRepository::readTrip(m_connection->db(), tripId, row, found, errorText, *m_tripReads))
+    if (TripsRepository::readTrip(m_connection->db(), tripId, row, found, errorText))
         return true;
     // the read's own reason is the one shown, whatever the upgrade met
     const QString readError = errorText;
     if (DatabaseSchema::upgradeTripStops(m_connection->db(), errorText) &&
-        TripsRepository::readTrip(m_connection->db(), tripId, row, found, errorText, *m_tripReads))
+        TripsRepository::readTrip(m_connection->db(), tripId, row, found, errorText))
         return true;
     errorText = readError;
     return false;

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "trips/TripEditorContext.h"
+#include "trips/TripEditor.h"
 #include "trips/TripFigures.h"
 #include "widgets/PageActions.h"
-#include "widgets/PageCallbacks.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
 class DatabaseSession;
@@ -19,6 +17,8 @@ class FigureLabel;
 class QComboBox;
 class QLabel;
 class QBoxLayout;
+class QHBoxLayout;
+class QPushButton;
 class QGridLayout;
 class QGroupBox;
 class QLineEdit;
@@ -32,9 +32,6 @@ class QSplitter;
 class QTabWidget;
 class QTextEdit;
 class StopsEditor;
-namespace TripsRepository {
-struct TripReads;
-}
 
 // Lists, opens, creates, saves and deletes trips, and hosts the stops, pay, cost and fuel editors.
 class TripsPage : public QWidget, public PageWithActions
@@ -76,23 +73,41 @@ public:
     FuelEditor* fuelEditor() const { return m_fuel; }
     QSplitter* splitter() const { return m_splitter; }
     QTabWidget* editorTabs() const { return m_editorTabs; }
+    TripEditor* tripEditor() const { return m_trip; }
     // brings the editor tab holding widget to the front, so the driver sees what a message is about
     void showEditorOf(const QWidget* widget);
 
-    StatusCallback statusCallback;
-    OpenPayweekCallback openPayweekCallback;
+signals:
+    void statusMessage(const QString& text);
+    void openPayweekRequested(const QString& payweek);
+    // the window's title for the trip in the form; the window sets it
+    void windowTitleRequested(const QString& title);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     PageActions m_actions{this};
+    // the parts the constructor puts together
+    void buildButtonRow(QWidget* content, QBoxLayout* layout);
+    QWidget* buildListPane();
+    void buildForm();
+    void buildEditorTabs();
+    void buildDetailsTab();
+    void connectListSignals();
+    void connectTripEditor();
+    // the form as it is stored, or false after the warning that refuses it
+    bool readForm(TripEditor::Values& values);
+    // every list checked before anything is written, or false after the editor's warning
+    bool collectLists(TripEditor::Lists& lists);
+    void showSavedTrip(const TripEditor::Lists& lists, const TripHours& hours, bool inserted);
+    void showHours(const TripHours& hours);
     void fitFormFields();
     void arrangeTripPane();
     void placeFormFields(int pairsPerRow);
     int formWidth(int pairsPerRow) const;
     void fitSplitter();
-    void report(const QString& text) const;
+    void report(const QString& text);
     void setLoadedTrip(int tripId);
     bool tripsOpen() const;
     void reloadItemNameHistories();
@@ -117,16 +132,13 @@ private:
     void setTitleFont(const QFont& pageFont);
     int viewRowOfTrip(int tripId) const;
     int sourceRow(int viewRow) const;
-    TripEditorContext editorContext();
     void prepareOpenedFile(const QString& path);
     void reloadAll();
     // the list, filled after an opened trip was shown first
     void fillListAfterOpen();
     void selectListedTrip(int tripId);
-    bool writeTrip(int& id, const QVariantList& values, QString& errorText, QString& failureTitle);
 
     DatabaseSession* m_session = nullptr;
-    std::unique_ptr<TripsRepository::TripReads> m_tripReads; // the one-trip reads, kept prepared
     PageConnection* m_connection = nullptr;
     QString m_tripsFile; // canonical path of the last file opened, the one a loaded trip id belongs to
     int m_uiPercent = 100;
@@ -138,8 +150,13 @@ private:
     QTableView* m_tripsTable = nullptr;
     TripListModel* m_tripModel = nullptr;
     TripListProxyModel* m_tripProxy = nullptr;
-    int m_loadedId = 0;   // the trip in the form; the id label only shows it
-    int m_tripToOpen = 0; // announced by announceTripOpen, until openTripById runs
+    QPushButton* m_openButton = nullptr;
+    QPushButton* m_refreshButton = nullptr;
+    QPushButton* m_newButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    TripEditor* m_trip = nullptr; // the trip in the form; the id label only shows it
+    int m_tripToOpen = 0;         // announced by announceTripOpen, until openTripById runs
     bool m_listFillQueued = false;
     bool m_readingTrip = false; // the reads of one trip run in one read transaction
     QSplitter* m_splitter = nullptr;

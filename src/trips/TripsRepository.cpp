@@ -2,6 +2,7 @@
 
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 
 #include <QSqlError>
@@ -128,15 +129,13 @@ const QString kTripStopsOrdered = QStringLiteral(
     "trip_stops WHERE trip_id = ? ORDER BY stop_order ASC, id ASC");
 
 // the stops of one trip in their order, read as the list refresh reads them
-bool listStopMoments(QSqlDatabase& db, int tripId, PreparedRead& read, QList<StopMoment>& moments,
-                     QString& errorText)
+bool listStopMoments(QSqlDatabase& db, int tripId, QList<StopMoment>& moments, QString& errorText)
 {
     moments.clear();
-    if (!read.exec(db, {tripId})) {
-        errorText = read.errorText();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!SqlHelpers::execBound(query, kTripStopsOrdered, {tripId}, errorText))
         return false;
-    }
-    QSqlQuery& query = read.query();
     AppointmentReader reader;
     while (query.next())
         moments << reader.moment(query.value(0).toString(), query.value(1).toString(),
@@ -293,27 +292,17 @@ bool listTrips(QSqlDatabase& db, const QString& payweekFilter, QList<TripListRow
     return ok;
 }
 
-TripReads::TripReads() : trip(kTripColumns + QStringLiteral(" WHERE id = ?")), stops(kTripStopsOrdered) {}
-
 bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText)
-{
-    TripReads reads;
-    return readTrip(db, tripId, row, found, errorText, reads);
-}
-
-bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText,
-              TripReads& reads)
 {
     row = TripListRow();
     found = false;
     errorText.clear();
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    if (!reads.trip.exec(db, {tripId})) {
-        errorText = reads.trip.errorText();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!SqlHelpers::execBound(query, kTripColumns + QStringLiteral(" WHERE id = ?"), {tripId}, errorText))
         return false;
-    }
-    QSqlQuery& query = reads.trip.query();
     if (!query.next()) {
         query.finish();
         return true;
@@ -323,7 +312,7 @@ bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QStri
     if (row.id > 0) {
         // hours from stops that could not be read would be a wrong figure, not a missing one
         QList<StopMoment> moments;
-        if (!listStopMoments(db, row.id, reads.stops, moments, errorText)) {
+        if (!listStopMoments(db, row.id, moments, errorText)) {
             row = TripListRow();
             return false;
         }
@@ -345,9 +334,9 @@ bool listItemNames(QSqlDatabase& db, const QString& table, QStringList& names, Q
         return false;
     }
     QSqlQuery query(db);
-    if (!query.exec(
-            QStringLiteral("SELECT DISTINCT TRIM(COALESCE(name,'')) AS item_name FROM ") + table +
-            QStringLiteral(" WHERE TRIM(COALESCE(name,'')) <> '' ORDER BY item_name COLLATE NOCASE ASC"))) {
+    if (!query.exec(QStringLiteral("SELECT DISTINCT TRIM(COALESCE(name,'')) AS item_name FROM ") + table +
+                    QStringLiteral(" WHERE TRIM(COALESCE(name,'')) <> '' ORDER BY ") +
+                    SqlDialect::of(db).orderNoCase(QStringLiteral("item_name")) + QStringLiteral(" ASC"))) {
         errorText = query.lastError().text();
         return false;
     }
@@ -382,6 +371,169 @@ bool listStopTimings(QSqlDatabase& db, int tripId, QList<StopTiming>& timings, Q
         return SqlHelpers::fail(query, errorText);
     }
     return true;
+}
+
+namespace {
+
+bool isItemTable(const QString& table, QString& errorText)
+{
+    // only these two literals are ever spliced into the statements
+    if (table == QLatin1String("trip_pay_items") || table == QLatin1String("trip_cost_items"))
+        return true;
+    errorText = QStringLiteral("Unsupported item history table.");
+    return false;
+}
+
+} // namespace
+
+bool readStops(QSqlDatabase& db, int tripId, QList<StoredStop>& stops, QString& errorText)
+{
+    stops.clear();
+    errorText.clear();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!SqlHelpers::execBound(
+            query,
+            QStringLiteral("SELECT stop_type, location_code, appt, stop_order, "
+                           "COALESCE(has_appointment_window, 0), COALESCE(appt_latest, '') FROM trip_stops "
+                           "WHERE trip_id = ? ORDER BY stop_order ASC, id ASC"),
+            {tripId}, errorText))
+        return false;
+    while (query.next()) {
+        StoredStop stored;
+        stored.stop.stopType = query.value(0).toString();
+        stored.stop.locationCode = query.value(1).toString();
+        stored.stop.earliestIso = query.value(2).toString();
+        stored.stop.order = int(stops.size()); // the place the file's order gives it
+        stored.stop.window = query.value(4).toInt() != 0;
+        stored.stop.latestIso = query.value(5).toString();
+        stored.orderText = query.value(3).toString();
+        stops << stored;
+    }
+    if (query.lastError().isValid()) {
+        stops.clear();
+        return SqlHelpers::fail(query, errorText);
+    }
+    return true;
+}
+
+bool readItems(QSqlDatabase& db, const QString& table, int tripId, QList<TripWrites::ItemRow>& items,
+               QString& errorText)
+{
+    items.clear();
+    errorText.clear();
+    if (!isItemTable(table, errorText))
+        return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!SqlHelpers::execBound(query,
+                               QStringLiteral("SELECT name, amount FROM ") + table +
+                                   QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"),
+                               {tripId}, errorText))
+        return false;
+    while (query.next())
+        items << TripWrites::ItemRow{query.value(0).toString(), storedNumber(query.value(1))};
+    if (query.lastError().isValid()) {
+        items.clear();
+        return SqlHelpers::fail(query, errorText);
+    }
+    return true;
+}
+
+bool readFuelRows(QSqlDatabase& db, int tripId, QList<StoredFuelRow>& rows, QString& errorText)
+{
+    rows.clear();
+    errorText.clear();
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!SqlHelpers::execBound(
+            query,
+            QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
+                           "? AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"),
+            {tripId}, errorText))
+        return false;
+    while (query.next()) {
+        StoredFuelRow row;
+        row.fuel.itemType = query.value(0).toString();
+        row.fuel.cost = storedNumber(query.value(1));
+        row.fuel.discount = storedNumber(query.value(2));
+        row.fuel.gallons = storedNumber(query.value(3));
+        row.gallonsText = databaseValueText(query.value(3));
+        rows << row;
+    }
+    if (query.lastError().isValid()) {
+        rows.clear();
+        return SqlHelpers::fail(query, errorText);
+    }
+    return true;
+}
+
+bool readTripValues(QSqlDatabase& db, int tripId, double& emptyMiles, double& loadedMiles, double& linehaul,
+                    double& fusu, double& carrierPct, bool& found, QString& errorText)
+{
+    found = false;
+    errorText.clear();
+    const SqlDialect dialect = SqlDialect::of(db);
+    QSqlQuery trip(db);
+    if (!SqlHelpers::execBound(trip,
+                               QStringLiteral("SELECT ") + dialect.number(QStringLiteral("empty_miles")) +
+                                   QStringLiteral(", ") + dialect.number(QStringLiteral("loaded_miles")) +
+                                   QStringLiteral(", ") + dialect.number(QStringLiteral("linehaul")) +
+                                   QStringLiteral(", ") + dialect.number(QStringLiteral("fusu")) +
+                                   QStringLiteral(", ") + dialect.number(QStringLiteral("carrier_pct")) +
+                                   QStringLiteral(" FROM trips WHERE id = ?"),
+                               {tripId}, errorText))
+        return false;
+    if (!trip.next())
+        return true;
+    emptyMiles = trip.value(0).toDouble();
+    loadedMiles = trip.value(1).toDouble();
+    linehaul = trip.value(2).toDouble();
+    fusu = trip.value(3).toDouble();
+    carrierPct = trip.value(4).toDouble();
+    found = true;
+    return true;
+}
+
+bool deleteTrip(QSqlDatabase& db, int tripId, QString& errorText)
+{
+    errorText.clear();
+    static const QList<QPair<QString, QString>> steps{
+        {QStringLiteral("DELETE FROM trip_stops WHERE trip_id = ?"),
+         QStringLiteral("Could not delete stops")},
+        {QStringLiteral("DELETE FROM trip_pay_items WHERE trip_id = ?"),
+         QStringLiteral("Could not delete pay items")},
+        {QStringLiteral("DELETE FROM trip_cost_items WHERE trip_id = ?"),
+         QStringLiteral("Could not delete cost items")},
+        {QStringLiteral("DELETE FROM trip_trailers WHERE trip_id = ?"),
+         QStringLiteral("Could not delete trailers")},
+        {QStringLiteral(
+             "DELETE FROM trip_detail_items WHERE trip_id = ? AND LOWER(COALESCE(group_name,'')) = 'fuel'"),
+         QStringLiteral("Could not delete fuel/detail rows")},
+        {QStringLiteral("DELETE FROM trips WHERE id = ?"), QStringLiteral("Could not delete trip")}};
+    for (const auto& step : steps) {
+        QString error;
+        if (!SqlHelpers::execBound(db, step.first, {tripId}, error)) {
+            errorText = step.second + QStringLiteral(":\n") + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool addLocationCode(QSqlDatabase& locationsDb, const QString& code, QString& errorText)
+{
+    errorText.clear();
+    const SqlDialect dialect = SqlDialect::of(locationsDb);
+    QSqlQuery query(locationsDb);
+    return SqlHelpers::execBound(
+        query,
+        dialect.insertOrIgnorePrefix() +
+            QStringLiteral(
+                " locations (code, name, street, city, state, zip, lat, lon, notes) VALUES (?, '', "
+                "'', '', '', '', NULL, NULL, '')") +
+            dialect.insertOrIgnoreSuffix(),
+        {code}, errorText);
 }
 
 } // namespace TripsRepository

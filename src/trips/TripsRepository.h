@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/StoredNumber.h"
-#include "trips/PreparedRead.h"
 #include "trips/TripFigures.h"
+#include "trips/TripWrites.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -62,19 +62,36 @@ bool readTrips(QSqlDatabase& db, const QString& payweekFilter,
                const std::function<void(const TripListRow&)>& sink, QString& errorText);
 // The list row of one trip; found is false (and the result true) when the file has no such trip.
 bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText);
-// The two statements readTrip runs, kept prepared by a caller that reads one trip at a time often.
-struct TripReads
-{
-    TripReads();
-    PreparedRead trip;
-    PreparedRead stops;
-};
-// readTrip through the caller's kept statements.
-bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText,
-              TripReads& reads);
 // table must be "trip_pay_items" or "trip_cost_items"
 bool listItemNames(QSqlDatabase& db, const QString& table, QStringList& names, QString& errorText);
 // The stops of one trip in their order; an empty list (and true) for a trip without stops or id.
 bool listStopTimings(QSqlDatabase& db, int tripId, QList<StopTiming>& timings, QString& errorText);
+
+// A stop as the stops editor shows it: the stored texts, and its order as the file holds it.
+struct StoredStop
+{
+    TripWrites::StopRow stop; // earliestIso and latestIso hold the stored texts, unread
+    QString orderText;
+};
+// A fuel row as the fuel editor shows it: the stored type unchanged, the gallons as their stored text.
+struct StoredFuelRow
+{
+    FuelRow fuel;
+    QString gallonsText;
+};
+// The trip's stops in their stored order (stop_order, then id).
+bool readStops(QSqlDatabase& db, int tripId, QList<StoredStop>& stops, QString& errorText);
+// table must be "trip_pay_items" or "trip_cost_items"; the rows in the order they were written
+bool readItems(QSqlDatabase& db, const QString& table, int tripId, QList<TripWrites::ItemRow>& items,
+               QString& errorText);
+bool readFuelRows(QSqlDatabase& db, int tripId, QList<StoredFuelRow>& rows, QString& errorText);
+// The typed figures of the stored trip row; found is false (and the result true) without such a trip.
+bool readTripValues(QSqlDatabase& db, int tripId, double& emptyMiles, double& loadedMiles, double& linehaul,
+                    double& fusu, double& carrierPct, bool& found, QString& errorText);
+// The trip and everything stored under it. Runs on the caller's connection (inside its transaction); the
+// error names the rows that could not be deleted.
+bool deleteTrip(QSqlDatabase& db, int tripId, QString& errorText);
+// A bare location code in locations.db, for a stop typed with a code the file does not know yet.
+bool addLocationCode(QSqlDatabase& locationsDb, const QString& code, QString& errorText);
 
 } // namespace TripsRepository

@@ -6,10 +6,9 @@ list(APPEND QM_CORE_SOURCES
     trips/TripWrites.h trips/TripWrites.cpp
     trips/StoredTripFigures.h trips/StoredTripFigures.cpp
     trips/TripListModel.h trips/TripListModel.cpp
-    trips/PreparedRead.h trips/PreparedRead.cpp
+    trips/TripEditor.h trips/TripEditor.cpp
 )
 list(APPEND QM_UI_SOURCES
-    trips/TripEditorContext.h
     trips/TripEditorTable.h trips/TripEditorTable.cpp
     trips/EditableHistoryComboDelegate.h trips/EditableHistoryComboDelegate.cpp
     trips/StopsEditor.h trips/StopsEditor.cpp

@@ -1,6 +1,5 @@
 # What every page shares: the prompts seam, page construction, table scaling, page callbacks.
 list(APPEND QM_UI_SOURCES
-    widgets/PageCallbacks.h
     widgets/UserPrompts.h widgets/UserPrompts.cpp
     widgets/TableScaling.h widgets/TableScaling.cpp
     widgets/FittedTableView.h widgets/FittedTableView.cpp

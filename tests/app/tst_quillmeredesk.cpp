@@ -428,8 +428,7 @@ private Q_SLOTS:
         // payweek shown only changes the title while View Payweek is the current page
         emit window.viewPayweekPage()->payweekShown(QStringLiteral("01/05/2024"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer - Trips"));
-        QVERIFY(window.tripsPage()->openPayweekCallback);
-        window.tripsPage()->openPayweekCallback(QStringLiteral("01/05/2024"));
+        emit window.tripsPage()->openPayweekRequested(QStringLiteral("01/05/2024"));
         QCOMPARE(window.pageStack()->currentWidget(), window.viewPayweekPage());
         emit window.viewPayweekPage()->payweekShown(QStringLiteral(" 01/05/2024 "));
         QCOMPARE(window.windowTitle(),
@@ -555,7 +554,7 @@ private Q_SLOTS:
         WorkingDirectory cwd(empty.dir());
         ScriptedPrompts prompts;
         QuillmereDesk window;
-        window.tripsPage()->statusCallback(QStringLiteral("Inserted new trip: 77"));
+        emit window.tripsPage()->statusMessage(QStringLiteral("Inserted new trip: 77"));
         QCOMPARE(window.statusLabel()->text(), QStringLiteral("Inserted new trip: 77"));
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Inserted new trip: 77"));
 
@@ -707,7 +706,8 @@ private Q_SLOTS:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
         QStringList tripsStatus;
-        window.tripsPage()->statusCallback = [&tripsStatus](const QString& text) { tripsStatus << text; };
+        QObject::connect(window.tripsPage(), &TripsPage::statusMessage, &window,
+                         [&tripsStatus](const QString& text) { tripsStatus << text; });
 
         QVERIFY(window.createMissingDatabases(files.dir()));
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));

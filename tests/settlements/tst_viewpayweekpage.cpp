@@ -570,7 +570,7 @@ private Q_SLOTS:
             window.editSettlementPage()->findChild<QComboBox*>(QStringLiteral("payweekSelector"));
         QCOMPARE(editSelector->currentText(), QStringLiteral("01/12/2024"));
 
-        window.tripsPage()->openPayweekCallback(QStringLiteral("1/5/2024"));
+        emit window.tripsPage()->openPayweekRequested(QStringLiteral("1/5/2024"));
         QCOMPARE(window.pageStack()->currentWidget(), window.viewPayweekPage());
         QCOMPARE(window.windowTitle(),
                  QStringLiteral("Quillmere Trip Organizer - View Payweek - 01/05/2024"));

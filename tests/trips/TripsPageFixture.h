@@ -27,7 +27,10 @@ struct TripsPageFixture
 
     TripsPageFixture()
     {
-        page.statusCallback = [this](const QString& text) { statuses << text; };
+        QObject::connect(&page, &TripsPage::statusMessage, &page,
+                         [this](const QString& text) { statuses << text; });
+        // the page asks for the title the window shows; here the page is the window
+        QObject::connect(&page, &TripsPage::windowTitleRequested, &page, &QWidget::setWindowTitle);
         page.resize(1200, 900);
         page.show();
     }

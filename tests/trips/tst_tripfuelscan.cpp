@@ -174,8 +174,6 @@ private Q_SLOTS:
         ScanFixture f;
         QVERIFY(f.open());
         f.load(f.trip);
-        TripEditorContext context;
-        context.status = [&f](const QString& text) { f.statuses << text; };
         ReviewRow tolls;
         tolls.description = QStringLiteral("Tolls");
         tolls.cost = 12.0;
@@ -183,7 +181,7 @@ private Q_SLOTS:
         advance.description = QStringLiteral("Fuel Advance");
         advance.cost = 50.0;
         f.prompts.answer(QMessageBox::Yes);
-        TripFuelScan::applyScannedRows(f.page.fuelEditor(), context, QStringLiteral("5150123"),
+        TripFuelScan::applyScannedRows(f.page.fuelEditor(), f.page.tripEditor(), QStringLiteral("5150123"),
                                        {tolls, advance});
         QCOMPARE(f.table("fuelTable")->rowCount(), 0);
         QCOMPARE(f.prompts.last().title, QStringLiteral("Fuel Rows Added"));

@@ -3,6 +3,7 @@
 
 #include "common/PayweekDate.h"
 #include "trips/StopsEditor.h"
+#include "trips/StoredTripFigures.h"
 
 #include <QFile>
 #include <QTextEdit>
@@ -458,6 +459,120 @@ private Q_SLOTS:
         QCOMPARE(f.listCell(row, 6), QStringLiteral("$1000.00"));
     }
 
+    // A save and a later refresh from the file (a list save, the PDF import) store the same figures:
+    // the hours count the stops in the order the file gives them back, whatever the table's rows show.
+    void savedFiguresEqualARefreshFromTheFile_data()
+    {
+        QTest::addColumn<QStringList>("orders"); // Order cells of: shipper 10:00, shipper 08:00, receiver
+        QTest::addColumn<QString>("hours");
+        QTest::newRow("stops numbered as the table shows them") << QStringList{"0", "1", "2"} << "11.00";
+        QTest::newRow("stops numbered against the table's rows") << QStringList{"3", "1", "2"} << "13.00";
+    }
+    void savedFiguresEqualARefreshFromTheFile()
+    {
+        QFETCH(QStringList, orders);
+        QFETCH(QString, hours);
+        TripsPageFixture f;
+        QVERIFY(f.open());
+        f.edit("tripNumberEdit")->setText(QStringLiteral("910"));
+        f.edit("payweekEdit")->setText(QStringLiteral("04/24/2026"));
+        f.edit("loadedMilesEdit")->setText(QStringLiteral("400"));
+        f.edit("linehaulEdit")->setText(QStringLiteral("1000"));
+        f.edit("carrierPctEdit")->setText(QStringLiteral("10"));
+        const QList<std::pair<QString, QString>> stops{
+            {QStringLiteral("shipper"), QStringLiteral("04/18/2026 10:00")},
+            {QStringLiteral("shipper"), QStringLiteral("04/18/2026 08:00")},
+            {QStringLiteral("receiver"), QStringLiteral("04/18/2026 18:00")}};
+        for (int row = 0; row < stops.size(); ++row) {
+            f.click("addStopButton");
+            f.setComboText("stopsTable", row, StopsEditor::TypeColumn, stops.at(row).first);
+            f.setCell("stopsTable", row, StopsEditor::EarliestColumn, stops.at(row).second);
+            f.setCell("stopsTable", row, StopsEditor::OrderColumn, orders.at(row));
+        }
+        f.click("payItemsAddButton");
+        f.setComboText("payItemsTable", 0, 0, QStringLiteral("Detention"));
+        f.setCell("payItemsTable", 0, 1, QStringLiteral("75.25"));
+        f.click("costItemsAddButton");
+        f.setComboText("costItemsTable", 0, 0, QStringLiteral("Tolls"));
+        f.setCell("costItemsTable", 0, 1, QStringLiteral("12.40"));
+        f.click("editFuelButton");
+        f.click("addFuelRowButton");
+        f.setCell("fuelTable", 0, 1, QStringLiteral("300.10"));
+        f.setCell("fuelTable", 0, 3, QStringLiteral("80"));
+        f.click("saveTripButton");
+        QVERIFY2(f.titles(Kind::Warning).isEmpty() && f.titles(Kind::Critical).isEmpty(),
+                 qPrintable(f.prompts.describe()));
+        const int trip = f.figure("loadedTripIdLabel")->text().toInt();
+        QVERIFY(trip > 0);
+
+        const QString figuresSql =
+            QStringLiteral("SELECT total_miles, carrier_make, total_revenue, total_cost, "
+                           "net_revenue, cpm, trip_hours, net_per_hour FROM trips");
+        const QList<QVariantList> saved = rows(f.db(), figuresSql);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved[0][6].toDouble(), hours.toDouble());
+        QCOMPARE(f.figure("tripHoursLabel")->text(), hours);
+        QCOMPARE(f.listCell(f.listRowOf(trip), TripListRow::TripHours), hours);
+        QString error;
+        QVERIFY2(StoredTripFigures::refreshStoredTotals(f.db(), trip, error), qPrintable(error));
+        QCOMPARE(rows(f.db(), figuresSql), saved);
+        // the import's refresh also rebuilds the fuel cost items from the fuel rows: the same figures
+        QVERIFY2(StoredTripFigures::refreshStoredTrip(f.db(), trip, error), qPrintable(error));
+        QCOMPARE(rows(f.db(), figuresSql), saved);
+    }
+
+    // What the driver does to a loaded trip is a change until the trip is saved or another one opens;
+    // filling the form and the tables is none.
+    void driverEditsMarkTheTripChanged_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("typing a figure") << "figure";
+        QTest::newRow("adding a stop row") << "addStop";
+        QTest::newRow("ticking a stop's window") << "window";
+        QTest::newRow("removing a pay item") << "removePay";
+        QTest::newRow("typing a cost amount") << "costAmount";
+    }
+    void driverEditsMarkTheTripChanged()
+    {
+        QFETCH(QString, edit);
+        TripsPageFixture f;
+        const qint64 trip = tripWithChildren(f.db(), QStringLiteral("600"));
+        const qint64 other = tripWithChildren(f.db(), QStringLiteral("601"));
+        QVERIFY(f.open());
+        const TripEditor* editor = f.page.tripEditor();
+        const auto change = [&] {
+            if (edit == QLatin1String("figure")) {
+                QTest::keyClicks(f.edit("linehaulEdit"), QStringLiteral("5"));
+            } else if (edit == QLatin1String("addStop")) {
+                f.click("addStopButton");
+            } else if (edit == QLatin1String("window")) {
+                f.reveal(f.table("stopsTable"));
+                qobject_cast<QAbstractButton*>(
+                    f.table("stopsTable")->cellWidget(0, StopsEditor::WindowColumn))
+                    ->click();
+            } else if (edit == QLatin1String("removePay")) {
+                f.table("payItemsTable")->setCurrentCell(0, 1);
+                f.click("payItemsRemoveButton");
+            } else {
+                f.setCell("costItemsTable", 0, 1, QStringLiteral("7"));
+            }
+        };
+        f.load(trip);
+        QVERIFY(!editor->isChanged());
+        change();
+        QVERIFY(editor->isChanged());
+        f.click("saveTripButton");
+        QVERIFY2(f.titles(Kind::Warning).isEmpty() && f.titles(Kind::Critical).isEmpty(),
+                 qPrintable(f.prompts.describe()));
+        QVERIFY(!editor->isChanged());
+
+        QTest::keyClicks(f.edit("fusuEdit"), QStringLiteral("1"));
+        QVERIFY(editor->isChanged());
+        f.load(other); // the edits of the first trip are not the second one's
+        QVERIFY(!editor->isChanged());
+        QCOMPARE(editor->tripId(), int(other));
+    }
+
     void typedNumbersAreReadLeniently_data()
     {
         QTest::addColumn<QString>("typed");
@@ -728,7 +843,8 @@ private Q_SLOTS:
         insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
         const qint64 id = insertTrip(f.db(), QStringLiteral("2"), QStringLiteral(" 01/12/2024"));
         QStringList asked;
-        f.page.openPayweekCallback = [&asked](const QString& payweek) { asked << payweek; };
+        QObject::connect(&f.page, &TripsPage::openPayweekRequested, &f.page,
+                         [&asked](const QString& payweek) { asked << payweek; });
         QVERIFY(f.open());
         const int row = f.listRowOf(id);
         f.clickCell(f.tripList(), row, 1);
