@@ -550,16 +550,8 @@ void QuillmereDesk::runOnCurrentPage(PageAction id, const QString& title, const 
 
 void QuillmereDesk::exportFromCurrentPage()
 {
-    // the Trips page has no export command of its own yet: the window exports the table it shows
-    if (currentPage() != m_tripsPage || pageAction(m_tripsPage, PageAction::ExportCsv)) {
-        runOnCurrentPage(PageAction::ExportCsv, QStringLiteral("Export CSV"),
-                         QStringLiteral("There is no table on this page to export."));
-        return;
-    }
-    QAbstractItemView* view = TableExport::tableToExport(m_tripsPage);
-    TableExport::exportView(this, view,
-                            view ? TableExport::suggestedFileName(QStringLiteral("Trips"), *view) : QString(),
-                            [this](const QString& text) { showStatus(text); });
+    runOnCurrentPage(PageAction::ExportCsv, QStringLiteral("Export CSV"),
+                     QStringLiteral("There is no table on this page to export."));
 }
 
 namespace {

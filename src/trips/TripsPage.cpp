@@ -17,6 +17,7 @@
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
 #include "widgets/StillFrameGroupBox.h"
+#include "widgets/TableExport.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
@@ -326,6 +327,8 @@ void TripsPage::connectListSignals()
     m_actions.addForButton(PageAction::Save, m_saveButton);
     m_actions.addForButton(PageAction::Delete, m_deleteButton);
     m_actions.deleteFromList(m_tripsTable);
+    TableExport::addExportCommand(m_actions, this, QStringLiteral("Trips"),
+                                  [this](const QString& text) { emit statusMessage(text); });
     connect(m_actions.add(PageAction::Find, QStringLiteral("Find Trip")), &QAction::triggered, this, [this] {
         m_search->setFocus(Qt::ShortcutFocusReason);
         m_search->selectAll();
