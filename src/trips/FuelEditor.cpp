@@ -48,8 +48,7 @@ bool FuelEditor::isFuelItemType(const QString& type)
 }
 
 FuelEditor::FuelEditor(const TripEditorContext& context, ItemsEditor* costItems, QWidget* parent)
-    : StillFrameGroupBox(QStringLiteral("Fuel / DEF Details"), parent), m_context(context),
-      m_costItems(costItems),
+    : QGroupBox(QStringLiteral("Fuel / DEF Details"), parent), m_context(context), m_costItems(costItems),
       m_loadQuery(
           QStringLiteral("SELECT item_type, cost, discount, gallons FROM trip_detail_items WHERE trip_id = "
                          "? AND LOWER(COALESCE(group_name,'')) = 'fuel' ORDER BY id ASC"))

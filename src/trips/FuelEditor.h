@@ -5,7 +5,7 @@
 #include "trips/TripEditorTable.h"
 #include "trips/TripFigures.h"
 
-#include "widgets/StillFrameGroupBox.h"
+#include <QGroupBox>
 
 class ItemsEditor;
 class FigureLabel;
@@ -14,7 +14,7 @@ class QTableWidget;
 
 // The "Fuel / DEF Details" group: the fuel purchases of the loaded trip, read-only until "Edit Fuel Rows",
 // mirrored into the cost items by category.
-class FuelEditor : public StillFrameGroupBox
+class FuelEditor : public QGroupBox
 {
     Q_OBJECT
 public:

@@ -84,7 +84,7 @@ ItemsEditorTexts ItemsEditorTexts::costItems()
 }
 
 ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, const TripEditorContext& context, QWidget* parent)
-    : StillFrameGroupBox(texts.groupTitle, parent), m_texts(texts), m_context(context),
+    : QGroupBox(texts.groupTitle, parent), m_texts(texts), m_context(context),
       m_loadQuery(QStringLiteral("SELECT name, amount FROM ") + texts.sqlTable +
                   QStringLiteral(" WHERE trip_id = ? ORDER BY id ASC"))
 {

@@ -7,7 +7,7 @@
 
 #include "trips/EditableHistoryComboDelegate.h"
 
-#include "widgets/StillFrameGroupBox.h"
+#include <QGroupBox>
 
 #include <QHash>
 #include <QPointer>
@@ -39,7 +39,7 @@ struct ItemsEditorTexts
 };
 
 // A name/amount list of the loaded trip (extra pay, or costs) with a history of the names used before.
-class ItemsEditor : public StillFrameGroupBox
+class ItemsEditor : public QGroupBox
 {
     Q_OBJECT
 public:

@@ -85,7 +85,7 @@ void sortCodes(QStringList& codes)
 } // namespace
 
 StopsEditor::StopsEditor(const TripEditorContext& context, QWidget* parent)
-    : StillFrameGroupBox(QStringLiteral("Stops"), parent), m_context(context),
+    : QGroupBox(QStringLiteral("Stops"), parent), m_context(context),
       m_loadQuery(
           QStringLiteral("SELECT stop_type, location_code, appt, stop_order, "
                          "COALESCE(has_appointment_window, 0), COALESCE(appt_latest, '') FROM trip_stops "

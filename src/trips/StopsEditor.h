@@ -6,7 +6,7 @@
 #include "trips/TripFigures.h"
 #include "trips/TripWrites.h"
 
-#include "widgets/StillFrameGroupBox.h"
+#include <QGroupBox>
 
 #include <QSqlDatabase>
 #include <QStringList>
@@ -18,7 +18,7 @@ class QTableWidget;
 
 // The "Stops" group: the ordered stops of the loaded trip, their location codes from locations.db (on
 // the page's stop-code connection) and the trip hours they give.
-class StopsEditor : public StillFrameGroupBox
+class StopsEditor : public QGroupBox
 {
     Q_OBJECT
 public:

@@ -17,7 +17,6 @@
 #include "widgets/FigureLabel.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
-#include "widgets/StillFrameGroupBox.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
@@ -196,7 +195,7 @@ TripsPage::TripsPage(DatabaseSession* session, QWidget* parent)
     m_tripPaneLayout->setContentsMargins(0, 0, 0, 0);
     m_tripPaneLayout->setSpacing(8);
 
-    auto* form = new StillFrameGroupBox(QStringLiteral("Trip Form"), m_tripPane);
+    auto* form = new QGroupBox(QStringLiteral("Trip Form"), m_tripPane);
     form->setObjectName(QStringLiteral("tripFormGroup"));
     m_form = form;
     auto* formLayout = new QGridLayout(form);
@@ -1054,7 +1053,7 @@ void TripsPage::tripCellClicked(const QModelIndex& index)
     loadTripFromRow(index.row());
     if (index.column() != TripListRow::Payweek)
         return;
-    QString payweek = index.data(TripListModel::PayweekRole).toString().trimmed();
+    QString payweek = index.data(TableRoles::PayweekRole).toString().trimmed();
     if (payweek.isEmpty())
         payweek = index.data(Qt::DisplayRole).toString().trimmed();
     if (!payweek.isEmpty() && openPayweekCallback)

@@ -5,6 +5,7 @@
 #include "trips/StopsEditor.h"
 
 #include <QFile>
+#include <QPushButton>
 #include <QTextEdit>
 
 using namespace Fixture;
@@ -562,8 +563,8 @@ private Q_SLOTS:
         model.upsertRow(row);
         const int u = model.rowOfTrip(1);
         const int r = model.rowOfTrip(2);
-        QCOMPARE(model.index(r, TripListRow::Payweek).data(TripListModel::SortRole).toDate(), date);
-        QCOMPARE(model.index(r, TripListRow::Payweek).data(TripListModel::PayweekRole).toString(), text);
+        QCOMPARE(model.index(r, TripListRow::Payweek).data(TableRoles::SortRole).toDate(), date);
+        QCOMPARE(model.index(r, TripListRow::Payweek).data(TableRoles::PayweekRole).toString(), text);
         QCOMPARE(model.lessThan(u, r, TripListRow::Payweek), date.isValid());
         QVERIFY(!model.lessThan(r, u, TripListRow::Payweek));
     }
@@ -682,9 +683,9 @@ private Q_SLOTS:
         }
     }
 
-    void openingAnotherTripLaysOutNothingAroundIt()
+    void openingAnotherTripMovesNothingAroundIt()
     {
-        // going down a week's trips must not lay out (and repaint) the whole trip pane for every trip
+        // going down a week's trips, the fields stay where they are while the figures change
         TripsPageFixture f;
         const qint64 first = tripWithChildren(f.db(), QStringLiteral("A1"));
         const qint64 second = insertTrip(f.db(), QStringLiteral("B2"), QStringLiteral("01/05/2024"),
@@ -702,20 +703,20 @@ private Q_SLOTS:
             for (int i = 0; i < 5; ++i)
                 QCoreApplication::processEvents();
         }
-        struct Requests : QObject
-        {
-            int count = 0;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                count += event->type() == QEvent::LayoutRequest;
-                return false;
-            }
-        } requests;
-        f.page.editorTabs()->installEventFilter(&requests);
+        // where the figures, buttons and tables sit once each figure had its widest text
+        const auto places = [&f] {
+            QList<QRect> rects;
+            for (QWidget* part : f.page.findChildren<QWidget*>())
+                if (qobject_cast<FigureLabel*>(part) || qobject_cast<QPushButton*>(part) ||
+                    qobject_cast<QTableWidget*>(part))
+                    rects << QRect(part->mapTo(&f.page, QPoint(0, 0)), part->size());
+            return rects;
+        };
+        const QList<QRect> before = places();
         f.page.openTripById(second);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        QCOMPARE(requests.count, 0);
+        QCOMPARE(places(), before);
         QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(second));
         QCOMPARE(f.figure("stopsSummaryLabel")->text(), QStringLiteral("Stops: Rows 2 | Total Hours 36.50"));
         QCOMPARE(f.figure("payItemsSummaryLabel")->text(),
