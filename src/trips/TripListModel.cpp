@@ -32,6 +32,43 @@ int integerDigits(double magnitude)
     return digits;
 }
 
+// The width key of a number as the list writes it (decimals 2: the fixed forms, -1: as stored), or -1
+// for the rare number whose text must be looked at: too long, or finer than three decimals.
+int widthKey(double value, int decimals)
+{
+    double magnitude = std::fabs(value);
+    bool minus = std::signbit(value);
+    int places = 2;
+    if (decimals >= 0) {
+        const double rounded = std::round(value * 100.0) / 100.0;
+        magnitude = std::fabs(rounded);
+        minus = rounded < 0; // a leftover that rounds to zero shows no sign
+    } else {
+        places = magnitude == std::floor(magnitude) ? 0 : -1;
+        for (int tried = 1; tried <= 3 && places < 0; ++tried) {
+            const double scale = std::pow(10.0, tried);
+            if (magnitude < 1e12 && std::round(value * scale) / scale == value)
+                places = tried;
+        }
+    }
+    if (!std::isfinite(magnitude) || magnitude >= 1e15 || places < 0)
+        return -1;
+    return (minus ? 0x100 : 0) | (integerDigits(magnitude) << 2) | places;
+}
+
+// A text of the key's width: the digits are drawn alike, so any number of that shape serves.
+QString widthKeyText(int key, int decimals, bool money)
+{
+    const int digits = (key >> 2) & 0x3F;
+    const double value = std::pow(10.0, digits - 1) * ((key & 0x100) ? -1.0 : 1.0);
+    if (decimals >= 0)
+        return money ? formatMoney(value) : formatNumber2(value);
+    QString text = QString(digits, QLatin1Char('0'));
+    if ((key & 3) > 0)
+        text += QLatin1Char('.') + QString(key & 3, QLatin1Char('0'));
+    return (key & 0x100) ? QStringLiteral("-") + text : text;
+}
+
 // ASCII digits drawn alike: the width of the shape is the width of every text of that shape (other
 // digits keep their own glyphs)
 QString digitShape(const QString& text)
@@ -166,34 +203,6 @@ TripListModel::Row TripListModel::makeRow(const TripListRow& trip) const
     return row;
 }
 
-bool TripListModel::NumberExtent::note(double value, int decimals)
-{
-    // decimals: 2 for the list's fixed forms, -1 for a figure shown as stored
-    double magnitude = std::fabs(value);
-    bool minus = std::signbit(value);
-    int shownPlaces = 0;
-    if (decimals >= 0) {
-        const double rounded = std::round(value * 100.0) / 100.0;
-        magnitude = std::fabs(rounded);
-        minus = rounded < 0; // a leftover that rounds to zero shows no sign
-    } else if (magnitude != std::floor(magnitude)) {
-        shownPlaces = -1;
-        for (int tried = 1; tried <= 3 && shownPlaces < 0; ++tried) {
-            const double scale = std::pow(10.0, tried);
-            if (magnitude < 1e12 && std::round(value * scale) / scale == value)
-                shownPlaces = tried;
-        }
-    }
-    // a number too long or too fine for these forms is noted as its text
-    if (!std::isfinite(magnitude) || magnitude >= 1e15 || shownPlaces < 0)
-        return false;
-    seen = true;
-    negative = negative || minus;
-    largest = std::max(largest, magnitude);
-    places = std::max(places, shownPlaces);
-    return true;
-}
-
 void TripListModel::noteWidths(const Row& row)
 {
     const TripListRow& trip = row.trip;
@@ -210,20 +219,33 @@ void TripListModel::noteWidths(const Row& row)
     for (int column = TripListRow::EmptyMiles; column < TripListRow::ColumnCount; ++column) {
         ColumnWidths& widths = m_widths[column];
         bool noted = true;
+        const auto note = [&noted](QSet<int>& keys, double value, int decimals) {
+            const int key = widthKey(value, decimals);
+            if (key < 0)
+                noted = false;
+            else
+                keys.insert(key);
+        };
         if (isHoursColumn(column) && trip.hoursFromStops) {
             const bool hours = column == TripListRow::TripHours;
             const ::TripHours& h = trip.hours;
-            if (h.isRange)
-                noted = widths.rangeLow.note(hours ? h.minHours : h.netPerHourLow, 2) &&
-                        widths.rangeHigh.note(hours ? h.maxHours : h.netPerHourHigh, 2);
-            else
-                noted = widths.fromStops.note(hours ? h.hours : h.netPerHour, 2);
+            if (h.isRange) {
+                const int low = widthKey(hours ? h.minHours : h.netPerHourLow, 2);
+                const int high = widthKey(hours ? h.maxHours : h.netPerHourHigh, 2);
+                noted = low >= 0 && high >= 0;
+                if (noted)
+                    widths.ranges.insert(qint64(low) << 32 | high);
+            } else {
+                note(widths.fixed, hours ? h.hours : h.netPerHour, 2);
+            }
         } else {
             const StoredNumber& figure = trip.figure(column);
             if (figure.kind == StoredNumber::Kind::Text)
                 noted = false;
-            else if (figure.kind == StoredNumber::Kind::Number || isMoneyColumn(column))
-                noted = widths.stored.note(figure.number, isMoneyColumn(column) ? 2 : -1);
+            else if (isMoneyColumn(column))
+                note(widths.fixed, figure.number, 2);
+            else if (figure.kind == StoredNumber::Kind::Number)
+                note(widths.stored, figure.number, -1);
         }
         if (!noted)
             widths.shapes.insert(digitShape(cellText(row, column)));
@@ -239,25 +261,13 @@ QStringList TripListModel::widestTexts(int column) const
     if (widths.digitsOnly > 0)
         texts << QString(widths.digitsOnly, QLatin1Char('0'));
     const bool money = isMoneyColumn(column);
-    const auto fixedText = [money](const NumberExtent& extent) {
-        const double value = extent.negative ? -extent.largest : extent.largest;
-        return money ? formatMoney(value) : formatNumber2(value);
-    };
-    if (widths.stored.seen) {
-        const NumberExtent& stored = widths.stored;
-        if (money) {
-            texts << fixedText(stored);
-        } else {
-            QString text = QString(integerDigits(stored.largest), QLatin1Char('0'));
-            if (stored.places > 0)
-                text += QLatin1Char('.') + QString(stored.places, QLatin1Char('0'));
-            texts << (stored.negative ? QStringLiteral("-") + text : text);
-        }
-    }
-    if (widths.fromStops.seen)
-        texts << fixedText(widths.fromStops);
-    if (widths.rangeLow.seen && widths.rangeHigh.seen)
-        texts << fixedText(widths.rangeLow) + QStringLiteral(" - ") + fixedText(widths.rangeHigh);
+    for (const int key : widths.stored)
+        texts << widthKeyText(key, -1, money);
+    for (const int key : widths.fixed)
+        texts << widthKeyText(key, 2, money);
+    for (const qint64 keys : widths.ranges)
+        texts << widthKeyText(int(keys >> 32), 2, money) + QStringLiteral(" - ") +
+                     widthKeyText(int(keys & 0xFFFFFFFF), 2, money);
     for (const QString& shape : widths.shapes)
         texts << shape;
     return texts;

@@ -59,23 +59,15 @@ private:
         double tripNoKey = 0.0; // the trip number as the column sorts it
         int payweekDay = 0;     // julian day of the payweek, 0 when it reads as no date
     };
-    // The largest number a column shows in one form, and how it is written.
-    struct NumberExtent
-    {
-        bool seen = false;
-        bool negative = false;
-        double largest = 0.0; // magnitude
-        int places = 0;       // the most decimals of a number shown as stored
-        // false when the number is too long or too fine for these forms: its text is noted instead
-        bool note(double value, int decimals);
-    };
+    // What sets a number's width in the list: its sign, its digits before the point and its decimals
+    // (each digit is drawn as the widest one), one small key per kind of number a column shows.
     struct ColumnWidths
     {
-        NumberExtent stored;              // the figure as trips holds it
-        NumberExtent fromStops;           // hours or net per hour from the stops
-        NumberExtent rangeLow, rangeHigh; // the two ends of a range from the stops
-        int digitsOnly = 0;               // trip number: the longest of digits only
-        QSet<QString> shapes;             // distinct shapes of the texts that are not plain numbers
+        QSet<int> stored;     // figures shown as trips holds them
+        QSet<int> fixed;      // money and the hours from the stops, two decimals
+        QSet<qint64> ranges;  // a range from the stops: the keys of its two ends
+        int digitsOnly = 0;   // trip number: the longest of digits only
+        QSet<QString> shapes; // the texts that are not plain numbers, digits drawn alike
     };
 
     Row makeRow(const TripListRow& trip) const;

@@ -838,6 +838,12 @@ private Q_SLOTS:
         QTest::newRow("a negative amount") << "3"
                                            << "linehaul"
                                            << "-1234.5";
+        QTest::newRow("a short negative figure beside a long one") << "41"
+                                                                   << "empty_miles"
+                                                                   << "-5";
+        QTest::newRow("a short negative amount beside a long one") << "42"
+                                                                   << "linehaul"
+                                                                   << "-5";
         QTest::newRow("an amount rounding up a digit") << "4"
                                                        << "fusu"
                                                        << "9999.995";
