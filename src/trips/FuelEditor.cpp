@@ -1,5 +1,6 @@
 #include "trips/FuelEditor.h"
 
+#include "common/TableRoles.h"
 #include "data/TransactionScope.h"
 #include "trips/StoredTripFigures.h"
 #include "trips/TripWrites.h"
@@ -14,7 +15,6 @@
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMap>
@@ -25,6 +25,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 const QStringList& FuelEditor::fuelItemTypes()
@@ -75,6 +76,7 @@ FuelEditor::FuelEditor(const TripEditorContext& context, ItemsEditor* costItems,
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setMinimumHeight(100);
+    m_table->setColumnChoices(TypeColumn, fuelItemTypes());
     layout->addWidget(m_table);
 
     m_summary = new FigureLabel(QStringLiteral("Fuel totals: no rows"), this);
@@ -122,19 +124,12 @@ void FuelEditor::applyItemFlags(int row)
         flags.setFlag(Qt::ItemIsEditable, m_editing && column <= GallonsColumn);
         item->setFlags(flags);
     }
-    if (QWidget* combo = m_table->cellWidget(row, TypeColumn))
-        combo->setEnabled(m_editing);
 }
 
 QString FuelEditor::rowType(int row) const
 {
-    if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, TypeColumn)))
-        return normalizeFuelItemType(combo->currentText());
     const QTableWidgetItem* item = m_table->item(row, TypeColumn);
-    if (!item)
-        return QString();
-    const QString stored = item->data(Qt::UserRole).toString();
-    return normalizeFuelItemType(stored.isEmpty() ? item->text() : stored);
+    return item ? normalizeFuelItemType(item->text()) : QString();
 }
 
 double FuelEditor::cellNumber(int row, int column) const
@@ -152,7 +147,7 @@ void FuelEditor::setMoneyCell(int row, int column, double value)
     }
     item->setText(formatMoney(value));
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    item->setData(Qt::UserRole, value);
+    item->setData(TableRoles::StoredValueRole, value);
 }
 
 void FuelEditor::addFuelRow(const QString& type, double cost, double discount, const QString& gallonsText)
@@ -169,50 +164,19 @@ void FuelEditor::addFuelRow(const QString& type, double cost, double discount, c
 void FuelEditor::fillRow(int row, const QString& type, double cost, double discount,
                          const QString& gallonsText)
 {
+    // one of the item types the cell offers, as the list writes it; any other shows as the first
     const QString normalized = normalizeFuelItemType(type);
-    auto* combo = qobject_cast<QComboBox*>(m_table->cellWidget(row, TypeColumn));
-    const bool inCell = combo;
-    if (!inCell) // a box kept from a row that went is still connected
-        combo = qobject_cast<QComboBox*>(m_table->takeKeptCellWidget(TypeColumn));
-    const bool made = !combo;
-    if (made) {
-        combo = new QComboBox();
-        combo->addItems(fuelItemTypes());
-        combo->setMinimumContentsLength(12);
-        combo->setMinimumWidth(150);
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    }
-    const int index = combo->findText(normalized, Qt::MatchFixedString);
-    {
-        // filling a row is no choice by the driver
-        const QSignalBlocker block(combo);
-        combo->setCurrentIndex(index >= 0 ? index : 0);
-    }
+    const QStringList& types = fuelItemTypes();
+    const auto known = std::find_if(types.cbegin(), types.cend(), [&](const QString& t) {
+        return t.compare(normalized, Qt::CaseInsensitive) == 0;
+    });
+    const QString shownType = known != types.cend() ? *known : types.value(0);
     QTableWidgetItem* typeItem = m_table->item(row, TypeColumn);
     if (!typeItem) {
         typeItem = new QTableWidgetItem();
         m_table->setItem(row, TypeColumn, typeItem);
     }
-    typeItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    typeItem->setData(Qt::UserRole, combo->currentText());
-    if (!inCell)
-        m_table->placeCellWidget(row, TypeColumn, combo);
-    if (made) {
-        connect(combo, &QComboBox::currentTextChanged, this, [this, combo](const QString& text) {
-            int at = -1;
-            for (int r = 0; r < m_table->rowCount(); ++r)
-                if (m_table->cellWidget(r, TypeColumn) == combo)
-                    at = r;
-            if (at < 0)
-                return;
-            if (QTableWidgetItem* item = m_table->item(at, TypeColumn)) {
-                const QSignalBlocker block(m_table);
-                item->setData(Qt::UserRole, normalizeFuelItemType(text));
-            }
-            updateRowPricePerGallon(at);
-            refreshFuelSummary();
-        });
-    }
+    typeItem->setText(shownType);
     setMoneyCell(row, CostColumn, cost);
     setMoneyCell(row, DiscountColumn, discount);
     if (QTableWidgetItem* gallons = m_table->item(row, GallonsColumn))
@@ -372,7 +336,7 @@ void FuelEditor::loadFuelRows(int tripId)
             ++row;
         }
         query.finish();
-        // the type boxes of the rows shown before are refilled, not made anew: only surplus rows go
+        // the items of the rows shown before are refilled, not made anew: only surplus rows go
         m_table->setRowCount(row);
     }
     m_hadStoredFuelRows = FuelCostItems::hasFuelAmounts(fuelRows());

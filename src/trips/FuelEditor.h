@@ -56,7 +56,7 @@ public:
     QPushButton* scanButton() const { return m_scanButton; }
 
 private:
-    // fills a row's cells, reusing the type box it already has
+    // fills a row's cells, reusing the items it already has
     void fillRow(int row, const QString& type, double cost, double discount, const QString& gallonsText);
     QString rowType(int row) const;
     double cellNumber(int row, int column) const;

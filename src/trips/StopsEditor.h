@@ -11,7 +11,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
-class QButtonGroup;
+class QStringListModel;
 class FigureLabel;
 class QPushButton;
 class QTableWidget;
@@ -58,12 +58,13 @@ public:
 private:
     void appendRow(const QString& type, const QString& code, bool window, const QString& earliest,
                    const QString& latest, const QString& order);
-    // fills a row's cells, reusing the boxes it already has
+    // fills a row's cells, reusing the items it already has
     void fillRow(int row, const QString& type, const QString& code, bool window, const QString& earliest,
                  const QString& latest, const QString& order);
     void setLocationCodes(const QStringList& codes);
     void setLatestEditable(int row, bool editable);
-    int rowOfCellWidget(const QWidget* widget, int column) const;
+    // the driver ticked or cleared a stop's window
+    void windowToggled(int row);
     bool windowChecked(int row) const;
     QString cellText(int row, int column) const;
 
@@ -71,9 +72,8 @@ private:
     PreparedRead m_loadQuery;
     QSqlDatabase m_locationsDb;
     QStringList m_locationCodes;
-    int m_codesGeneration = 0; // counts the changes of m_locationCodes; a code box knows the one it holds
+    QStringListModel* m_codesModel = nullptr; // the codes the code cells' editor offers
     TripEditorTable* m_table = nullptr;
-    QButtonGroup* m_windowBoxes = nullptr; // the Window boxes, not exclusive
     FigureLabel* m_summary = nullptr;
     int m_uiPercent = 100;
 };

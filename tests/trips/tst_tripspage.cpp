@@ -433,7 +433,7 @@ private Q_SLOTS:
         f.setCell("stopsTable", 0, 3, QStringLiteral("04/18/2026 08:00"));
         f.click("addStopButton");
         f.setComboText("stopsTable", 1, 0, QStringLiteral("receiver"));
-        qobject_cast<QAbstractButton*>(f.table("stopsTable")->cellWidget(1, 2))->click();
+        f.tick("stopsTable", 1, StopsEditor::WindowColumn);
         f.setCell("stopsTable", 1, 3, QStringLiteral("04/19/2026 06:00"));
         f.setCell("stopsTable", 1, 4, QStringLiteral("04/19/2026 10:00"));
         f.click("saveTripButton");
