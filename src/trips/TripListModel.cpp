@@ -219,12 +219,14 @@ void TripListModel::noteWidths(const Row& row)
     for (int column = TripListRow::EmptyMiles; column < TripListRow::ColumnCount; ++column) {
         ColumnWidths& widths = m_widths[column];
         bool noted = true;
-        const auto note = [&noted](QSet<int>& keys, double value, int decimals) {
+        const auto note = [&noted, &widths](QSet<int>& keys, double value, int decimals) {
             const int key = widthKey(value, decimals);
-            if (key < 0)
+            if (key < 0) {
                 noted = false;
-            else
+            } else if ((key | (decimals < 0 ? 0x200 : 0)) != widths.lastKey) {
                 keys.insert(key);
+                widths.lastKey = key | (decimals < 0 ? 0x200 : 0); // which of the two sets it went to
+            }
         };
         if (isHoursColumn(column) && trip.hoursFromStops) {
             const bool hours = column == TripListRow::TripHours;

@@ -66,6 +66,7 @@ private:
         QSet<int> stored;     // figures shown as trips holds them
         QSet<int> fixed;      // money and the hours from the stops, two decimals
         QSet<qint64> ranges;  // a range from the stops: the keys of its two ends
+        int lastKey = -1;     // the key noted last: neighbouring rows mostly share it
         int digitsOnly = 0;   // trip number: the longest of digits only
         QSet<QString> shapes; // the texts that are not plain numbers, digits drawn alike
     };
