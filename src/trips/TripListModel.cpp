@@ -283,6 +283,7 @@ bool TripListModel::load(QSqlDatabase& db, const QString& payweekFilter, QString
     ColumnWidths shownWidths[TripListRow::ColumnCount];
     std::swap(shownWidths, m_widths);
     m_lastPayweekShape.clear();
+    m_rows.reserve(shown.size()); // a refresh mostly reads as many trips as it showed
     const bool ok = TripsRepository::readTrips(
         db, payweekFilter,
         [this](const TripListRow& trip) {
