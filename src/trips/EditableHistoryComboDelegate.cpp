@@ -1,7 +1,5 @@
 #include "trips/EditableHistoryComboDelegate.h"
 
-#include "trips/TripEditorTable.h"
-
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -31,12 +29,6 @@ void EditableHistoryComboDelegate::setModelData(QWidget* editor, QAbstractItemMo
         model->setData(index, combo->currentText().trimmed(), Qt::EditRole);
 }
 
-void EditableHistoryComboDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
-{
-    if (!TripEditorTable::keepReleased(this, editor))
-        QStyledItemDelegate::destroyEditor(editor, index);
-}
-
 QComboBox* makeHistoryComboBox(QAbstractItemModel* history, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
@@ -44,20 +36,14 @@ QComboBox* makeHistoryComboBox(QAbstractItemModel* history, QWidget* parent)
     combo->setInsertPolicy(QComboBox::NoInsert);
     if (history)
         combo->setModel(history);
-    combo->setMinimumContentsLength(18);
-    combo->setMinimumWidth(260);
+    // as wide as its cell, however long the names offered
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return combo;
 }
 
 void setHistoryComboText(QComboBox* combo, const QString& text)
 {
-    setHistoryComboText(combo, text,
-                        combo->findText(text, Qt::MatchFixedString)); // MatchFixedString ignores case
-}
-
-void setHistoryComboText(QComboBox* combo, const QString& text, int historyRow)
-{
+    const int historyRow = combo->findText(text, Qt::MatchFixedString); // MatchFixedString ignores case
     if (historyRow >= 0 && historyRow < combo->count()) {
         combo->setCurrentIndex(historyRow);
     } else {

@@ -1,5 +1,6 @@
 #include "trips/FuelEditor.h"
 
+#include "common/TableRoles.h"
 #include "trips/TripEditor.h"
 #include "trips/TripWrites.h"
 
@@ -13,7 +14,6 @@
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMap>
@@ -22,6 +22,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 const QStringList& FuelEditor::fuelItemTypes()
@@ -45,7 +46,7 @@ bool FuelEditor::isFuelItemType(const QString& type)
 }
 
 FuelEditor::FuelEditor(TripEditor* trip, ItemsEditor* costItems, QWidget* parent)
-    : StillFrameGroupBox(QStringLiteral("Fuel / DEF Details"), parent), m_trip(trip), m_costItems(costItems)
+    : QGroupBox(QStringLiteral("Fuel / DEF Details"), parent), m_trip(trip), m_costItems(costItems)
 {
     setObjectName(QStringLiteral("fuelGroup"));
     auto* layout = new QVBoxLayout(this);
@@ -69,6 +70,7 @@ FuelEditor::FuelEditor(TripEditor* trip, ItemsEditor* costItems, QWidget* parent
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setMinimumHeight(100);
+    m_table->setColumnChoices(TypeColumn, fuelItemTypes());
     layout->addWidget(m_table);
 
     m_summary = new FigureLabel(QStringLiteral("Fuel totals: no rows"), this);
@@ -82,8 +84,10 @@ FuelEditor::FuelEditor(TripEditor* trip, ItemsEditor* costItems, QWidget* parent
     connect(m_saveButton, &QPushButton::clicked, this, &FuelEditor::saveFuelRowsClicked);
     connect(m_scanButton, &QPushButton::clicked, this, [this] { TripFuelScan::run(this, m_trip); });
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!m_writingPriceCell)
-            onItemChanged(item->row(), item->column());
+        if (m_writingPriceCell)
+            return;
+        onItemChanged(item->row(), item->column());
+        m_trip->markChanged(); // fills run with the table's signals blocked: this is the driver's edit
     });
     setFuelEditing(false);
 }
@@ -116,19 +120,12 @@ void FuelEditor::applyItemFlags(int row)
         flags.setFlag(Qt::ItemIsEditable, m_editing && column <= GallonsColumn);
         item->setFlags(flags);
     }
-    if (QWidget* combo = m_table->cellWidget(row, TypeColumn))
-        combo->setEnabled(m_editing);
 }
 
 QString FuelEditor::rowType(int row) const
 {
-    if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, TypeColumn)))
-        return normalizeFuelItemType(combo->currentText());
     const QTableWidgetItem* item = m_table->item(row, TypeColumn);
-    if (!item)
-        return QString();
-    const QString stored = item->data(Qt::UserRole).toString();
-    return normalizeFuelItemType(stored.isEmpty() ? item->text() : stored);
+    return item ? normalizeFuelItemType(item->text()) : QString();
 }
 
 double FuelEditor::cellNumber(int row, int column) const
@@ -146,7 +143,7 @@ void FuelEditor::setMoneyCell(int row, int column, double value)
     }
     item->setText(formatMoney(value));
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    item->setData(Qt::UserRole, value);
+    item->setData(TableRoles::StoredValueRole, value);
 }
 
 void FuelEditor::addFuelRow(const QString& type, double cost, double discount, const QString& gallonsText)
@@ -163,50 +160,19 @@ void FuelEditor::addFuelRow(const QString& type, double cost, double discount, c
 void FuelEditor::fillRow(int row, const QString& type, double cost, double discount,
                          const QString& gallonsText)
 {
+    // one of the item types the cell offers, as the list writes it; any other shows as the first
     const QString normalized = normalizeFuelItemType(type);
-    auto* combo = qobject_cast<QComboBox*>(m_table->cellWidget(row, TypeColumn));
-    const bool inCell = combo;
-    if (!inCell) // a box kept from a row that went is still connected
-        combo = qobject_cast<QComboBox*>(m_table->takeKeptCellWidget(TypeColumn));
-    const bool made = !combo;
-    if (made) {
-        combo = new QComboBox();
-        combo->addItems(fuelItemTypes());
-        combo->setMinimumContentsLength(12);
-        combo->setMinimumWidth(150);
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    }
-    const int index = combo->findText(normalized, Qt::MatchFixedString);
-    {
-        // filling a row is no choice by the driver
-        const QSignalBlocker block(combo);
-        combo->setCurrentIndex(index >= 0 ? index : 0);
-    }
+    const QStringList& types = fuelItemTypes();
+    const auto known = std::find_if(types.cbegin(), types.cend(), [&](const QString& t) {
+        return t.compare(normalized, Qt::CaseInsensitive) == 0;
+    });
+    const QString shownType = known != types.cend() ? *known : types.value(0);
     QTableWidgetItem* typeItem = m_table->item(row, TypeColumn);
     if (!typeItem) {
         typeItem = new QTableWidgetItem();
         m_table->setItem(row, TypeColumn, typeItem);
     }
-    typeItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    typeItem->setData(Qt::UserRole, combo->currentText());
-    if (!inCell)
-        m_table->placeCellWidget(row, TypeColumn, combo);
-    if (made) {
-        connect(combo, &QComboBox::currentTextChanged, this, [this, combo](const QString& text) {
-            int at = -1;
-            for (int r = 0; r < m_table->rowCount(); ++r)
-                if (m_table->cellWidget(r, TypeColumn) == combo)
-                    at = r;
-            if (at < 0)
-                return;
-            if (QTableWidgetItem* item = m_table->item(at, TypeColumn)) {
-                const QSignalBlocker block(m_table);
-                item->setData(Qt::UserRole, normalizeFuelItemType(text));
-            }
-            updateRowPricePerGallon(at);
-            refreshFuelSummary();
-        });
-    }
+    typeItem->setText(shownType);
     setMoneyCell(row, CostColumn, cost);
     setMoneyCell(row, DiscountColumn, discount);
     if (QTableWidgetItem* gallons = m_table->item(row, GallonsColumn))
@@ -365,7 +331,7 @@ void FuelEditor::loadFuelRows()
                 m_table->insertRow(row);
             fillRow(row, fuel.fuel.itemType, fuel.fuel.cost, fuel.fuel.discount, fuel.gallonsText);
         }
-        // the type boxes of the rows shown before are refilled, not made anew: only surplus rows go
+        // the items of the rows shown before are refilled, not made anew: only surplus rows go
         m_table->setRowCount(int(stored.size()));
     }
     m_hadStoredFuelRows = FuelCostItems::hasFuelAmounts(fuelRows());

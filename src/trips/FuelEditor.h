@@ -3,7 +3,7 @@
 #include "trips/TripEditorTable.h"
 #include "trips/TripFigures.h"
 
-#include "widgets/StillFrameGroupBox.h"
+#include <QGroupBox>
 
 class ItemsEditor;
 class TripEditor;
@@ -13,7 +13,7 @@ class QTableWidget;
 
 // The "Fuel / DEF Details" group: the fuel purchases of the loaded trip, read-only until "Edit Fuel Rows",
 // mirrored into the cost items by category.
-class FuelEditor : public StillFrameGroupBox
+class FuelEditor : public QGroupBox
 {
     Q_OBJECT
 public:
@@ -54,7 +54,7 @@ public:
     QPushButton* scanButton() const { return m_scanButton; }
 
 private:
-    // fills a row's cells, reusing the type box it already has
+    // fills a row's cells, reusing the items it already has
     void fillRow(int row, const QString& type, double cost, double discount, const QString& gallonsText);
     QString rowType(int row) const;
     double cellNumber(int row, int column) const;

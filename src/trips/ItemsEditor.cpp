@@ -1,5 +1,6 @@
 #include "trips/ItemsEditor.h"
 
+#include "common/TableRoles.h"
 #include "common/TextLimits.h"
 #include "trips/TripEditor.h"
 
@@ -12,7 +13,6 @@
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -81,7 +81,7 @@ ItemsEditorTexts ItemsEditorTexts::costItems()
 }
 
 ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, TripEditor* trip, QWidget* parent)
-    : StillFrameGroupBox(texts.groupTitle, parent), m_texts(texts), m_trip(trip)
+    : QGroupBox(texts.groupTitle, parent), m_texts(texts), m_trip(trip)
 {
     setObjectName(texts.objectPrefix + QStringLiteral("Group"));
     m_historyModel = new QStringListModel(this);
@@ -112,8 +112,10 @@ ItemsEditor::ItemsEditor(const ItemsEditorTexts& texts, TripEditor* trip, QWidge
     connect(add, &QPushButton::clicked, this, &ItemsEditor::addItemRow);
     connect(remove, &QPushButton::clicked, this, &ItemsEditor::removeSelectedItem);
     connect(save, &QPushButton::clicked, this, &ItemsEditor::saveItemsClicked);
-    connect(m_table, &QTableWidget::itemChanged, this,
-            [this](QTableWidgetItem* item) { onItemChanged(item->row(), item->column()); });
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        onItemChanged(item->row(), item->column());
+        m_trip->markChanged(); // fills run with the table's signals blocked: this is the driver's edit
+    });
     setNameHistory({});
 }
 
@@ -130,7 +132,7 @@ void ItemsEditor::onItemChanged(int row, int column)
             }
             item->setText(formatMoney(amount));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            item->setData(Qt::UserRole, amount);
+            item->setData(TableRoles::StoredValueRole, amount);
         }
     }
     refreshItemsSummary();
@@ -138,24 +140,13 @@ void ItemsEditor::onItemChanged(int row, int column)
 
 void ItemsEditor::setNameCell(int row, const QString& name)
 {
-    const QString trimmed = name.trimmed();
-    auto* item = m_table->item(row, NameColumn);
-    if (!item) {
-        item = new QTableWidgetItem();
-        m_table->setItem(row, NameColumn, item);
-    }
-    item->setText(QString());
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    item->setData(Qt::UserRole, trimmed);
-    auto* combo = qobject_cast<QComboBox*>(m_table->cellWidget(row, NameColumn));
-    if (!combo) {
-        // a box kept from a row that went serves as a new one would
-        combo = qobject_cast<QComboBox*>(m_table->takeKeptCellWidget(NameColumn));
-        if (!combo)
-            combo = makeHistoryComboBox(m_historyModel, nullptr);
-        m_table->placeCellWidget(row, NameColumn, combo);
-    }
-    setHistoryComboText(combo, name, historyRowOf(name));
+    // a name of the history shows as the history writes it, any other as typed
+    const int historyRow = historyRowOf(name.trimmed());
+    const QString shown = historyRow >= 0 ? m_historyModel->index(historyRow).data().toString() : name;
+    if (QTableWidgetItem* item = m_table->item(row, NameColumn))
+        item->setText(shown);
+    else
+        m_table->setItem(row, NameColumn, new QTableWidgetItem(shown));
 }
 
 int ItemsEditor::historyRowOf(const QString& name) const
@@ -186,7 +177,7 @@ void ItemsEditor::showItems(const QList<QPair<QString, double>>& items)
 {
     m_table->prepareRefill();
     const QSignalBlocker blocker(m_table);
-    // the name boxes of the rows shown before are refilled, not made anew: only surplus rows go
+    // the items of the rows shown before are refilled, not made anew: only surplus rows go
     m_table->setRowCount(int(items.size()));
     for (int row = 0; row < items.size(); ++row)
         fillRow(row, items.at(row).first, items.at(row).second);
@@ -202,18 +193,13 @@ void ItemsEditor::fillRow(int row, const QString& name, double amount)
     }
     amountItem->setText(formatMoney(amount));
     amountItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    amountItem->setData(Qt::UserRole, amount);
+    amountItem->setData(TableRoles::StoredValueRole, amount);
 }
 
 QString ItemsEditor::rowName(int row) const
 {
-    if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, NameColumn)))
-        return combo->currentText().trimmed();
     const QTableWidgetItem* item = m_table->item(row, NameColumn);
-    if (!item)
-        return QString();
-    const QString stored = item->data(Qt::UserRole).toString().trimmed();
-    return stored.isEmpty() ? item->text().trimmed() : stored;
+    return item ? item->text().trimmed() : QString();
 }
 
 double ItemsEditor::rowAmount(int row, bool* ok) const
@@ -380,7 +366,7 @@ bool ItemsEditor::reloadNameHistory()
 
 void ItemsEditor::setNameHistory(const QStringList& history)
 {
-    // the model reset empties every box's text: take the names first
+    // the names as shown before, each shown again as the new history writes it
     QStringList names;
     names.reserve(m_table->rowCount());
     for (int row = 0; row < m_table->rowCount(); ++row)
@@ -393,10 +379,10 @@ void ItemsEditor::setNameHistory(const QStringList& history)
         if (!m_historyRows.contains(key)) // names differing only in case select the first, as findText does
             m_historyRows.insert(key, i);
     }
-    if (m_delegate)
-        m_delegate->deleteLater();
-    m_delegate = new EditableHistoryComboDelegate(m_historyModel, m_table);
-    m_table->setItemDelegateForColumn(NameColumn, m_delegate);
+    if (!m_delegate) {
+        m_delegate = new EditableHistoryComboDelegate(m_historyModel, m_table);
+        m_table->setItemDelegateForColumn(NameColumn, m_delegate);
+    }
     const QSignalBlocker blocker(m_table);
     for (int row = 0; row < m_table->rowCount(); ++row)
         setNameCell(row, names.at(row));

@@ -5,7 +5,7 @@
 
 #include "trips/EditableHistoryComboDelegate.h"
 
-#include "widgets/StillFrameGroupBox.h"
+#include <QGroupBox>
 
 #include <QHash>
 #include <QPointer>
@@ -38,7 +38,7 @@ struct ItemsEditorTexts
 };
 
 // A name/amount list of the loaded trip (extra pay, or costs) with a history of the names used before.
-class ItemsEditor : public StillFrameGroupBox
+class ItemsEditor : public QGroupBox
 {
     Q_OBJECT
 public:
@@ -62,14 +62,14 @@ public:
 
     // Reads the name history from the trips file; false after showing the failure.
     bool reloadNameHistory();
-    // Puts the history into the shared model, installs a new delegate on it and sets every row's name
-    // box back to the row's name.
+    // Puts the history into the shared model the name cells' editor offers, and shows every row's name
+    // as the history writes it.
     void setNameHistory(const QStringList& history);
     QStringList nameHistory() const;
     EditableHistoryComboDelegate* nameDelegate() const { return m_delegate; }
 
     void appendItem(const QString& name, double amount);
-    // Appends many rows in one step: row by row, the table would move every name box per row.
+    // Appends many rows in one step.
     void appendItems(const QList<QPair<QString, double>>& items);
     QString rowName(int row) const;
     int rowCount() const;
@@ -84,7 +84,7 @@ public:
     QTableWidget* table() const { return m_table; }
 
 private:
-    // replaces the rows with these, reusing the name boxes of the rows already there
+    // replaces the rows with these, reusing the items of the rows already there
     void showItems(const QList<QPair<QString, double>>& items);
     void fillRow(int row, const QString& name, double amount);
     void setNameCell(int row, const QString& name);

@@ -4,6 +4,7 @@
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
 #include "locations/LocationsRepository.h"
+#include "trips/EditableHistoryComboDelegate.h"
 #include "trips/TripEditor.h"
 #include "trips/TripEditorTable.h"
 #include "widgets/FigureLabel.h"
@@ -11,15 +12,11 @@
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
 
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyleOptionButton>
-#include <QStylePainter>
+#include <QStringListModel>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -29,7 +26,6 @@ const QString StopsEditor::kConnectionName = QStringLiteral("trips_page_location
 
 namespace {
 
-const char* const kCodesGenerationProperty = "quillmereCodesGeneration";
 const QString kIsoFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
 const QString kAppointmentHelpTail = QStringLiteral(
     " appointment must be in MM/DD/YYYY HH:MM format.\n\nExample: 04/18/2026 21:56\n\nExisting ISO "
@@ -41,38 +37,6 @@ QString shownAppointment(const QString& stored)
     return parsed.isValid() ? parsed.toString(QStringLiteral("MM/dd/yyyy HH:mm")) : stored.trimmed();
 }
 
-// A stop's window box, set a little in from its cell's edge. (A style sheet margin did that, but a box
-// with a style sheet paints several times slower, and every stop row has one.)
-class IndentedCheckBox : public QCheckBox
-{
-public:
-    static constexpr int kIndent = 8;
-
-    QSize sizeHint() const override { return QCheckBox::sizeHint() + QSize(kIndent, 0); }
-    QSize minimumSizeHint() const override { return QCheckBox::minimumSizeHint() + QSize(kIndent, 0); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter painter(this);
-        painter.drawControl(QStyle::CE_CheckBox, indentedOption());
-    }
-    bool hitButton(const QPoint& pos) const override
-    {
-        const QStyleOptionButton option = indentedOption();
-        return style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, this).contains(pos);
-    }
-
-private:
-    QStyleOptionButton indentedOption() const
-    {
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        option.rect.setLeft(option.rect.left() + kIndent);
-        return option;
-    }
-};
-
 void sortCodes(QStringList& codes)
 {
     std::sort(codes.begin(), codes.end(),
@@ -82,7 +46,7 @@ void sortCodes(QStringList& codes)
 } // namespace
 
 StopsEditor::StopsEditor(TripEditor* trip, DatabaseSession* session, QWidget* parent)
-    : StillFrameGroupBox(QStringLiteral("Stops"), parent), m_trip(trip), m_session(session)
+    : QGroupBox(QStringLiteral("Stops"), parent), m_trip(trip), m_session(session)
 {
     setObjectName(QStringLiteral("stopsGroup"));
     auto* layout = new QVBoxLayout(this);
@@ -112,11 +76,10 @@ StopsEditor::StopsEditor(TripEditor* trip, DatabaseSession* session, QWidget* pa
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setMinimumHeight(90);
+    m_table->setColumnChoices(TypeColumn, {QStringLiteral("shipper"), QStringLiteral("receiver")});
+    m_codesModel = new QStringListModel(this);
+    m_table->setItemDelegateForColumn(CodeColumn, new EditableHistoryComboDelegate(m_codesModel, m_table));
     layout->addWidget(m_table);
-    // each box stays on its own; the group only spares Qt's search of every cell box whenever a window
-    // box is unticked (a box outside a group looks for its siblings among all its parent's children)
-    m_windowBoxes = new QButtonGroup(this);
-    m_windowBoxes->setExclusive(false);
 
     m_summary = new FigureLabel(QStringLiteral("Stops: no rows"), this);
     m_summary->setObjectName(QStringLiteral("stopsSummaryLabel"));
@@ -126,7 +89,12 @@ StopsEditor::StopsEditor(TripEditor* trip, DatabaseSession* session, QWidget* pa
     connect(add, &QPushButton::clicked, this, &StopsEditor::addStopRow);
     connect(remove, &QPushButton::clicked, this, &StopsEditor::removeSelectedStop);
     connect(save, &QPushButton::clicked, this, &StopsEditor::saveStopsClicked);
-    connect(m_table, &QTableWidget::itemChanged, this, [this] { refreshStopsSummary(); });
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() == WindowColumn)
+            windowToggled(item->row());
+        refreshStopsSummary();
+        m_trip->markChanged(); // fills run with the table's signals blocked: this is the driver's edit
+    });
 }
 
 StopsEditor::~StopsEditor()
@@ -247,7 +215,7 @@ void StopsEditor::loadStops()
                     shownAppointment(stored.stop.earliestIso), shownAppointment(stored.stop.latestIso),
                     stored.orderText);
         }
-        // the boxes of the rows shown before are refilled, not made anew: only surplus rows go
+        // the items of the rows shown before are refilled, not made anew: only surplus rows go
         m_table->setRowCount(int(stops.size()));
     }
     applyColumnWidths();
@@ -270,113 +238,53 @@ void StopsEditor::setLocationCodes(const QStringList& codes)
     if (codes == m_locationCodes)
         return;
     m_locationCodes = codes;
-    ++m_codesGeneration;
+    m_codesModel->setStringList(codes);
 }
 
 void StopsEditor::fillRow(int row, const QString& type, const QString& code, bool window,
                           const QString& earliest, const QString& latest, const QString& order)
 {
-    // a new box gets its choice before it goes into the cell, as it always did: the cell sizes it by it
-    auto* typeCombo = qobject_cast<QComboBox*>(m_table->cellWidget(row, TypeColumn));
-    const bool newType = !typeCombo;
-    if (newType) // a box kept from a row that went serves as a new one would
-        typeCombo = qobject_cast<QComboBox*>(m_table->takeKeptCellWidget(TypeColumn));
-    if (!typeCombo) {
-        typeCombo = new QComboBox();
-        typeCombo->addItems({QStringLiteral("shipper"), QStringLiteral("receiver")});
-        typeCombo->setMinimumContentsLength(8);
-        typeCombo->setMinimumWidth(110);
-        // sized by its cell: a box that fits itself to its contents resizes itself a moment after it
-        // is filled, out of its cell
-        typeCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    }
-    const int typeIndex = typeCombo->findText(type.trimmed().toLower(), Qt::MatchFixedString);
-    typeCombo->setCurrentIndex(typeIndex >= 0 ? typeIndex : 0);
-    if (newType)
-        m_table->placeCellWidget(row, TypeColumn, typeCombo);
-
-    auto* codeCombo = qobject_cast<QComboBox*>(m_table->cellWidget(row, CodeColumn));
-    const bool newCode = !codeCombo;
-    if (newCode)
-        codeCombo = qobject_cast<QComboBox*>(m_table->takeKeptCellWidget(CodeColumn));
-    if (!codeCombo) {
-        codeCombo = new QComboBox();
-        codeCombo->setEditable(true);
-        codeCombo->setInsertPolicy(QComboBox::NoInsert);
-        codeCombo->addItems(m_locationCodes);
-        codeCombo->setProperty(kCodesGenerationProperty, m_codesGeneration);
-        codeCombo->setMinimumContentsLength(12);
-        codeCombo->setMinimumWidth(180);
-        codeCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    } else if (codeCombo->property(kCodesGenerationProperty).toInt() != m_codesGeneration) {
-        // a box kept from an earlier trip offers the codes of now, as a new box would
-        codeCombo->clear();
-        codeCombo->addItems(m_locationCodes);
-        codeCombo->setProperty(kCodesGenerationProperty, m_codesGeneration);
-    }
-    const int codeIndex = codeCombo->findText(code.trimmed(), Qt::MatchFixedString);
-    if (codeIndex >= 0) {
-        codeCombo->setCurrentIndex(codeIndex);
-    } else {
-        // as in a new box: the first code chosen, the stored text shown
-        codeCombo->setCurrentIndex(codeCombo->count() > 0 ? 0 : -1);
-        codeCombo->setEditText(code);
-    }
-    if (newCode)
-        m_table->placeCellWidget(row, CodeColumn, codeCombo);
-
-    QTableWidgetItem* windowItem = m_table->item(row, WindowColumn);
-    if (!windowItem) {
-        windowItem = new QTableWidgetItem();
-        m_table->setItem(row, WindowColumn, windowItem);
-    }
-    windowItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    windowItem->setData(Qt::UserRole, window ? 1 : 0);
-    auto* box = qobject_cast<QCheckBox*>(m_table->cellWidget(row, WindowColumn));
-    if (!box) {
-        // a box kept from a row that went is still connected
-        box = qobject_cast<QCheckBox*>(m_table->takeKeptCellWidget(WindowColumn));
-        if (box)
-            m_table->placeCellWidget(row, WindowColumn, box);
-    }
-    if (!box) {
-        box = new IndentedCheckBox();
-        box->setToolTip(QStringLiteral("Check when this stop has an appointment window."));
-        box->setChecked(window);
-        m_windowBoxes->addButton(box);
-        m_table->placeCellWidget(row, WindowColumn, box);
-        connect(box, &QCheckBox::toggled, this, [this, box](bool checked) {
-            const int at = rowOfCellWidget(box, WindowColumn);
-            if (at < 0)
-                return;
-            {
-                const QSignalBlocker block(m_table);
-                if (QTableWidgetItem* item = m_table->item(at, WindowColumn))
-                    item->setData(Qt::UserRole, checked ? 1 : 0);
-                if (!checked)
-                    if (QTableWidgetItem* latestItem = m_table->item(at, LatestColumn))
-                        latestItem->setText(QString());
-                setLatestEditable(at, checked);
-            }
-            refreshStopsSummary();
-            m_trip->markChanged();
-        });
-    } else {
-        // filling a row is no toggle by the driver: the stored latest time stays
-        const QSignalBlocker block(box);
-        box->setChecked(window);
-    }
-
     const auto setText = [this, row](int column, const QString& text) {
         if (QTableWidgetItem* item = m_table->item(row, column))
             item->setText(text);
         else
             m_table->setItem(row, column, new QTableWidgetItem(text));
     };
+    // a stop is a shipper or a receiver; any other stored type shows as the first
+    setText(TypeColumn, type.trimmed().compare(QStringLiteral("receiver"), Qt::CaseInsensitive) == 0
+                            ? QStringLiteral("receiver")
+                            : QStringLiteral("shipper"));
+    // a known code shows as the directory writes it, any other as stored
+    const QString trimmedCode = code.trimmed();
+    const auto known = std::find_if(m_locationCodes.cbegin(), m_locationCodes.cend(), [&](const QString& c) {
+        return c.compare(trimmedCode, Qt::CaseInsensitive) == 0;
+    });
+    setText(CodeColumn, known != m_locationCodes.cend() ? *known : code);
+
+    QTableWidgetItem* windowItem = m_table->item(row, WindowColumn);
+    if (!windowItem) {
+        windowItem = new QTableWidgetItem();
+        windowItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        windowItem->setToolTip(QStringLiteral("Check when this stop has an appointment window."));
+        m_table->setItem(row, WindowColumn, windowItem);
+    }
+    windowItem->setCheckState(window ? Qt::Checked : Qt::Unchecked);
+
     setText(EarliestColumn, earliest);
     setText(LatestColumn, latest);
     setText(OrderColumn, order);
     setLatestEditable(row, window);
+}
+
+void StopsEditor::windowToggled(int row)
+{
+    // a stop without a window has no latest time
+    const bool checked = windowChecked(row);
+    const QSignalBlocker block(m_table);
+    if (!checked)
+        if (QTableWidgetItem* latest = m_table->item(row, LatestColumn))
+            latest->setText(QString());
+    setLatestEditable(row, checked);
 }
 
 void StopsEditor::setLatestEditable(int row, bool editable)
@@ -389,20 +297,10 @@ void StopsEditor::setLatestEditable(int row, bool editable)
     item->setFlags(flags);
 }
 
-int StopsEditor::rowOfCellWidget(const QWidget* widget, int column) const
-{
-    for (int row = 0; row < m_table->rowCount(); ++row)
-        if (m_table->cellWidget(row, column) == widget)
-            return row;
-    return -1;
-}
-
 bool StopsEditor::windowChecked(int row) const
 {
-    if (const auto* box = qobject_cast<const QCheckBox*>(m_table->cellWidget(row, WindowColumn)))
-        return box->isChecked();
     const QTableWidgetItem* item = m_table->item(row, WindowColumn);
-    return item && item->data(Qt::UserRole).toInt() != 0;
+    return item && item->checkState() == Qt::Checked;
 }
 
 QString StopsEditor::cellText(int row, int column) const
@@ -447,9 +345,7 @@ QList<StopTiming> StopsEditor::stopTimingsFromTable() const
 {
     QList<StopTiming> timings;
     for (int row = 0; row < m_table->rowCount(); ++row) {
-        QString type;
-        if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, TypeColumn)))
-            type = combo->currentText();
+        const QString type = cellText(row, TypeColumn);
         timings << stopTimingFromTexts(type, cellText(row, EarliestColumn), windowChecked(row),
                                        cellText(row, LatestColumn));
     }
@@ -462,9 +358,7 @@ QList<StopMoment> StopsEditor::stopMomentsFromTable() const
     moments.reserve(m_table->rowCount());
     AppointmentReader reader;
     for (int row = 0; row < m_table->rowCount(); ++row) {
-        QString type;
-        if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, TypeColumn)))
-            type = combo->currentText();
+        const QString type = cellText(row, TypeColumn);
         moments << reader.moment(type, cellText(row, EarliestColumn), windowChecked(row),
                                  cellText(row, LatestColumn));
     }
@@ -501,14 +395,10 @@ bool StopsEditor::collectStops(QList<TripWrites::StopRow>& stops)
 {
     stops.clear();
     for (int row = 0; row < m_table->rowCount(); ++row) {
-        QString type = QStringLiteral("shipper");
-        if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, TypeColumn)))
-            type = combo->currentText().trimmed();
-        QString code;
-        if (const auto* combo = qobject_cast<const QComboBox*>(m_table->cellWidget(row, CodeColumn)))
-            code = combo->currentText().trimmed();
-        else
-            code = cellText(row, CodeColumn).trimmed();
+        QString type = cellText(row, TypeColumn).trimmed();
+        if (type.isEmpty())
+            type = QStringLiteral("shipper");
+        const QString code = cellText(row, CodeColumn).trimmed();
         const QString earliest = cellText(row, EarliestColumn).trimmed();
         const QString latest = cellText(row, LatestColumn).trimmed();
         const bool window = windowChecked(row);

@@ -4,13 +4,13 @@
 #include "trips/TripFigures.h"
 #include "trips/TripWrites.h"
 
-#include "widgets/StillFrameGroupBox.h"
+#include <QGroupBox>
 
 #include <QSqlDatabase>
 #include <QStringList>
 
 class DatabaseSession;
-class QButtonGroup;
+class QStringListModel;
 class TripEditor;
 class FigureLabel;
 class QPushButton;
@@ -18,7 +18,7 @@ class QTableWidget;
 
 // The "Stops" group: the ordered stops of the loaded trip, their location codes from locations.db (on
 // the page's stop-code connection) and the trip hours they give.
-class StopsEditor : public StillFrameGroupBox
+class StopsEditor : public QGroupBox
 {
     Q_OBJECT
 public:
@@ -60,12 +60,13 @@ public:
 private:
     void appendRow(const QString& type, const QString& code, bool window, const QString& earliest,
                    const QString& latest, const QString& order);
-    // fills a row's cells, reusing the boxes it already has
+    // fills a row's cells, reusing the items it already has
     void fillRow(int row, const QString& type, const QString& code, bool window, const QString& earliest,
                  const QString& latest, const QString& order);
     void setLocationCodes(const QStringList& codes);
     void setLatestEditable(int row, bool editable);
-    int rowOfCellWidget(const QWidget* widget, int column) const;
+    // the driver ticked or cleared a stop's window
+    void windowToggled(int row);
     bool windowChecked(int row) const;
     QString cellText(int row, int column) const;
 
@@ -73,9 +74,8 @@ private:
     DatabaseSession* m_session = nullptr;
     QSqlDatabase m_locationsDb;
     QStringList m_locationCodes;
-    int m_codesGeneration = 0; // counts the changes of m_locationCodes; a code box knows the one it holds
+    QStringListModel* m_codesModel = nullptr; // the codes the code cells' editor offers
     TripEditorTable* m_table = nullptr;
-    QButtonGroup* m_windowBoxes = nullptr; // the Window boxes, not exclusive
     FigureLabel* m_summary = nullptr;
     int m_uiPercent = 100;
 };

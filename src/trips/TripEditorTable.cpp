@@ -1,33 +1,10 @@
 #include "trips/TripEditorTable.h"
 
-#include <QFont>
+#include <QComboBox>
 #include <QItemSelectionModel>
-#include <QStyledItemDelegate>
-
-namespace {
-
-const char* const kKeptColumnProperty = "quillmereKeptCellColumn";
-// more boxes than a trip's rows ever need are not worth holding
-constexpr int kMaxKeptPerColumn = 200;
-
-// The table's default delegate, which hands the cell boxes of rows that go back to the table.
-class KeepingItemDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (!TripEditorTable::keepReleased(this, editor))
-            QStyledItemDelegate::destroyEditor(editor, index);
-    }
-};
-
-} // namespace
 
 TripEditorTable::TripEditorTable(int rows, int columns, QWidget* parent) : QTableWidget(rows, columns, parent)
 {
-    setItemDelegate(new KeepingItemDelegate(this));
 }
 
 void TripEditorTable::prepareRefill()
@@ -39,48 +16,42 @@ void TripEditorTable::prepareRefill()
     scrollToTop();
 }
 
-void TripEditorTable::placeCellWidget(int row, int column, QWidget* widget)
+void TripEditorTable::setColumnChoices(int column, const QStringList& choices)
 {
-    if (widget->property(kKeptColumnProperty).toInt() != column + 1)
-        widget->setProperty(kKeptColumnProperty, column + 1);
-    setCellWidget(row, column, widget);
+    QAbstractItemDelegate* before = itemDelegateForColumn(column);
+    setItemDelegateForColumn(column, new ChoiceComboDelegate(choices, this));
+    if (before && before->parent() == this)
+        before->deleteLater();
 }
 
-QWidget* TripEditorTable::takeKeptCellWidget(int column)
+ChoiceComboDelegate::ChoiceComboDelegate(const QStringList& choices, QObject* parent)
+    : QStyledItemDelegate(parent), m_choices(choices)
 {
-    auto found = m_kept.find(column);
-    if (found == m_kept.end())
-        return nullptr;
-    while (!found->isEmpty()) {
-        QWidget* widget = found->takeLast().data();
-        if (!widget)
-            continue;
-        // as a new box: the table's font and no minimum height of its own (the page's scaling gives
-        // both to every box it finds, kept ones too)
-        if (widget->testAttribute(Qt::WA_SetFont))
-            widget->setFont(QFont());
-        if (widget->minimumHeight() != 0)
-            widget->setMinimumHeight(0);
-        return widget;
-    }
-    return nullptr;
 }
 
-bool TripEditorTable::keepReleasedCellWidget(QWidget* widget)
+QWidget* ChoiceComboDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                           const QModelIndex&) const
 {
-    const int column = widget ? widget->property(kKeptColumnProperty).toInt() - 1 : -1;
-    if (column < 0 || widget->parentWidget() != viewport())
-        return false;
-    QList<QPointer<QWidget>>& kept = m_kept[column];
-    if (kept.size() >= kMaxKeptPerColumn)
-        return false;
-    widget->hide();
-    kept.append(widget);
-    return true;
+    auto* combo = new QComboBox(parent);
+    combo->addItems(m_choices);
+    // the cell follows the choice without waiting for the edit to end: totals and prices are shown at once
+    connect(combo, &QComboBox::activated, this,
+            [this, combo] { emit const_cast<ChoiceComboDelegate*>(this)->commitData(combo); });
+    return combo;
 }
 
-bool TripEditorTable::keepReleased(const QAbstractItemDelegate* delegate, QWidget* widget)
+void ChoiceComboDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    auto* table = qobject_cast<TripEditorTable*>(delegate ? delegate->parent() : nullptr);
-    return table && table->keepReleasedCellWidget(widget);
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo)
+        return;
+    const int at = combo->findText(index.data(Qt::EditRole).toString().trimmed(), Qt::MatchFixedString);
+    combo->setCurrentIndex(at >= 0 ? at : 0);
+}
+
+void ChoiceComboDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                       const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        model->setData(index, combo->currentText(), Qt::EditRole);
 }

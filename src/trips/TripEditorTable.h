@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QHash>
-#include <QList>
-#include <QPointer>
+#include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
-class QAbstractItemDelegate;
-
-// The table of the stops, items and fuel editors: it shows another trip in the rows it already has.
+// The table of the stops, items and fuel editors: every cell holds its value as an item; a cell being
+// edited gets its editor from the column's delegate, and gives it back when the edit ends.
 class TripEditorTable : public QTableWidget
 {
     Q_OBJECT
@@ -19,17 +17,23 @@ public:
     // made anew.
     void prepareRefill();
 
-    // Puts a box into a cell; when its row goes, the box is kept hidden for the next row of this column
-    // that needs one (making a combo box costs more than reading a trip's rows). Only the editors' own
-    // boxes are kept, never an editor a delegate made for typing.
-    void placeCellWidget(int row, int column, QWidget* widget);
-    // A box kept from a row that went, or nullptr; the caller fills it and places it again.
-    QWidget* takeKeptCellWidget(int column);
-    // Called by the delegates when the view lets go of a cell's widget: true when it was kept.
-    bool keepReleasedCellWidget(QWidget* widget);
-    // For a delegate's destroyEditor: keeps the widget when its table keeps boxes, else false.
-    static bool keepReleased(const QAbstractItemDelegate* delegate, QWidget* widget);
+    // The column's cells are edited with a combo box offering these choices.
+    void setColumnChoices(int column, const QStringList& choices);
+};
+
+// Edits a cell whose value is one of a few fixed choices (a stop's type, a fuel row's item type) with a
+// combo box of them; a choice picked is the cell's value at once.
+class ChoiceComboDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    ChoiceComboDelegate(const QStringList& choices, QObject* parent = nullptr);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 private:
-    QHash<int, QList<QPointer<QWidget>>> m_kept;
+    QStringList m_choices;
 };

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kFirstFigure = TripListRow::EmptyMiles;
-
 const QString kArrowAscending = QStringLiteral(" \u25B2");
 const QString kArrowDescending = QStringLiteral(" \u25BC");
 const QString kArrowUnsorted = QStringLiteral(" \u2195");
@@ -34,36 +32,41 @@ int integerDigits(double magnitude)
     return digits;
 }
 
-// The slot (sign, point) and digit count of a number's text without making the text: decimals is 2 for
-// the list's fixed forms, -1 for the stored form. False for the rare number whose text must be made.
-bool numberShape(double value, int decimals, int& slot, int& digits)
+// The width key of a number as the list writes it (decimals 2: the fixed forms, -1: as stored), or -1
+// for the rare number whose text must be looked at: too long, or finer than three decimals.
+int widthKey(double value, int decimals)
 {
-    Q_ASSERT(decimals == 2 || decimals == -1);
+    double magnitude = std::fabs(value);
+    bool minus = std::signbit(value);
+    int places = 2;
     if (decimals >= 0) {
-        // roundTo without its pow: the list's fixed forms have two decimals
         const double rounded = std::round(value * 100.0) / 100.0;
-        if (!std::isfinite(rounded) || std::fabs(rounded) >= 1e15)
-            return false;
-        // a leftover that rounds to zero shows no sign
-        slot = (rounded < 0 ? 1 : 0) + (decimals > 0 ? 2 : 0);
-        digits = integerDigits(std::fabs(rounded)) + decimals;
-        return true;
+        magnitude = std::fabs(rounded);
+        minus = rounded < 0; // a leftover that rounds to zero shows no sign
+    } else {
+        places = magnitude == std::floor(magnitude) ? 0 : -1;
+        for (int tried = 1; tried <= 3 && places < 0; ++tried) {
+            const double scale = std::pow(10.0, tried);
+            if (magnitude < 1e12 && std::round(value * scale) / scale == value)
+                places = tried;
+        }
     }
-    if (!std::isfinite(value))
-        return false;
-    const double magnitude = std::fabs(value);
-    int places = -1;
-    if (magnitude == std::floor(magnitude) && magnitude < 1e15)
-        places = 0;
-    else if (magnitude < 1e12 && std::round(value * 10.0) / 10.0 == value)
-        places = 1;
-    else if (magnitude < 1e12 && std::round(value * 100.0) / 100.0 == value)
-        places = 2;
-    if (places < 0)
-        return false;
-    slot = (std::signbit(value) ? 1 : 0) + (places > 0 ? 2 : 0);
-    digits = integerDigits(magnitude) + places;
-    return true;
+    if (!std::isfinite(magnitude) || magnitude >= 1e15 || places < 0)
+        return -1;
+    return (minus ? 0x100 : 0) | (integerDigits(magnitude) << 2) | places;
+}
+
+// A text of the key's width: the digits are drawn alike, so any number of that shape serves.
+QString widthKeyText(int key, int decimals, bool money)
+{
+    const int digits = (key >> 2) & 0x3F;
+    const double value = std::pow(10.0, digits - 1) * ((key & 0x100) ? -1.0 : 1.0);
+    if (decimals >= 0)
+        return money ? formatMoney(value) : formatNumber2(value);
+    QString text = QString(digits, QLatin1Char('0'));
+    if ((key & 3) > 0)
+        text += QLatin1Char('.') + QString(key & 3, QLatin1Char('0'));
+    return (key & 0x100) ? QStringLiteral("-") + text : text;
 }
 
 // ASCII digits drawn alike: the width of the shape is the width of every text of that shape (other
@@ -121,14 +124,6 @@ const QStringList& TripListModel::headers()
 
 TripListModel::TripListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-QModelIndex TripListModel::index(int row, int column, const QModelIndex& parent) const
-{
-    if (parent.isValid() || row < 0 || column < 0 || row >= m_rows.size() ||
-        column >= TripListRow::ColumnCount)
-        return QModelIndex();
-    return createIndex(row, column);
-}
-
 int TripListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -143,26 +138,24 @@ QVariant TripListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= TripListRow::ColumnCount)
         return QVariant();
-    const Packed& packed = m_rows.at(index.row());
+    const Row& row = m_rows.at(index.row());
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return cellText(packed, column);
+        return cellText(row, column);
     case Qt::TextAlignmentRole:
         if (column == TripListRow::Payweek)
             return QVariant();
         return int(Qt::AlignRight | Qt::AlignVCenter);
-    case SortRole:
-        if (column == TripListRow::Payweek) {
-            const int key = m_payweeks.at(packed.payweekIndex).dateKey;
-            return key ? QDate::fromJulianDay(key) : QDate();
-        }
-        return sortNumber(packed, column);
-    case TripIdRole:
-        return packed.id;
-    case PayweekRole:
+    case TableRoles::SortRole:
         if (column == TripListRow::Payweek)
-            return m_payweeks.at(packed.payweekIndex).text;
+            return row.payweekDay ? QDate::fromJulianDay(row.payweekDay) : QDate();
+        return sortNumber(row, column);
+    case TableRoles::KeyRole:
+        return row.trip.id;
+    case TableRoles::PayweekRole:
+        if (column == TripListRow::Payweek)
+            return row.trip.payweek;
         return QVariant();
     default:
         return QVariant();
@@ -190,109 +183,74 @@ void TripListModel::setSortMarks(int section, Qt::SortOrder order)
     emit headerDataChanged(Qt::Horizontal, 0, TripListRow::ColumnCount - 1);
 }
 
-quint32 TripListModel::payweekIndex(const QString& payweek)
+TripListModel::Row TripListModel::makeRow(const TripListRow& trip) const
 {
-    // rows come in id order, and trips of one payweek mostly sit side by side
-    if (m_lastPayweek < quint32(m_payweeks.size()) && m_payweeks.at(m_lastPayweek).text == payweek)
-        return m_lastPayweek;
-    const auto found = m_payweekIndex.constFind(payweek);
-    if (found != m_payweekIndex.constEnd())
-        return m_lastPayweek = found.value();
-    const QDate date = parsePayweekDate(payweek);
-    m_payweeks.append(Payweek{payweek, date.isValid() ? int(date.toJulianDay()) : 0});
-    const quint32 index = quint32(m_payweeks.size() - 1);
-    m_payweekIndex.insert(payweek, index);
-    return m_lastPayweek = index;
-}
-
-TripListModel::Packed TripListModel::pack(const TripListRow& row)
-{
-    Packed packed{};
-    packed.id = row.id;
-    packed.tripNoOffset = quint32(m_tripNoPool.size());
-    packed.tripNoLength = quint16(std::min<qsizetype>(row.tripNo.size(), 0xFFFF));
-    m_tripNoPool.append(QStringView(row.tripNo).left(packed.tripNoLength));
+    Row row{trip};
     // most trip numbers are plain numbers: read those directly, everything else as the list shows numbers
     bool plain = false;
-    packed.tripNoKey = plainNumber(row.tripNo, plain);
+    row.tripNoKey = plainNumber(trip.tripNo, plain);
     if (!plain)
-        packed.tripNoKey = row.tripNo.toDouble(&plain);
-    if (!plain || !std::isfinite(packed.tripNoKey))
-        packed.tripNoKey = parseDisplayNumber(row.tripNo);
-    packed.payweekIndex = payweekIndex(row.payweek);
-    bool odd = row.id <= 0 || packed.tripNoLength < row.tripNo.size();
-    for (int column = kFirstFigure; column < TripListRow::ColumnCount; ++column) {
-        const StoredNumber& figure = row.figure(column);
-        if (figure.kind == StoredNumber::Kind::Null)
-            packed.nullMask |= quint16(1u << (column - kFirstFigure));
-        else if (figure.kind == StoredNumber::Kind::Text)
-            odd = true;
-        packed.figures[column - kFirstFigure] = figure.number;
+        row.tripNoKey = trip.tripNo.toDouble(&plain);
+    if (!plain || !std::isfinite(row.tripNoKey))
+        row.tripNoKey = parseDisplayNumber(trip.tripNo);
+    // trips of one payweek mostly sit side by side
+    if (!m_rows.isEmpty() && m_rows.constLast().trip.payweek == trip.payweek) {
+        row.payweekDay = m_rows.constLast().payweekDay;
+    } else {
+        const QDate date = parsePayweekDate(trip.payweek);
+        row.payweekDay = date.isValid() ? int(date.toJulianDay()) : 0;
     }
-    if (row.hoursFromStops) {
-        packed.flags |= HoursFromStops;
-        if (row.hours.isRange) {
-            packed.flags |= HoursRange;
-            packed.hoursLow = row.hours.minHours;
-            packed.hoursHigh = row.hours.maxHours;
-            packed.perHourLow = row.hours.netPerHourLow;
-            packed.perHourHigh = row.hours.netPerHourHigh;
-        } else {
-            packed.hoursLow = packed.hoursHigh = row.hours.hours;
-            packed.perHourLow = packed.perHourHigh = row.hours.netPerHour;
-        }
-    }
-    if (odd) {
-        // the rare row that holds texts keeps them whole beside the packed rows
-        m_odd.append(row);
-        packed.oddIndex = quint32(m_odd.size());
-    }
-    return packed;
+    return row;
 }
 
-void TripListModel::noteWidths(const Packed& packed)
+void TripListModel::noteWidths(const Row& row)
 {
-    if (packed.oddIndex) {
-        // a row that keeps texts is rare: every cell of it counts as it is shown
-        for (int column = TripListRow::TripNo; column < TripListRow::ColumnCount; ++column)
-            m_widths.texts[column].insert(digitShape(cellText(packed, column)));
-        return;
-    }
-    // decimals: 2 for the list's fixed forms, -1 for a figure shown as stored
-    const auto note = [this](NumberExtent& extent, int column, double value, int decimals) {
-        int slot = 0;
-        int digits = 0;
-        if (!numberShape(value, decimals, slot, digits)) {
-            const QString text = decimals < 0            ? databaseValueText(QVariant(value))
-                                 : isMoneyColumn(column) ? formatMoney(value)
-                                                         : formatNumber2(value);
-            m_widths.texts[column].insert(digitShape(text));
-            return;
-        }
-        if (!extent.seen[slot] || digits > extent.digits[slot]) {
-            extent.seen[slot] = true;
-            extent.digits[slot] = digits;
-            extent.value[slot] = value;
-        }
-    };
-    if (allDigits(QStringView(m_tripNoPool).mid(packed.tripNoOffset, packed.tripNoLength)))
-        m_widths.digitTripNo = std::max(m_widths.digitTripNo, int(packed.tripNoLength));
+    const TripListRow& trip = row.trip;
+    if (allDigits(trip.tripNo))
+        m_widths[TripListRow::TripNo].digitsOnly =
+            std::max(m_widths[TripListRow::TripNo].digitsOnly, int(trip.tripNo.size()));
     else
-        m_widths.texts[TripListRow::TripNo].insert(digitShape(tripNo(packed)));
-    for (int column = kFirstFigure; column < TripListRow::ColumnCount; ++column) {
-        if (isHoursColumn(column) && (packed.flags & HoursFromStops)) {
-            const bool hours = column == TripListRow::TripHours;
-            if (packed.flags & HoursRange) {
-                note(m_widths.ranges[column].low, column, hours ? packed.hoursLow : packed.perHourLow, 2);
-                note(m_widths.ranges[column].high, column, hours ? packed.hoursHigh : packed.perHourHigh, 2);
-            } else {
-                note(m_widths.fromStops[column], column, hours ? packed.hoursLow : packed.perHourLow, 2);
+        m_widths[TripListRow::TripNo].shapes.insert(digitShape(trip.tripNo));
+    const QString payweekShape = digitShape(trip.payweek);
+    if (payweekShape != m_lastPayweekShape) {
+        m_widths[TripListRow::Payweek].shapes.insert(payweekShape);
+        m_lastPayweekShape = payweekShape;
+    }
+    for (int column = TripListRow::EmptyMiles; column < TripListRow::ColumnCount; ++column) {
+        ColumnWidths& widths = m_widths[column];
+        bool noted = true;
+        const auto note = [&noted, &widths](QSet<int>& keys, double value, int decimals) {
+            const int key = widthKey(value, decimals);
+            if (key < 0) {
+                noted = false;
+            } else if ((key | (decimals < 0 ? 0x200 : 0)) != widths.lastKey) {
+                keys.insert(key);
+                widths.lastKey = key | (decimals < 0 ? 0x200 : 0); // which of the two sets it went to
             }
-            continue;
+        };
+        if (isHoursColumn(column) && trip.hoursFromStops) {
+            const bool hours = column == TripListRow::TripHours;
+            const ::TripHours& h = trip.hours;
+            if (h.isRange) {
+                const int low = widthKey(hours ? h.minHours : h.netPerHourLow, 2);
+                const int high = widthKey(hours ? h.maxHours : h.netPerHourHigh, 2);
+                noted = low >= 0 && high >= 0;
+                if (noted)
+                    widths.ranges.insert(qint64(low) << 32 | high);
+            } else {
+                note(widths.fixed, hours ? h.hours : h.netPerHour, 2);
+            }
+        } else {
+            const StoredNumber& figure = trip.figure(column);
+            if (figure.kind == StoredNumber::Kind::Text)
+                noted = false;
+            else if (isMoneyColumn(column))
+                note(widths.fixed, figure.number, 2);
+            else if (figure.kind == StoredNumber::Kind::Number)
+                note(widths.stored, figure.number, -1);
         }
-        if (!(packed.nullMask & (1u << (column - kFirstFigure))))
-            note(m_widths.stored[column], column, packed.figures[column - kFirstFigure],
-                 isMoneyColumn(column) ? 2 : -1);
+        if (!noted)
+            widths.shapes.insert(digitShape(cellText(row, column)));
     }
 }
 
@@ -301,73 +259,47 @@ QStringList TripListModel::widestTexts(int column) const
     QStringList texts;
     if (column <= TripListRow::Id || column >= TripListRow::ColumnCount || m_rows.isEmpty())
         return texts;
-    if (column == TripListRow::Payweek) {
-        QSet<QString> shapes;
-        for (const Payweek& payweek : m_payweeks)
-            shapes.insert(digitShape(payweek.text));
-        return QStringList(shapes.cbegin(), shapes.cend());
-    }
-    if (column == TripListRow::TripNo && m_widths.digitTripNo > 0)
-        texts << QString(m_widths.digitTripNo, QLatin1Char('0'));
+    const ColumnWidths& widths = m_widths[column];
+    if (widths.digitsOnly > 0)
+        texts << QString(widths.digitsOnly, QLatin1Char('0'));
     const bool money = isMoneyColumn(column);
-    const auto stopsText = [money](double value) {
-        return money ? formatMoney(value) : formatNumber2(value);
-    };
-    const auto collect = [&texts](const NumberExtent& extent, const auto& textOf) {
-        for (int slot = 0; slot < 4; ++slot)
-            if (extent.seen[slot])
-                texts << textOf(extent.value[slot]);
-    };
-    collect(m_widths.stored[column], [money](double value) {
-        return money ? formatMoney(value) : databaseValueText(QVariant(value));
-    });
-    collect(m_widths.fromStops[column], stopsText);
-    const RangeExtent& range = m_widths.ranges[column];
-    for (int low = 0; low < 4; ++low)
-        for (int high = 0; high < 4; ++high)
-            if (range.low.seen[low] && range.high.seen[high])
-                texts << stopsText(range.low.value[low]) + QStringLiteral(" - ") +
-                             stopsText(range.high.value[high]);
-    for (const QString& shape : m_widths.texts[column])
+    for (const int key : widths.stored)
+        texts << widthKeyText(key, -1, money);
+    for (const int key : widths.fixed)
+        texts << widthKeyText(key, 2, money);
+    for (const qint64 keys : widths.ranges)
+        texts << widthKeyText(int(keys >> 32), 2, money) + QStringLiteral(" - ") +
+                     widthKeyText(int(keys & 0xFFFFFFFF), 2, money);
+    for (const QString& shape : widths.shapes)
         texts << shape;
     return texts;
 }
 
 bool TripListModel::load(QSqlDatabase& db, const QString& payweekFilter, QString& errorText)
 {
-    QList<Packed> rows;
-    QString pool;
-    QList<Payweek> payweeks;
-    QHash<QString, quint32> payweekIndexes;
-    QList<TripListRow> odd;
-    Widths widths;
-    // build into fresh storage, so a failed read leaves the shown rows untouched
-    std::swap(rows, m_rows);
-    std::swap(pool, m_tripNoPool);
-    std::swap(payweeks, m_payweeks);
-    std::swap(payweekIndexes, m_payweekIndex);
-    std::swap(odd, m_odd);
-    std::swap(widths, m_widths);
-    QList<Packed> fresh;
+    // built into fresh rows, so a failed read leaves the shown rows untouched
+    QList<Row> shown;
+    std::swap(shown, m_rows);
+    ColumnWidths shownWidths[TripListRow::ColumnCount];
+    std::swap(shownWidths, m_widths);
+    m_lastPayweekShape.clear();
+    m_rows.reserve(shown.size()); // a refresh mostly reads as many trips as it showed
     const bool ok = TripsRepository::readTrips(
         db, payweekFilter,
-        [this, &fresh](const TripListRow& row) {
-            fresh.append(pack(row));
-            noteWidths(fresh.constLast());
+        [this](const TripListRow& trip) {
+            m_rows.append(makeRow(trip));
+            noteWidths(m_rows.constLast());
         },
         errorText);
+    QList<Row> fresh;
+    std::swap(fresh, m_rows);
     if (!ok) {
-        std::swap(rows, m_rows);
-        std::swap(pool, m_tripNoPool);
-        std::swap(payweeks, m_payweeks);
-        std::swap(payweekIndexes, m_payweekIndex);
-        std::swap(odd, m_odd);
-        std::swap(widths, m_widths);
+        std::swap(shown, m_rows);
+        std::swap(shownWidths, m_widths);
         return false;
     }
     beginResetModel();
     fresh.squeeze();
-    m_tripNoPool.squeeze();
     m_rows = std::move(fresh);
     endResetModel();
     return true;
@@ -377,12 +309,10 @@ void TripListModel::clear()
 {
     // assigned empty, not cleared: a cleared list keeps its capacity
     beginResetModel();
-    m_rows = QList<Packed>();
-    m_tripNoPool = QString();
-    m_payweeks = QList<Payweek>();
-    m_payweekIndex = QHash<QString, quint32>();
-    m_odd = QList<TripListRow>();
-    m_widths = Widths();
+    m_rows = QList<Row>();
+    for (ColumnWidths& widths : m_widths)
+        widths = ColumnWidths();
+    m_lastPayweekShape.clear();
     endResetModel();
 }
 
@@ -390,23 +320,23 @@ int TripListModel::insertPosition(int tripId) const
 {
     // rows stay in the query's order, highest id first
     const auto at = std::lower_bound(m_rows.cbegin(), m_rows.cend(), tripId,
-                                     [](const Packed& row, int id) { return row.id > id; });
+                                     [](const Row& row, int id) { return row.trip.id > id; });
     return int(at - m_rows.cbegin());
 }
 
-void TripListModel::upsertRow(const TripListRow& row)
+void TripListModel::upsertRow(const TripListRow& trip)
 {
-    const int existing = row.id > 0 ? rowOfTrip(row.id) : -1;
+    const int existing = trip.id > 0 ? rowOfTrip(trip.id) : -1;
+    Row row = makeRow(trip);
+    noteWidths(row);
     if (existing >= 0) {
-        m_rows[existing] = pack(row);
-        noteWidths(m_rows.at(existing));
+        m_rows[existing] = std::move(row);
         emit dataChanged(index(existing, 0), index(existing, TripListRow::ColumnCount - 1));
         return;
     }
-    const int at = insertPosition(row.id);
+    const int at = insertPosition(trip.id);
     beginInsertRows(QModelIndex(), at, at);
-    m_rows.insert(at, pack(row));
-    noteWidths(m_rows.at(at));
+    m_rows.insert(at, std::move(row));
     endInsertRows();
 }
 
@@ -425,110 +355,66 @@ int TripListModel::rowOfTrip(int tripId) const
     if (tripId <= 0)
         return -1;
     const int at = insertPosition(tripId);
-    return at < m_rows.size() && m_rows.at(at).id == tripId ? at : -1;
+    return at < m_rows.size() && m_rows.at(at).trip.id == tripId ? at : -1;
 }
 
 int TripListModel::tripIdAt(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).id : 0;
-}
-
-QString TripListModel::tripNo(const Packed& packed) const
-{
-    if (packed.oddIndex)
-        return m_odd.at(packed.oddIndex - 1).tripNo;
-    return m_tripNoPool.mid(packed.tripNoOffset, packed.tripNoLength);
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).trip.id : 0;
 }
 
 TripListRow TripListModel::rowAt(int row) const
 {
-    if (row < 0 || row >= m_rows.size())
-        return TripListRow();
-    const Packed& packed = m_rows.at(row);
-    if (packed.oddIndex) {
-        TripListRow whole = m_odd.at(packed.oddIndex - 1);
-        return whole;
-    }
-    TripListRow result;
-    result.id = packed.id;
-    result.tripNo = tripNo(packed);
-    result.payweek = m_payweeks.at(packed.payweekIndex).text;
-    for (int column = kFirstFigure; column < TripListRow::ColumnCount; ++column)
-        result.figure(column) = (packed.nullMask & (1u << (column - kFirstFigure)))
-                                    ? StoredNumber()
-                                    : StoredNumber::of(packed.figures[column - kFirstFigure]);
-    result.hoursFromStops = packed.flags & HoursFromStops;
-    if (result.hoursFromStops) {
-        result.hours.isRange = packed.flags & HoursRange;
-        result.hours.minHours = packed.hoursLow;
-        result.hours.maxHours = packed.hoursHigh;
-        result.hours.hours = packed.hoursHigh;
-        result.hours.netPerHourLow = packed.perHourLow;
-        result.hours.netPerHourHigh = packed.perHourHigh;
-        result.hours.netPerHour = result.hours.isRange ? 0.0 : packed.perHourLow;
-        if (result.hours.isRange) {
-            // only the range texts are shown for a range; netPerHour is the figure of the longest time
-            const double net = result.figure(TripListRow::NetRevenue).number;
-            result.hours.netPerHour = result.hours.hours <= 0 ? 0.0 : roundCents(net / result.hours.hours);
-        }
-    }
-    return result;
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).trip : TripListRow();
 }
 
-QString TripListModel::storedText(const Packed& packed, int column) const
+QString TripListModel::cellText(const Row& row, int column) const
 {
-    if (packed.oddIndex)
-        return m_odd.at(packed.oddIndex - 1).figure(column).storedText();
-    if (packed.nullMask & (1u << (column - kFirstFigure)))
-        return QString();
-    return databaseValueText(QVariant(packed.figures[column - kFirstFigure]));
-}
-
-QString TripListModel::cellText(const Packed& packed, int column) const
-{
+    const TripListRow& trip = row.trip;
     switch (column) {
     case TripListRow::Id:
-        return packed.oddIndex && packed.id <= 0 ? QString() : QString::number(packed.id);
+        return trip.id <= 0 ? QString() : QString::number(trip.id);
     case TripListRow::TripNo:
-        return tripNo(packed);
+        return trip.tripNo;
     case TripListRow::Payweek:
-        return m_payweeks.at(packed.payweekIndex).text;
+        return trip.payweek;
     default:
         break;
     }
-    if (isHoursColumn(column) && (packed.flags & HoursFromStops)) {
-        const bool range = packed.flags & HoursRange;
+    if (isHoursColumn(column) && trip.hoursFromStops) {
+        const ::TripHours& h = trip.hours;
         if (column == TripListRow::TripHours)
-            return range ? formatNumber2(packed.hoursLow) + QStringLiteral(" - ") +
-                               formatNumber2(packed.hoursHigh)
-                         : formatNumber2(packed.hoursLow);
-        return range
-                   ? formatMoney(packed.perHourLow) + QStringLiteral(" - ") + formatMoney(packed.perHourHigh)
-                   : formatMoney(packed.perHourLow);
+            return h.isRange ? formatNumber2(h.minHours) + QStringLiteral(" - ") + formatNumber2(h.maxHours)
+                             : formatNumber2(h.hours);
+        return h.isRange
+                   ? formatMoney(h.netPerHourLow) + QStringLiteral(" - ") + formatMoney(h.netPerHourHigh)
+                   : formatMoney(h.netPerHour);
     }
-    if (isMoneyColumn(column)) {
-        if (!packed.oddIndex)
-            return formatMoney(packed.figures[column - kFirstFigure]);
-        return moneyText(storedText(packed, column));
-    }
-    return storedText(packed, column);
+    const StoredNumber& figure = trip.figure(column);
+    if (isMoneyColumn(column))
+        return figure.kind == StoredNumber::Kind::Text ? moneyText(figure.text) : formatMoney(figure.number);
+    return figure.storedText();
 }
 
-double TripListModel::sortNumber(const Packed& packed, int column) const
+double TripListModel::sortNumber(const Row& row, int column) const
 {
+    const TripListRow& trip = row.trip;
     switch (column) {
     case TripListRow::Id:
-        return packed.id;
+        return trip.id;
     case TripListRow::TripNo:
-        return packed.tripNoKey;
+        return row.tripNoKey;
     default:
         break;
     }
-    if (isHoursColumn(column) && (packed.flags & HoursFromStops))
-        return column == TripListRow::TripHours ? packed.hoursLow : packed.perHourLow;
-    if (packed.oddIndex)
-        return parseDisplayNumber(storedText(packed, column));
-    return packed.figures[column - kFirstFigure];
+    if (isHoursColumn(column) && trip.hoursFromStops) {
+        const ::TripHours& h = trip.hours;
+        if (column == TripListRow::TripHours)
+            return h.isRange ? h.minHours : h.hours;
+        return h.isRange ? h.netPerHourLow : h.netPerHour;
+    }
+    const StoredNumber& figure = trip.figure(column);
+    return figure.kind == StoredNumber::Kind::Text ? parseDisplayNumber(figure.text) : figure.number;
 }
 
 QString TripListModel::displayText(int row, int column) const
@@ -545,15 +431,13 @@ double TripListModel::shownNumber(int row, int column) const
 
 bool TripListModel::lessThan(int leftRow, int rightRow, int column) const
 {
-    const Packed& left = m_rows.at(leftRow);
-    const Packed& right = m_rows.at(rightRow);
+    const Row& left = m_rows.at(leftRow);
+    const Row& right = m_rows.at(rightRow);
     if (column == TripListRow::Payweek) {
-        const int mine = m_payweeks.at(left.payweekIndex).dateKey;
-        const int theirs = m_payweeks.at(right.payweekIndex).dateKey;
         // an unreadable payweek sorts before every readable one
-        if (!mine || !theirs)
-            return !mine && theirs;
-        return mine < theirs;
+        if (!left.payweekDay || !right.payweekDay)
+            return !left.payweekDay && right.payweekDay;
+        return left.payweekDay < right.payweekDay;
     }
     return sortNumber(left, column) < sortNumber(right, column);
 }
@@ -562,9 +446,9 @@ bool TripListModel::matches(int row, const QString& needle) const
 {
     if (needle.isEmpty())
         return true;
-    const Packed& packed = m_rows.at(row);
+    const Row& shown = m_rows.at(row);
     for (int column = TripListRow::TripNo; column < TripListRow::ColumnCount; ++column)
-        if (cellText(packed, column).contains(needle, Qt::CaseInsensitive))
+        if (cellText(shown, column).contains(needle, Qt::CaseInsensitive))
             return true;
     return false;
 }
@@ -573,7 +457,7 @@ TripListProxyModel::TripListProxyModel(TripListModel* source, QObject* parent)
     : QSortFilterProxyModel(parent), m_model(source)
 {
     setSourceModel(source);
-    setSortRole(TripListModel::SortRole);
+    setSortRole(TableRoles::SortRole);
 }
 
 void TripListProxyModel::setSearchText(const QString& text)

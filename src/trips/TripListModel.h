@@ -1,30 +1,26 @@
 #pragma once
 
+#include "common/TableRoles.h"
 #include "trips/TripsRepository.h"
 
 #include <QAbstractTableModel>
-#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStringList>
 
-// The trip list of the Trips page. Rows are kept packed (numbers as numbers, trip numbers in one text
-// pool, each payweek once), because a fleet's file lists well over a hundred thousand trips.
-// Display role: the cell text as the list shows it; SortRole: the number or date the column sorts by;
-// TripIdRole (every column): the trip id; PayweekRole (Payweek column): the payweek as stored.
+// The trip list of the Trips page, one row per trip as the repository reads it; the cell texts are made
+// when a cell is shown. Display role: the cell text as the list shows it; TableRoles::SortRole: the
+// number or date the column sorts by; TableRoles::KeyRole (every column): the trip id;
+// TableRoles::PayweekRole (Payweek column): the payweek as stored.
 class TripListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Role { PayweekRole = Qt::UserRole, SortRole = Qt::UserRole + 1, TripIdRole = Qt::UserRole + 2 };
-
     static const QStringList& headers();
 
     explicit TripListModel(QObject* parent = nullptr);
 
-    // without the virtual row and column counts of the base: the sort asks for two indexes per comparison
-    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -49,8 +45,7 @@ public:
     void setSortMarks(int section, Qt::SortOrder order);
 
     // Texts at least as wide as every cell of the column once each digit is drawn as the font's widest
-    // digit: the longest number of each sign and form, each distinct shape of the other texts. Kept up
-    // while rows are read, so a fleet's list is sized without measuring every cell.
+    // digit. Kept up while rows are read, so a fleet's list is sized without measuring every cell.
     QStringList widestTexts(int column) const;
 
     bool lessThan(int leftRow, int rightRow, int column) const;
@@ -58,66 +53,33 @@ public:
     bool matches(int row, const QString& needle) const;
 
 private:
-    struct Packed
+    struct Row
     {
-        double figures[TripListRow::ColumnCount - TripListRow::EmptyMiles]; // as stored; NULL as 0
-        double hoursLow;
-        double hoursHigh;
-        double perHourLow;
-        double perHourHigh;
-        double tripNoKey;
-        qint32 id;
-        quint32 tripNoOffset;
-        quint32 payweekIndex;
-        quint32 oddIndex; // 1-based index into m_odd for a row with a text figure or no readable id, else 0
-        quint16 tripNoLength;
-        quint16 nullMask; // bit per figure column
-        quint8 flags;
+        TripListRow trip;
+        double tripNoKey = 0.0; // the trip number as the column sorts it
+        int payweekDay = 0;     // julian day of the payweek, 0 when it reads as no date
     };
-    enum Flag : quint8 { HoursFromStops = 1, HoursRange = 2 };
-    struct Payweek
+    // What sets a number's width in the list: its sign, its digits before the point and its decimals
+    // (each digit is drawn as the widest one), one small key per kind of number a column shows.
+    struct ColumnWidths
     {
-        QString text;
-        int dateKey; // julian day, 0 when it reads as no date
+        QSet<int> stored;     // figures shown as trips holds them
+        QSet<int> fixed;      // money and the hours from the stops, two decimals
+        QSet<qint64> ranges;  // a range from the stops: the keys of its two ends
+        int lastKey = -1;     // the key noted last: neighbouring rows mostly share it
+        int digitsOnly = 0;   // trip number: the longest of digits only
+        QSet<QString> shapes; // the texts that are not plain numbers, digits drawn alike
     };
 
-    // The longest number of each sign (and, for stored texts, with and without decimals) a column shows.
-    struct NumberExtent
-    {
-        bool seen[4] = {};
-        double value[4] = {};
-        int digits[4] = {};
-    };
-    struct RangeExtent
-    {
-        NumberExtent low;
-        NumberExtent high;
-    };
-    struct Widths
-    {
-        NumberExtent stored[TripListRow::ColumnCount];    // figures as the list shows them from trips
-        NumberExtent fromStops[TripListRow::ColumnCount]; // hours and net per hour from the stops
-        RangeExtent ranges[TripListRow::ColumnCount];
-        int digitTripNo = 0;                           // the longest trip number of digits only
-        QSet<QString> texts[TripListRow::ColumnCount]; // distinct shapes of what is not a plain number
-    };
-
-    Packed pack(const TripListRow& row);
-    void noteWidths(const Packed& packed);
-    quint32 payweekIndex(const QString& payweek);
-    QString tripNo(const Packed& packed) const;
-    QString cellText(const Packed& packed, int column) const;
-    QString storedText(const Packed& packed, int column) const;
-    double sortNumber(const Packed& packed, int column) const;
+    Row makeRow(const TripListRow& trip) const;
+    void noteWidths(const Row& row);
+    QString cellText(const Row& row, int column) const;
+    double sortNumber(const Row& row, int column) const;
     int insertPosition(int tripId) const;
 
-    QList<Packed> m_rows;
-    QString m_tripNoPool;
-    QList<Payweek> m_payweeks;
-    QHash<QString, quint32> m_payweekIndex;
-    quint32 m_lastPayweek = 0;
-    QList<TripListRow> m_odd;
-    Widths m_widths;
+    QList<Row> m_rows;
+    ColumnWidths m_widths[TripListRow::ColumnCount];
+    QString m_lastPayweekShape; // rows of one payweek sit side by side: its shape is noted once
     int m_sortSection = TripListRow::Id;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
 };

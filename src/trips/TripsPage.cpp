@@ -16,7 +16,6 @@
 #include "widgets/FigureLabel.h"
 #include "widgets/PageConnection.h"
 #include "widgets/PageLayout.h"
-#include "widgets/StillFrameGroupBox.h"
 #include "widgets/TableExport.h"
 #include "widgets/TableScaling.h"
 #include "widgets/UserPrompts.h"
@@ -223,7 +222,7 @@ QWidget* TripsPage::buildListPane()
 
 void TripsPage::buildForm()
 {
-    auto* form = new StillFrameGroupBox(QStringLiteral("Trip Form"), m_tripPane);
+    auto* form = new QGroupBox(QStringLiteral("Trip Form"), m_tripPane);
     form->setObjectName(QStringLiteral("tripFormGroup"));
     m_form = form;
     auto* formLayout = new QGridLayout(form);
@@ -1029,7 +1028,7 @@ void TripsPage::tripCellClicked(const QModelIndex& index)
     loadTripFromRow(index.row());
     if (index.column() != TripListRow::Payweek)
         return;
-    QString payweek = index.data(TripListModel::PayweekRole).toString().trimmed();
+    QString payweek = index.data(TableRoles::PayweekRole).toString().trimmed();
     if (payweek.isEmpty())
         payweek = index.data(Qt::DisplayRole).toString().trimmed();
     if (!payweek.isEmpty())

@@ -5,7 +5,6 @@ list(APPEND QM_UI_SOURCES
     widgets/FittedTableView.h widgets/FittedTableView.cpp
     widgets/PageLayout.h widgets/PageLayout.cpp
     widgets/FigureLabel.h widgets/FigureLabel.cpp
-    widgets/StillFrameGroupBox.h widgets/StillFrameGroupBox.cpp
     widgets/PageConnection.h widgets/PageConnection.cpp
     widgets/TableExport.h widgets/TableExport.cpp
     widgets/PageActions.h widgets/PageActions.cpp

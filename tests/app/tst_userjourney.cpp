@@ -60,10 +60,13 @@ void addItem(QWidget* page, const char* prefix, const QString& name, const QStri
     QVERIFY(row >= 0);
     QVERIFY(table->item(row, 0));
     QVERIFY(table->item(row, 1));
-    // the name is typed into the row's own combo box, as a driver does
+    // the name is typed into the combo box the cell opens, as a driver does, then the amount
+    table->setCurrentCell(row, 0);
+    table->editItem(table->item(row, 0));
     auto* nameBox = qobject_cast<QComboBox*>(table->cellWidget(row, 0));
     QVERIFY(nameBox);
     nameBox->setEditText(name);
+    table->setCurrentCell(row, 1); // moving on takes the typed name
     table->item(row, 1)->setText(amount);
 }
 

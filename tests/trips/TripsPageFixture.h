@@ -114,18 +114,48 @@ struct TripsPageFixture
             texts << (t->item(row, column) ? t->item(row, column)->text() : QString());
         return texts;
     }
+    // what a choice, name or code cell shows: the value its combo box opens with
     QString comboText(const char* tableName, int row, int column) const
     {
-        auto* combo = qobject_cast<QComboBox*>(table(tableName)->cellWidget(row, column));
-        return combo ? combo->currentText() : QString();
+        const QTableWidgetItem* item = table(tableName)->item(row, column);
+        return item ? item->text() : QString();
     }
+    // the combo box a cell opens when the driver starts editing it; null where the cell cannot be edited
+    QComboBox* openCombo(const char* tableName, int row, int column) const
+    {
+        QTableWidget* t = table(tableName);
+        reveal(t);
+        t->setCurrentCell(row, column);
+        t->editItem(t->item(row, column));
+        return qobject_cast<QComboBox*>(t->cellWidget(row, column)); // the open editor sits in the cell
+    }
+    // as a driver picks or types a value in the cell's combo box and goes on to another field
     void setComboText(const char* tableName, int row, int column, const QString& text) const
     {
-        auto* combo = qobject_cast<QComboBox*>(table(tableName)->cellWidget(row, column));
+        QComboBox* combo = openCombo(tableName, row, column);
+        QVERIFY2(combo, "the cell opens no combo box");
         if (combo->isEditable())
             combo->setEditText(text);
         else
-            combo->setCurrentText(text);
+            combo->setCurrentIndex(combo->findText(text));
+        // what the delegate does when its editor loses the focus
+        QAbstractItemDelegate* delegate = table(tableName)->itemDelegateForColumn(column);
+        emit delegate->commitData(combo);
+        emit delegate->closeEditor(combo);
+        QVERIFY(!table(tableName)->cellWidget(row, column)); // the edit has ended
+    }
+    // a check cell: ticked, and ticked or cleared as the driver does with the space bar
+    bool ticked(const char* tableName, int row, int column) const
+    {
+        const QTableWidgetItem* item = table(tableName)->item(row, column);
+        return item && item->checkState() == Qt::Checked;
+    }
+    void tick(const char* tableName, int row, int column) const
+    {
+        QTableWidget* t = table(tableName);
+        reveal(t);
+        t->setCurrentCell(row, column);
+        QTest::keyClick(t, Qt::Key_Space);
     }
     void setCell(const char* tableName, int row, int column, const QString& text) const
     {

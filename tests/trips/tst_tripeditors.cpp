@@ -4,10 +4,11 @@
 #include "trips/ItemsEditor.h"
 #include "trips/StopsEditor.h"
 
-#include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 
 using namespace Fixture;
@@ -74,9 +75,22 @@ QList<QVariantList> storedFuel(QSqlDatabase& db, qint64 trip)
         {trip});
 }
 
-QCheckBox* windowBox(TripsPageFixture& f, int row)
+bool windowTicked(const TripsPageFixture& f, int row)
 {
-    return qobject_cast<QCheckBox*>(f.table("stopsTable")->cellWidget(row, StopsEditor::WindowColumn));
+    return f.ticked("stopsTable", row, StopsEditor::WindowColumn);
+}
+
+void tickWindow(const TripsPageFixture& f, int row)
+{
+    f.tick("stopsTable", row, StopsEditor::WindowColumn);
+}
+
+QStringList choices(const QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; combo && i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
 }
 
 } // namespace
@@ -100,7 +114,7 @@ private Q_SLOTS:
         QCOMPARE(f.column("stopsTable", StopsEditor::LatestColumn), QStringList{"04/19/2026 01:00"});
         QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn),
                  QStringLiteral("ChiX")); // directory form
-        QVERIFY(windowBox(f, 0)->isChecked());
+        QVERIFY(windowTicked(f, 0));
         QCOMPARE(f.figure("stopsSummaryLabel")->text(), QStringLiteral("Stops: Rows 1 | Total Hours 0.00"));
 
         f.click("saveStopsButton");
@@ -187,8 +201,7 @@ private Q_SLOTS:
         QCOMPARE(f.column("stopsTable", StopsEditor::OrderColumn), QStringList{"0"});
         QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::TypeColumn), QStringLiteral("shipper"));
         QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("NEWCODE"));
-        QVERIFY(!windowBox(f, 0)->isChecked());
-        QCOMPARE(f.table("stopsTable")->item(0, StopsEditor::WindowColumn)->data(Qt::UserRole).toInt(), 0);
+        QVERIFY(!windowTicked(f, 0));
         QVERIFY(!(f.table("stopsTable")->item(0, StopsEditor::LatestColumn)->flags() & Qt::ItemIsEditable));
         QCOMPARE(f.column("payItemsTable", ItemsEditor::AmountColumn), QStringList{"$50.00"});
         QCOMPARE(f.comboText("payItemsTable", 0, ItemsEditor::NameColumn), QStringLiteral("Detention"));
@@ -224,8 +237,8 @@ private Q_SLOTS:
         QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::TypeColumn), QStringLiteral("receiver"));
         QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("DEPOT"));
         QCOMPARE(f.comboText("stopsTable", 1, StopsEditor::CodeColumn), QStringLiteral("YARD"));
-        QVERIFY(windowBox(f, 0)->isChecked());
-        QVERIFY(!windowBox(f, 1)->isChecked());
+        QVERIFY(windowTicked(f, 0));
+        QVERIFY(!windowTicked(f, 1));
         QVERIFY(f.table("stopsTable")->item(0, StopsEditor::LatestColumn)->flags() & Qt::ItemIsEditable);
         QCOMPARE(f.column("payItemsTable", ItemsEditor::AmountColumn),
                  (QStringList{"$10.00", "$11.00", "$12.00"}));
@@ -235,13 +248,13 @@ private Q_SLOTS:
         QCOMPARE(f.comboText("fuelTable", 1, FuelEditor::TypeColumn), QStringLiteral("Reefer Fuel"));
         QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn), (QStringList{"", "$3.0000"}));
         // the refilled boxes still answer the driver: unticking clears the latest time
-        windowBox(f, 0)->click();
+        tickWindow(f, 0);
         QVERIFY(f.table("stopsTable")->item(0, StopsEditor::LatestColumn)->text().isEmpty());
     }
 
-    // A stop's window box is set in from its cell's edge: a click on the box as drawn ticks it, a click
-    // on the margin before it does not.
-    void windowBoxTicksWhereItIsDrawn()
+    // A stop's window is ticked where its box is drawn, by a click on it or the space bar; a click
+    // elsewhere in the cell only selects the row.
+    void windowTicksWhereItIsDrawn()
     {
         TripsPageFixture f;
         const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
@@ -249,31 +262,32 @@ private Q_SLOTS:
                 QString(""));
         QVERIFY(f.open());
         f.load(trip);
-        f.reveal(f.table("stopsTable"));
-        QCheckBox* box = windowBox(f, 0);
-        QVERIFY(!box->isChecked());
-        const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(3, box->height() / 2));
-        QVERIFY(!box->isChecked());
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8 + indicator / 2, box->height() / 2));
-        QVERIFY(box->isChecked());
-        QVERIFY(f.table("stopsTable")->item(0, StopsEditor::LatestColumn)->flags() & Qt::ItemIsEditable);
+        QTableWidget* table = f.table("stopsTable");
+        f.reveal(table);
+        QTableWidgetItem* window = table->item(0, StopsEditor::WindowColumn);
+        QStyleOptionViewItem option;
+        option.initFrom(table->viewport());
+        option.rect = table->visualItemRect(window);
+        option.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box =
+            table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table);
+        QVERIFY(!windowTicked(f, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          QPoint(option.rect.right() - 3, box.center().y()));
+        QVERIFY(!windowTicked(f, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
+        QVERIFY(windowTicked(f, 0));
+        QVERIFY(table->item(0, StopsEditor::LatestColumn)->flags() & Qt::ItemIsEditable);
+        tickWindow(f, 0);
+        QVERIFY(!windowTicked(f, 0));
+        QVERIFY(!(table->item(0, StopsEditor::LatestColumn)->flags() & Qt::ItemIsEditable));
     }
 
-    // Rows a shorter trip did not need come back with the boxes they had: hidden while kept, and once
-    // shown again they hold the new trip's values and still answer the driver.
-    void rowsShownAgainGetTheirKeptBoxes_data()
+    // Rows a shorter trip did not need come back with the longer trip's values, and still answer the
+    // driver: each window on its own, a fuel type picked anew, a row deleted and added.
+    void rowsShownAgainHoldTheNewTripsValues()
     {
-        QTest::addColumn<int>("percent");
-        QTest::newRow("100%") << 100;
-        QTest::newRow("150%") << 150; // the page's scaling sizes every box it finds
-    }
-
-    void rowsShownAgainGetTheirKeptBoxes()
-    {
-        QFETCH(int, percent);
         TripsPageFixture f;
-        f.page.applyUiScale(percent);
         const qint64 big = insertTrip(f.db(), QStringLiteral("B1"), QStringLiteral("01/05/2024"));
         const qint64 small = insertTrip(f.db(), QStringLiteral("S1"), QStringLiteral("01/05/2024"));
         for (const QString& code : {QStringLiteral("AAA"), QStringLiteral("BBB")})
@@ -291,135 +305,119 @@ private Q_SLOTS:
         addFuel(f.db(), big, QStringLiteral("Reefer Fuel"), 90, 0, 30);
         addFuel(f.db(), small, QStringLiteral("Def"), 30, 0, 10);
         QVERIFY(f.open());
-
-        struct Cell
-        {
-            const char* table;
-            int row, column;
-        };
-        const QList<Cell> cells{
-            {"stopsTable", 1, StopsEditor::TypeColumn},    {"stopsTable", 2, StopsEditor::CodeColumn},
-            {"stopsTable", 2, StopsEditor::WindowColumn},  {"payItemsTable", 2, ItemsEditor::NameColumn},
-            {"payItemsTable", 1, ItemsEditor::NameColumn}, {"fuelTable", 1, FuelEditor::TypeColumn}};
-        // where every box sits and how large it asks to be, each tab brought forward in turn (a kept
-        // box must not leave a row's type box narrower, as it once did)
-        const auto layoutOfBoxes = [&f] {
-            QStringList seen;
-            for (const char* name : {"stopsTable", "payItemsTable", "fuelTable"}) {
-                QTableWidget* table = f.table(name);
-                f.reveal(table);
-                QTest::qWait(50); // a box that resizes itself does so a moment after it is filled
-                table->grab();    // as the driver sees it: a view places its boxes when it paints
-                for (int row = 0; row < table->rowCount(); ++row) {
-                    seen << QStringLiteral("%1 row %2 height %3")
-                                .arg(name)
-                                .arg(row)
-                                .arg(table->rowHeight(row));
-                    for (int column = 0; column < table->columnCount(); ++column)
-                        if (const QWidget* box = table->cellWidget(row, column))
-                            seen << QStringLiteral("%1 %2,%3 at %4,%5 %6x%7 asks %8x%9 font %10")
-                                        .arg(name)
-                                        .arg(row)
-                                        .arg(column)
-                                        .arg(box->x())
-                                        .arg(box->y())
-                                        .arg(box->width())
-                                        .arg(box->height())
-                                        .arg(box->sizeHint().width())
-                                        .arg(box->sizeHint().height())
-                                        .arg(box->font().toString());
-                }
-            }
-            return seen;
-        };
         f.load(big);
-        const QStringList madeAnew = layoutOfBoxes();
-        QList<QPointer<QWidget>> boxes;
-        for (const Cell& cell : cells)
-            boxes << f.table(cell.table)->cellWidget(cell.row, cell.column);
         f.load(small);
         QCOMPARE(f.table("payItemsTable")->rowCount(), 1);
-        for (int i = 0; i < boxes.size(); ++i) {
-            QVERIFY2(boxes.at(i), cells.at(i).table);
-            QVERIFY2(boxes.at(i)->isHidden(), cells.at(i).table); // no stray box over the shorter table
-        }
         f.load(big);
-        // a kept box sits in its cell and sizes its row exactly as a box made anew
-        QCOMPARE(layoutOfBoxes(), madeAnew);
-        for (int i = 0; i < boxes.size(); ++i) {
-            const Cell& cell = cells.at(i);
-            QTableWidget* table = f.table(cell.table);
-            QList<QWidget*> shown; // kept boxes come back in any order of the rows
-            for (int row = 0; row < table->rowCount(); ++row)
-                shown << table->cellWidget(row, cell.column);
-            QVERIFY2(shown.contains(boxes.at(i).data()), cell.table);
-            QVERIFY2(!boxes.at(i)->isHidden(), cell.table);
-        }
         QCOMPARE(f.comboText("stopsTable", 1, StopsEditor::CodeColumn), QStringLiteral("BBB"));
         QCOMPARE(f.comboText("stopsTable", 2, StopsEditor::CodeColumn), QStringLiteral("UNLISTED"));
-        QVERIFY(windowBox(f, 2)->isChecked());
-        QVERIFY(!windowBox(f, 1)->isChecked());
+        QVERIFY(windowTicked(f, 2));
+        QVERIFY(!windowTicked(f, 1));
         QCOMPARE(f.column("stopsTable", StopsEditor::LatestColumn),
                  (QStringList{"", "", "04/19/2026 10:00"}));
         QCOMPARE(f.comboText("payItemsTable", 2, ItemsEditor::NameColumn), QStringLiteral("Pay 2"));
         QCOMPARE(f.comboText("fuelTable", 1, FuelEditor::TypeColumn), QStringLiteral("Reefer Fuel"));
         QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn),
                  (QStringList{"$4.0000", "$3.0000"}));
-        QVERIFY(!f.table("fuelTable")->cellWidget(1, FuelEditor::TypeColumn)->isEnabled());
 
-        windowBox(f, 2)->click();
+        tickWindow(f, 2);
         QCOMPARE(f.table("stopsTable")->item(2, StopsEditor::LatestColumn)->text(), QString());
         QVERIFY(!(f.table("stopsTable")->item(2, StopsEditor::LatestColumn)->flags() & Qt::ItemIsEditable));
         // every stop's window is its own: ticking one leaves the others as they are
-        windowBox(f, 0)->click();
-        windowBox(f, 1)->click();
-        QVERIFY(windowBox(f, 0)->isChecked() && windowBox(f, 1)->isChecked() &&
-                !windowBox(f, 2)->isChecked());
-        windowBox(f, 0)->click();
-        QVERIFY(!windowBox(f, 0)->isChecked() && windowBox(f, 1)->isChecked());
+        tickWindow(f, 0);
+        tickWindow(f, 1);
+        QVERIFY(windowTicked(f, 0) && windowTicked(f, 1) && !windowTicked(f, 2));
+        tickWindow(f, 0);
+        QVERIFY(!windowTicked(f, 0) && windowTicked(f, 1));
         f.click("editFuelButton");
-        QVERIFY(f.table("fuelTable")->cellWidget(1, FuelEditor::TypeColumn)->isEnabled());
         f.setComboText("fuelTable", 1, FuelEditor::TypeColumn, QStringLiteral("Def"));
         QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn), (QStringList{"$4.0000", ""}));
         QCOMPARE(f.figure("fuelSummaryLabel")->text(),
                  QStringLiteral(
                      "Fuel totals: Rows 2 | Cost $190.00 | Discount $0.00 | Net $190.00 | Gallons 55.000 "
                      "| Truck avg $4.0000/gal | Reefer avg n/a"));
-        // a row deleted while editing gives its box to the next row added
-        QPointer<QWidget> deletedBox = f.table("fuelTable")->cellWidget(1, FuelEditor::TypeColumn);
+        // a row added where one was deleted starts as a new row does
         f.table("fuelTable")->selectRow(1);
         f.click("deleteFuelRowButton");
         f.click("addFuelRowButton");
-        QCOMPARE(f.table("fuelTable")->cellWidget(1, FuelEditor::TypeColumn), deletedBox.data());
         QCOMPARE(f.comboText("fuelTable", 1, FuelEditor::TypeColumn), QStringLiteral("Truck Fuel"));
-        QVERIFY(!deletedBox->isHidden() && deletedBox->isEnabled());
+        QVERIFY(f.openCombo("fuelTable", 1, FuelEditor::TypeColumn));
     }
 
-    // A code box kept from an earlier trip offers the codes of now, as a new box does.
-    void refilledCodeBoxesOfferTheCurrentCodes()
+    // A picked choice is the cell's value at once: the price per gallon and the totals follow before
+    // the edit ends.
+    void aPickedFuelTypeCountsAtOnce()
+    {
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        addFuel(f.db(), trip, QStringLiteral("Truck Fuel"), 100, 0, 25);
+        QVERIFY(f.open());
+        f.load(trip);
+        f.click("editFuelButton");
+        QComboBox* types = f.openCombo("fuelTable", 0, FuelEditor::TypeColumn);
+        QVERIFY(types);
+        QCOMPARE(types->currentText(), QStringLiteral("Truck Fuel"));
+        types->setCurrentIndex(types->findText(QStringLiteral("Def")));
+        emit types->activated(types->currentIndex()); // as a pick in the open list
+        QCOMPARE(f.comboText("fuelTable", 0, FuelEditor::TypeColumn), QStringLiteral("Def"));
+        QCOMPARE(f.column("fuelTable", FuelEditor::PricePerGallonColumn), QStringList{""});
+        QVERIFY(f.figure("fuelSummaryLabel")->text().contains(QStringLiteral("Truck avg n/a")));
+    }
+
+    // The code cells offer the codes of now, however long ago the trip was first shown.
+    void codeEditorOffersTheCurrentCodes()
     {
         TripsPageFixture f;
         const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
         insertRow(f.dbs.locations(), QStringLiteral("locations"),
                   {{QStringLiteral("code"), QStringLiteral("BBB")}});
-        addStop(f.db(), trip, QStringLiteral("BBB"), QString(""), 0, 0, QString(""));
+        addStop(f.db(), trip, QStringLiteral("bbb"), QString(""), 0, 0, QString(""));
         QVERIFY(f.open());
         f.load(trip);
-        const auto items = [&f] {
-            auto* combo =
-                qobject_cast<QComboBox*>(f.table("stopsTable")->cellWidget(0, StopsEditor::CodeColumn));
-            QStringList texts;
-            for (int i = 0; i < combo->count(); ++i)
-                texts << combo->itemText(i);
-            return texts;
-        };
-        QCOMPARE(items(), QStringList{"BBB"});
+        QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("BBB"));
+        QCOMPARE(choices(f.openCombo("stopsTable", 0, StopsEditor::CodeColumn)), QStringList{"BBB"});
         insertRow(f.dbs.locations(), QStringLiteral("locations"),
                   {{QStringLiteral("code"), QStringLiteral("AAA")}});
         f.page.stopsEditor()->reloadLocationCodes();
         f.load(trip);
-        QCOMPARE(items(), (QStringList{"AAA", "BBB"}));
-        QCOMPARE(f.comboText("stopsTable", 0, StopsEditor::CodeColumn), QStringLiteral("BBB"));
+        QComboBox* codes = f.openCombo("stopsTable", 0, StopsEditor::CodeColumn);
+        QCOMPARE(choices(codes), (QStringList{"AAA", "BBB"}));
+        QCOMPARE(codes->currentText(), QStringLiteral("BBB"));
+    }
+
+    // Typing into a cell, as the driver does: the history's own writing of a name is offered as it is
+    // typed, Enter takes the name, and Tab goes on to the amount.
+    void typedNameCompletesAndTabGoesOn()
+    {
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        addItem(f.db(), QStringLiteral("trip_pay_items"), 99, QStringLiteral("Detention"), 1.0);
+        QVERIFY(f.open());
+        f.load(trip);
+        f.click("payItemsAddButton");
+        QTableWidget* table = f.table("payItemsTable");
+        QWidget* window = table->window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QComboBox* name = f.openCombo("payItemsTable", 0, ItemsEditor::NameColumn);
+        QVERIFY(name && name->isEditable());
+        QTRY_VERIFY(name->hasFocus());
+        // keys go where the focus is, as the driver's do
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("dete"));
+        QCOMPARE(name->currentText(), QStringLiteral("detention")); // completed inline, as typed so far
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(!table->cellWidget(0, ItemsEditor::NameColumn));
+        QCOMPARE(f.comboText("payItemsTable", 0, ItemsEditor::NameColumn), QStringLiteral("detention"));
+        QCOMPARE(table->currentColumn(), int(ItemsEditor::AmountColumn));
+        auto* amount = qobject_cast<QLineEdit*>(table->cellWidget(0, ItemsEditor::AmountColumn));
+        QVERIFY2(amount, "Tab opens the amount for typing");
+        QTRY_VERIFY(amount->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("75.5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(f.column("payItemsTable", ItemsEditor::AmountColumn), QStringList{"$75.50"});
+        f.click("payItemsSaveButton");
+        QCOMPARE(storedItems(f.db(), QStringLiteral("trip_pay_items"), trip),
+                 (QList<QVariantList>{{QStringLiteral("detention"), 75.5}}));
     }
 
     // The editors keep their reads prepared: another file, or a table changed under them, must be read
@@ -493,14 +491,14 @@ private Q_SLOTS:
         // Latest is editable only with Window ticked; unticking clears it
         QTableWidgetItem* latest = f.table("stopsTable")->item(0, StopsEditor::LatestColumn);
         QVERIFY(!(latest->flags() & Qt::ItemIsEditable));
-        windowBox(f, 0)->click();
+        tickWindow(f, 0);
         QVERIFY(latest->flags() & Qt::ItemIsEditable);
         f.setCell("stopsTable", 0, StopsEditor::EarliestColumn, QStringLiteral("04/18/2026 08:00"));
         latest->setText(QStringLiteral("04/18/2026 09:00"));
-        windowBox(f, 0)->click();
+        tickWindow(f, 0);
         QVERIFY(latest->text().isEmpty());
         QVERIFY(!(latest->flags() & Qt::ItemIsEditable));
-        QCOMPARE(f.table("stopsTable")->item(0, StopsEditor::WindowColumn)->data(Qt::UserRole).toInt(), 0);
+        QVERIFY(!windowTicked(f, 0));
 
         // row 1 has only a type and an order: not stored
         f.click("saveStopsButton");
@@ -554,8 +552,7 @@ private Q_SLOTS:
         QVERIFY(f.open());
         f.load(trip);
         f.click("addStopButton");
-        auto* codes = qobject_cast<QComboBox*>(f.table("stopsTable")->cellWidget(1, StopsEditor::CodeColumn));
-        QCOMPARE(codes->count(), 0);
+        QCOMPARE(choices(f.openCombo("stopsTable", 1, StopsEditor::CodeColumn)), QStringList());
         f.setComboText("stopsTable", 1, StopsEditor::CodeColumn, QStringLiteral("ZZZ"));
         f.click("saveStopsButton");
         QCOMPARE(f.prompts.last().title, QStringLiteral("Locations Database Not Open"));
@@ -580,7 +577,7 @@ private Q_SLOTS:
         f.setCell("payItemsTable", 2, 1, QStringLiteral("$1,000"));
         f.setCell("payItemsTable", 3, 1, QStringLiteral("nan"));
         QCOMPARE(f.column("payItemsTable", 1), (QStringList{"$1234.50", "$0.00", "$1000.00", "$0.00"}));
-        QCOMPARE(f.table("payItemsTable")->item(0, 1)->data(Qt::UserRole).toDouble(), 1234.5);
+        QCOMPARE(f.table("payItemsTable")->item(0, 1)->data(TableRoles::StoredValueRole).toDouble(), 1234.5);
         QCOMPARE(f.figure("payItemsSummaryLabel")->text(),
                  QStringLiteral("Pay totals: Rows 4 | Total Pay $2234.50"));
         f.setComboText("payItemsTable", 0, 0, QStringLiteral("  Detention  "));
@@ -606,8 +603,8 @@ private Q_SLOTS:
         QCOMPARE(f.page.payItemsEditor()->nameDelegate()->history(), f.page.payItemsEditor()->nameHistory());
     }
 
-    // thousands of rows and names: every name box shows the one shared list, and a reload of the
-    // history keeps each row's name
+    // thousands of rows and names: a reload of the history keeps each row's name, and the cell being
+    // edited offers the whole history
     void thousandsOfItemsShareOneNameList()
     {
         TripsPageFixture f;
@@ -627,19 +624,12 @@ private Q_SLOTS:
         history.prepend(QStringLiteral("Aaa"));
         editor->setNameHistory(history);
         qInfo("2,000 rows over 2,000 names, built and reloaded in %lld ms", timer.elapsed());
-        QTableWidget* table = editor->table();
-        auto* first = qobject_cast<QComboBox*>(table->cellWidget(0, ItemsEditor::NameColumn));
-        auto* second = qobject_cast<QComboBox*>(table->cellWidget(1, ItemsEditor::NameColumn));
-        QVERIFY(first && second);
-        for (int row = 0; row < table->rowCount(); ++row) {
-            auto* combo = qobject_cast<QComboBox*>(table->cellWidget(row, ItemsEditor::NameColumn));
-            QVERIFY(combo);
-            QCOMPARE(combo->model(), first->model());
-        }
-        QCOMPARE(first->count(), 2001);
-        // a typed name stays as typed, a history name in other letter case selects the history item
+        // a typed name stays as typed, a history name in other letter case shows as the history writes it
         QCOMPARE(editor->rowName(0), QStringLiteral("Typed 0"));
         QCOMPARE(editor->rowName(1), QStringLiteral("Name 0001"));
+        QComboBox* second = f.openCombo("payItemsTable", 1, ItemsEditor::NameColumn);
+        QVERIFY(second);
+        QCOMPARE(second->count(), 2001);
         QCOMPARE(second->currentIndex(), 2);
         QCOMPARE(editor->nameDelegate()->history(), history);
     }
@@ -752,14 +742,14 @@ private Q_SLOTS:
         QCOMPARE(fuel->editTriggers(), QAbstractItemView::NoEditTriggers);
         for (int column = 0; column < fuel->columnCount(); ++column)
             QVERIFY(!(fuel->item(0, column)->flags() & Qt::ItemIsEditable));
-        QVERIFY(!fuel->cellWidget(0, 0)->isEnabled());
+        QVERIFY(!f.openCombo("fuelTable", 0, FuelEditor::TypeColumn)); // no type to pick
 
         f.click("editFuelButton");
         QVERIFY(!f.button("editFuelButton")->isEnabled());
         QVERIFY(f.button("saveFuelButton")->isEnabled());
         QVERIFY(fuel->item(0, FuelEditor::GallonsColumn)->flags() & Qt::ItemIsEditable);
         QVERIFY(!(fuel->item(0, FuelEditor::PricePerGallonColumn)->flags() & Qt::ItemIsEditable));
-        QVERIFY(fuel->cellWidget(0, 0)->isEnabled());
+        QCOMPARE(choices(f.openCombo("fuelTable", 0, FuelEditor::TypeColumn)), FuelEditor::fuelItemTypes());
         f.click("addFuelRowButton");
         QCOMPARE(f.column("fuelTable", FuelEditor::GallonsColumn), (QStringList{"25", "0.000"}));
         QCOMPARE(f.statuses.last(), QStringLiteral("Added fuel/detail row."));

@@ -6,6 +6,7 @@
 #include "trips/StoredTripFigures.h"
 
 #include <QFile>
+#include <QPushButton>
 #include <QTextEdit>
 
 using namespace Fixture;
@@ -433,7 +434,7 @@ private Q_SLOTS:
         f.setCell("stopsTable", 0, 3, QStringLiteral("04/18/2026 08:00"));
         f.click("addStopButton");
         f.setComboText("stopsTable", 1, 0, QStringLiteral("receiver"));
-        qobject_cast<QAbstractButton*>(f.table("stopsTable")->cellWidget(1, 2))->click();
+        f.tick("stopsTable", 1, StopsEditor::WindowColumn);
         f.setCell("stopsTable", 1, 3, QStringLiteral("04/19/2026 06:00"));
         f.setCell("stopsTable", 1, 4, QStringLiteral("04/19/2026 10:00"));
         f.click("saveTripButton");
@@ -547,9 +548,7 @@ private Q_SLOTS:
                 f.click("addStopButton");
             } else if (edit == QLatin1String("window")) {
                 f.reveal(f.table("stopsTable"));
-                qobject_cast<QAbstractButton*>(
-                    f.table("stopsTable")->cellWidget(0, StopsEditor::WindowColumn))
-                    ->click();
+                f.tick("stopsTable", 0, StopsEditor::WindowColumn);
             } else if (edit == QLatin1String("removePay")) {
                 f.table("payItemsTable")->setCurrentCell(0, 1);
                 f.click("payItemsRemoveButton");
@@ -677,8 +676,8 @@ private Q_SLOTS:
         model.upsertRow(row);
         const int u = model.rowOfTrip(1);
         const int r = model.rowOfTrip(2);
-        QCOMPARE(model.index(r, TripListRow::Payweek).data(TripListModel::SortRole).toDate(), date);
-        QCOMPARE(model.index(r, TripListRow::Payweek).data(TripListModel::PayweekRole).toString(), text);
+        QCOMPARE(model.index(r, TripListRow::Payweek).data(TableRoles::SortRole).toDate(), date);
+        QCOMPARE(model.index(r, TripListRow::Payweek).data(TableRoles::PayweekRole).toString(), text);
         QCOMPARE(model.lessThan(u, r, TripListRow::Payweek), date.isValid());
         QVERIFY(!model.lessThan(r, u, TripListRow::Payweek));
     }
@@ -797,9 +796,9 @@ private Q_SLOTS:
         }
     }
 
-    void openingAnotherTripLaysOutNothingAroundIt()
+    void openingAnotherTripMovesNothingAroundIt()
     {
-        // going down a week's trips must not lay out (and repaint) the whole trip pane for every trip
+        // going down a week's trips, the fields stay where they are while the figures change
         TripsPageFixture f;
         const qint64 first = tripWithChildren(f.db(), QStringLiteral("A1"));
         const qint64 second = insertTrip(f.db(), QStringLiteral("B2"), QStringLiteral("01/05/2024"),
@@ -817,20 +816,20 @@ private Q_SLOTS:
             for (int i = 0; i < 5; ++i)
                 QCoreApplication::processEvents();
         }
-        struct Requests : QObject
-        {
-            int count = 0;
-            bool eventFilter(QObject*, QEvent* event) override
-            {
-                count += event->type() == QEvent::LayoutRequest;
-                return false;
-            }
-        } requests;
-        f.page.editorTabs()->installEventFilter(&requests);
+        // where the figures, buttons and tables sit once each figure had its widest text
+        const auto places = [&f] {
+            QList<QRect> rects;
+            for (QWidget* part : f.page.findChildren<QWidget*>())
+                if (qobject_cast<FigureLabel*>(part) || qobject_cast<QPushButton*>(part) ||
+                    qobject_cast<QTableWidget*>(part))
+                    rects << QRect(part->mapTo(&f.page, QPoint(0, 0)), part->size());
+            return rects;
+        };
+        const QList<QRect> before = places();
         f.page.openTripById(second);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        QCOMPARE(requests.count, 0);
+        QCOMPARE(places(), before);
         QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(second));
         QCOMPARE(f.figure("stopsSummaryLabel")->text(), QStringLiteral("Stops: Rows 2 | Total Hours 36.50"));
         QCOMPARE(f.figure("payItemsSummaryLabel")->text(),
@@ -953,6 +952,12 @@ private Q_SLOTS:
         QTest::newRow("a negative amount") << "3"
                                            << "linehaul"
                                            << "-1234.5";
+        QTest::newRow("a short negative figure beside a long one") << "41"
+                                                                   << "empty_miles"
+                                                                   << "-5";
+        QTest::newRow("a short negative amount beside a long one") << "42"
+                                                                   << "linehaul"
+                                                                   << "-5";
         QTest::newRow("an amount rounding up a digit") << "4"
                                                        << "fusu"
                                                        << "9999.995";

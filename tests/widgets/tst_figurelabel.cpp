@@ -7,23 +7,6 @@
 
 namespace {
 
-// Counts the layout requests a widget receives: each one lays out (and for a tab widget repaints)
-// everything around the figures.
-class LayoutRequests : public QObject
-{
-public:
-    explicit LayoutRequests(QWidget* watched) { watched->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::LayoutRequest)
-            ++count;
-        return false;
-    }
-};
-
 // A figure line in a column of fixed width, as an editor's totals sit below its table.
 struct Column
 {
@@ -69,12 +52,11 @@ class TestFigureLabel : public QObject
     Q_OBJECT
 
 private slots:
-    void newTextAsksForRoomOnlyWhenItNeedsMore_data()
+    void widthNeverShrinksAndTextShowsWhole_data()
     {
         QTest::addColumn<bool>("wrap");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::addColumn<bool>("asks");
         QTest::addColumn<bool>("hidden"); // the text comes while its tab is in the back
         const QString fuel =
             QStringLiteral("Fuel totals: Rows 12 | Cost $1,234.56 | Discount $12.34 | Net "
@@ -85,49 +67,70 @@ private slots:
             bool wrap;
             QString before;
             QString after;
-            bool asks;
         } cases[] = {
-            {"same width", false, QStringLiteral("25.00 - 29.00"), QStringLiteral("31.50 - 36.25"), false},
-            {"narrower", false, QStringLiteral("$1,234.56 - $2,345.67"), QStringLiteral("$0.00"), false},
-            {"wider", false, QStringLiteral("0.00"), QStringLiteral("$12,345.67 - $23,456.78"), true},
+            {"same width", false, QStringLiteral("25.00 - 29.00"), QStringLiteral("31.50 - 36.25")},
+            {"narrower", false, QStringLiteral("$1,234.56 - $2,345.67"), QStringLiteral("$0.00")},
+            {"wider", false, QStringLiteral("0.00"), QStringLiteral("$12,345.67 - $23,456.78")},
             {"wrapped, still one line", true, QStringLiteral("Stops: Rows 2 | Total Hours 10.00"),
-             QStringLiteral("Stops: Rows 3 | Total Hours 31.25"), false},
-            {"wrapped, more lines", true, QStringLiteral("Stops: Rows 2"), fuel, true},
-            {"wrapped, fewer lines", true, fuel, QStringLiteral("Fuel totals: no rows"), true},
+             QStringLiteral("Stops: Rows 3 | Total Hours 31.25")},
+            {"wrapped, more lines", true, QStringLiteral("Stops: Rows 2"), fuel},
+            {"wrapped, fewer lines", true, fuel, QStringLiteral("Fuel totals: no rows")},
         };
         for (const auto& c : cases)
             for (const bool hidden : {false, true})
                 QTest::addRow("%s%s", c.name, hidden ? ", set while hidden" : "")
-                    << c.wrap << c.before << c.after << c.asks << hidden;
+                    << c.wrap << c.before << c.after << hidden;
     }
 
-    void newTextAsksForRoomOnlyWhenItNeedsMore()
+    void widthNeverShrinksAndTextShowsWhole()
     {
         QFETCH(bool, wrap);
         QFETCH(QString, before);
         QFETCH(QString, after);
-        QFETCH(bool, asks);
         QFETCH(bool, hidden);
         Column column(wrap, before, 260);
-        // what was measured for the text before is now the widest: a narrower text keeps that width
-        LayoutRequests requests(column.inner);
+        const int widthBefore = column.figures->width();
+        const int minimumBefore = column.figures->minimumSizeHint().width();
         if (hidden)
             column.inner->hide();
         column.figures->setText(after);
         QCOMPARE(column.figures->text(), after);
         Column::settle();
         if (hidden) {
-            // its room is found when it is shown again
             column.inner->show();
             Column::settle();
-        } else {
-            QCOMPARE(requests.count > 0, asks);
         }
+        // a shorter figure keeps the room the longer one had: the fields beside it stay where they are
+        QVERIFY(column.figures->minimumSizeHint().width() >= minimumBefore);
+        if (!wrap)
+            QVERIFY(column.figures->width() >= widthBefore);
         // whichever way, the whole text has room: nothing is cut off
         if (wrap) {
             QCOMPARE(column.figures->height(), column.textHeight(after));
         } else {
             QVERIFY(column.figures->width() >= QFontMetrics(column.figures->font()).horizontalAdvance(after));
+        }
+    }
+
+    // Beside other fields in a row, as the trip hours sit beside their caption: the line stays as wide
+    // as its widest figure while shorter ones come and go.
+    void fieldsBesideAShorterFigureStayInPlace()
+    {
+        QWidget row;
+        auto* layout = new QHBoxLayout(&row);
+        auto* figures = new FigureLabel(QStringLiteral("$12,345.67 - $23,456.78"), &row);
+        auto* after = new QLabel(QStringLiteral("Net / Hour:"), &row);
+        layout->addWidget(figures);
+        layout->addWidget(after);
+        layout->addStretch(1);
+        row.resize(600, 60);
+        row.show();
+        Column::settle();
+        const int x = after->x();
+        for (const QString& text : {QStringLiteral("$0.00"), QString(), QStringLiteral("1.00 - 2.00")}) {
+            figures->setText(text);
+            Column::settle();
+            QCOMPARE(after->x(), x);
         }
     }
 
