@@ -12,7 +12,7 @@ StoredNumber StoredNumber::fromValue(const QVariant& value)
     case QMetaType::Double:
         // an infinite or not-a-number real shows as the file holds it and counts as no number
         if (!std::isfinite(value.toDouble()))
-            return StoredNumber{Kind::Text, 0.0, databaseValueText(value)};
+            return StoredNumber{0.0, databaseValueText(value), Kind::Text};
         return of(storedNumber(value));
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -22,7 +22,7 @@ StoredNumber StoredNumber::fromValue(const QVariant& value)
     default:
         break;
     }
-    return StoredNumber{Kind::Text, 0.0, value.toString()};
+    return StoredNumber{0.0, value.toString(), Kind::Text};
 }
 
 QString StoredNumber::storedText() const

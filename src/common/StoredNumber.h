@@ -10,9 +10,10 @@
 struct StoredNumber
 {
     enum class Kind : quint8 { Null, Number, Text };
-    Kind kind = Kind::Null;
+    // the small members last: a trip list holds a dozen of these per trip
     double number = 0.0;
     QString text; // only for Kind::Text
+    Kind kind = Kind::Null;
     // A Text that reads as a shown figure ("$1,234.50", " 12 "); number holds what it reads as.
     bool textReads = false;
 
@@ -20,7 +21,7 @@ struct StoredNumber
     // The same, where a stored text may still be a shown figure: the payweek tables show such a text
     // as stored but sort and format it by its number.
     static StoredNumber fromShownValue(const QVariant& value);
-    static StoredNumber of(double value) { return StoredNumber{Kind::Number, value, QString()}; }
+    static StoredNumber of(double value) { return StoredNumber{value, QString(), Kind::Number}; }
     // "" for NULL, the shortest decimal form of a number (1234.5), a text as stored
     QString storedText() const;
     // The number it holds or reads as; none for NULL and for a text that is no number.

@@ -71,11 +71,11 @@ struct TripHours
 {
     double hours = 0.0;
     double netPerHour = 0.0;
-    bool isRange = false;
     double minHours = 0.0;
     double maxHours = 0.0;
     double netPerHourLow = 0.0;
     double netPerHourHigh = 0.0;
+    bool isRange = false;
 };
 
 struct FuelRow

@@ -45,8 +45,9 @@ int widthKey(double value, int decimals)
         minus = rounded < 0; // a leftover that rounds to zero shows no sign
     } else {
         places = magnitude == std::floor(magnitude) ? 0 : -1;
+        static constexpr double kScales[] = {10.0, 100.0, 1000.0};
         for (int tried = 1; tried <= 3 && places < 0; ++tried) {
-            const double scale = std::pow(10.0, tried);
+            const double scale = kScales[tried - 1];
             if (magnitude < 1e12 && std::round(value * scale) / scale == value)
                 places = tried;
         }
@@ -183,21 +184,22 @@ void TripListModel::setSortMarks(int section, Qt::SortOrder order)
     emit headerDataChanged(Qt::Horizontal, 0, TripListRow::ColumnCount - 1);
 }
 
-TripListModel::Row TripListModel::makeRow(const TripListRow& trip) const
+TripListModel::Row TripListModel::makeRow(TripListRow trip) const
 {
-    Row row{trip};
+    Row row{std::move(trip)};
+    const TripListRow& kept = row.trip;
     // most trip numbers are plain numbers: read those directly, everything else as the list shows numbers
     bool plain = false;
-    row.tripNoKey = plainNumber(trip.tripNo, plain);
+    row.tripNoKey = plainNumber(kept.tripNo, plain);
     if (!plain)
-        row.tripNoKey = trip.tripNo.toDouble(&plain);
+        row.tripNoKey = kept.tripNo.toDouble(&plain);
     if (!plain || !std::isfinite(row.tripNoKey))
-        row.tripNoKey = parseDisplayNumber(trip.tripNo);
+        row.tripNoKey = parseDisplayNumber(kept.tripNo);
     // trips of one payweek mostly sit side by side
-    if (!m_rows.isEmpty() && m_rows.constLast().trip.payweek == trip.payweek) {
+    if (!m_rows.isEmpty() && m_rows.constLast().trip.payweek == kept.payweek) {
         row.payweekDay = m_rows.constLast().payweekDay;
     } else {
-        const QDate date = parsePayweekDate(trip.payweek);
+        const QDate date = parsePayweekDate(kept.payweek);
         row.payweekDay = date.isValid() ? int(date.toJulianDay()) : 0;
     }
     return row;
@@ -211,10 +213,13 @@ void TripListModel::noteWidths(const Row& row)
             std::max(m_widths[TripListRow::TripNo].digitsOnly, int(trip.tripNo.size()));
     else
         m_widths[TripListRow::TripNo].shapes.insert(digitShape(trip.tripNo));
-    const QString payweekShape = digitShape(trip.payweek);
-    if (payweekShape != m_lastPayweekShape) {
-        m_widths[TripListRow::Payweek].shapes.insert(payweekShape);
-        m_lastPayweekShape = payweekShape;
+    // trips of one payweek sit side by side: its shape is made once
+    if (m_rows.size() < 2 || m_rows.at(m_rows.size() - 2).trip.payweek != trip.payweek) {
+        const QString payweekShape = digitShape(trip.payweek);
+        if (payweekShape != m_lastPayweekShape) {
+            m_widths[TripListRow::Payweek].shapes.insert(payweekShape);
+            m_lastPayweekShape = payweekShape;
+        }
     }
     for (int column = TripListRow::EmptyMiles; column < TripListRow::ColumnCount; ++column) {
         ColumnWidths& widths = m_widths[column];
@@ -241,7 +246,7 @@ void TripListModel::noteWidths(const Row& row)
                 note(widths.fixed, hours ? h.hours : h.netPerHour, 2);
             }
         } else {
-            const StoredNumber& figure = trip.figure(column);
+            const StoredNumber figure = trip.figure(column);
             if (figure.kind == StoredNumber::Kind::Text)
                 noted = false;
             else if (isMoneyColumn(column))
@@ -286,8 +291,8 @@ bool TripListModel::load(QSqlDatabase& db, const QString& payweekFilter, QString
     m_rows.reserve(shown.size()); // a refresh mostly reads as many trips as it showed
     const bool ok = TripsRepository::readTrips(
         db, payweekFilter,
-        [this](const TripListRow& trip) {
-            m_rows.append(makeRow(trip));
+        [this](TripListRow& trip) {
+            m_rows.append(makeRow(std::move(trip)));
             noteWidths(m_rows.constLast());
         },
         errorText);
@@ -390,7 +395,7 @@ QString TripListModel::cellText(const Row& row, int column) const
                    ? formatMoney(h.netPerHourLow) + QStringLiteral(" - ") + formatMoney(h.netPerHourHigh)
                    : formatMoney(h.netPerHour);
     }
-    const StoredNumber& figure = trip.figure(column);
+    const StoredNumber figure = trip.figure(column);
     if (isMoneyColumn(column))
         return figure.kind == StoredNumber::Kind::Text ? moneyText(figure.text) : formatMoney(figure.number);
     return figure.storedText();
@@ -413,7 +418,7 @@ double TripListModel::sortNumber(const Row& row, int column) const
             return h.isRange ? h.minHours : h.hours;
         return h.isRange ? h.netPerHourLow : h.netPerHour;
     }
-    const StoredNumber& figure = trip.figure(column);
+    const StoredNumber figure = trip.figure(column);
     return figure.kind == StoredNumber::Kind::Text ? parseDisplayNumber(figure.text) : figure.number;
 }
 

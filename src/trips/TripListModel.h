@@ -71,7 +71,7 @@ private:
         QSet<QString> shapes; // the texts that are not plain numbers, digits drawn alike
     };
 
-    Row makeRow(const TripListRow& trip) const;
+    Row makeRow(TripListRow trip) const;
     void noteWidths(const Row& row);
     QString cellText(const Row& row, int column) const;
     double sortNumber(const Row& row, int column) const;

@@ -13,6 +13,67 @@
 #include <cmath>
 #include <limits>
 
+int TripListRow::textIndex(int column) const
+{
+    const int bit = column - EmptyMiles;
+    return qPopulationCount(quint32(m_textMask) & ((1u << bit) - 1));
+}
+
+StoredNumber TripListRow::figure(int column) const
+{
+    const int bit = column - EmptyMiles;
+    StoredNumber figure;
+    if (bit < 0 || bit >= kFigureCount || (m_nullMask >> bit & 1))
+        return figure;
+    if (m_textMask >> bit & 1) {
+        figure.kind = StoredNumber::Kind::Text;
+        figure.text = m_texts.value(textIndex(column));
+        return figure;
+    }
+    figure.kind = StoredNumber::Kind::Number;
+    figure.number = m_numbers[bit];
+    return figure;
+}
+
+void TripListRow::setFigure(int column, const StoredNumber& figure)
+{
+    const int bit = column - EmptyMiles;
+    if (bit < 0 || bit >= kFigureCount)
+        return;
+    if (m_textMask >> bit & 1) {
+        m_texts.removeAt(textIndex(column));
+        m_textMask &= quint16(~(1u << bit));
+    }
+    m_numbers[bit] = figure.number;
+    m_nullMask = figure.kind == StoredNumber::Kind::Null ? quint16(m_nullMask | 1u << bit)
+                                                         : quint16(m_nullMask & ~(1u << bit));
+    if (figure.kind == StoredNumber::Kind::Text) {
+        m_texts.insert(textIndex(column), figure.text);
+        m_textMask |= quint16(1u << bit);
+    }
+}
+
+void TripListRow::clearFigures()
+{
+    m_nullMask = quint16((1u << kFigureCount) - 1);
+    m_textMask = 0;
+    if (!m_texts.isEmpty())
+        m_texts.clear();
+}
+
+void TripListRow::setNumber(int column, double number)
+{
+    const int bit = column - EmptyMiles;
+    if (bit < 0 || bit >= kFigureCount)
+        return;
+    if (m_textMask >> bit & 1) {
+        setFigure(column, StoredNumber::of(number));
+        return;
+    }
+    m_numbers[bit] = number;
+    m_nullMask &= quint16(~(1u << bit));
+}
+
 namespace TripsRepository {
 namespace {
 
@@ -80,6 +141,7 @@ void placeStop(const QVariant& order, ListedStop& stop, QStringList& orderTexts)
 
 void fillRow(const QSqlQuery& query, TripListRow& row)
 {
+    row.clearFigures(); // the sink may have taken the row before: its texts went with it
     const QVariant id = query.value(0);
     bool ok = false;
     const qlonglong wide = id.toLongLong(&ok);
@@ -89,19 +151,15 @@ void fillRow(const QSqlQuery& query, TripListRow& row)
     row.payweek = databaseValueText(query.value(2));
     for (int column = TripListRow::EmptyMiles; column < TripListRow::ColumnCount; ++column) {
         const QVariant value = query.value(column);
-        StoredNumber& figure = row.figure(column);
         // most figures are finite reals: set in place, without a fresh StoredNumber per cell
         if (value.typeId() == QMetaType::Double && !value.isNull()) {
             const double number = *static_cast<const double*>(value.constData());
             if (std::isfinite(number)) {
-                figure.kind = StoredNumber::Kind::Number;
-                figure.number = number;
-                if (!figure.text.isNull())
-                    figure.text = QString();
+                row.setNumber(column, number);
                 continue;
             }
         }
-        figure = StoredNumber::fromValue(value);
+        row.setFigure(column, StoredNumber::fromValue(value));
     }
     row.hours = TripHours();
     row.hoursFromStops = false;
@@ -117,7 +175,7 @@ qlonglong stopTripId(const QSqlQuery& stops)
 template <typename Stops> void setHours(TripListRow& row, const Stops& timings)
 {
     // the list shows the net of the stored figures, as read back from the cell it shows
-    const StoredNumber& net = row.figure(TripListRow::NetRevenue);
+    const StoredNumber net = row.figure(TripListRow::NetRevenue);
     const double netRevenue =
         net.kind == StoredNumber::Kind::Text ? parseDisplayNumber(net.text) : net.number;
     row.hours = computeTripHours(timings, netRevenue, kTripBufferHours);
@@ -183,8 +241,8 @@ bool listPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
     return true;
 }
 
-bool readTrips(QSqlDatabase& db, const QString& payweekFilter,
-               const std::function<void(const TripListRow&)>& sink, QString& errorText)
+bool readTrips(QSqlDatabase& db, const QString& payweekFilter, const std::function<void(TripListRow&)>& sink,
+               QString& errorText)
 {
     errorText.clear();
     if (!DatabaseLocator::requireOpen(db, errorText))
@@ -286,7 +344,7 @@ bool listTrips(QSqlDatabase& db, const QString& payweekFilter, QList<TripListRow
 {
     rows.clear();
     const bool ok = readTrips(
-        db, payweekFilter, [&rows](const TripListRow& row) { rows << row; }, errorText);
+        db, payweekFilter, [&rows](TripListRow& row) { rows << std::move(row); }, errorText);
     if (!ok)
         rows.clear();
     return ok;

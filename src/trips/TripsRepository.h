@@ -36,14 +36,27 @@ struct TripListRow
     int id = 0;
     QString tripNo;
     QString payweek;
-    // EmptyMiles .. NetPerHour in column order; TripHours and NetPerHour as stored in trips
-    StoredNumber figures[ColumnCount - EmptyMiles];
     // the hours from the stops, which the list shows in place of the stored two (a trip with an id)
     ::TripHours hours;
     bool hoursFromStops = false;
 
-    StoredNumber& figure(int column) { return figures[column - EmptyMiles]; }
-    const StoredNumber& figure(int column) const { return figures[column - EmptyMiles]; }
+    // EmptyMiles .. NetPerHour as stored in trips (TripHours and NetPerHour too)
+    StoredNumber figure(int column) const;
+    void setFigure(int column, const StoredNumber& figure);
+    // a finite real, as nearly every stored figure is
+    void setNumber(int column, double number);
+    // every figure NULL again
+    void clearFigures();
+
+private:
+    static constexpr int kFigureCount = ColumnCount - EmptyMiles;
+    // A fleet's list holds a row per trip: the numbers flat, and the rare NULL or text figure noted
+    // beside them (texts in column order), rather than a StoredNumber of 40 bytes per cell.
+    double m_numbers[kFigureCount] = {};
+    quint16 m_nullMask = (1u << kFigureCount) - 1;
+    quint16 m_textMask = 0;
+    QStringList m_texts;
+    int textIndex(int column) const;
 };
 // The read queries of the Trips page that more than one place uses. Nothing here shows a message box.
 namespace TripsRepository {
@@ -57,9 +70,10 @@ bool listPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText);
 // The trip list, newest id first; each row carries the hours of its stored stops.
 bool listTrips(QSqlDatabase& db, const QString& payweekFilter, QList<TripListRow>& rows, QString& errorText);
 // The same rows handed one by one to the sink, so a caller that keeps them its own way never holds the
-// whole list twice. The stops come from one ordered query beside the trips.
-bool readTrips(QSqlDatabase& db, const QString& payweekFilter,
-               const std::function<void(const TripListRow&)>& sink, QString& errorText);
+// whole list twice. The sink may take the row (move from it): the next one is filled anew. The stops come
+// from one ordered query beside the trips.
+bool readTrips(QSqlDatabase& db, const QString& payweekFilter, const std::function<void(TripListRow&)>& sink,
+               QString& errorText);
 // The list row of one trip; found is false (and the result true) when the file has no such trip.
 bool readTrip(QSqlDatabase& db, int tripId, TripListRow& row, bool& found, QString& errorText);
 // table must be "trip_pay_items" or "trip_cost_items"

@@ -12,6 +12,34 @@ class TestTripsRepository : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A list row keeps its figures flat, the rare NULL and text ones beside: each reads back as set,
+    // whichever order texts come and go in.
+    void listRowFiguresReadBackAsSet()
+    {
+        TripListRow row;
+        QCOMPARE(row.figure(TripListRow::Linehaul).kind, StoredNumber::Kind::Null);
+        row.setFigure(TripListRow::Fusu, StoredNumber::fromValue(QStringLiteral("n/a")));
+        row.setFigure(TripListRow::EmptyMiles, StoredNumber::fromValue(QStringLiteral("about 40")));
+        row.setNumber(TripListRow::Linehaul, 1791.32);
+        row.setFigure(TripListRow::NetPerHour, StoredNumber::fromValue(QStringLiteral("$37.01 - $40.00")));
+        row.setFigure(TripListRow::Cpm, StoredNumber::fromValue(QVariant()));
+        QCOMPARE(row.figure(TripListRow::EmptyMiles).text, QStringLiteral("about 40"));
+        QCOMPARE(row.figure(TripListRow::Fusu).text, QStringLiteral("n/a"));
+        QCOMPARE(row.figure(TripListRow::NetPerHour).text, QStringLiteral("$37.01 - $40.00"));
+        QCOMPARE(row.figure(TripListRow::Linehaul).number, 1791.32);
+        QCOMPARE(row.figure(TripListRow::Cpm).kind, StoredNumber::Kind::Null);
+        // a text replaced by a number, and the texts after it still in their place
+        row.setNumber(TripListRow::EmptyMiles, 40.0);
+        QCOMPARE(row.figure(TripListRow::EmptyMiles).kind, StoredNumber::Kind::Number);
+        QCOMPARE(row.figure(TripListRow::Fusu).text, QStringLiteral("n/a"));
+        QCOMPARE(row.figure(TripListRow::NetPerHour).text, QStringLiteral("$37.01 - $40.00"));
+        row.setFigure(TripListRow::Fusu, StoredNumber::fromValue(QVariant()));
+        QCOMPARE(row.figure(TripListRow::Fusu).kind, StoredNumber::Kind::Null);
+        QCOMPARE(row.figure(TripListRow::NetPerHour).text, QStringLiteral("$37.01 - $40.00"));
+        row.clearFigures();
+        QCOMPARE(row.figure(TripListRow::NetPerHour).kind, StoredNumber::Kind::Null);
+        QCOMPARE(row.figure(TripListRow::Linehaul).kind, StoredNumber::Kind::Null);
+    }
     void closedDatabaseIsReported()
     {
         QSqlDatabase closed;
