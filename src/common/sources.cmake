@@ -5,6 +5,7 @@ list(APPEND QM_CORE_SOURCES
     common/AppSettings.h common/AppSettings.cpp
     common/RecordTableModel.h
     common/TableRoles.h
+    common/SortMarks.h
     common/StoredNumber.h common/StoredNumber.cpp
     common/FuelKinds.h common/FuelKinds.cpp
     common/CsvWriter.h common/CsvWriter.cpp

@@ -1,15 +1,13 @@
 #include "trips/TripListModel.h"
 
+#include "common/SortMarks.h"
+
 #include "common/PayweekDate.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-const QString kArrowAscending = QStringLiteral(" \u25B2");
-const QString kArrowDescending = QStringLiteral(" \u25BC");
-const QString kArrowUnsorted = QStringLiteral(" \u2195");
 
 bool isMoneyColumn(int column)
 {
@@ -169,9 +167,9 @@ QVariant TripListModel::headerData(int section, Qt::Orientation orientation, int
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section < 0 || section >= headers().size())
         return QVariant();
-    QString mark = kArrowUnsorted;
+    QString mark = SortMarks::kUnsorted;
     if (section == m_sortSection)
-        mark = m_sortOrder == Qt::AscendingOrder ? kArrowAscending : kArrowDescending;
+        mark = m_sortOrder == Qt::AscendingOrder ? SortMarks::kAscending : SortMarks::kDescending;
     return QString(headers().at(section) + mark);
 }
 

@@ -210,10 +210,11 @@ QWidget* TripsPage::buildListPane()
     m_tripsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tripsTable->setMinimumHeight(110);
     m_tripsTable->horizontalHeader()->setSectionsClickable(true);
-    m_tripsTable->horizontalHeader()->setSortIndicatorShown(true);
     // before any header click the list shows the newest trip first
     m_tripsTable->horizontalHeader()->setSortIndicator(TripListRow::Id, Qt::DescendingOrder);
     m_tripsTable->setSortingEnabled(true);
+    // the header keeps the sort; the marks are the labels' own, as on every table
+    m_tripsTable->horizontalHeader()->setSortIndicatorShown(false);
     m_tripsTable->hideColumn(TripListRow::Id);
     listLayout->addWidget(m_tripsTable, 1);
     updateHeaderArrows();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SortMarks.h"
+
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -13,9 +15,9 @@ class QWidget;
 // click-to-sort header with arrow marks. The sort state lives on the table as dynamic properties.
 namespace TableScaling {
 
-inline const QString kArrowAscending = QStringLiteral(" \u25B2");
-inline const QString kArrowDescending = QStringLiteral(" \u25BC");
-inline const QString kArrowUnsorted = QStringLiteral(" \u2195");
+inline const QString& kArrowAscending = SortMarks::kAscending;
+inline const QString& kArrowDescending = SortMarks::kDescending;
+inline const QString& kArrowUnsorted = SortMarks::kUnsorted;
 
 QFont scaledFont(const QWidget* widget, int percent, int basePointSize);
 // a view over a model takes the font and the default row height; a table widget also its items

@@ -521,7 +521,7 @@ private Q_SLOTS:
         QVERIFY(reached > 0);
     }
 
-    // Outside the trip list the sort marks are the header texts' arrows alone: no table also shows the
+    // The sort marks are the header texts' arrows alone: no table, the trip list included, also shows the
     // header's own indicator, neither before its page first loads nor after.
     void tablesShowOneKindOfSortMark()
     {
@@ -533,8 +533,6 @@ private Q_SLOTS:
         const auto check = [&window](const char* when) {
             for (int row = 0; row < window.pageStack()->count(); ++row) {
                 QWidget* page = window.pageStack()->widget(row);
-                if (page == window.tripsPage())
-                    continue;
                 for (QTableView* table : page->findChildren<QTableView*>())
                     QVERIFY2(!table->horizontalHeader()->isSortIndicatorShown(),
                              qPrintable(QStringLiteral("%1: %2 %3")
