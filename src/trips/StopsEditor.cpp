@@ -341,17 +341,6 @@ void StopsEditor::removeSelectedStop()
     m_trip->reportStatus(QStringLiteral("Removed selected stop row."));
 }
 
-QList<StopTiming> StopsEditor::stopTimingsFromTable() const
-{
-    QList<StopTiming> timings;
-    for (int row = 0; row < m_table->rowCount(); ++row) {
-        const QString type = cellText(row, TypeColumn);
-        timings << stopTimingFromTexts(type, cellText(row, EarliestColumn), windowChecked(row),
-                                       cellText(row, LatestColumn));
-    }
-    return timings;
-}
-
 QList<StopMoment> StopsEditor::stopMomentsFromTable() const
 {
     QList<StopMoment> moments;

@@ -40,8 +40,7 @@ public:
     bool collectStops(QList<TripWrites::StopRow>& stops);
     // Makes sure trip_stops has the window columns; false after its critical message.
     bool prepareStopsTable();
-    QList<StopTiming> stopTimingsFromTable() const;
-    // the same reduced to what the hours need, read without a local-time lookup per time
+    // the table's stops reduced to what the hours need, read without a local-time lookup per time
     QList<StopMoment> stopMomentsFromTable() const;
     void refreshStopsSummary();
     void clearStops();

@@ -1170,11 +1170,6 @@ void TripsPage::applyUiScale(int percent)
     for (QTableWidget* table :
          {m_stops->table(), m_payItems->table(), m_costItems->table(), m_fuel->table()}) {
         TableScaling::scaleTable(table, font, m_uiPercent);
-        // boxes inside table cells follow the row height, not the form's minimum heights
-        for (int row = 0; row < table->rowCount(); ++row)
-            for (int column = 0; column < table->columnCount(); ++column)
-                if (QWidget* cell = table->cellWidget(row, column))
-                    cell->setMinimumHeight(0);
     }
     m_stops->setUiPercent(m_uiPercent);
     m_payItems->setUiPercent(m_uiPercent);

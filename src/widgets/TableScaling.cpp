@@ -1,7 +1,5 @@
 #include "widgets/TableScaling.h"
 
-#include "widgets/FigureLabel.h"
-
 #include "common/AppSettings.h"
 
 #include <QApplication>
@@ -116,8 +114,6 @@ void scaleChildWidgets(QWidget* root, const QFont& font, int percent, const QStr
         } else if (qobject_cast<QPushButton*>(child) || qobject_cast<QComboBox*>(child)) {
             child->setFont(font);
             child->setMinimumHeight(std::max(28, percent * 32 / 100));
-        } else if (auto* figures = qobject_cast<FigureLabel*>(child)) {
-            figures->setFont(font);
         } else if (auto* text = qobject_cast<QTextEdit*>(child)) {
             text->setFont(font);
         }
