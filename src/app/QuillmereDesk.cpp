@@ -127,9 +127,7 @@ void QuillmereDesk::buildUi()
 
     connect(m_settingsPage, &SettingsPage::uiScaleChanged, this, &QuillmereDesk::uiScaleChanged);
     connect(m_startScreen, &StartScreen::databaseRestored, this, &QuillmereDesk::reopenDatabases);
-    connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, m_importHistoryPage,
-            &ImportHistoryPage::refreshHistory);
-    // imported fuel rows change what the trip pages show
+    // imported fuel rows change what the trip pages show; the history lists the import when next shown
     connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, this,
             [this] { m_session->notifyTripsDataChanged(m_importPdfPage); });
     connect(m_csvImportPage, &CsvImportPage::importApplied, this, &QuillmereDesk::refreshPagesAfterImport);
@@ -818,8 +816,8 @@ void QuillmereDesk::backupAtQuit()
 
 void QuillmereDesk::refreshPagesAfterImport()
 {
-    // the pages on trips.db read it again when they are next shown
+    // the pages on trips.db read it again when they are next shown, the history too; the import's result
+    // stays the last status
     m_session->notifyTripsDataChanged(m_csvImportPage);
-    m_importHistoryPage->refreshHistory();
     m_startScreen->refreshStartScreen();
 }

@@ -89,7 +89,17 @@ ImportHistoryPage::ImportHistoryPage(DatabaseSession* session, QWidget* parent)
     TableExport::addExportCommand(m_actions, this, QStringLiteral("Database Activity History"),
                                   [this](const QString& text) { emit statusMessage(text); });
     connect(m_table, &QTableWidget::cellClicked, this, [this] { showSelectedHistoryDetails(); });
-    // loaded when the main window shows the page, so a missing trips.db raises no box at start
+    // loaded when the main window shows the page, so a missing trips.db raises no box at start; a file
+    // restored or imported while the page is in front is read again at once, without taking the status
+    // bar from the command that changed it
+    if (m_session) {
+        const auto reloadWhileShown = [this] {
+            if (isVisible())
+                loadHistory();
+        };
+        connect(m_session, &DatabaseSession::tripsFileOpened, this, reloadWhileShown);
+        connect(m_session, &DatabaseSession::tripsDataChanged, this, reloadWhileShown);
+    }
 }
 
 void ImportHistoryPage::setStatus(const QString& text)
@@ -151,6 +161,12 @@ QString ImportHistoryPage::detailsText(const ImportHistoryEntry& entry)
 
 void ImportHistoryPage::refreshHistory()
 {
+    loadHistory();
+    emit statusMessage(m_status->text());
+}
+
+void ImportHistoryPage::loadHistory()
+{
     QString error;
     m_entries = ImportHistoryRepository::loadHistory(error, tripsPath());
     if (!error.isEmpty()) {
@@ -178,7 +194,7 @@ void ImportHistoryPage::refreshHistory()
         m_table->selectRow(0);
         m_details->setPlainText(detailsText(m_entries.first()));
     }
-    setStatus(QStringLiteral("Loaded %1 database activity rows.").arg(m_entries.size()));
+    m_status->setText(QStringLiteral("Loaded %1 database activity rows.").arg(m_entries.size()));
 }
 
 int ImportHistoryPage::selectedRow() const

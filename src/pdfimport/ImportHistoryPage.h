@@ -32,6 +32,7 @@ Q_SIGNALS:
     void statusMessage(const QString& text);
 
 public Q_SLOTS:
+    // Reads the rows again and says so in the status bar (Refresh, F5, the page brought forward).
     void refreshHistory();
     void deleteSelectedHistoryRow();
     void showSelectedHistoryDetails();
@@ -41,6 +42,8 @@ private:
     QString tripsPath() const;
     DatabaseSession* m_session = nullptr;
     int selectedRow() const;
+    // Reads the rows again; only the page's own line says how many.
+    void loadHistory();
     void setStatus(const QString& text);
 
     QList<ImportHistoryEntry> m_entries;

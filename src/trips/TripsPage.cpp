@@ -348,7 +348,8 @@ void TripsPage::connectListSignals()
 void TripsPage::connectTripEditor()
 {
     connect(m_trip, &TripEditor::statusMessage, this, &TripsPage::report);
-    connect(m_trip, &TripEditor::rowsStored, this, &TripsPage::updateListRow);
+    // the list row, Trip Hours, Net / Hour and the figures' tab follow what the editor stored
+    connect(m_trip, &TripEditor::rowsStored, this, &TripsPage::showStoredFiguresOf);
     connect(m_trip, &TripEditor::dataChanged, m_connection, [this] { m_connection->notifyDataChanged(); });
     connect(m_trip, &TripEditor::itemNameHistoriesChanged, this, &TripsPage::reloadItemNameHistories);
     // the fuel scan asks for the trip number the form shows, saved or not
@@ -772,6 +773,20 @@ void TripsPage::loadTripFromSourceRow(int source)
     showHours(hours);
     showDetails(figures, hours, source);
     setTripTitle(m_tripNumber->text());
+}
+
+void TripsPage::showStoredFiguresOf(int tripId)
+{
+    updateListRow(tripId);
+    if (tripId <= 0 || tripId != m_trip->tripId())
+        return;
+    // what the editor's save stored: the trip's values as loaded or saved, with its lists as they are now;
+    // figures typed into the form and not yet saved are not part of them
+    const TripEditor::StoredFigures stored = TripEditor::storedFigures(m_trip->values(), m_trip->lists());
+    showHours(stored.hours);
+    const int source = m_tripModel->rowOfTrip(tripId);
+    if (source >= 0)
+        showDetails(stored.figures, stored.hours, source);
 }
 
 void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, int sourceRow)

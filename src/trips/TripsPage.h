@@ -122,6 +122,8 @@ private:
     void showDetails(const TripFigures& figures, const TripHours& hours, int sourceRow);
     // after a save or delete: the one row is read again (or dropped) instead of the whole list
     void updateListRow(int tripId);
+    // after an editor stored one list of the trip: its list row and the figures that list changed
+    void showStoredFiguresOf(int tripId);
     // readTrip, after the stops table is upgraded again when a file lost its window columns since it opened
     bool readListedTrip(int tripId, TripListRow& row, bool& found, QString& errorText);
     void refreshAfterWrite(int tripId);

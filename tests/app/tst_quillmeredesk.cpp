@@ -5,6 +5,7 @@
 #include "app/StartScreen.h"
 #include "common/AppSettings.h"
 #include "csvimport/CsvImportPage.h"
+#include "data/DatabaseBackups.h"
 #include "data/DatabaseSession.h"
 #include "demo/DemoData.h"
 #include "locations/LocationsPage.h"
@@ -355,6 +356,100 @@ private Q_SLOTS:
         window.navigationList()->setCurrentRow(7);
         QCOMPARE(window.importHistoryPage()->table()->rowCount(), historyRows + 1);
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+    }
+
+    // A restore made while the history is in front takes away the import it undid, at once, not at F5.
+    void historyInFrontFollowsARestore()
+    {
+        TestDatabases files;
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window; // the day's first start makes the set the restore brings back
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<DatabaseBackups::BackupSet> sets =
+            DatabaseBackups::listBackups(QDir(files.dir()).filePath(QStringLiteral("backups")));
+        QCOMPARE(sets.size(), 1);
+        // an import after the set, as the history lists it
+        Fixture::insertRow(files.trips(), QStringLiteral("settlement_import_log"),
+                           {{QStringLiteral("created_at"), QStringLiteral("2024-01-06 10:00:00")},
+                            {QStringLiteral("import_mode"), QStringLiteral("fuel_def_only")},
+                            {QStringLiteral("pdf_name"), QStringLiteral("week-02.pdf")}});
+        files.closeConnections();
+        visit(window, window.importHistoryPage());
+        const auto listsTheImport = [&window] {
+            for (const ImportHistoryEntry& entry : window.importHistoryPage()->entries())
+                if (entry.pdf_name == QLatin1String("week-02.pdf"))
+                    return true;
+            return false;
+        };
+        QVERIFY(listsTheImport());
+        const int withImport = window.importHistoryPage()->table()->rowCount();
+
+        prompts.answer(QMessageBox::Yes);
+        window.restoreChosenBackup(sets.first().folder);
+        QCOMPARE(prompts.last().title, QStringLiteral("Backup Restored"));
+        QVERIFY(!listsTheImport());
+        QCOMPARE(window.importHistoryPage()->table()->rowCount(), withImport - 1);
+        QVERIFY2(window.statusLabel()->text().startsWith(QStringLiteral("Restored the backup of ")),
+                 qPrintable(window.statusLabel()->text()));
+        files.closeConnections();
+    }
+
+    // After an applied import the status bar says what the import did; the history lists the import the
+    // next time it is shown.
+    void anImportsResultStaysTheLastStatus_data()
+    {
+        QTest::addColumn<bool>("csv");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("CSV import") << true << "CSV import added 2 rows.";
+        QTest::newRow("PDF import") << false << "Fuel/DEF import applied safely. Import History refreshed.";
+    }
+    void anImportsResultStaysTheLastStatus()
+    {
+        QFETCH(bool, csv);
+        QFETCH(QString, status);
+        TestDatabases files;
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        visit(window, window.importHistoryPage());
+        const int historyRows = window.importHistoryPage()->table()->rowCount();
+        if (csv) {
+            CsvImportPage* page = window.csvImportPage();
+            visit(window, page);
+            QSignalSpy read(page, &CsvImportPage::sourceRead);
+            QVERIFY(page->loadFile(Fixture::writeFileIn(files.dir(), QStringLiteral("lines.csv"),
+                                                        "Payweek\tKind\tName\tAmount\n"
+                                                        "01/05/2024\texpense\tInsurance\t265\n"
+                                                        "01/05/2024\texpense\tELD Fee\t14.95\n")));
+            QVERIFY(read.wait(5000));
+            prompts.answer(QMessageBox::Yes);
+            QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("applyButton")), Qt::LeftButton);
+        } else {
+            // what the PDF page does after its import was written: its result, then the signal of it
+            ImportPdfPage* page = window.importPdfPage();
+            visit(window, page);
+            QVERIFY2(
+                Fixture::insertRow(files.trips(), QStringLiteral("settlement_import_log"),
+                                   {{QStringLiteral("created_at"), QStringLiteral("2024-01-06 10:00:00")},
+                                    {QStringLiteral("import_mode"), QStringLiteral("fuel_def_only")},
+                                    {QStringLiteral("pdf_name"), QStringLiteral("week-02.pdf")}}) > 0,
+                "no import row");
+            files.closeConnections();
+            emit page->statusMessage(status);
+            emit page->importAppliedSuccessfully();
+        }
+        QVERIFY2(prompts.promptsOfKind(UserPrompts::Kind::Critical).isEmpty() &&
+                     prompts.promptsOfKind(UserPrompts::Kind::Warning).isEmpty(),
+                 qPrintable(prompts.describe()));
+        QCOMPARE(window.statusLabel()->text(), status);
+        visit(window, window.importHistoryPage());
+        QCOMPARE(window.importHistoryPage()->table()->rowCount(), historyRows + 1);
+        files.closeConnections();
     }
 
     void navigationTitleAndStatus_data()

@@ -72,6 +72,45 @@ private Q_SLOTS:
         QCOMPARE(schemaText(db), before);
     }
 
+    // A batch is one change: a statement that fails takes back every table and index made before it, and
+    // the connection is left free for the next batch.
+    void aFailingBatchLeavesNoneOfItsTables_data()
+    {
+        QTest::addColumn<QStringList>("batch");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the last statement fails")
+            << QStringList{"CREATE TABLE alpha (x INTEGER)", "CREATE TABLE beta (y TEXT)",
+                           "CREATE TABLE alpha (z INTEGER)"}
+            << "already exists";
+        QTest::newRow("a statement between two tables fails")
+            << QStringList{"CREATE TABLE alpha (x INTEGER)", "INSERT INTO nowhere VALUES (1)",
+                           "CREATE TABLE beta (y TEXT)"}
+            << "no such table";
+        QTest::newRow("an index fails after its table")
+            << QStringList{"CREATE TABLE alpha (x INTEGER)", "CREATE INDEX alpha_x ON alpha (nope)"}
+            << "nope";
+    }
+    void aFailingBatchLeavesNoneOfItsTables()
+    {
+        QFETCH(QStringList, batch);
+        QFETCH(QString, reason);
+        TestDatabases files;
+        QSqlDatabase& db = files.trips();
+        Fixture::insertTrip(db, QStringLiteral("KEPT"), QStringLiteral("01/05/2024"));
+        const QString before = schemaText(db);
+        QString error;
+        QVERIFY(!DatabaseSchema::execAll(db, batch, error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(schemaText(db), before);
+        QCOMPARE(Fixture::scalar(db, QStringLiteral("SELECT trip_no FROM trips")).toString(),
+                 QStringLiteral("KEPT"));
+        // nothing of the failed batch is left open: the next one runs and stays
+        const QStringList good{"CREATE TABLE alpha (x INTEGER)", "CREATE TABLE beta (y TEXT)"};
+        QVERIFY2(DatabaseSchema::execAll(db, good, error), qPrintable(error));
+        QVERIFY(!columnsOf(db, QStringLiteral("alpha")).isEmpty());
+        QVERIFY(!columnsOf(db, QStringLiteral("beta")).isEmpty());
+    }
+
     void olderFileGainsTheReadIndexesWithoutLosingARow()
     {
         TestDatabases files(false);

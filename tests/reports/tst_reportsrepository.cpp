@@ -142,6 +142,46 @@ private Q_SLOTS:
         QCOMPARE(money.series.value(QStringLiteral("Total Revenue")), (QList<double>{1900.0, 900.0, 250.0}));
     }
 
+    // A trip saved without a fuel surcharge (or without a linehaul) keeps the other in its week's trip
+    // revenue: a NULL figure counts as 0, it does not take the trip out of the sum.
+    void tripRevenueCountsAMissingFigureAsZero_data()
+    {
+        QTest::addColumn<QVariant>("linehaul");
+        QTest::addColumn<QVariant>("fusu");
+        QTest::addColumn<bool>("besideAFullTrip"); // a trip of 600 + 400 over 500 miles in the same week
+        QTest::addColumn<double>("tripCpm");
+        QTest::newRow("fusu NULL, alone in its week") << QVariant(1000.0) << QVariant() << false << 2.0;
+        QTest::newRow("fusu NULL, beside a full trip") << QVariant(1000.0) << QVariant() << true << 2.0;
+        QTest::newRow("linehaul NULL, alone in its week") << QVariant() << QVariant(1000.0) << false << 2.0;
+    }
+    void tripRevenueCountsAMissingFigureAsZero()
+    {
+        QFETCH(QVariant, linehaul);
+        QFETCH(QVariant, fusu);
+        QFETCH(bool, besideAFullTrip);
+        QFETCH(double, tripCpm);
+        TestDatabases fx;
+        addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000,
+                      {{QStringLiteral("linehaul"), linehaul}, {QStringLiteral("fusu"), fusu}});
+        QVERIFY(
+            Fixture::scalar(fx.trips(), QStringLiteral("SELECT COUNT(*) FROM trips WHERE linehaul IS NULL "
+                                                       "OR fusu IS NULL"))
+                .toInt() == 1);
+        if (besideAFullTrip)
+            addReportTrip(fx.trips(), QStringLiteral("B"), QStringLiteral("01/03/2025"), 500, 1000,
+                          {{QStringLiteral("linehaul"), 600.0}, {QStringLiteral("fusu"), 400.0}});
+        BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
+        ReportData cpm;
+        QString error;
+        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"),
+                                                 QStringLiteral("cpms"), cpm, error),
+                 qPrintable(error));
+        QCOMPARE(cpm.payweeks, QStringList{QStringLiteral("01/03/2025")});
+        QCOMPARE(cpm.series.value(QStringLiteral("Trip Revenue CPM")), QList<double>{tripCpm});
+        QCOMPARE(cpm.weightedNumerators.value(QStringLiteral("Trip Revenue CPM")),
+                 besideAFullTrip ? 2000.0 : 1000.0);
+    }
+
     void kinds_data()
     {
         QTest::addColumn<QString>("kind");

@@ -2,6 +2,8 @@
 #include "data/DatabaseLocator.h"
 
 #include "common/PayweekDate.h"
+#include "trips/FuelEditor.h"
+#include "trips/ItemsEditor.h"
 #include "trips/StopsEditor.h"
 #include "trips/StoredTripFigures.h"
 
@@ -1159,6 +1161,101 @@ private Q_SLOTS:
         f.click("deleteTripButton");
         QCOMPARE(f.column("tripsTable", 1), QStringList{"NEW"});
         QCOMPARE(f.listRowOf(kept), -1);
+    }
+
+    // An editor's own save changes the trip's stored totals: Trip Hours, Net / Hour, the figures' tab and
+    // the list row show them at once, as opening the trip again would, not the figures from before.
+    void editorSavesShowTheStoredFigures_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("changedLine"); // a line of the figures' tab that the save changes
+        QTest::newRow("Save Pay Items") << "payItemsTable" << 0 << int(ItemsEditor::AmountColumn) << "150"
+                                        << "payItemsSaveButton"
+                                        << "Total Revenue: $1350.00";
+        QTest::newRow("Save Cost Items") << "costItemsTable" << 0 << int(ItemsEditor::AmountColumn) << "40"
+                                         << "costItemsSaveButton"
+                                         << "Total Cost: $140.00";
+        QTest::newRow("Save Fuel Rows") << "fuelTable" << 0 << int(FuelEditor::CostColumn) << "300"
+                                        << "saveFuelButton"
+                                        << "Total Cost: $312.00";
+        QTest::newRow("Save Stops") << "stopsTable" << 1 << int(StopsEditor::EarliestColumn)
+                                    << "01/06/2024 20:00"
+                                    << "saveStopsButton"
+                                    << "Trip Hours: 39.00";
+    }
+    void editorSavesShowTheStoredFigures()
+    {
+        QFETCH(QString, table);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, changedLine);
+        TripsPageFixture f;
+        const qint64 trip = insertTrip(f.db(), QStringLiteral("T-1"), QStringLiteral("01/05/2024"),
+                                       {{QStringLiteral("empty_miles"), 50.0},
+                                        {QStringLiteral("loaded_miles"), 500.0},
+                                        {QStringLiteral("linehaul"), 1000.0},
+                                        {QStringLiteral("fusu"), 200.0},
+                                        {QStringLiteral("carrier_pct"), 10.0}});
+        insertRow(f.db(), QStringLiteral("trip_pay_items"),
+                  {{QStringLiteral("trip_id"), trip},
+                   {QStringLiteral("name"), QStringLiteral("Detention")},
+                   {QStringLiteral("amount"), 50.0}});
+        insertRow(f.db(), QStringLiteral("trip_cost_items"),
+                  {{QStringLiteral("trip_id"), trip},
+                   {QStringLiteral("name"), QStringLiteral("Tolls")},
+                   {QStringLiteral("amount"), 12.0}});
+        insertRow(f.db(), QStringLiteral("trip_detail_items"),
+                  {{QStringLiteral("trip_id"), trip},
+                   {QStringLiteral("group_name"), QStringLiteral("fuel")},
+                   {QStringLiteral("item_type"), QStringLiteral("Truck Fuel")},
+                   {QStringLiteral("cost"), 100.0},
+                   {QStringLiteral("discount"), 0.0},
+                   {QStringLiteral("gallons"), 25.0}});
+        addStop(f.db(), trip, QStringLiteral("shipper"), QStringLiteral("2024-01-05T08:00:00"), 0);
+        addStop(f.db(), trip, QStringLiteral("receiver"), QStringLiteral("2024-01-06T08:00:00"), 1);
+        QVERIFY(f.open());
+        f.load(trip);
+        f.click(
+            "saveTripButton"); // the fuel row's cost item and the stored totals as a full save leaves them
+        f.load(trip);
+        auto* details = f.child<QTextEdit>("tripDetailsText");
+        f.reveal(details);
+        const QString before = details->toPlainText();
+        QVERIFY2(!before.contains(changedLine), qPrintable(before));
+
+        if (button == QLatin1String("saveFuelButton"))
+            f.click("editFuelButton");
+        f.reveal(f.table(table.toLatin1().constData()));
+        f.setCell(table.toLatin1().constData(), row, column, typed);
+        f.click(button.toLatin1().constData());
+        QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
+        const QString hours = f.figure("tripHoursLabel")->text();
+        const QString perHour = f.figure("netPerHourLabel")->text();
+        const int listed = f.listRowOf(trip);
+        QVERIFY(listed >= 0);
+        QStringList listRow;
+        for (int c = 0; c < TripListRow::ColumnCount; ++c)
+            listRow << f.listCell(listed, c);
+        f.reveal(details);
+        const QString after = details->toPlainText();
+        QVERIFY2(after.contains(changedLine + QLatin1Char('\n')), qPrintable(after));
+
+        // opening the trip again reads the file: it shows the same figures
+        f.load(trip);
+        f.reveal(details);
+        QCOMPARE(after, details->toPlainText());
+        QCOMPARE(hours, f.figure("tripHoursLabel")->text());
+        QCOMPARE(perHour, f.figure("netPerHourLabel")->text());
+        QStringList reloaded;
+        for (int c = 0; c < TripListRow::ColumnCount; ++c)
+            reloaded << f.listCell(f.listRowOf(trip), c);
+        QCOMPARE(listRow, reloaded);
     }
 
     void deleteAsksTwiceAndRemovesEveryChildRow_data()
