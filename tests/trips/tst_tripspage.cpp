@@ -567,7 +567,9 @@ private Q_SLOTS:
 
         QTest::keyClicks(f.edit("fusuEdit"), QStringLiteral("1"));
         QVERIFY(editor->isChanged());
-        f.load(other); // the edits of the first trip are not the second one's
+        f.prompts.answer(QMessageBox::Discard); // leaving the changed trip asks first
+        f.load(other);                          // the edits of the first trip are not the second one's
+        QCOMPARE(f.prompts.pendingAnswers(), 0);
         QVERIFY(!editor->isChanged());
         QCOMPARE(editor->tripId(), int(other));
     }
