@@ -153,8 +153,9 @@ LocationsPage::LocationsPage(DatabaseSession* session, QWidget* parent) : QWidge
         else if (m_table->currentRow() >= 0)
             rowChosen(m_table->currentRow());
     });
+    // while the form is typed into, the selection that follows the current cell asks once, not both
     connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
-        if (row >= 0)
+        if (row >= 0 && !m_formChanged)
             rowChosen(row);
     });
     // what the driver types, not what a load puts into the form
@@ -358,6 +359,9 @@ void LocationsPage::setFormEditable(bool on)
     for (QLineEdit* edit : {m_code, m_name, m_street, m_city, m_state, m_zip, m_lat, m_lon})
         edit->setReadOnly(!on);
     m_notes->setReadOnly(!on);
+    // a form that only shows a stored location holds nothing typed
+    if (!on)
+        setFormChanged(false);
 }
 
 void LocationsPage::updateButtons()
