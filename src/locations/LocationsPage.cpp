@@ -194,6 +194,8 @@ bool LocationsPage::openLocationsDatabase(const QString& path)
 
 void LocationsPage::browseForDatabase()
 {
+    if (!UnsavedChanges::mayLeave(this, *this))
+        return;
     m_connection->chooseFile(QStringLiteral("Open locations.db"));
 }
 

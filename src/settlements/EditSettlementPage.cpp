@@ -155,8 +155,10 @@ EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent
     layout->addLayout(editorButtons);
     layout->addStretch();
 
-    connect(openButton, &QPushButton::clicked, this,
-            [this] { m_connection->chooseFile(QStringLiteral("Open trips.db")); });
+    connect(openButton, &QPushButton::clicked, this, [this] {
+        if (UnsavedChanges::mayLeave(this, *this))
+            m_connection->chooseFile(QStringLiteral("Open trips.db"));
+    });
     connect(refreshButton, &QPushButton::clicked, this, [this] {
         reloadPayweeks();
         refreshItems();

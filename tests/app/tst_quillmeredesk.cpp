@@ -5,6 +5,7 @@
 #include "app/StartScreen.h"
 #include "common/AppSettings.h"
 #include "csvimport/CsvImportPage.h"
+#include "data/DatabaseBackups.h"
 #include "data/DatabaseSession.h"
 #include "demo/DemoData.h"
 #include "locations/LocationsPage.h"
@@ -292,6 +293,50 @@ private Q_SLOTS:
         QCOMPARE(window.pageStack()->currentWidget(), answer == QMessageBox::Cancel
                                                           ? static_cast<QWidget*>(window.viewPayweekPage())
                                                           : static_cast<QWidget*>(window.tripsPage()));
+    }
+
+    // A restore asks about the unsaved trip before its own question: Save stores it first (so the safety
+    // copy holds it), Discard goes on, Cancel stops before anything is asked or replaced.
+    void restoreAsksAboutUnsavedWorkFirst_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("Save") << QMessageBox::Save;
+        QTest::newRow("Discard") << QMessageBox::Discard;
+        QTest::newRow("Cancel") << QMessageBox::Cancel;
+    }
+    void restoreAsksAboutUnsavedWorkFirst()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        TestDatabases files;
+        const qint64 trip =
+            Fixture::insertTrip(files.trips(), QStringLiteral("600"), QStringLiteral("01/05/2024"));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window; // makes the day's first backup set
+        const QList<DatabaseBackups::BackupSet> sets =
+            DatabaseBackups::listBackups(QDir(files.dir()).filePath(QStringLiteral("backups")));
+        QCOMPARE(sets.size(), 1);
+        emit window.viewPayweekPage()->openTripRequested(int(trip), QStringLiteral("600"));
+        auto* linehaul = window.tripsPage()->findChild<QLineEdit*>(QStringLiteral("linehaulEdit"));
+        linehaul->clear();
+        QTest::keyClicks(linehaul, QStringLiteral("1234.5"));
+        prompts.clear();
+        prompts.answer(answer);
+        if (answer != QMessageBox::Cancel)
+            prompts.answer(QMessageBox::No); // the restore's own question: the files stay as they are
+        window.restoreChosenBackup(sets.first().folder);
+
+        const QList<UserPrompts::Prompt> questions = prompts.promptsOfKind(UserPrompts::Kind::Question);
+        QCOMPARE(questions.size(), answer == QMessageBox::Cancel ? 1 : 2);
+        QCOMPARE(questions.first().text, QStringLiteral("Save changes to trip 600 before restoring?"));
+        QCOMPARE(prompts.pendingAnswers(), 0);
+        QCOMPARE(
+            Fixture::scalar(files.trips(), QStringLiteral("SELECT linehaul FROM trips WHERE id = ?"), {trip})
+                    .toDouble() == 1234.5,
+            answer == QMessageBox::Save);
+        QCOMPARE(window.tripsPage()->tripEditor()->isChanged(), answer == QMessageBox::Cancel);
+        files.closeConnections();
     }
 
     void pagesBringThemselvesUpToDateWhenShown()

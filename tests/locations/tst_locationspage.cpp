@@ -220,6 +220,11 @@ private Q_SLOTS:
             QCOMPARE(f.page.currentCode(), newLocation ? QString() : QStringLiteral("ABC"));
             QCOMPARE(f.child<QLineEdit>("nameEdit")->text(), QStringLiteral("Typed Dock"));
             QVERIFY(f.page.isFormChanged());
+            // the list shows the location the form keeps
+            const int currentRow = f.page.table()->currentRow();
+            const QTableWidgetItem* current = currentRow >= 0 ? f.page.table()->item(currentRow, 0) : nullptr;
+            QCOMPARE(current ? current->text() : QString(), newLocation ? QString() : QStringLiteral("ABC"));
+            QCOMPARE(f.page.table()->selectedItems().isEmpty(), newLocation);
             return;
         }
         QVERIFY(!f.page.isFormChanged());

@@ -273,6 +273,10 @@ private Q_SLOTS:
                                                          << "payweek" << QMessageBox::Discard;
         QTest::newRow("Tolls, another payweek, Cancel") << "Tolls"
                                                         << "payweek" << QMessageBox::Cancel;
+        QTest::newRow("Tolls, typed payweek, Save") << "Tolls"
+                                                    << "typed" << QMessageBox::Save;
+        QTest::newRow("Tolls, typed payweek, Cancel") << "Tolls"
+                                                      << "typed" << QMessageBox::Cancel;
         QTest::newRow("new line, another payweek, Save") << ""
                                                          << "payweek" << QMessageBox::Save;
         QTest::newRow("new line, another line, Cancel") << ""
@@ -318,8 +322,14 @@ private Q_SLOTS:
             t.table()->selectRow(t.rowOfName(QStringLiteral("Bonus")));
         else if (way == QLatin1String("new"))
             t.click("newItemButton");
-        else
+        else if (way == QLatin1String("payweek"))
             t.selectPayweek(QStringLiteral("01/05/2024"));
+        else {
+            QLineEdit* edit = t.payweeks()->lineEdit();
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("01/05/2024"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
 
         const QList<UserPrompts::Prompt> questions = prompts.promptsOfKind(UserPrompts::Kind::Question);
         QCOMPARE(questions.size(), typed ? 1 : 0);

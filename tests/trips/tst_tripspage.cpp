@@ -706,6 +706,7 @@ private Q_SLOTS:
                 QCOMPARE(f.edit("linehaulEdit")->text(), QStringLiteral("1234.5"));
             QVERIFY(f.page.tripEditor()->isChanged());
             QCOMPARE(f.listCurrentRow(), newTrip ? -1 : f.listRowOf(trip));
+            QCOMPARE(f.tripList()->selectionModel()->selectedRows().size(), newTrip ? 0 : 1);
             return;
         }
         QVERIFY(!f.page.tripEditor()->isChanged());
