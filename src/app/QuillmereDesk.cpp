@@ -28,6 +28,7 @@
 #include "widgets/PageConnection.h"
 #include "widgets/SchemaGuard.h"
 #include "widgets/TableExport.h"
+#include "widgets/UnsavedChanges.h"
 #include "widgets/UserPrompts.h"
 
 #include <QAbstractItemView>
@@ -63,7 +64,7 @@ QuillmereDesk::QuillmereDesk(QWidget* parent) : QMainWindow(parent), m_session(n
     toolBar->setObjectName(QStringLiteral("mainToolBar"));
     addToolBar(Qt::TopToolBarArea, toolBar);
     statusBar();
-    setWindowTitle(kWindowTitle);
+    setPageTitle(kWindowTitle);
 
     buildUi();
     fitIntoScreen();
@@ -112,7 +113,13 @@ void QuillmereDesk::buildUi()
     m_settingsPage = new SettingsPage(m_session, central);
 
     connect(m_tripsPage, &TripsPage::statusMessage, this, &QuillmereDesk::showStatus);
-    connect(m_tripsPage, &TripsPage::windowTitleRequested, this, &QWidget::setWindowTitle);
+    connect(m_tripsPage, &TripsPage::windowTitleRequested, this, &QuillmereDesk::setPageTitle);
+    // a trip, settlement line or location typed into and not saved marks the window, as desktop programs do
+    connect(m_tripsPage->tripEditor(), &TripEditor::changedStateChanged, this,
+            &QuillmereDesk::showUnsavedMark);
+    connect(m_editSettlementPage, &EditSettlementPage::changedStateChanged, this,
+            &QuillmereDesk::showUnsavedMark);
+    connect(m_locationsPage, &LocationsPage::changedStateChanged, this, &QuillmereDesk::showUnsavedMark);
     connect(m_locationsPage, &LocationsPage::statusMessage, this, &QuillmereDesk::showStatus);
     connect(m_editSettlementPage, &EditSettlementPage::statusMessage, this, &QuillmereDesk::showStatus);
     connect(m_viewPayweekPage, &ViewPayweekPage::statusMessage, this, &QuillmereDesk::showStatus);
@@ -303,11 +310,11 @@ void QuillmereDesk::onNavigationRowChanged(int row)
     const QString text = m_navigation->item(row)->text();
     if (text == QLatin1String("Start Screen")) {
         m_startScreen->refreshStartScreen();
-        setWindowTitle(kWindowTitle);
+        setPageTitle(kWindowTitle);
     } else if (text == QLatin1String("View Payweek")) {
         updateViewPayweekTitle(m_viewPayweekPage->currentPayweekText().trimmed());
     } else {
-        setWindowTitle(kTitlePrefix + text);
+        setPageTitle(kTitlePrefix + text);
     }
     if (text == QLatin1String("Database Activity History"))
         m_importHistoryPage->refreshHistory();
@@ -321,13 +328,39 @@ void QuillmereDesk::updateViewPayweekTitle(const QString& payweek)
 {
     const QString trimmed = payweek.trimmed();
     if (trimmed.isEmpty())
-        setWindowTitle(QStringLiteral("Quillmere Trip Organizer - View Payweek"));
+        setPageTitle(QStringLiteral("Quillmere Trip Organizer - View Payweek"));
     else
-        setWindowTitle(QStringLiteral("Quillmere Trip Organizer - View Payweek - ") + trimmed);
+        setPageTitle(QStringLiteral("Quillmere Trip Organizer - View Payweek - ") + trimmed);
+}
+
+QList<PageWithUnsavedChanges*> QuillmereDesk::pagesWithUnsavedChanges() const
+{
+    if (!m_tripsPage) // the window is still being built
+        return {};
+    return {m_tripsPage, m_editSettlementPage, m_locationsPage};
+}
+
+void QuillmereDesk::setPageTitle(const QString& title)
+{
+    m_pageTitle = title;
+    showUnsavedMark();
+}
+
+void QuillmereDesk::showUnsavedMark()
+{
+    bool unsaved = false;
+    for (const PageWithUnsavedChanges* page : pagesWithUnsavedChanges())
+        unsaved = unsaved || (page && !page->unsavedChanges().isEmpty());
+    // the title holds the mark's place only while there is something to mark
+    setWindowTitle(unsaved ? m_pageTitle + QStringLiteral("[*]") : m_pageTitle);
+    setWindowModified(unsaved);
 }
 
 void QuillmereDesk::openTripRequested(int tripId, const QString& tripLabel)
 {
+    // the trip being typed stays as typed when it is the one asked for
+    if (tripId != m_tripsPage->currentTripId() && !UnsavedChanges::mayLeave(this, *m_tripsPage))
+        return;
     // a Trips page that loads on the way shows this trip before its whole list
     m_tripsPage->announceTripOpen(tripId);
     const int index = m_stack->indexOf(m_tripsPage);
@@ -700,6 +733,9 @@ void QuillmereDesk::restoreChosenBackup(const QString& backupSetFolder)
                               QStringLiteral("The backup is no longer there:\n") + backupSetFolder);
         return;
     }
+    // what is typed and unsaved is saved (and so kept in the safety copies) or let go before the files change
+    if (!UnsavedChanges::mayLeaveAll(this, pagesWithUnsavedChanges(), QStringLiteral("before restoring")))
+        return;
     const QString when = set.stamp.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
     const QString trips = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kTripsFileName);
     const QString locations = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kLocationsFileName);
@@ -793,6 +829,11 @@ void QuillmereDesk::saveWindowState() const
 
 void QuillmereDesk::closeEvent(QCloseEvent* event)
 {
+    // one question for everything unsaved; Cancel (or a save that failed) keeps the window
+    if (!UnsavedChanges::mayLeaveAll(this, pagesWithUnsavedChanges(), QStringLiteral("before quitting"))) {
+        event->ignore();
+        return;
+    }
     saveWindowState();
     backupAtQuit();
     QMainWindow::closeEvent(event);

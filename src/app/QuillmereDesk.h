@@ -4,6 +4,7 @@
 
 class DatabaseSession;
 class QAction;
+class PageWithUnsavedChanges;
 enum class PageAction;
 class QLabel;
 class QListWidget;
@@ -99,6 +100,11 @@ private:
     void sayTripsInUse();
     // A file that holds triggers or views of its own is read-only until only its data is kept.
     void offerDataOnlyAtStart();
+    // the pages that hold typed work: asked before a quit or a restore
+    QList<PageWithUnsavedChanges*> pagesWithUnsavedChanges() const;
+    // the page's title, marked while anything typed is unsaved
+    void setPageTitle(const QString& title);
+    void showUnsavedMark();
 
     DatabaseSession* m_session = nullptr;
     QListWidget* m_navigation = nullptr;
@@ -107,6 +113,7 @@ private:
     QLabel* m_statusLabel = nullptr;
     QSplitter* m_splitter = nullptr;
     QString m_startBackupText;
+    QString m_pageTitle;
     StartScreen* m_startScreen = nullptr;
     TripsPage* m_tripsPage = nullptr;
     LocationsPage* m_locationsPage = nullptr;

@@ -128,7 +128,7 @@ LocationsPage::LocationsPage(DatabaseSession* session, QWidget* parent) : QWidge
 
     connect(openButton, &QPushButton::clicked, this, &LocationsPage::browseForDatabase);
     connect(refreshButton, &QPushButton::clicked, this, &LocationsPage::refreshTable);
-    connect(newButton, &QPushButton::clicked, this, &LocationsPage::newLocation);
+    connect(newButton, &QPushButton::clicked, this, &LocationsPage::newChosen);
     connect(m_editButton, &QPushButton::clicked, this, &LocationsPage::beginEdit);
     connect(m_saveButton, &QPushButton::clicked, this, &LocationsPage::saveLocation);
     connect(m_deleteButton, &QPushButton::clicked, this, &LocationsPage::deleteLocation);
@@ -141,17 +141,29 @@ LocationsPage::LocationsPage(DatabaseSession* session, QWidget* parent) : QWidge
     m_actions.deleteFromList(m_table);
     TableExport::addExportCommand(m_actions, this, QStringLiteral("Locations"),
                                   [this](const QString& text) { emit statusMessage(text); });
-    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) { loadRow(row); });
+    // a click that picked another row and was refused leaves the list on the location being typed
+    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) {
+        if (row == m_table->currentRow())
+            rowChosen(row);
+    });
     connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
         const QList<QTableWidgetItem*> selected = m_table->selectedItems();
         if (!selected.isEmpty())
-            loadRow(selected.first()->row());
+            rowChosen(selected.first()->row());
         else if (m_table->currentRow() >= 0)
-            loadRow(m_table->currentRow());
+            rowChosen(m_table->currentRow());
     });
+    // while the form is typed into, the selection that follows the current cell asks once, not both
     connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
-        if (row >= 0)
-            loadRow(row);
+        if (row >= 0 && !m_formChanged)
+            rowChosen(row);
+    });
+    // what the driver types, not what a load puts into the form
+    for (QLineEdit* edit : {m_code, m_name, m_street, m_city, m_state, m_zip, m_lat, m_lon})
+        connect(edit, &QLineEdit::textEdited, this, [this] { setFormChanged(true); });
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_notes->isReadOnly())
+            setFormChanged(true);
     });
 
     // with nothing chosen the form takes a new location at once: typing and Save is enough
@@ -182,6 +194,8 @@ bool LocationsPage::openLocationsDatabase(const QString& path)
 
 void LocationsPage::browseForDatabase()
 {
+    if (!UnsavedChanges::mayLeave(this, *this))
+        return;
     m_connection->chooseFile(QStringLiteral("Open locations.db"));
 }
 
@@ -237,6 +251,7 @@ void LocationsPage::loadRow(int row)
                                                                : QPlainTextEdit::WidgetWidth);
     m_notes->setPlainText(notes);
     setFormEditable(false);
+    setFormChanged(false);
     updateButtons();
 }
 
@@ -254,9 +269,76 @@ void LocationsPage::newLocation()
         edit->clear();
     m_notes->clear();
     setFormEditable(true);
+    setFormChanged(false);
     updateButtons();
     m_code->setFocus();
     status(QStringLiteral("Location form cleared for new location entry."));
+}
+
+void LocationsPage::setFormChanged(bool changed)
+{
+    if (m_formChanged == changed)
+        return;
+    m_formChanged = changed;
+    emit changedStateChanged(changed);
+}
+
+QString LocationsPage::unsavedChanges() const
+{
+    if (!m_formChanged)
+        return QString();
+    return m_currentCode.trimmed().isEmpty()
+               ? QStringLiteral("the new location")
+               : QStringLiteral("changes to location ") + m_currentCode.trimmed();
+}
+
+bool LocationsPage::saveChanges()
+{
+    saveLocation();
+    return !m_formChanged; // a refused or failed save said why and keeps the form as typed
+}
+
+void LocationsPage::discardChanges()
+{
+    setFormChanged(false);
+}
+
+void LocationsPage::showCurrentInList()
+{
+    const QSignalBlocker blocker(m_table);
+    const QString code = m_currentCode.trimmed();
+    for (int row = 0; row < m_table->rowCount() && !code.isEmpty(); ++row) {
+        if (cellValue(m_table->item(row, 0)).trimmed() == code) {
+            m_table->setCurrentCell(row, 0);
+            m_table->selectRow(row);
+            return;
+        }
+    }
+    m_table->clearSelection();
+    m_table->setCurrentCell(-1, -1);
+}
+
+void LocationsPage::rowChosen(int row)
+{
+    if (row < 0 || row >= m_table->rowCount())
+        return;
+    if (m_formChanged) {
+        const QString wanted = cellValue(m_table->item(row, 0)).trimmed();
+        showCurrentInList();
+        // the location being typed, picked again, stays as typed
+        if ((!m_creatingNew && wanted == m_currentCode.trimmed()) || !UnsavedChanges::mayLeave(this, *this))
+            return;
+        // a save on the way read the list again: the row is found by its code
+        selectCode(wanted);
+        return;
+    }
+    loadRow(row);
+}
+
+void LocationsPage::newChosen()
+{
+    if (UnsavedChanges::mayLeave(this, *this))
+        newLocation();
 }
 
 void LocationsPage::beginEdit()
@@ -279,6 +361,9 @@ void LocationsPage::setFormEditable(bool on)
     for (QLineEdit* edit : {m_code, m_name, m_street, m_city, m_state, m_zip, m_lat, m_lon})
         edit->setReadOnly(!on);
     m_notes->setReadOnly(!on);
+    // a form that only shows a stored location holds nothing typed
+    if (!on)
+        setFormChanged(false);
 }
 
 void LocationsPage::updateButtons()

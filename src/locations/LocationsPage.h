@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/PageActions.h"
+#include "widgets/UnsavedChanges.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -14,7 +15,7 @@ class QTableWidget;
 
 // The location directory of locations.db: a sortable list and a form to create, edit, rename and
 // delete locations. Owns the "locations_connection".
-class LocationsPage : public QWidget, public PageWithActions
+class LocationsPage : public QWidget, public PageWithActions, public PageWithUnsavedChanges
 {
     Q_OBJECT
 public:
@@ -38,8 +39,15 @@ public:
     bool isCreatingNew() const { return m_creatingNew; }
     QTableWidget* table() const { return m_table; }
 
+    // the form, typed into since a location was loaded or the form cleared
+    bool isFormChanged() const { return m_formChanged; }
+    QString unsavedChanges() const override;
+    bool saveChanges() override;
+    void discardChanges() override;
+
 Q_SIGNALS:
     void statusMessage(const QString& text);
+    void changedStateChanged(bool changed);
 
 private:
     PageActions m_actions{this};
@@ -47,11 +55,18 @@ private:
     void updateButtons();
     void status(const QString& text);
     bool databaseOpen();
+    void setFormChanged(bool changed);
+    // the driver picked a row or New: asked first while the form is typed into
+    void rowChosen(int row);
+    void newChosen();
+    // the list shows the location the form keeps, without loading it again
+    void showCurrentInList();
 
     PageConnection* m_connection = nullptr;
     QString m_currentCode;
     bool m_editing = false;
     bool m_creatingNew = false;
+    bool m_formChanged = false;
 
     QTableWidget* m_table = nullptr;
     QLineEdit* m_code = nullptr;

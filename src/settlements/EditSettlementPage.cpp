@@ -155,30 +155,40 @@ EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent
     layout->addLayout(editorButtons);
     layout->addStretch();
 
-    connect(openButton, &QPushButton::clicked, this,
-            [this] { m_connection->chooseFile(QStringLiteral("Open trips.db")); });
+    connect(openButton, &QPushButton::clicked, this, [this] {
+        if (UnsavedChanges::mayLeave(this, *this))
+            m_connection->chooseFile(QStringLiteral("Open trips.db"));
+    });
     connect(refreshButton, &QPushButton::clicked, this, [this] {
         reloadPayweeks();
         refreshItems();
     });
-    connect(clearButton, &QPushButton::clicked, this, [this] { clearEditor(); });
-    connect(newButton, &QPushButton::clicked, this, [this] { clearEditor(); });
+    connect(clearButton, &QPushButton::clicked, this, [this] { newLineChosen(); });
+    connect(newButton, &QPushButton::clicked, this, [this] { newLineChosen(); });
     connect(saveAprButton, &QPushButton::clicked, this, [this] { saveApr(); });
     // a chosen payweek shows at once; a typed one when the typing is done, not at every keystroke
-    connect(m_payweekSelector, &QComboBox::currentIndexChanged, this, [this] { showSelectedPayweek(); });
+    connect(m_payweekSelector, &QComboBox::currentIndexChanged, this, [this] { payweekChosen(); });
     // the listed payweek picked again after typing another one: the index did not change, the text did
     connect(m_payweekSelector, &QComboBox::activated, this, [this] {
         if (selectedPayweek() != m_shownPayweek)
-            showSelectedPayweek();
+            payweekChosen();
     });
     connect(m_payweekSelector->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { typedPayweekEntered(); });
-    connect(m_itemsTable, &QTableView::clicked, this,
-            [this](const QModelIndex& index) { loadItemIntoEditor(index.row()); });
+    // a click that picked another line and was refused leaves the list on the line being typed
+    connect(m_itemsTable, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.row() == m_itemsTable->currentIndex().row())
+            lineChosen(index.row());
+    });
     connect(m_itemsTable->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!m_quietSelection && m_itemsTable->currentIndex().row() >= 0)
-            loadItemIntoEditor(m_itemsTable->currentIndex().row());
+            lineChosen(m_itemsTable->currentIndex().row());
     });
+    // what the driver types or picks in the editor, not what a load puts there
+    connect(m_kindBox, &QComboBox::activated, this, [this] { setLineChanged(true); });
+    connect(m_nameBox, &QComboBox::activated, this, [this] { setLineChanged(true); });
+    connect(m_nameBox->lineEdit(), &QLineEdit::textEdited, this, [this] { setLineChanged(true); });
+    connect(m_amountField, &QLineEdit::textEdited, this, [this] { setLineChanged(true); });
     connect(saveButton, &QPushButton::clicked, this, [this] { saveItem(); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { deleteSelectedItem(); });
     // the window's menus and keys give their commands through these
@@ -228,6 +238,14 @@ void EditSettlementPage::typedPayweekEntered()
         m_payweekSelector->setEditText(m_shownPayweek);
         return;
     }
+    // a stored line being changed belongs to the payweek shown: it is saved or let go before another shows
+    if (selectedItemId() > 0 && m_lineChanged) {
+        showPayweekInSelector(m_shownPayweek);
+        if (!UnsavedChanges::mayLeave(this, *this))
+            return;
+        const QSignalBlocker blocker(m_payweekSelector);
+        m_payweekSelector->setEditText(typed);
+    }
     // a listed payweek is shown as stored, even one another program wrote in another form
     int index = m_payweekSelector->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
     QString payweek = typed;
@@ -253,11 +271,13 @@ void EditSettlementPage::typedPayweekEntered()
     const int kind = m_kindBox->currentIndex();
     const QString name = m_nameBox->currentText();
     const QString amount = m_amountField->text();
+    const bool typedLine = m_lineChanged;
     showSelectedPayweek();
     if (newLine) {
         m_kindBox->setCurrentIndex(kind);
         restoreName(name);
         m_amountField->setText(amount);
+        setLineChanged(typedLine);
     }
 }
 
@@ -430,16 +450,7 @@ void EditSettlementPage::refreshItems()
     m_emptyListLabel->setText(kEmptyListText);
     m_emptyListLabel->setVisible(rowCount == 0);
 
-    int foundRow = -1;
-    if (rememberedId >= 1) {
-        const QAbstractItemModel* shown = m_itemsTable->model();
-        for (int row = 0; row < shown->rowCount(); ++row) {
-            if (shown->index(row, 0).data(TableRoles::KeyRole).toLongLong() == rememberedId) {
-                foundRow = row;
-                break;
-            }
-        }
-    }
+    const int foundRow = rowOfItem(rememberedId);
     if (foundRow >= 0) {
         {
             const QScopedValueRollback<bool> quiet(m_quietSelection, true);
@@ -464,6 +475,8 @@ bool EditSettlementPage::loadItemIntoEditor(int row)
     const QString name = item->name.trimmed();
     restoreName(name);
     m_amountField->setText(editableAmount(SettlementTables::settlementAmountText(item->amount)));
+    m_loadedLineName = name;
+    setLineChanged(false);
     reportStatus(QStringLiteral("Loaded settlement item into editor: ") + name);
     return true;
 }
@@ -481,7 +494,110 @@ void EditSettlementPage::clearEditor()
     m_nameBox->setEditText(QString());
     m_nameBox->setFocus();
     m_amountField->clear();
+    m_loadedLineName.clear();
+    setLineChanged(false);
     reportStatus(QStringLiteral("New settlement item mode."));
+}
+
+void EditSettlementPage::setLineChanged(bool changed)
+{
+    if (m_lineChanged == changed)
+        return;
+    m_lineChanged = changed;
+    emit changedStateChanged(changed);
+}
+
+QString EditSettlementPage::unsavedChanges() const
+{
+    if (!m_lineChanged)
+        return QString();
+    if (selectedItemId() <= 0)
+        return QStringLiteral("the new settlement line");
+    return QStringLiteral("changes to settlement line ") +
+           (m_loadedLineName.isEmpty() ? QString::number(selectedItemId()) : m_loadedLineName);
+}
+
+bool EditSettlementPage::saveChanges()
+{
+    saveItem();
+    return !m_lineChanged; // a refused or failed save said why and keeps the line as typed
+}
+
+void EditSettlementPage::discardChanges()
+{
+    setLineChanged(false);
+}
+
+int EditSettlementPage::rowOfItem(int id) const
+{
+    if (id <= 0)
+        return -1;
+    const QAbstractItemModel* shown = m_itemsTable->model();
+    for (int row = 0; row < shown->rowCount(); ++row)
+        if (shown->index(row, 0).data(TableRoles::KeyRole).toLongLong() == id)
+            return row;
+    return -1;
+}
+
+void EditSettlementPage::showLineInList(int id)
+{
+    const QScopedValueRollback<bool> quiet(m_quietSelection, true);
+    const int row = rowOfItem(id);
+    if (row >= 0) {
+        m_itemsTable->selectRow(row);
+        return;
+    }
+    m_itemsTable->clearSelection();
+    m_itemsTable->setCurrentIndex(QModelIndex());
+}
+
+void EditSettlementPage::showPayweekInSelector(const QString& payweek)
+{
+    const QSignalBlocker blocker(m_payweekSelector);
+    const int index = m_payweekSelector->findText(payweek, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    m_payweekSelector->setCurrentIndex(index);
+    if (index < 0)
+        m_payweekSelector->setEditText(payweek);
+}
+
+void EditSettlementPage::lineChosen(int row)
+{
+    const SettlementItem* item = recordAtRow(m_itemsTable, m_itemModel, row);
+    if (!item)
+        return;
+    const int wanted = item->id;
+    if (m_lineChanged) {
+        // the line being typed, picked again, stays as typed
+        showLineInList(selectedItemId());
+        if (wanted == selectedItemId() || !UnsavedChanges::mayLeave(this, *this))
+            return;
+        // a save on the way read the list again
+        row = rowOfItem(wanted);
+        if (row < 0)
+            return;
+        const QScopedValueRollback<bool> quiet(m_quietSelection, true);
+        m_itemsTable->selectRow(row);
+    }
+    loadItemIntoEditor(row);
+}
+
+void EditSettlementPage::payweekChosen()
+{
+    if (m_lineChanged) {
+        const QString wanted = selectedPayweek();
+        // a new line is saved under the payweek it was typed for, not the one picked
+        showPayweekInSelector(m_shownPayweek);
+        if (!UnsavedChanges::mayLeave(this, *this))
+            return;
+        showPayweekInSelector(wanted);
+    }
+    showSelectedPayweek();
+}
+
+void EditSettlementPage::newLineChosen()
+{
+    if (UnsavedChanges::mayLeave(this, *this))
+        clearEditor();
 }
 
 bool EditSettlementPage::requireConnection()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/PageActions.h"
+#include "widgets/UnsavedChanges.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -18,7 +19,7 @@ template <typename Record> class RecordTableModel;
 
 // The non-trip side of a weekly settlement: list, add, change and delete the items of a payweek
 // one at a time, and keep the payweek's APR.
-class EditSettlementPage : public QWidget, public PageWithActions
+class EditSettlementPage : public QWidget, public PageWithActions, public PageWithUnsavedChanges
 {
     Q_OBJECT
 public:
@@ -42,8 +43,15 @@ public:
     void saveItem();
     void deleteSelectedItem();
 
+    // the line in the editor, typed into since it was loaded or cleared
+    bool isLineChanged() const { return m_lineChanged; }
+    QString unsavedChanges() const override;
+    bool saveChanges() override;
+    void discardChanges() override;
+
 Q_SIGNALS:
     void statusMessage(const QString& text);
+    void changedStateChanged(bool changed);
 
 private:
     PageActions m_actions{this};
@@ -58,6 +66,15 @@ private:
     void typedPayweekEntered();
     // the canonical date of a payweek about to be stored; empty, after a warning, when it is no date
     QString payweekToStore(const QString& payweek);
+    void setLineChanged(bool changed);
+    // the driver picked another line, another payweek or a new line: asked first while the line is typed
+    void lineChosen(int row);
+    void payweekChosen();
+    void newLineChosen();
+    int rowOfItem(int id) const;
+    // the list and the selector show the line and payweek the editor keeps, without loading anything
+    void showLineInList(int id);
+    void showPayweekInSelector(const QString& payweek);
 
     PageConnection* m_connection = nullptr;
     QComboBox* m_payweekSelector = nullptr;
@@ -73,6 +90,8 @@ private:
     QString m_shownPayweek;
     QString m_lastSavedKind = QStringLiteral("revenue");
     bool m_checkingTypedPayweek = false;
+    bool m_lineChanged = false;
+    QString m_loadedLineName; // the name of the line in the editor, as stored
     // the page itself fills or selects in the list: the editor is filled on purpose, not by the signal
     bool m_quietSelection = false;
 };

@@ -50,7 +50,7 @@ public:
 
     void setUiPercent(int percent) { m_uiPercent = percent; }
     void applyColumnWidths();
-    QTableWidget* table() const { return m_table; }
+    TripEditorTable* table() const { return m_table; }
     QPushButton* scanButton() const { return m_scanButton; }
 
 private:

@@ -81,7 +81,7 @@ public:
 
     void setUiPercent(int percent) { m_uiPercent = percent; }
     void applyColumnWidths();
-    QTableWidget* table() const { return m_table; }
+    TripEditorTable* table() const { return m_table; }
 
 private:
     // replaces the rows with these, reusing the items of the rows already there

@@ -238,6 +238,8 @@ void StopsEditor::setLocationCodes(const QStringList& codes)
     if (codes == m_locationCodes)
         return;
     m_locationCodes = codes;
+    // a code cell being typed in keeps its text: the list read anew would put its first code there
+    m_table->commitOpenEdit();
     m_codesModel->setStringList(codes);
 }
 

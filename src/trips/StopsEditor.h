@@ -52,7 +52,7 @@ public:
     void setUiPercent(int percent) { m_uiPercent = percent; }
     void applyColumnWidths();
 
-    QTableWidget* table() const { return m_table; }
+    TripEditorTable* table() const { return m_table; }
     QSqlDatabase& locationsDatabase() { return m_locationsDb; }
     const QStringList& locationCodes() const { return m_locationCodes; }
 

@@ -16,6 +16,17 @@ void TripEditorTable::prepareRefill()
     scrollToTop();
 }
 
+void TripEditorTable::commitOpenEdit()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TripEditorTable::setColumnChoices(int column, const QStringList& choices)
 {
     QAbstractItemDelegate* before = itemDelegateForColumn(column);

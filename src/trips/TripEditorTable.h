@@ -17,6 +17,10 @@ public:
     // made anew.
     void prepareRefill();
 
+    // Ends the cell edit still open, its editor's text written into the cell, as leaving the cell does: a
+    // save or a switch to another trip then sees what the driver typed.
+    void commitOpenEdit();
+
     // The column's cells are edited with a combo box offering these choices.
     void setColumnChoices(int column, const QStringList& choices);
 };

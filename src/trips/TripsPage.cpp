@@ -317,8 +317,15 @@ void TripsPage::connectListSignals()
         refreshTrips();
     });
     connect(m_payweekFilter, &QComboBox::currentTextChanged, this, [this] { refreshTrips(); });
-    connect(m_newButton, &QPushButton::clicked, this, &TripsPage::newTrip);
-    connect(m_saveButton, &QPushButton::clicked, this, &TripsPage::saveTrip);
+    connect(m_newButton, &QPushButton::clicked, this, [this] {
+        if (mayLeaveTripFor(0))
+            newTrip();
+    });
+    // Ctrl+S and the menu come through the button: a cell still being typed in is saved as typed
+    connect(m_saveButton, &QPushButton::clicked, this, [this] {
+        commitOpenEdits();
+        saveTrip();
+    });
     connect(m_deleteButton, &QPushButton::clicked, this, &TripsPage::deleteTrip);
     // the window's menus and keys give their commands through these
     m_actions.addForButton(PageAction::OpenFile, m_openButton);
@@ -522,7 +529,48 @@ void TripsPage::autoOpenDatabases()
 
 void TripsPage::openTripsFileChosen()
 {
+    if (!UnsavedChanges::mayLeave(this, *this))
+        return;
     m_connection->chooseFile(QStringLiteral("Open trips.db"));
+}
+
+void TripsPage::commitOpenEdits()
+{
+    for (TripEditorTable* table :
+         {m_stops->table(), m_payItems->table(), m_costItems->table(), m_fuel->table()})
+        table->commitOpenEdit();
+}
+
+QString TripsPage::unsavedChanges() const
+{
+    if (!m_trip->isChanged())
+        return QString();
+    if (currentTripId() <= 0)
+        return QStringLiteral("the new trip");
+    const QString number = m_tripNumber->text().trimmed();
+    return number.isEmpty() ? QStringLiteral("changes to trip ID %1").arg(currentTripId())
+                            : QStringLiteral("changes to trip ") + number.left(kShownTitleLength);
+}
+
+bool TripsPage::saveChanges()
+{
+    saveTrip();
+    // a save that stored the trip leaves nothing changed; a refused or failed one said why
+    return !m_trip->isChanged();
+}
+
+void TripsPage::discardChanges()
+{
+    m_trip->setChanged(false);
+}
+
+bool TripsPage::mayLeaveTripFor(int tripId)
+{
+    commitOpenEdits();
+    // the trip being typed is picked again: it stays as typed
+    if (tripId > 0 && tripId == currentTripId() && m_trip->isChanged())
+        return false;
+    return UnsavedChanges::mayLeave(this, *this);
 }
 
 bool TripsPage::openTripsDatabase(const QString& path)
@@ -732,7 +780,28 @@ void TripsPage::loadTripFromRow(int row)
 {
     if (row < 0 || row >= m_tripProxy->rowCount())
         return;
-    loadTripFromSourceRow(sourceRow(row));
+    const int wanted = m_tripModel->tripIdAt(sourceRow(row));
+    if (!mayLeaveTripFor(wanted)) {
+        // the list shows the trip the form keeps
+        const QSignalBlocker blocker(m_tripsTable->selectionModel());
+        const int kept = viewRowOfTrip(currentTripId());
+        if (kept >= 0) {
+            m_tripsTable->selectRow(kept);
+        } else {
+            m_tripsTable->clearSelection();
+            m_tripsTable->setCurrentIndex(QModelIndex());
+        }
+        return;
+    }
+    // a save on the way may have moved the row the driver picked
+    const int source = m_tripModel->rowOfTrip(wanted);
+    if (source < 0)
+        return;
+    if (const int shown = viewRowOfTrip(wanted); shown != m_tripsTable->currentIndex().row()) {
+        const QSignalBlocker blocker(m_tripsTable->selectionModel());
+        m_tripsTable->selectRow(shown);
+    }
+    loadTripFromSourceRow(source);
 }
 
 void TripsPage::loadTripFromSourceRow(int source)
@@ -1039,7 +1108,8 @@ void TripsPage::deleteTrip()
 
 void TripsPage::tripCellClicked(const QModelIndex& index)
 {
-    if (!index.isValid())
+    // the click that picked another trip was refused: the form kept its trip and the list shows it
+    if (!index.isValid() || index.row() != m_tripsTable->currentIndex().row())
         return;
     loadTripFromRow(index.row());
     if (index.column() != TripListRow::Payweek)

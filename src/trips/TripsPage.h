@@ -3,6 +3,7 @@
 #include "trips/TripEditor.h"
 #include "trips/TripFigures.h"
 #include "widgets/PageActions.h"
+#include "widgets/UnsavedChanges.h"
 
 #include <QSqlDatabase>
 #include <QWidget>
@@ -34,7 +35,7 @@ class QTextEdit;
 class StopsEditor;
 
 // Lists, opens, creates, saves and deletes trips, and hosts the stops, pay, cost and fuel editors.
-class TripsPage : public QWidget, public PageWithActions
+class TripsPage : public QWidget, public PageWithActions, public PageWithUnsavedChanges
 {
     Q_OBJECT
 public:
@@ -74,6 +75,12 @@ public:
     QSplitter* splitter() const { return m_splitter; }
     QTabWidget* editorTabs() const { return m_editorTabs; }
     TripEditor* tripEditor() const { return m_trip; }
+    // the trip in the form, typed and not yet saved
+    void commitOpenEdits() override;
+    QString unsavedChanges() const override;
+    bool saveChanges() override;
+    void discardChanges() override;
+
     // brings the editor tab holding widget to the front, so the driver sees what a message is about
     void showEditorOf(const QWidget* widget);
 
@@ -112,6 +119,8 @@ private:
     bool tripsOpen() const;
     void reloadItemNameHistories();
     void openTripsFileChosen();
+    // before another trip (or none, 0) takes the form: false while the driver keeps the one there
+    bool mayLeaveTripFor(int tripId);
     void tripCellClicked(const QModelIndex& index);
     void updateHeaderArrows();
     // each list column as wide as its widest text (or its header), from what the model read

@@ -10,4 +10,5 @@ list(APPEND QM_UI_SOURCES
     widgets/PageActions.h widgets/PageActions.cpp
     widgets/BackupGuard.h widgets/BackupGuard.cpp
     widgets/SchemaGuard.h widgets/SchemaGuard.cpp
+    widgets/UnsavedChanges.h widgets/UnsavedChanges.cpp
 )

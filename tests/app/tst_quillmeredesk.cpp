@@ -19,6 +19,7 @@
 #include "totals/PayTotalsPage.h"
 #include "trips/StopsEditor.h"
 #include "trips/TripsPage.h"
+#include "trips/TripsPageFixture.h"
 #include "widgets/PageActions.h"
 
 #include <QAction>
@@ -168,6 +169,174 @@ private Q_SLOTS:
         QCOMPARE(trips->tripsTable()->currentIndex().siblingAtColumn(1).data().toString(),
                  QStringLiteral("T1"));
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+    }
+
+    // Quitting (the menu's Quit, Ctrl+Q or the window's close) asks once for everything unsaved, naming
+    // it: Save stores all and quits, Discard quits, Cancel keeps the window with everything typed. The
+    // title marks unsaved work while there is any; nothing asks when nothing was typed.
+    void quitAsksOnceForEverythingUnsaved_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("Quit, Save") << "quit" << true << QMessageBox::Save;
+        QTest::newRow("Quit, Discard") << "quit" << true << QMessageBox::Discard;
+        QTest::newRow("Quit, Cancel") << "quit" << true << QMessageBox::Cancel;
+        QTest::newRow("window closed, Cancel") << "close" << true << QMessageBox::Cancel;
+        QTest::newRow("window closed, Save") << "close" << true << QMessageBox::Save;
+        QTest::newRow("nothing typed, Quit") << "quit" << false << QMessageBox::NoButton;
+    }
+    void quitAsksOnceForEverythingUnsaved()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, typed);
+        QFETCH(QMessageBox::StandardButton, answer);
+        TestDatabases files;
+        const qint64 trip =
+            Fixture::insertTrip(files.trips(), QStringLiteral("600"), QStringLiteral("01/05/2024"));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        window.show();
+        emit window.viewPayweekPage()->openTripRequested(int(trip), QStringLiteral("600"));
+        QCOMPARE(window.tripsPage()->currentTripId(), int(trip));
+        const QString title = window.windowTitle();
+        QVERIFY(!window.isWindowModified());
+        if (typed) {
+            // a cell still being typed in on the Trips page, a new location on the Locations page
+            QVERIFY(typeCostItemLeavingAmountOpen(*window.tripsPage(), QStringLiteral("Truck Wash"),
+                                                  QStringLiteral("40")));
+            visit(window, window.locationsPage());
+            auto* code = window.locationsPage()->findChild<QLineEdit*>(QStringLiteral("codeEdit"));
+            QTest::keyClicks(code, QStringLiteral("NEW1"));
+            QVERIFY(window.isWindowModified());
+            QVERIFY(window.windowTitle().endsWith(QStringLiteral("[*]")));
+            prompts.answer(answer);
+        }
+        prompts.clear();
+        if (way == QLatin1String("quit"))
+            window.findChild<QAction*>(QStringLiteral("quitAction"))->trigger();
+        else
+            window.close();
+
+        const QList<UserPrompts::Prompt> questions = prompts.promptsOfKind(UserPrompts::Kind::Question);
+        QCOMPARE(questions.size(), typed ? 1 : 0);
+        QCOMPARE(prompts.pendingAnswers(), 0);
+        if (typed)
+            QCOMPARE(questions.first().text,
+                     QStringLiteral("Save changes to trip 600 and the new location before quitting?"));
+        const bool saved = answer == QMessageBox::Save;
+        QSqlDatabase& trips = files.trips();
+        QCOMPARE(Fixture::scalar(trips,
+                                 QStringLiteral("SELECT COUNT(*) FROM trip_cost_items WHERE trip_id = ? "
+                                                "AND name = 'Truck Wash' AND amount = 40"),
+                                 {trip})
+                     .toInt(),
+                 saved ? 1 : 0);
+        QCOMPARE(Fixture::scalar(files.locations(),
+                                 QStringLiteral("SELECT COUNT(*) FROM locations WHERE code = 'NEW1'"))
+                     .toInt(),
+                 saved ? 1 : 0);
+        QCOMPARE(window.isVisible(), answer == QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel) {
+            QVERIFY(window.isWindowModified());
+            QCOMPARE(window.tripsPage()->currentTripId(), int(trip));
+            QVERIFY(window.locationsPage()->isFormChanged());
+        } else if (saved) {
+            QVERIFY(!window.isWindowModified());
+            QVERIFY(!window.windowTitle().contains(QStringLiteral("[*]")));
+        } else if (!typed) {
+            QCOMPARE(window.windowTitle(), title);
+        }
+    }
+
+    // A trip opened from View Payweek leaves a changed trip only after the question; the same trip asked
+    // for again keeps what is typed.
+    void openFromViewPayweekAsksFirst_data()
+    {
+        QTest::addColumn<bool>("sameTrip");
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("another trip, Discard") << false << QMessageBox::Discard;
+        QTest::newRow("another trip, Cancel") << false << QMessageBox::Cancel;
+        QTest::newRow("the trip being typed") << true << QMessageBox::NoButton;
+    }
+    void openFromViewPayweekAsksFirst()
+    {
+        QFETCH(bool, sameTrip);
+        QFETCH(QMessageBox::StandardButton, answer);
+        TestDatabases files;
+        const qint64 trip =
+            Fixture::insertTrip(files.trips(), QStringLiteral("600"), QStringLiteral("01/05/2024"));
+        const qint64 other =
+            Fixture::insertTrip(files.trips(), QStringLiteral("601"), QStringLiteral("01/05/2024"));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        window.show();
+        emit window.viewPayweekPage()->openTripRequested(int(trip), QStringLiteral("600"));
+        auto* linehaul = window.tripsPage()->findChild<QLineEdit*>(QStringLiteral("linehaulEdit"));
+        linehaul->clear();
+        QTest::keyClicks(linehaul, QStringLiteral("1234.5"));
+        visit(window, window.viewPayweekPage());
+        if (answer != QMessageBox::NoButton)
+            prompts.answer(answer);
+        prompts.clear();
+        emit window.viewPayweekPage()->openTripRequested(int(sameTrip ? trip : other), QString());
+
+        QCOMPARE(prompts.promptsOfKind(UserPrompts::Kind::Question).size(), sameTrip ? 0 : 1);
+        QCOMPARE(prompts.pendingAnswers(), 0);
+        const bool stays = sameTrip || answer == QMessageBox::Cancel;
+        QCOMPARE(window.tripsPage()->currentTripId(), int(stays ? trip : other));
+        QCOMPARE(linehaul->text() == QLatin1String("1234.5"), stays);
+        QCOMPARE(window.pageStack()->currentWidget(), answer == QMessageBox::Cancel
+                                                          ? static_cast<QWidget*>(window.viewPayweekPage())
+                                                          : static_cast<QWidget*>(window.tripsPage()));
+    }
+
+    // A restore asks about the unsaved trip before its own question: Save stores it first (so the safety
+    // copy holds it), Discard goes on, Cancel stops before anything is asked or replaced.
+    void restoreAsksAboutUnsavedWorkFirst_data()
+    {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("Save") << QMessageBox::Save;
+        QTest::newRow("Discard") << QMessageBox::Discard;
+        QTest::newRow("Cancel") << QMessageBox::Cancel;
+    }
+    void restoreAsksAboutUnsavedWorkFirst()
+    {
+        QFETCH(QMessageBox::StandardButton, answer);
+        TestDatabases files;
+        const qint64 trip =
+            Fixture::insertTrip(files.trips(), QStringLiteral("600"), QStringLiteral("01/05/2024"));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window; // makes the day's first backup set
+        const QList<DatabaseBackups::BackupSet> sets =
+            DatabaseBackups::listBackups(QDir(files.dir()).filePath(QStringLiteral("backups")));
+        QCOMPARE(sets.size(), 1);
+        emit window.viewPayweekPage()->openTripRequested(int(trip), QStringLiteral("600"));
+        auto* linehaul = window.tripsPage()->findChild<QLineEdit*>(QStringLiteral("linehaulEdit"));
+        linehaul->clear();
+        QTest::keyClicks(linehaul, QStringLiteral("1234.5"));
+        prompts.clear();
+        prompts.answer(answer);
+        if (answer != QMessageBox::Cancel)
+            prompts.answer(QMessageBox::No); // the restore's own question: the files stay as they are
+        window.restoreChosenBackup(sets.first().folder);
+
+        const QList<UserPrompts::Prompt> questions = prompts.promptsOfKind(UserPrompts::Kind::Question);
+        QCOMPARE(questions.size(), answer == QMessageBox::Cancel ? 1 : 2);
+        QCOMPARE(questions.first().text, QStringLiteral("Save changes to trip 600 before restoring?"));
+        QCOMPARE(prompts.pendingAnswers(), 0);
+        QCOMPARE(
+            Fixture::scalar(files.trips(), QStringLiteral("SELECT linehaul FROM trips WHERE id = ?"), {trip})
+                    .toDouble() == 1234.5,
+            answer == QMessageBox::Save);
+        QCOMPARE(window.tripsPage()->tripEditor()->isChanged(), answer == QMessageBox::Cancel);
+        files.closeConnections();
     }
 
     void pagesBringThemselvesUpToDateWhenShown()

@@ -175,7 +175,9 @@ private Q_SLOTS:
         }
         // back to the start screen: the window still answers
         window.navigationList()->setCurrentRow(0);
-        QCOMPARE(window.windowTitle(), QStringLiteral("Quillmere Trip Organizer"));
+        // (rows added on the way and kept by Cancel mark the title as unsaved)
+        QCOMPARE(window.windowTitle().remove(QStringLiteral("[*]")),
+                 QStringLiteral("Quillmere Trip Organizer"));
         QVERIFY(prompts > 0);
         // a text file with a database's name is never changed by any of this
         if (files == Files::TextFiles) {

@@ -154,6 +154,83 @@ private Q_SLOTS:
             QCOMPARE(f.child<QLineEdit>("nameEdit")->text(), QStringLiteral("Acme Dock"));
     }
 
+    // A location typed into and then left for another row or New asks first: Save stores it and goes on,
+    // Discard goes on without it, Cancel keeps it as typed. An untouched form is left without a word.
+    void leavingATypedLocationAsks_data()
+    {
+        QTest::addColumn<bool>("newLocation");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QMessageBox::StandardButton>("answer"); // NoButton: nothing typed
+        QTest::newRow("ABC, another row, Save") << false << "row" << QMessageBox::Save;
+        QTest::newRow("ABC, another row, Discard") << false << "row" << QMessageBox::Discard;
+        QTest::newRow("ABC, another row, Cancel") << false << "row" << QMessageBox::Cancel;
+        QTest::newRow("ABC, New, Discard") << false << "new" << QMessageBox::Discard;
+        QTest::newRow("ABC, New, Cancel") << false << "new" << QMessageBox::Cancel;
+        QTest::newRow("new location, another row, Save") << true << "row" << QMessageBox::Save;
+        QTest::newRow("new location, New, Cancel") << true << "new" << QMessageBox::Cancel;
+        QTest::newRow("untouched ABC, another row") << false << "row" << QMessageBox::NoButton;
+        QTest::newRow("untouched ABC, New") << false << "new" << QMessageBox::NoButton;
+    }
+    void leavingATypedLocationAsks()
+    {
+        QFETCH(bool, newLocation);
+        QFETCH(QString, way);
+        QFETCH(QMessageBox::StandardButton, answer);
+        PageFixture f;
+        QVERIFY(f.opened);
+        f.page.show();
+        f.page.refreshTable();
+        const bool typed = answer != QMessageBox::NoButton;
+        if (newLocation) {
+            f.click("newButton");
+            f.type("codeEdit", QStringLiteral("NEW1"));
+        } else {
+            f.clickRow(QStringLiteral("ABC"));
+            if (typed)
+                f.click("editButton");
+        }
+        if (typed)
+            f.type("nameEdit", QStringLiteral("Typed Dock"));
+        QCOMPARE(f.page.isFormChanged(), typed);
+        f.prompts.clear();
+        if (typed)
+            f.prompts.answer(answer);
+
+        if (way == QLatin1String("row"))
+            f.clickRow(QStringLiteral("XYZ"));
+        else
+            f.click("newButton");
+
+        const QList<UserPrompts::Prompt> questions = f.prompts.promptsOfKind(UserPrompts::Kind::Question);
+        QCOMPARE(questions.size(), typed ? 1 : 0);
+        if (typed)
+            QCOMPARE(questions.first().text, newLocation ? QStringLiteral("Save the new location?")
+                                                         : QStringLiteral("Save changes to location ABC?"));
+        QCOMPARE(f.prompts.pendingAnswers(), 0);
+        const bool saved = answer == QMessageBox::Save;
+        const QString code = newLocation ? QStringLiteral("NEW1") : QStringLiteral("ABC");
+        QCOMPARE(Fixture::scalar(f.files.locations(),
+                                 QStringLiteral("SELECT name FROM locations WHERE code = ?"), {code})
+                     .toString(),
+                 saved         ? QStringLiteral("Typed Dock")
+                 : newLocation ? QString()
+                               : QStringLiteral("Acme Dock"));
+
+        if (answer == QMessageBox::Cancel) {
+            QCOMPARE(f.page.currentCode(), newLocation ? QString() : QStringLiteral("ABC"));
+            QCOMPARE(f.child<QLineEdit>("nameEdit")->text(), QStringLiteral("Typed Dock"));
+            QVERIFY(f.page.isFormChanged());
+            // the list shows the location the form keeps
+            const int currentRow = f.page.table()->currentRow();
+            const QTableWidgetItem* current = currentRow >= 0 ? f.page.table()->item(currentRow, 0) : nullptr;
+            QCOMPARE(current ? current->text() : QString(), newLocation ? QString() : QStringLiteral("ABC"));
+            QCOMPARE(f.page.table()->selectedItems().isEmpty(), newLocation);
+            return;
+        }
+        QVERIFY(!f.page.isFormChanged());
+        QCOMPARE(f.page.currentCode(), way == QLatin1String("row") ? QStringLiteral("XYZ") : QString());
+    }
+
     void newLocationUnderAnExistingCodeOverwritesIt()
     {
         PageFixture f;

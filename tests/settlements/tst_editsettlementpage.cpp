@@ -251,6 +251,125 @@ private Q_SLOTS:
         QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
     }
 
+    // A line typed into and then left for another line, a new line or another payweek asks first: Save
+    // stores it (a new line under the payweek it was typed for) and goes on, Discard goes on without it,
+    // Cancel keeps it as typed. An untouched line is left without a word.
+    void leavingATypedLineAsks_data()
+    {
+        QTest::addColumn<QString>("line"); // the stored line typed into; empty: a new line
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QMessageBox::StandardButton>("answer"); // NoButton: nothing typed
+        QTest::newRow("Tolls, another line, Save") << "Tolls"
+                                                   << "line" << QMessageBox::Save;
+        QTest::newRow("Tolls, another line, Discard") << "Tolls"
+                                                      << "line" << QMessageBox::Discard;
+        QTest::newRow("Tolls, another line, Cancel") << "Tolls"
+                                                     << "line" << QMessageBox::Cancel;
+        QTest::newRow("Tolls, New Item, Save") << "Tolls"
+                                               << "new" << QMessageBox::Save;
+        QTest::newRow("Tolls, New Item, Cancel") << "Tolls"
+                                                 << "new" << QMessageBox::Cancel;
+        QTest::newRow("Tolls, another payweek, Discard") << "Tolls"
+                                                         << "payweek" << QMessageBox::Discard;
+        QTest::newRow("Tolls, another payweek, Cancel") << "Tolls"
+                                                        << "payweek" << QMessageBox::Cancel;
+        QTest::newRow("Tolls, typed payweek, Save") << "Tolls"
+                                                    << "typed" << QMessageBox::Save;
+        QTest::newRow("Tolls, typed payweek, Cancel") << "Tolls"
+                                                      << "typed" << QMessageBox::Cancel;
+        QTest::newRow("new line, another payweek, Save") << ""
+                                                         << "payweek" << QMessageBox::Save;
+        QTest::newRow("new line, another line, Cancel") << ""
+                                                        << "line" << QMessageBox::Cancel;
+        QTest::newRow("untouched, another line") << "Tolls"
+                                                 << "line" << QMessageBox::NoButton;
+        QTest::newRow("untouched, another payweek") << "Tolls"
+                                                    << "payweek" << QMessageBox::NoButton;
+    }
+    void leavingATypedLineAsks()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, way);
+        QFETCH(QMessageBox::StandardButton, answer);
+        TestDatabases dbs;
+        const qint64 bonus = addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("revenue"),
+                                     QStringLiteral("Bonus"), 5);
+        const qint64 tolls = addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"),
+                                     QStringLiteral("Tolls"), -10);
+        addItem(dbs.trips(), QStringLiteral("01/05/2024"), QStringLiteral("revenue"),
+                QStringLiteral("Advance"), 20);
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        t.page.show();
+        t.selectPayweek(QStringLiteral("01/12/2024"));
+        const bool typed = answer != QMessageBox::NoButton;
+        if (line.isEmpty()) {
+            t.click("newItemButton");
+            QTest::keyClicks(t.name()->lineEdit(), QStringLiteral("Lumper"));
+        } else {
+            t.table()->selectRow(t.rowOfName(line));
+        }
+        if (typed) {
+            t.amount()->clear();
+            QTest::keyClicks(t.amount(), QStringLiteral("-99"));
+        }
+        QCOMPARE(t.page.isLineChanged(), typed);
+        prompts.clear();
+        if (typed)
+            prompts.answer(answer);
+
+        if (way == QLatin1String("line"))
+            t.table()->selectRow(t.rowOfName(QStringLiteral("Bonus")));
+        else if (way == QLatin1String("new"))
+            t.click("newItemButton");
+        else if (way == QLatin1String("payweek"))
+            t.selectPayweek(QStringLiteral("01/05/2024"));
+        else {
+            QLineEdit* edit = t.payweeks()->lineEdit();
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("01/05/2024"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
+
+        const QList<UserPrompts::Prompt> questions = prompts.promptsOfKind(UserPrompts::Kind::Question);
+        QCOMPARE(questions.size(), typed ? 1 : 0);
+        if (typed)
+            QCOMPARE(questions.first().text, line.isEmpty()
+                                                 ? QStringLiteral("Save the new settlement line?")
+                                                 : QStringLiteral("Save changes to settlement line Tolls?"));
+        QCOMPARE(prompts.pendingAnswers(), 0);
+        const bool saved = answer == QMessageBox::Save;
+        if (line.isEmpty())
+            QCOMPARE(
+                Fixture::rows(dbs.trips(), QStringLiteral("SELECT settlement_date, amount FROM "
+                                                          "settlement_non_trip_items WHERE name = 'Lumper'")),
+                (saved ? QList<QVariantList>{{QStringLiteral("01/12/2024"), -99.0}} : QList<QVariantList>{}));
+        else
+            QCOMPARE(Fixture::scalar(
+                         dbs.trips(),
+                         QStringLiteral("SELECT amount FROM settlement_non_trip_items WHERE id = ?"), {tolls})
+                         .toDouble(),
+                     saved ? -99.0 : -10.0);
+
+        if (answer == QMessageBox::Cancel) {
+            QCOMPARE(t.selectedId()->text(),
+                     line.isEmpty() ? QStringLiteral("(new item)") : QString::number(tolls));
+            QCOMPARE(t.amount()->text(), QStringLiteral("-99"));
+            QCOMPARE(t.payweeks()->currentText(), QStringLiteral("01/12/2024"));
+            QCOMPARE(t.table()->currentIndex().row(),
+                     line.isEmpty() ? -1 : t.rowOfName(QStringLiteral("Tolls")));
+            QVERIFY(t.page.isLineChanged());
+            return;
+        }
+        QVERIFY(!t.page.isLineChanged());
+        if (way == QLatin1String("line"))
+            QCOMPARE(t.selectedId()->text(), QString::number(bonus));
+        else if (way == QLatin1String("new"))
+            QCOMPARE(t.selectedId()->text(), QStringLiteral("(new item)"));
+        else
+            QCOMPARE(t.payweeks()->currentText(), QStringLiteral("01/05/2024"));
+    }
+
     // The list sorts by the amount's value; the row picked in the sorted list fills the editor, and a
     // save finds that line again in the sorted list.
     void sortedListFillsTheEditor()

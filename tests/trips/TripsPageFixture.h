@@ -3,6 +3,7 @@
 #include "data/DatabaseSession.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "trips/ItemsEditor.h"
 #include "trips/TripListModel.h"
 #include "trips/TripsPage.h"
 #include "widgets/FigureLabel.h"
@@ -13,6 +14,39 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+
+// As the driver adds a cost row, types its name, Tabs on and types the amount: the amount's editor is
+// left open, its text not yet in the cell. False when a cell opens no editor of its kind.
+inline bool typeCostItemLeavingAmountOpen(TripsPage& page, const QString& name, const QString& amount)
+{
+    QTableWidget* table = page.costItemsEditor()->table();
+    page.showEditorOf(table);
+    auto* add = page.findChild<QPushButton*>(QStringLiteral("costItemsAddButton"));
+    if (!add)
+        return false;
+    add->click();
+    const int row = table->rowCount() - 1;
+    table->setCurrentCell(row, ItemsEditor::NameColumn);
+    table->editItem(table->item(row, ItemsEditor::NameColumn));
+    auto* combo = qobject_cast<QComboBox*>(table->cellWidget(row, ItemsEditor::NameColumn));
+    if (!combo)
+        return false;
+    combo->setEditText(name);
+    QAbstractItemDelegate* names = table->itemDelegateForColumn(ItemsEditor::NameColumn);
+    emit names->commitData(combo);
+    emit names->closeEditor(combo, QAbstractItemDelegate::EditNextItem);
+    // Tab has gone on to the amount and opened it for typing
+    if (!table->cellWidget(row, ItemsEditor::AmountColumn)) {
+        table->setCurrentCell(row, ItemsEditor::AmountColumn);
+        table->editItem(table->item(row, ItemsEditor::AmountColumn));
+    }
+    auto* typed = qobject_cast<QLineEdit*>(table->cellWidget(row, ItemsEditor::AmountColumn));
+    if (!typed)
+        return false;
+    typed->selectAll();
+    QTest::keyClicks(typed, amount);
+    return table->item(row, ItemsEditor::NameColumn)->text() == name && typed->text() == amount;
+}
 
 // A Trips page on temporary trips.db/locations.db files, with every prompt scripted and every status
 // text recorded.

@@ -7,6 +7,7 @@
 #include "trips/StopsEditor.h"
 #include "trips/StoredTripFigures.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QPushButton>
 #include <QTextEdit>
@@ -569,9 +570,155 @@ private Q_SLOTS:
 
         QTest::keyClicks(f.edit("fusuEdit"), QStringLiteral("1"));
         QVERIFY(editor->isChanged());
-        f.load(other); // the edits of the first trip are not the second one's
+        f.prompts.answer(QMessageBox::Discard); // leaving the changed trip asks first
+        f.load(other);                          // the edits of the first trip are not the second one's
+        QCOMPARE(f.prompts.pendingAnswers(), 0);
         QVERIFY(!editor->isChanged());
         QCOMPARE(editor->tripId(), int(other));
+    }
+
+    // What is typed into a cell whose editor is still open is what is stored, whichever way the driver
+    // goes on from it.
+    void typedCellIsStoredOnEveryWayOut_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("save command (Ctrl+S, the menu)") << "command";
+        QTest::newRow("Save Trip button") << "button";
+        QTest::newRow("another trip, answered Save") << "another";
+        QTest::newRow("New Trip, answered Save") << "new";
+    }
+    void typedCellIsStoredOnEveryWayOut()
+    {
+        QFETCH(QString, way);
+        TripsPageFixture f;
+        const qint64 trip = tripWithChildren(f.db(), QStringLiteral("600"));
+        const qint64 other = tripWithChildren(f.db(), QStringLiteral("601"));
+        QVERIFY(f.open());
+        f.load(trip);
+        QVERIFY(typeCostItemLeavingAmountOpen(f.page, QStringLiteral("Truck Wash"), QStringLiteral("40")));
+        if (way == QLatin1String("command")) {
+            f.page.action(PageAction::Save)->trigger();
+        } else if (way == QLatin1String("button")) {
+            f.click("saveTripButton");
+        } else {
+            f.prompts.answer(QMessageBox::Save);
+            if (way == QLatin1String("another"))
+                f.clickCell(f.tripList(), f.listRowOf(other), 1);
+            else
+                f.click("newTripButton");
+        }
+        QVERIFY2(f.titles(Kind::Warning).isEmpty() && f.titles(Kind::Critical).isEmpty(),
+                 qPrintable(f.prompts.describe()));
+        QCOMPARE(f.prompts.pendingAnswers(), 0);
+        const QList<QVariantList> stored = rows(
+            f.db(), QStringLiteral("SELECT name, amount FROM trip_cost_items WHERE trip_id = ? ORDER BY id"),
+            {trip});
+        QVERIFY2(stored.contains(QVariantList{QStringLiteral("Truck Wash"), 40.0}),
+                 qPrintable(QDebug::toString(stored)));
+        QVERIFY(!f.page.tripEditor()->isChanged());
+    }
+
+    // Leaving a changed trip asks first: Save stores it and goes on, Discard goes on without it, Cancel
+    // stays with everything typed. An unchanged trip is left without a word.
+    void leavingAChangedTripAsks_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("newTrip");
+        // NoButton: nothing is typed, and nothing may ask
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        const QList<QPair<QString, QString>> ways{{QStringLiteral("another trip"), QStringLiteral("another")},
+                                                  {QStringLiteral("New Trip"), QStringLiteral("new")},
+                                                  {QStringLiteral("Open trips.db"), QStringLiteral("open")}};
+        const QList<QPair<QString, QMessageBox::StandardButton>> answers{
+            {QStringLiteral("Save"), QMessageBox::Save},
+            {QStringLiteral("Discard"), QMessageBox::Discard},
+            {QStringLiteral("Cancel"), QMessageBox::Cancel},
+            {QStringLiteral("nothing typed"), QMessageBox::NoButton}};
+        for (const auto& way : ways)
+            for (const auto& answer : answers)
+                QTest::newRow(qPrintable(way.first + QStringLiteral(", ") + answer.first))
+                    << way.second << false << answer.second;
+        QTest::newRow("new trip, another trip, Save") << "another" << true << QMessageBox::Save;
+        QTest::newRow("new trip, another trip, Discard") << "another" << true << QMessageBox::Discard;
+        QTest::newRow("new trip, New Trip, Cancel") << "new" << true << QMessageBox::Cancel;
+    }
+    void leavingAChangedTripAsks()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, newTrip);
+        QFETCH(QMessageBox::StandardButton, answer);
+        TripsPageFixture f;
+        const qint64 trip = tripWithChildren(f.db(), QStringLiteral("600"));
+        const qint64 other = tripWithChildren(f.db(), QStringLiteral("601"));
+        QVERIFY(f.open());
+        const bool typed = answer != QMessageBox::NoButton;
+        const QString storedLinehaul =
+            scalar(f.db(), QStringLiteral("SELECT linehaul FROM trips WHERE id = ?"), {trip}).toString();
+        if (newTrip) {
+            f.click("newTripButton");
+            QTest::keyClicks(f.edit("tripNumberEdit"), QStringLiteral("700"));
+            QTest::keyClicks(f.edit("payweekEdit"), QStringLiteral("01/05/2024"));
+        } else {
+            f.load(trip);
+            if (typed) {
+                f.edit("linehaulEdit")->clear();
+                QTest::keyClicks(f.edit("linehaulEdit"), QStringLiteral("1234.5"));
+            }
+        }
+        f.prompts.clear();
+        if (typed)
+            f.prompts.answer(answer);
+        const bool goesOn = answer != QMessageBox::Cancel;
+        if (way == QLatin1String("open") && goesOn)
+            f.prompts.answerFile(QString()); // the file dialog, cancelled
+
+        if (way == QLatin1String("another"))
+            f.clickCell(f.tripList(), f.listRowOf(other), 1);
+        else if (way == QLatin1String("new"))
+            f.click("newTripButton");
+        else
+            f.click("openTripsButton");
+
+        const QList<UserPrompts::Prompt> questions = f.prompts.promptsOfKind(Kind::Question);
+        QCOMPARE(questions.size(), typed ? 1 : 0);
+        if (typed) {
+            QCOMPARE(questions.first().text, newTrip ? QStringLiteral("Save the new trip?")
+                                                     : QStringLiteral("Save changes to trip 600?"));
+            QCOMPARE(questions.first().buttons,
+                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        }
+        QCOMPARE(f.prompts.pendingAnswers(), 0);
+        QCOMPARE(f.prompts.promptsOfKind(Kind::OpenFile).size(),
+                 way == QLatin1String("open") && goesOn ? 1 : 0);
+        const bool saved = answer == QMessageBox::Save;
+        if (newTrip)
+            QCOMPARE(
+                scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trips WHERE trip_no = '700'")).toInt(),
+                saved ? 1 : 0);
+        else
+            QCOMPARE(
+                scalar(f.db(), QStringLiteral("SELECT linehaul FROM trips WHERE id = ?"), {trip}).toString(),
+                saved ? QStringLiteral("1234.5") : storedLinehaul);
+
+        if (!goesOn) {
+            QCOMPARE(f.page.currentTripId(), newTrip ? 0 : int(trip));
+            QCOMPARE(f.edit("tripNumberEdit")->text(),
+                     newTrip ? QStringLiteral("700") : QStringLiteral("600"));
+            if (!newTrip)
+                QCOMPARE(f.edit("linehaulEdit")->text(), QStringLiteral("1234.5"));
+            QVERIFY(f.page.tripEditor()->isChanged());
+            QCOMPARE(f.listCurrentRow(), newTrip ? -1 : f.listRowOf(trip));
+            QCOMPARE(f.tripList()->selectionModel()->selectedRows().size(), newTrip ? 0 : 1);
+            return;
+        }
+        QVERIFY(!f.page.tripEditor()->isChanged());
+        if (way == QLatin1String("another")) {
+            QCOMPARE(f.page.currentTripId(), int(other));
+            QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("601"));
+        } else if (way == QLatin1String("new")) {
+            QCOMPARE(f.page.currentTripId(), 0);
+            QCOMPARE(f.edit("tripNumberEdit")->text(), QString());
+        }
     }
 
     void typedNumbersAreReadLeniently_data()
