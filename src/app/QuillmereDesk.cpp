@@ -145,6 +145,8 @@ void QuillmereDesk::buildUi()
         raise();
         activateWindow();
     });
+    // the title says "(read-only)" while the file is another window's
+    connect(m_session, &DatabaseSession::tripsFileOpened, this, [this] { showUnsavedMark(); });
     connect(m_session, &DatabaseSession::tripsOpenedReadOnly, this,
             [this](const QString& path, const QString& holder) {
                 // asked once the window is up, not in the middle of the open
@@ -351,8 +353,11 @@ void QuillmereDesk::showUnsavedMark()
     bool unsaved = false;
     for (const PageWithUnsavedChanges* page : pagesWithUnsavedChanges())
         unsaved = unsaved || (page && !page->unsavedChanges().isEmpty());
-    // the title holds the mark's place only while there is something to mark
-    setWindowTitle(unsaved ? m_pageTitle + QStringLiteral("[*]") : m_pageTitle);
+    // the title holds the mark's place only while there is something to mark; a window that only reads
+    // its file says so where the driver looks first
+    const QString title =
+        m_pageTitle + (m_session->readOnlyReason().isEmpty() ? QString() : QStringLiteral(" (read-only)"));
+    setWindowTitle(unsaved ? title + QStringLiteral("[*]") : title);
     setWindowModified(unsaved);
 }
 

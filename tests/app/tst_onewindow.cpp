@@ -180,6 +180,7 @@ void TestOneWindow::windowOnAHeldFileRefusesToReplaceIt()
     window.show();
     QTRY_COMPARE(prompts.pendingAnswers(), 0);
     QVERIFY(prompts.describe().contains(QStringLiteral("open in another window")));
+    QVERIFY2(window.windowTitle().contains(QStringLiteral("(read-only)")), qPrintable(window.windowTitle()));
     QAction* restore = nullptr;
     for (QAction* action : window.findChildren<QAction*>())
         if (action->text() == QStringLiteral("&Restore from Backup..."))
