@@ -2,6 +2,7 @@
 
 #include "widgets/PageActions.h"
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QWidget>
 
@@ -47,9 +48,13 @@ private:
     void updateButtons();
     void status(const QString& text);
     bool databaseOpen();
+    // the form written over the loaded location, asking first when someone else changed it since it was
+    // loaded; false when nothing was written (after the answer or the failure)
+    bool storeEditedLocation(const QString& code);
 
     PageConnection* m_connection = nullptr;
     QString m_currentCode;
+    QByteArray m_loadedRevision; // the location in the form as loaded or last stored
     bool m_editing = false;
     bool m_creatingNew = false;
 
