@@ -350,9 +350,9 @@ void LocationsPage::saveLocation()
 
 bool LocationsPage::storeEditedLocation(const QString& code)
 {
-    const LocationsRepository::LocationEdit typed{code,           m_name->text(),  m_street->text(),
-                                                  m_city->text(), m_state->text(), m_zip->text(),
-                                                  m_lat->text(),  m_lon->text(),   m_notes->toPlainText()};
+    const LocationEdit typed{code,           m_name->text(),  m_street->text(),
+                             m_city->text(), m_state->text(), m_zip->text(),
+                             m_lat->text(),  m_lon->text(),   m_notes->toPlainText()};
     QString error;
     QByteArray revision;
     RowRevision::State state = LocationsRepository::updateLoadedLocation(
