@@ -20,8 +20,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -234,7 +232,17 @@ void LocationsPage::loadRow(int row)
 {
     if (row < 0 || row >= m_table->rowCount())
         return;
-    auto cell = [this, row](int column) { return cellValue(m_table->item(row, column)); };
+    // the form shows the location as stored now, the one whose fingerprint a save compares with
+    const QString listedCode = cellValue(m_table->item(row, 0)).trimmed();
+    LocationRow stored;
+    bool found = false;
+    QString error;
+    if (!LocationsRepository::readLocation(m_connection->db(), listedCode, stored, found, m_loadedRevision,
+                                           error))
+        status(QStringLiteral("Could not read location as stored: ") + error);
+    auto cell = [this, row, &stored, found](int column) {
+        return found ? stored.text(column) : cellValue(m_table->item(row, column));
+    };
     m_currentCode = cell(0).trimmed();
     m_editing = false;
     m_creatingNew = false;
@@ -258,6 +266,7 @@ void LocationsPage::loadRow(int row)
 void LocationsPage::newLocation()
 {
     m_currentCode.clear();
+    m_loadedRevision.clear();
     m_editing = false;
     m_creatingNew = true;
     {
@@ -402,17 +411,14 @@ void LocationsPage::saveLocation()
         return;
     }
     QString error;
-    const bool ok =
-        isNew
-            ? LocationsRepository::upsertLocation(m_connection->db(), code, m_name->text(), m_street->text(),
-                                                  m_city->text(), m_state->text(), m_zip->text(),
-                                                  m_lat->text(), m_lon->text(), m_notes->toPlainText(), error)
-            : LocationsRepository::updateLocation(m_connection->db(), m_currentCode, code, m_name->text(),
-                                                  m_street->text(), m_city->text(), m_state->text(),
-                                                  m_zip->text(), m_lat->text(), m_lon->text(),
-                                                  m_notes->toPlainText(), error);
-    if (!ok) {
-        UserPrompts::critical(this, QStringLiteral("Save Error"), error);
+    if (isNew) {
+        if (!LocationsRepository::upsertLocation(
+                m_connection->db(), code, m_name->text(), m_street->text(), m_city->text(), m_state->text(),
+                m_zip->text(), m_lat->text(), m_lon->text(), m_notes->toPlainText(), error)) {
+            UserPrompts::critical(this, QStringLiteral("Save Error"), error);
+            return;
+        }
+    } else if (!storeEditedLocation(code)) {
         return;
     }
     m_currentCode = code;
@@ -425,6 +431,46 @@ void LocationsPage::saveLocation()
     m_connection->notifyDataChanged();
     // the save's own sentence is the last status the driver reads
     status((isNew ? QStringLiteral("Saved location: ") : QStringLiteral("Updated location: ")) + code);
+}
+
+bool LocationsPage::storeEditedLocation(const QString& code)
+{
+    const LocationEdit typed{code,           m_name->text(),  m_street->text(),
+                             m_city->text(), m_state->text(), m_zip->text(),
+                             m_lat->text(),  m_lon->text(),   m_notes->toPlainText()};
+    QString error;
+    QByteArray revision;
+    RowRevision::State state = LocationsRepository::updateLoadedLocation(
+        m_connection->db(), m_loadedRevision, m_currentCode, typed, revision, error);
+    if (state == RowRevision::State::Changed) {
+        // someone else's change is never overwritten unasked
+        const QMessageBox::StandardButton answer = UserPrompts::choose(
+            this, QStringLiteral("Location Changed Elsewhere"),
+            QStringLiteral("Location '") + m_currentCode +
+                QStringLiteral("' was changed elsewhere since you opened it.\n\nReload shows the location as "
+                               "stored and drops what you typed; Keep Mine saves your location over it."),
+            {{QMessageBox::Yes, QStringLiteral("Reload")},
+             {QMessageBox::Save, QStringLiteral("Keep Mine")},
+             {QMessageBox::Cancel, QStringLiteral("Cancel")}},
+            QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes) {
+            const QString loaded = m_currentCode;
+            refreshTable();
+            selectCode(loaded);
+            status(QStringLiteral("Reloaded location as stored: ") + loaded);
+            return false;
+        }
+        if (answer != QMessageBox::Save)
+            return false;
+        state = LocationsRepository::updateLoadedLocation(m_connection->db(), QByteArray(), m_currentCode,
+                                                          typed, revision, error);
+    }
+    if (state != RowRevision::State::Same) {
+        UserPrompts::critical(this, QStringLiteral("Save Error"), error);
+        return false;
+    }
+    m_loadedRevision = revision;
+    return true;
 }
 
 void LocationsPage::selectCode(const QString& code)
@@ -468,19 +514,7 @@ void LocationsPage::deleteLocation()
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     QString error;
-    if (!m_connection->db().isOpen()) {
-        error = QStringLiteral("Locations database is not open.");
-    } else {
-        QSqlQuery query(m_connection->db());
-        if (!query.prepare(QStringLiteral("DELETE FROM locations WHERE code = ?"))) {
-            error = query.lastError().text();
-        } else {
-            query.addBindValue(code);
-            if (!query.exec())
-                error = query.lastError().text();
-        }
-    }
-    if (!error.isEmpty()) {
+    if (!LocationsRepository::deleteLocation(m_connection->db(), code, error)) {
         UserPrompts::critical(this, QStringLiteral("Delete Error"), error);
         return;
     }

@@ -3,6 +3,7 @@
 #include "widgets/PageActions.h"
 #include "widgets/UnsavedChanges.h"
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QWidget>
 
@@ -61,9 +62,13 @@ private:
     void newChosen();
     // the list shows the location the form keeps, without loading it again
     void showCurrentInList();
+    // the form written over the loaded location, asking first when someone else changed it since it was
+    // loaded; false when nothing was written (after the answer or the failure)
+    bool storeEditedLocation(const QString& code);
 
     PageConnection* m_connection = nullptr;
     QString m_currentCode;
+    QByteArray m_loadedRevision; // the location in the form as loaded or last stored
     bool m_editing = false;
     bool m_creatingNew = false;
     bool m_formChanged = false;

@@ -3,6 +3,7 @@
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/SqlDialect.h"
+#include "data/TransactionScope.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -67,6 +68,24 @@ bool listQuery(QSqlDatabase& db, const QString& sql, QSqlQuery& query, QString& 
     return true;
 }
 
+const QString kColumns = QStringLiteral("code, name, street, city, state, zip, lat, lon, notes");
+
+// a row of a query over kColumns
+LocationRow rowOf(const QSqlQuery& query)
+{
+    LocationRow row;
+    row.code = databaseValueText(query.value(0));
+    row.name = databaseValueText(query.value(1));
+    row.street = databaseValueText(query.value(2));
+    row.city = databaseValueText(query.value(3));
+    row.state = databaseValueText(query.value(4));
+    row.zip = databaseValueText(query.value(5));
+    row.lat = StoredNumber::fromValue(query.value(6));
+    row.lon = StoredNumber::fromValue(query.value(7));
+    row.notes = databaseValueText(query.value(8));
+    return row;
+}
+
 } // namespace
 
 bool listLocations(QSqlDatabase& db, QList<LocationRow>& rows, QString& errorText)
@@ -76,26 +95,13 @@ bool listLocations(QSqlDatabase& db, QList<LocationRow>& rows, QString& errorTex
     if (!isOpen(db, errorText))
         return false;
     QSqlQuery query;
-    if (!listQuery(
-            db,
-            QStringLiteral("SELECT code, name, street, city, state, zip, lat, lon, notes FROM locations "
-                           "ORDER BY ") +
-                SqlDialect::of(db).orderNoCase(QStringLiteral("code")),
-            query, errorText))
+    if (!listQuery(db,
+                   QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM locations ORDER BY ") +
+                       SqlDialect::of(db).orderNoCase(QStringLiteral("code")),
+                   query, errorText))
         return false;
-    while (query.next()) {
-        LocationRow row;
-        row.code = databaseValueText(query.value(0));
-        row.name = databaseValueText(query.value(1));
-        row.street = databaseValueText(query.value(2));
-        row.city = databaseValueText(query.value(3));
-        row.state = databaseValueText(query.value(4));
-        row.zip = databaseValueText(query.value(5));
-        row.lat = StoredNumber::fromValue(query.value(6));
-        row.lon = StoredNumber::fromValue(query.value(7));
-        row.notes = databaseValueText(query.value(8));
-        rows << row;
-    }
+    while (query.next())
+        rows << rowOf(query);
     return true;
 }
 
@@ -192,6 +198,88 @@ bool updateLocation(QSqlDatabase& db, const QString& oldCode, const QString& new
     if (query.numRowsAffected() == 0) {
         // the old code was removed meanwhile: store the location under its new code
         return upsertLocation(db, to, name, street, city, state, zip, lat, lon, notes, errorText);
+    }
+    return true;
+}
+
+bool readLocation(QSqlDatabase& db, const QString& code, LocationRow& row, bool& found, QByteArray& revision,
+                  QString& errorText)
+{
+    errorText.clear();
+    found = false;
+    revision.clear();
+    row = LocationRow();
+    if (!isOpen(db, errorText))
+        return false;
+    // the fingerprint before the row: a write in between makes the save ask, never overwrite unseen
+    if (!RowRevision::read(db, QStringLiteral("locations"), QStringLiteral("code"), code, revision,
+                           errorText))
+        return false;
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT ") + kColumns +
+                       QStringLiteral(" FROM locations WHERE code = ?"))) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    query.addBindValue(code);
+    if (!query.exec() || (!query.next() && query.lastError().isValid())) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    if (!query.isValid())
+        return true;
+    found = true;
+    row = rowOf(query);
+    return true;
+}
+
+RowRevision::State updateLoadedLocation(QSqlDatabase& db, const QByteArray& loadedRevision,
+                                        const QString& oldCode, const LocationEdit& typed,
+                                        QByteArray& revision, QString& errorText)
+{
+    errorText.clear();
+    revision.clear();
+    if (!isOpen(db, errorText))
+        return RowRevision::State::Failed;
+    TransactionScope transaction(db);
+    if (!transaction.isActive()) {
+        errorText = transaction.errorText();
+        return RowRevision::State::Failed;
+    }
+    const QString from = oldCode.trimmed();
+    const RowRevision::State state =
+        loadedRevision.isEmpty() ? RowRevision::State::Same
+                                 : RowRevision::check(db, QStringLiteral("locations"), QStringLiteral("code"),
+                                                      from, loadedRevision, errorText);
+    if (state == RowRevision::State::Gone)
+        errorText = QStringLiteral("Location '%1' no longer exists in locations.db.").arg(from);
+    if (state != RowRevision::State::Same)
+        return state;
+    if (!updateLocation(db, from, typed.code, typed.name, typed.street, typed.city, typed.state, typed.zip,
+                        typed.lat, typed.lon, typed.notes, errorText) ||
+        !RowRevision::read(db, QStringLiteral("locations"), QStringLiteral("code"), typed.code.trimmed(),
+                           revision, errorText) ||
+        !transaction.commit(errorText)) {
+        revision.clear();
+        return RowRevision::State::Failed;
+    }
+    return RowRevision::State::Same;
+}
+
+bool deleteLocation(QSqlDatabase& db, const QString& code, QString& errorText)
+{
+    errorText.clear();
+    if (!isOpen(db, errorText))
+        return false;
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("DELETE FROM locations WHERE code = ?"))) {
+        errorText = query.lastError().text();
+        return false;
+    }
+    query.addBindValue(code);
+    if (!query.exec()) {
+        errorText = query.lastError().text();
+        return false;
     }
     return true;
 }

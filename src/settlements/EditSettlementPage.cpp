@@ -465,9 +465,18 @@ void EditSettlementPage::refreshItems()
 
 bool EditSettlementPage::loadItemIntoEditor(int row)
 {
-    const SettlementItem* item = recordAtRow(m_itemsTable, m_itemModel, row);
-    if (!item || item->id <= 0)
+    const SettlementItem* listed = recordAtRow(m_itemsTable, m_itemModel, row);
+    if (!listed || listed->id <= 0)
         return false;
+    // the editor shows the line as stored now, the one whose fingerprint the save compares with
+    SettlementItem stored;
+    bool found = false;
+    QString error;
+    if (!SettlementRepository::readSettlementItem(m_connection->db(), int(listed->id), stored, found,
+                                                  m_loadedRevision, error))
+        reportStatus(QStringLiteral("Could not read settlement item as stored: ") + error);
+    const SettlementItem* item = found ? &stored : listed;
+    m_loadedName = item->name.trimmed();
     m_selectedIdLabel->setText(QString::number(item->id));
     const int kindIndex = m_kindBox->findText(item->kind.trimmed().toLower(), Qt::MatchExactly);
     if (kindIndex >= 0)
@@ -489,6 +498,8 @@ void EditSettlementPage::clearEditor()
         m_itemsTable->setCurrentIndex(QModelIndex());
     }
     m_selectedIdLabel->setText(kNewItem);
+    m_loadedRevision.clear();
+    m_loadedName.clear();
     // the kind of the last saved line stays: a second expense is not booked as revenue by accident
     m_kindBox->setCurrentIndex(std::max(0, m_kindBox->findText(m_lastSavedKind)));
     m_nameBox->setEditText(QString());
@@ -644,8 +655,6 @@ void EditSettlementPage::saveItem()
         return;
     const QString kind = m_kindBox->currentText().trimmed().toLower();
     const QString name = m_nameBox->currentText().trimmed();
-    // an amount that is no number (nan and inf included) is saved as 0, as the field has always done
-    const double amount = parseMoneyField(m_amountField->text());
     const int id = selectedItemId();
     if (kind != QLatin1String("revenue") && kind != QLatin1String("expense")) {
         UserPrompts::warning(this, QStringLiteral("Invalid Kind"),
@@ -657,19 +666,20 @@ void EditSettlementPage::saveItem()
                              QStringLiteral("Settlement item name is required."));
         return;
     }
+    // an amount that is no number (nan and inf included) is saved as 0, as the field has always done
+    const double amount = parseMoneyField(m_amountField->text());
+    QString error;
     // an update keeps its line's payweek; a new line is stored under the canonical date
     if (id <= 0) {
         payweek = payweekToStore(payweek);
         if (payweek.isEmpty())
             return;
-    }
-    QString error;
-    const bool ok =
-        id > 0 ? SettlementRepository::updateSettlementItem(m_connection->db(), id, kind, name, amount, error)
-               : SettlementRepository::insertSettlementItem(m_connection->db(), payweek, kind, name, amount,
-                                                            error);
-    if (!ok) {
-        UserPrompts::critical(this, QStringLiteral("Save Settlement Item Failed"), error);
+        if (!SettlementRepository::insertSettlementItem(m_connection->db(), payweek, kind, name, amount,
+                                                        error)) {
+            UserPrompts::critical(this, QStringLiteral("Save Settlement Item Failed"), error);
+            return;
+        }
+    } else if (!storeEditedItem(id, kind, name, amount)) {
         return;
     }
     m_lastSavedKind = kind;
@@ -695,6 +705,42 @@ void EditSettlementPage::saveItem()
     reportStatus(
         (id > 0 ? QStringLiteral("Updated settlement item: ") : QStringLiteral("Added settlement item: ")) +
         name);
+}
+
+bool EditSettlementPage::storeEditedItem(int id, const QString& kind, const QString& name, double amount)
+{
+    QString error;
+    QByteArray revision;
+    RowRevision::State state = SettlementRepository::updateLoadedSettlementItem(
+        m_connection->db(), id, m_loadedRevision, kind, name, amount, revision, error);
+    if (state == RowRevision::State::Changed) {
+        // someone else's change is never overwritten unasked
+        const QMessageBox::StandardButton answer = UserPrompts::choose(
+            this, QStringLiteral("Settlement Line Changed Elsewhere"),
+            QStringLiteral("Settlement line '") + m_loadedName +
+                QStringLiteral("' was changed elsewhere since you opened it.\n\nReload shows the line as "
+                               "stored and drops what you typed; Keep Mine saves your line over it."),
+            {{QMessageBox::Yes, QStringLiteral("Reload")},
+             {QMessageBox::Save, QStringLiteral("Keep Mine")},
+             {QMessageBox::Cancel, QStringLiteral("Cancel")}},
+            QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes) {
+            refreshItems();
+            reportStatus(QStringLiteral("Reloaded settlement item as stored: ") + m_loadedName);
+            return false;
+        }
+        if (answer != QMessageBox::Save)
+            return false;
+        state = SettlementRepository::updateLoadedSettlementItem(m_connection->db(), id, QByteArray(), kind,
+                                                                 name, amount, revision, error);
+    }
+    if (state != RowRevision::State::Same) {
+        UserPrompts::critical(this, QStringLiteral("Save Settlement Item Failed"), error);
+        return false;
+    }
+    m_loadedRevision = revision;
+    m_loadedName = name;
+    return true;
 }
 
 void EditSettlementPage::deleteSelectedItem()

@@ -3,6 +3,7 @@
 #include "widgets/PageActions.h"
 #include "widgets/UnsavedChanges.h"
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QWidget>
 
@@ -75,6 +76,9 @@ private:
     // the list and the selector show the line and payweek the editor keeps, without loading anything
     void showLineInList(int id);
     void showPayweekInSelector(const QString& payweek);
+    // the line in the editor written over its stored row, asking first when someone else changed the row
+    // since it was loaded; false when nothing was written (after the answer or the failure)
+    bool storeEditedItem(int id, const QString& kind, const QString& name, double amount);
 
     PageConnection* m_connection = nullptr;
     QComboBox* m_payweekSelector = nullptr;
@@ -87,6 +91,8 @@ private:
     QComboBox* m_kindBox = nullptr;
     QComboBox* m_nameBox = nullptr;
     QLineEdit* m_amountField = nullptr;
+    QByteArray m_loadedRevision; // the line in the editor as it was loaded or last stored
+    QString m_loadedName;
     QString m_shownPayweek;
     QString m_lastSavedKind = QStringLiteral("revenue");
     bool m_checkingTypedPayweek = false;

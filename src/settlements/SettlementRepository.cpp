@@ -5,6 +5,7 @@
 #include "data/DatabaseSchema.h"
 #include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
+#include "data/TransactionScope.h"
 #include "settlements/PayweekOrder.h"
 
 #include <QSet>
@@ -17,6 +18,9 @@ namespace {
 
 const QString kKindInvalid = QStringLiteral("Kind must be revenue or expense.");
 const QString kNameBlank = QStringLiteral("Name cannot be blank.");
+const QString kNotUpdated =
+    QStringLiteral("No settlement item was updated. It may have already been deleted.");
+const QString kItemsTable = QStringLiteral("settlement_non_trip_items");
 const QString kPayweekRequired = QStringLiteral("Settlement / payweek is required.");
 
 using SqlHelpers::fail;
@@ -180,10 +184,70 @@ bool updateSettlementItem(QSqlDatabase& db, int id, const QString& kind, const Q
     if (!query.exec())
         return fail(query, errorText);
     if (query.numRowsAffected() <= 0) {
-        errorText = QStringLiteral("No settlement item was updated. It may have already been deleted.");
+        errorText = kNotUpdated;
         return false;
     }
     return true;
+}
+
+bool readSettlementItem(QSqlDatabase& db, int id, SettlementItem& item, bool& found, QByteArray& revision,
+                        QString& errorText)
+{
+    errorText.clear();
+    found = false;
+    revision.clear();
+    item = SettlementItem();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    // the fingerprint before the row: a write in between makes the save ask, never overwrite unseen
+    if (!RowRevision::read(db, kItemsTable, QStringLiteral("id"), id, revision, errorText))
+        return false;
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("SELECT id, settlement_date, kind, name, amount FROM "
+                                      "settlement_non_trip_items WHERE id = ?")))
+        return fail(query, errorText);
+    query.addBindValue(id);
+    if (!query.exec())
+        return fail(query, errorText);
+    if (!query.next())
+        return query.lastError().isValid() ? fail(query, errorText) : true;
+    found = true;
+    item.id = query.value(0).toLongLong();
+    item.payweek = query.value(1).toString();
+    item.kind = query.value(2).toString();
+    item.name = query.value(3).toString();
+    item.amount = storedNumber(query.value(4));
+    return true;
+}
+
+RowRevision::State updateLoadedSettlementItem(QSqlDatabase& db, int id, const QByteArray& loadedRevision,
+                                              const QString& kind, const QString& name, double amount,
+                                              QByteArray& revision, QString& errorText)
+{
+    errorText.clear();
+    revision.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return RowRevision::State::Failed;
+    TransactionScope transaction(db);
+    if (!transaction.isActive()) {
+        errorText = transaction.errorText();
+        return RowRevision::State::Failed;
+    }
+    const RowRevision::State state =
+        loadedRevision.isEmpty()
+            ? RowRevision::State::Same
+            : RowRevision::check(db, kItemsTable, QStringLiteral("id"), id, loadedRevision, errorText);
+    if (state == RowRevision::State::Gone)
+        errorText = kNotUpdated;
+    if (state != RowRevision::State::Same)
+        return state;
+    if (!updateSettlementItem(db, id, kind, name, amount, errorText) ||
+        !RowRevision::read(db, kItemsTable, QStringLiteral("id"), id, revision, errorText) ||
+        !transaction.commit(errorText)) {
+        revision.clear();
+        return RowRevision::State::Failed;
+    }
+    return RowRevision::State::Same;
 }
 
 bool deleteSettlementItem(QSqlDatabase& db, int id, QString& errorText)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "common/PayweekDate.h"
+#include "data/RowRevision.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QSqlDatabase>
@@ -28,6 +30,16 @@ bool insertSettlementItem(QSqlDatabase& db, const QString& payweek, const QStrin
                           double amount, QString& errorText);
 bool updateSettlementItem(QSqlDatabase& db, int id, const QString& kind, const QString& name, double amount,
                           QString& errorText);
+// The line as stored now and its fingerprint (the one a guarded update compares with); found false and
+// the revision empty when there is no such line.
+bool readSettlementItem(QSqlDatabase& db, int id, SettlementItem& item, bool& found, QByteArray& revision,
+                        QString& errorText);
+// updateSettlementItem in one transaction that first compares the line with loadedRevision (empty:
+// overwrite whatever is stored). Changed: nothing written. Gone: nothing written, errorText says so.
+// Same: written, revision the line's new fingerprint. Failed: errorText says why.
+RowRevision::State updateLoadedSettlementItem(QSqlDatabase& db, int id, const QByteArray& loadedRevision,
+                                              const QString& kind, const QString& name, double amount,
+                                              QByteArray& revision, QString& errorText);
 bool deleteSettlementItem(QSqlDatabase& db, int id, QString& errorText);
 bool listSettlementItemNames(QSqlDatabase& db, int year, QStringList& names, QString& errorText);
 bool loadSettlementApr(QSqlDatabase& db, const QString& payweek, double& apr, QString& errorText);

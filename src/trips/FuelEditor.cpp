@@ -252,7 +252,16 @@ void FuelEditor::onItemChanged(int row, int column)
     if (column == CostColumn || column == DiscountColumn || column == GallonsColumn) {
         const QSignalBlocker blocker(m_table);
         QTableWidgetItem* item = m_table->item(row, column);
-        const bool tooLarge = item && !isStorableFigure(parseDisplayNumber(item->text()));
+        bool number = false;
+        const double typed =
+            parseTypedNumber(item ? item->text() : QString(), &number, DollarSign | Parentheses);
+        // a text that is no number stays as typed: the save refuses it, naming the text
+        if (item && !number && !item->text().trimmed().isEmpty()) {
+            updateRowPricePerGallon(row);
+            refreshFuelSummary();
+            return;
+        }
+        const bool tooLarge = item && !isStorableFigure(typed);
         if (tooLarge)
             UserPrompts::warning(this, QStringLiteral("Figure Too Large"),
                                  figureTooLargeText(m_table->horizontalHeaderItem(column)
@@ -260,7 +269,7 @@ void FuelEditor::onItemChanged(int row, int column)
                                                         : QStringLiteral("Amount"),
                                                     item->text()));
         if (item && column != GallonsColumn)
-            setMoneyCell(row, column, tooLarge ? 0.0 : parseDisplayNumber(item->text()));
+            setMoneyCell(row, column, tooLarge ? 0.0 : typed);
         else if (tooLarge)
             item->setText(QStringLiteral("0"));
     }
@@ -351,6 +360,8 @@ bool FuelEditor::prepareFuelTable()
 bool FuelEditor::collectFuelRows(QList<FuelRow>& counted)
 {
     counted.clear();
+    if (!checkTypedFigures())
+        return false;
     const QList<FuelRow> rows = fuelRows();
     for (const FuelRow& row : rows) {
         const bool counts =
@@ -372,6 +383,24 @@ bool FuelEditor::collectFuelRows(QList<FuelRow>& counted)
         }
         counted << row;
     }
+    return true;
+}
+
+bool FuelEditor::checkTypedFigures()
+{
+    for (int row = 0; row < m_table->rowCount(); ++row)
+        for (const int column : {int(CostColumn), int(DiscountColumn), int(GallonsColumn)}) {
+            const QTableWidgetItem* item = m_table->item(row, column);
+            const QTableWidgetItem* header = m_table->horizontalHeaderItem(column);
+            double value = 0.0;
+            const std::optional<TripEditor::Problem> refused = TripEditor::readFigure(
+                QStringLiteral("Fuel row %1 %2").arg(row + 1).arg(header ? header->text() : QString()),
+                item ? item->text() : QString(), value);
+            if (refused) {
+                UserPrompts::warning(this, refused->title, refused->text);
+                return false;
+            }
+        }
     return true;
 }
 

@@ -58,6 +58,8 @@ private:
     void fillRow(int row, const QString& type, double cost, double discount, const QString& gallonsText);
     QString rowType(int row) const;
     double cellNumber(int row, int column) const;
+    // every cost, discount and gallons text is a figure, or false after the warning naming it
+    bool checkTypedFigures();
     void setMoneyCell(int row, int column, double value);
     void onItemChanged(int row, int column);
     void applyItemFlags(int row);

@@ -124,7 +124,14 @@ void ItemsEditor::onItemChanged(int row, int column)
     if (column == AmountColumn) {
         const QSignalBlocker blocker(m_table);
         if (QTableWidgetItem* item = m_table->item(row, column)) {
-            double amount = parseDisplayNumber(item->text());
+            bool number = false;
+            double amount = parseTypedNumber(item->text(), &number, DollarSign | Parentheses);
+            // a text that is no number stays as typed: the save refuses it, naming the text
+            if (!number && !item->text().trimmed().isEmpty()) {
+                item->setData(Qt::UserRole, QVariant());
+                refreshItemsSummary();
+                return;
+            }
             if (!isStorableFigure(amount)) {
                 UserPrompts::warning(this, QStringLiteral("Figure Too Large"),
                                      figureTooLargeText(QStringLiteral("Amount"), item->text()));
@@ -291,10 +298,15 @@ bool ItemsEditor::collectItems(QList<TripWrites::ItemRow>& items)
     items.clear();
     for (int row = 0; row < m_table->rowCount(); ++row) {
         const QString name = rowName(row);
-        bool ok = false;
-        double amount = rowAmount(row, &ok);
-        if (!ok)
-            amount = 0.0;
+        const QTableWidgetItem* cell = m_table->item(row, AmountColumn);
+        double amount = 0.0;
+        const std::optional<TripEditor::Problem> refused =
+            TripEditor::readFigure(QStringLiteral("%1 row %2 Amount").arg(m_texts.groupTitle).arg(row + 1),
+                                   cell ? cell->text() : QString(), amount);
+        if (refused) {
+            UserPrompts::warning(this, refused->title, refused->text);
+            return false;
+        }
         if (name.size() > kMaxItemNameLength) {
             UserPrompts::warning(
                 this, QStringLiteral("Name Too Long"),

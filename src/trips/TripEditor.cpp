@@ -3,6 +3,7 @@
 #include "common/Money.h"
 #include "common/PayweekDate.h"
 #include "common/TextLimits.h"
+#include "data/RowRevision.h"
 #include "data/TransactionScope.h"
 #include "trips/StoredTripFigures.h"
 
@@ -50,22 +51,30 @@ std::optional<TripEditor::Problem> TripEditor::checkValues(const TypedValues& ty
     values.payweek = canonicalPayweek(typedPayweek);
     if (values.payweek.isEmpty())
         return Problem{QStringLiteral("Invalid Payweek"), invalidPayweekText(typedPayweek)};
-    // a figure that overflows would be stored as infinity and spread into every total
-    const QList<QPair<QString, QString>> figures{{QStringLiteral("Empty Miles"), typed.emptyMiles},
-                                                 {QStringLiteral("Loaded Miles"), typed.loadedMiles},
-                                                 {QStringLiteral("Linehaul"), typed.linehaul},
-                                                 {QStringLiteral("FUSU"), typed.fusu},
-                                                 {QStringLiteral("Carrier %"), typed.carrierPct}};
+    // a figure that overflows would be stored as infinity and spread into every total; one that is no
+    // number must not be stored as 0
+    const QList<std::pair<QString, std::pair<const QString*, double*>>> figures{
+        {QStringLiteral("Empty Miles"), {&typed.emptyMiles, &values.emptyMiles}},
+        {QStringLiteral("Loaded Miles"), {&typed.loadedMiles, &values.loadedMiles}},
+        {QStringLiteral("Linehaul"), {&typed.linehaul, &values.linehaul}},
+        {QStringLiteral("FUSU"), {&typed.fusu, &values.fusu}},
+        {QStringLiteral("Carrier %"), {&typed.carrierPct, &values.carrierPct}}};
     for (const auto& figure : figures)
-        if (!isStorableFigure(parseMoneyField(figure.second)))
-            return Problem{QStringLiteral("Figure Too Large"),
-                           figureTooLargeText(figure.first, figure.second)};
-    values.emptyMiles = parseNumberField(typed.emptyMiles);
-    values.loadedMiles = parseNumberField(typed.loadedMiles);
-    values.carrierPct = parseNumberField(typed.carrierPct);
-    values.linehaul = parseMoneyField(typed.linehaul);
-    values.fusu = parseMoneyField(typed.fusu);
+        if (std::optional<Problem> problem =
+                readFigure(figure.first, *figure.second.first, *figure.second.second))
+            return problem;
     return std::nullopt;
+}
+
+std::optional<TripEditor::Problem> TripEditor::readFigure(const QString& fieldName, const QString& text,
+                                                          double& value)
+{
+    QString errorText;
+    if (readTypedFigure(fieldName, text, value, errorText))
+        return std::nullopt;
+    bool number = false;
+    parseTypedNumber(text.trimmed(), &number, DollarSign | Parentheses);
+    return Problem{number ? QStringLiteral("Figure Too Large") : QStringLiteral("Not a Number"), errorText};
 }
 
 bool TripEditor::isOpen() const
@@ -78,7 +87,50 @@ void TripEditor::setLoaded(int tripId, const Values& values)
     m_tripId = tripId > 0 ? tripId : 0;
     m_values = values;
     m_lists = Lists();
+    m_revision.clear();
     setChanged(false);
+}
+
+bool TripEditor::usualPayweekDate(const QString& payweek, QDate& usual, QString& errorText)
+{
+    usual = QDate();
+    QStringList payweeks;
+    if (!TripsRepository::listPayweeks(m_db, payweeks, errorText))
+        return false;
+    const QDate typed = parsePayweekDate(payweek);
+    const int weekday = usualPayweekWeekday(payweeks);
+    if (typed.isValid() && weekday > 0 && typed.dayOfWeek() != weekday)
+        usual = nearestOnWeekday(typed, weekday);
+    return true;
+}
+
+bool TripEditor::readRevision(QString& errorText)
+{
+    m_revision.clear();
+    if (m_tripId <= 0)
+        return true;
+    return RowRevision::read(m_db, QStringLiteral("trips"), QStringLiteral("id"), m_tripId, m_revision,
+                             errorText);
+}
+
+TripEditor::SaveResult TripEditor::checkRevision(WhenChanged whenChanged, QString& errorText)
+{
+    // a trip whose row could not be read when loaded has nothing to compare with
+    if (m_tripId <= 0 || m_revision.isEmpty())
+        return SaveResult::Saved;
+    switch (RowRevision::check(m_db, QStringLiteral("trips"), QStringLiteral("id"), m_tripId, m_revision,
+                               errorText)) {
+    case RowRevision::State::Same:
+        return SaveResult::Saved;
+    case RowRevision::State::Changed:
+        return whenChanged == WhenChanged::Overwrite ? SaveResult::Saved : SaveResult::ChangedElsewhere;
+    case RowRevision::State::Gone:
+        errorText = QStringLiteral("Trip ID %1 no longer exists in trips.db.").arg(m_tripId);
+        return SaveResult::Failed;
+    case RowRevision::State::Failed:
+        break;
+    }
+    return SaveResult::Failed;
 }
 
 void TripEditor::markChanged()
@@ -122,7 +174,8 @@ bool TripEditor::readFuelRows(QList<TripsRepository::StoredFuelRow>& rows, QStri
     return true;
 }
 
-bool TripEditor::save(const Values& values, const Lists& lists, StoredFigures& stored, QString& errorText)
+TripEditor::SaveResult TripEditor::save(const Values& values, const Lists& lists, StoredFigures& stored,
+                                        QString& errorText, WhenChanged whenChanged)
 {
     stored = storedFigures(values, lists);
     const QVariantList row = TripWrites::tripRowValues(values.tripNumber, values.payweek, values.emptyMiles,
@@ -132,24 +185,34 @@ bool TripEditor::save(const Values& values, const Lists& lists, StoredFigures& s
     // the trip row and its four lists are one change: any failure leaves all of them as they were
     TransactionScope transaction(m_db);
     errorText = transaction.errorText();
-    bool saved = transaction.isActive();
-    if (saved)
-        saved = id <= 0 ? TripWrites::insertTrip(m_db, row, id, errorText)
-                        : TripWrites::updateTrip(m_db, id, row, errorText);
+    if (!transaction.isActive())
+        return SaveResult::Failed;
+    // another window or program wrote the row since it was loaded: never overwrite it unasked
+    const SaveResult current = checkRevision(whenChanged, errorText);
+    if (current != SaveResult::Saved) {
+        transaction.rollback();
+        return current;
+    }
+    QByteArray revision;
+    bool saved = id <= 0 ? TripWrites::insertTrip(m_db, row, id, errorText)
+                         : TripWrites::updateTrip(m_db, id, row, errorText);
     saved =
         saved && TripWrites::replaceStops(m_db, id, lists.stops, errorText) &&
         TripWrites::replaceItems(m_db, QStringLiteral("trip_pay_items"), id, lists.payItems, errorText) &&
         TripWrites::replaceItems(m_db, QStringLiteral("trip_cost_items"), id, lists.costItems, errorText) &&
-        TripWrites::replaceFuelRows(m_db, id, lists.fuelRows, errorText) && transaction.commit(errorText);
+        TripWrites::replaceFuelRows(m_db, id, lists.fuelRows, errorText) &&
+        RowRevision::read(m_db, QStringLiteral("trips"), QStringLiteral("id"), id, revision, errorText) &&
+        transaction.commit(errorText);
     if (!saved) {
         transaction.rollback();
-        return false;
+        return SaveResult::Failed;
     }
     m_tripId = id;
     m_values = values;
     m_lists = lists;
+    m_revision = revision;
     setChanged(false);
-    return true;
+    return SaveResult::Saved;
 }
 
 template <typename Write> bool TripEditor::writeList(Write write, QString& errorText)
@@ -163,12 +226,24 @@ template <typename Write> bool TripEditor::writeList(Write write, QString& error
     // or the trip list and the other pages show old ones
     TransactionScope transaction(m_db);
     errorText = transaction.errorText();
-    const bool saved = transaction.isActive() && write() &&
-                       StoredTripFigures::refreshStoredTotals(m_db, m_tripId, errorText) &&
+    if (!transaction.isActive())
+        return false;
+    // the totals rewrite the trip row: a row that was as loaded stays known as ours, one changed
+    // elsewhere keeps its old fingerprint so that the next save of the form still asks
+    const bool asLoaded = checkRevision(WhenChanged::Refuse, errorText) == SaveResult::Saved;
+    errorText.clear();
+    QByteArray revision;
+    const bool saved = write() && StoredTripFigures::refreshStoredTotals(m_db, m_tripId, errorText) &&
+                       RowRevision::read(m_db, QStringLiteral("trips"), QStringLiteral("id"), m_tripId,
+                                         revision, errorText) &&
                        transaction.commit(errorText);
-    if (!saved)
+    if (!saved) {
         transaction.rollback();
-    return saved;
+        return false;
+    }
+    if (asLoaded && !m_revision.isEmpty())
+        m_revision = revision;
+    return true;
 }
 
 bool TripEditor::saveStops(const QList<TripWrites::StopRow>& stops, QString& errorText)

@@ -4,6 +4,8 @@
 #include "trips/TripWrites.h"
 #include "trips/TripsRepository.h"
 
+#include <QByteArray>
+#include <QDate>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -50,12 +52,19 @@ public:
         QString title;
         QString text;
     };
+    // what a save of the trip row did
+    enum class SaveResult { Saved, ChangedElsewhere, Failed };
+    // what a save does with a trip row someone else changed since it was loaded
+    enum class WhenChanged { Refuse, Overwrite };
 
     explicit TripEditor(QSqlDatabase& db, QObject* parent = nullptr);
 
     // The stored totals of a trip from its values and lists: what a save writes and what a refresh from
     // the file writes again, so the two never disagree. The stops count in their stored order.
     static StoredFigures storedFigures(const Values& values, const Lists& lists);
+    // A typed figure (blank 0, "1,234.50", "$1,234.50", "(12.30)", "-12.30"), or the warning that refuses
+    // it with the field's name and the text; value is untouched then.
+    static std::optional<Problem> readFigure(const QString& fieldName, const QString& text, double& value);
     // The typed form as it is stored, or the warning that refuses it (a payweek comes back canonical).
     static std::optional<Problem> checkValues(const TypedValues& typed, Values& values);
 
@@ -80,8 +89,16 @@ public:
     bool readItems(const QString& table, QList<TripWrites::ItemRow>& items, QString& errorText);
     bool readFuelRows(QList<TripsRepository::StoredFuelRow>& rows, QString& errorText);
 
+    // The date on the file's usual payweek weekday nearest to payweek when payweek falls on another day;
+    // invalid when it does not, or the file has no payweeks yet or several weekdays.
+    bool usualPayweekDate(const QString& payweek, QDate& usual, QString& errorText);
+    // The fingerprint of the loaded trip's row as the file holds it now, the one a save compares with.
+    bool readRevision(QString& errorText);
     // The trip row and its four lists in one transaction; a new trip gets its id. The figures stored.
-    bool save(const Values& values, const Lists& lists, StoredFigures& stored, QString& errorText);
+    // A trip row changed elsewhere since it was loaded is left alone (ChangedElsewhere) unless the
+    // driver chose to overwrite it; one deleted elsewhere fails with the reason.
+    SaveResult save(const Values& values, const Lists& lists, StoredFigures& stored, QString& errorText,
+                    WhenChanged whenChanged = WhenChanged::Refuse);
     // One list of the loaded trip and the stored totals that follow it, in one transaction.
     bool saveStops(const QList<TripWrites::StopRow>& stops, QString& errorText);
     bool saveItems(const QString& table, const QList<TripWrites::ItemRow>& items, QString& errorText);
@@ -107,10 +124,13 @@ signals:
 
 private:
     template <typename Write> bool writeList(Write write, QString& errorText);
+    // inside a save's transaction: is the stored row still the one loaded?
+    SaveResult checkRevision(WhenChanged whenChanged, QString& errorText);
 
     QSqlDatabase& m_db;
     int m_tripId = 0;
     Values m_values;
     Lists m_lists;
     bool m_changed = false;
+    QByteArray m_revision; // the trip row as loaded or last stored; empty for a new trip
 };

@@ -808,6 +808,9 @@ void TripsPage::loadTripFromSourceRow(int source)
 {
     if (source < 0 || source >= m_tripModel->rowCount())
         return;
+    const ReadSnapshot snapshot(m_connection->db(), m_readingTrip);
+    // the form shows the row as stored now, the one whose fingerprint a save compares with
+    refreshListedRow(m_tripModel->tripIdAt(source));
     const auto text = [this, source](int column) { return m_tripModel->displayText(source, column); };
     const auto number = [this, source](int column) { return m_tripModel->shownNumber(source, column); };
     m_tripNumber->setText(text(TripListRow::TripNo));
@@ -824,13 +827,13 @@ void TripsPage::loadTripFromSourceRow(int source)
     m_fusu->setText(text(TripListRow::Fusu));
     m_carrierPct->setText(text(TripListRow::CarrierPct));
 
-    {
-        const ReadSnapshot snapshot(m_connection->db(), m_readingTrip);
-        m_stops->loadStops();
-        m_payItems->loadItems();
-        m_costItems->loadItems();
-        m_fuel->loadFuelRows();
-    }
+    QString revisionError;
+    if (!m_trip->readRevision(revisionError))
+        report(QStringLiteral("Unable to read trip %1 as stored: ").arg(m_trip->tripId()) + revisionError);
+    m_stops->loadStops();
+    m_payItems->loadItems();
+    m_costItems->loadItems();
+    m_fuel->loadFuelRows();
     m_trip->setChanged(false); // filling the tables is no change by the driver
 
     const TripFigures figures = computeTripFigures(
@@ -1022,7 +1025,7 @@ void TripsPage::saveTrip()
         return;
     }
     TripEditor::Values values;
-    if (!readForm(values))
+    if (!readForm(values) || !confirmPayweekWeekday(values))
         return;
     m_fuel->syncFuelIntoCostItems();
     // the hours of the rows as they stand, also when a row below is refused
@@ -1038,7 +1041,19 @@ void TripsPage::saveTrip()
     const bool inserting = currentTripId() <= 0;
     TripEditor::StoredFigures stored;
     QString error;
-    if (!m_trip->save(values, lists, stored, error)) {
+    TripEditor::SaveResult result = m_trip->save(values, lists, stored, error);
+    if (result == TripEditor::SaveResult::ChangedElsewhere) {
+        // someone else's change is never overwritten unasked
+        const QMessageBox::StandardButton answer = askChangedElsewhere();
+        if (answer == QMessageBox::Yes) {
+            reloadStoredTrip(m_trip->tripId());
+            return;
+        }
+        if (answer != QMessageBox::Save)
+            return;
+        result = m_trip->save(values, lists, stored, error, TripEditor::WhenChanged::Overwrite);
+    }
+    if (result != TripEditor::SaveResult::Saved) {
         UserPrompts::critical(
             this, inserting ? QStringLiteral("Insert Trip Failed") : QStringLiteral("Update Trip Failed"),
             error);
@@ -1048,6 +1063,61 @@ void TripsPage::saveTrip()
     // the save's own sentence is the last status the driver reads
     report((inserting ? QStringLiteral("Inserted new trip: ") : QStringLiteral("Updated trip: ")) +
            values.tripNumber);
+}
+
+bool TripsPage::confirmPayweekWeekday(TripEditor::Values& values)
+{
+    // a payweek the trip already had was the driver's choice before
+    if (currentTripId() > 0 && values.payweek == m_trip->values().payweek)
+        return true;
+    QDate usual;
+    QString error;
+    if (!m_trip->usualPayweekDate(values.payweek, usual, error)) {
+        UserPrompts::critical(this, QStringLiteral("Query Error"), error);
+        return false;
+    }
+    if (!usual.isValid())
+        return true;
+    const QString day = weekdayName(usual.dayOfWeek());
+    const QString text =
+        QStringLiteral("Your payweeks fall on %1; %2 is a %3. Use %4 %5?")
+            .arg(weekdayName(usual.dayOfWeek(), true), values.payweek,
+                 weekdayName(parsePayweekDate(values.payweek).dayOfWeek()), day, payweekText(usual));
+    const QMessageBox::StandardButton answer =
+        UserPrompts::choose(this, QStringLiteral("Payweek Weekday"), text,
+                            {{QMessageBox::Yes, QStringLiteral("Use ") + day},
+                             {QMessageBox::No, QStringLiteral("Keep ") + values.payweek},
+                             {QMessageBox::Cancel, QStringLiteral("Cancel")}},
+                            QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        values.payweek = payweekText(usual);
+        m_payweek->setText(values.payweek);
+        return true;
+    }
+    return answer == QMessageBox::No;
+}
+
+QMessageBox::StandardButton TripsPage::askChangedElsewhere()
+{
+    const QString number = m_trip->values().tripNumber;
+    const QString trip = number.isEmpty() ? QStringLiteral("Trip ID %1").arg(m_trip->tripId())
+                                          : QStringLiteral("Trip ") + number;
+    return UserPrompts::choose(
+        this, QStringLiteral("Trip Changed Elsewhere"),
+        trip +
+            QStringLiteral(" was changed elsewhere since you opened it.\n\nReload shows the trip as stored "
+                           "and drops what you typed; Keep Mine saves your trip over it."),
+        {{QMessageBox::Yes, QStringLiteral("Reload")},
+         {QMessageBox::Save, QStringLiteral("Keep Mine")},
+         {QMessageBox::Cancel, QStringLiteral("Cancel")}},
+        QMessageBox::Cancel);
+}
+
+void TripsPage::reloadStoredTrip(int tripId)
+{
+    if (!showTrip(tripId))
+        return;
+    report(QStringLiteral("Reloaded trip ") + m_trip->tripNumber() + QStringLiteral(" as stored."));
 }
 
 void TripsPage::showSavedTrip(const TripEditor::Lists& lists, const TripHours& hours, bool inserted)
@@ -1199,17 +1269,38 @@ void TripsPage::openTripById(int tripId)
         report(QStringLiteral("Unable to open trip %1 because trips.db is not open").arg(tripId));
         return;
     }
+    if (!showTrip(tripId))
+        return;
+    report(QStringLiteral("Opened trip ") +
+           m_tripModel->displayText(m_tripModel->rowOfTrip(tripId), TripListRow::TripNo) +
+           QStringLiteral(" from View Payweek"));
+}
+
+void TripsPage::refreshListedRow(int tripId)
+{
+    TripListRow row;
+    bool found = false;
+    QString error;
+    // a row that cannot be read again stays as listed; a save still compares with the file
+    if (tripId <= 0 || !readListedTrip(tripId, row, found, error) || !found)
+        return;
+    const QSignalBlocker blocker(m_tripsTable->selectionModel());
+    m_tripModel->upsertRow(row);
+}
+
+bool TripsPage::showTrip(int tripId)
+{
     const ReadSnapshot snapshot(m_connection->db(), m_readingTrip);
     TripListRow trip;
     bool found = false;
     QString error;
     if (!readListedTrip(tripId, trip, found, error)) {
         UserPrompts::critical(this, QStringLiteral("Query Error"), error);
-        return;
+        return false;
     }
     if (!found) {
         report(QStringLiteral("Trip ID %1 was not found in the Trips table").arg(tripId));
-        return;
+        return false;
     }
     if (!listedInFilter(trip)) {
         // the trip lies outside the chosen payweek: show every payweek (which reloads the list)
@@ -1228,7 +1319,7 @@ void TripsPage::openTripById(int tripId)
     const int row = viewRowOfTrip(tripId);
     if (row < 0) {
         report(QStringLiteral("Trip ID %1 was not found in the Trips table").arg(tripId));
-        return;
+        return false;
     }
     {
         const QSignalBlocker blocker(m_tripsTable->selectionModel());
@@ -1237,9 +1328,7 @@ void TripsPage::openTripById(int tripId)
     }
     m_tripsTable->scrollTo(m_tripProxy->index(row, TripListRow::TripNo));
     loadTripFromRow(row);
-    report(QStringLiteral("Opened trip ") +
-           m_tripModel->displayText(m_tripModel->rowOfTrip(tripId), TripListRow::TripNo) +
-           QStringLiteral(" from View Payweek"));
+    return true;
 }
 
 void TripsPage::applyUiScale(int percent)

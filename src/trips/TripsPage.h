@@ -5,6 +5,7 @@
 #include "widgets/PageActions.h"
 #include "widgets/UnsavedChanges.h"
 
+#include <QMessageBox>
 #include <QSqlDatabase>
 #include <QWidget>
 
@@ -107,6 +108,15 @@ private:
     bool readForm(TripEditor::Values& values);
     // every list checked before anything is written, or false after the editor's warning
     bool collectLists(TripEditor::Lists& lists);
+    // a typed payweek off the file's usual weekday: the driver moves it, keeps it, or stops the save
+    bool confirmPayweekWeekday(TripEditor::Values& values);
+    // Reload (Yes), Keep Mine (Save) or Cancel for a trip row someone else changed since it was loaded
+    QMessageBox::StandardButton askChangedElsewhere();
+    void reloadStoredTrip(int tripId);
+    // the trip's list row read again from the file, in place
+    void refreshListedRow(int tripId);
+    // the trip selected in the list and loaded into the form, the list made to show it
+    bool showTrip(int tripId);
     void showSavedTrip(const TripEditor::Lists& lists, const TripHours& hours, bool inserted);
     void showHours(const TripHours& hours);
     void fitFormFields();

@@ -349,6 +349,88 @@ private Q_SLOTS:
         QVERIFY(f.page.isCreatingNew());
     }
 
+    // codes that differ only in letter case are two locations
+    void deletingLowerCaseKeepsUpperCase()
+    {
+        PageFixture f;
+        insertLocation(f.files.locations(), QStringLiteral("abc"), QStringLiteral("Lower Dock"));
+        f.page.refreshTable();
+        f.clickRow(QStringLiteral("abc"));
+        f.prompts.answer(QMessageBox::Yes);
+        f.click("deleteButton");
+        QCOMPARE(f.prompts.last().text, QStringLiteral("Delete location 'abc'?"));
+        QCOMPARE(f.stored(),
+                 (QList<QVariantList>{{f.abcId, "ABC", "Acme Dock"}, {f.abcId + 1, "XYZ", "Xylo Foods"}}));
+    }
+
+    // another window renames the dock while this one edits it
+    void aLocationChangedElsewhereAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("asksAgain");
+        QTest::newRow("Reload shows the stored location") << int(QMessageBox::Yes) << "Acme Freight"
+                                                          << "Acme Freight" << false;
+        QTest::newRow("Keep Mine overwrites") << int(QMessageBox::Save) << "Acme North"
+                                              << "Acme North" << false;
+        QTest::newRow("Cancel writes nothing and keeps the typing")
+            << int(QMessageBox::Cancel) << "Acme Freight"
+            << "Acme North" << true;
+    }
+    void aLocationChangedElsewhereAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(bool, asksAgain);
+        PageFixture f;
+        f.clickRow(QStringLiteral("ABC"));
+        f.click("editButton");
+        f.type("nameEdit", QStringLiteral("Acme North"));
+        QVERIFY(
+            Fixture::exec(f.files.locations(),
+                          QStringLiteral("UPDATE locations SET name = 'Acme Freight' WHERE code = 'ABC'")));
+        f.prompts.answer(QMessageBox::StandardButton(answer));
+        f.click("saveButton");
+        QCOMPARE(f.prompts.prompts().size(), 1);
+        QCOMPARE(f.prompts.last().kind, UserPrompts::Kind::Question);
+        QVERIFY2(f.prompts.last().text.startsWith(
+                     QStringLiteral("Location 'ABC' was changed elsewhere since you opened it.")),
+                 qPrintable(f.prompts.last().text));
+        QCOMPARE(f.prompts.last().buttonTexts,
+                 (UserPrompts::ButtonTexts{{QMessageBox::Yes, QStringLiteral("Reload")},
+                                           {QMessageBox::Save, QStringLiteral("Keep Mine")},
+                                           {QMessageBox::Cancel, QStringLiteral("Cancel")}}));
+        QCOMPARE(f.stored().at(0), (QVariantList{f.abcId, "ABC", stored}));
+        QCOMPARE(f.child<QLineEdit>("nameEdit")->text(), shown);
+
+        // after a reload or a save the form knows the location as stored
+        f.prompts.clear();
+        if (asksAgain)
+            f.prompts.answer(QMessageBox::Cancel);
+        else
+            f.click("editButton");
+        f.type("nameEdit", QStringLiteral("Acme Again"));
+        f.click("saveButton");
+        QCOMPARE(f.prompts.promptsOfKind(UserPrompts::Kind::Question).size(), asksAgain ? 1 : 0);
+    }
+
+    void aLocationDeletedElsewhereIsSaidSo()
+    {
+        PageFixture f;
+        f.clickRow(QStringLiteral("ABC"));
+        f.click("editButton");
+        f.type("nameEdit", QStringLiteral("Acme North"));
+        QVERIFY(
+            Fixture::exec(f.files.locations(), QStringLiteral("DELETE FROM locations WHERE code = 'ABC'")));
+        f.click("saveButton");
+        QCOMPARE(f.prompts.last().kind, UserPrompts::Kind::Critical);
+        QCOMPARE(f.prompts.last().text, QStringLiteral("Location 'ABC' no longer exists in locations.db."));
+        QCOMPARE(f.stored().size(), 1);
+        QVERIFY(f.page.isEditing());
+    }
+
     void declinedOrEmptyDeleteKeepsEverything()
     {
         PageFixture f;

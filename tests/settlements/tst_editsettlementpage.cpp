@@ -197,6 +197,61 @@ private Q_SLOTS:
         QCOMPARE(t.name()->findText(QStringLiteral("Tolls")), 0);
     }
 
+    // another window changes the line's amount while this one edits it
+    void aLineChangedElsewhereAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("asksAgain");
+        QTest::newRow("Reload shows the stored line") << int(QMessageBox::Yes) << 60.0 << "60.00" << false;
+        QTest::newRow("Keep Mine overwrites") << int(QMessageBox::Save) << 75.0 << "75.00" << false;
+        QTest::newRow("Cancel writes nothing and keeps the typing")
+            << int(QMessageBox::Cancel) << 60.0 << "75" << true;
+    }
+    void aLineChangedElsewhereAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        QFETCH(bool, asksAgain);
+        TestDatabases dbs;
+        const qint64 line = addItem(dbs.trips(), QStringLiteral("01/12/2024"), QStringLiteral("expense"),
+                                    QStringLiteral("Fuel Advance"), 50);
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        t.table()->selectRow(t.rowOfName(QStringLiteral("Fuel Advance")));
+        t.amount()->setText(QStringLiteral("75"));
+        QVERIFY(Fixture::exec(dbs.shortWaitTrips(),
+                              QStringLiteral("UPDATE settlement_non_trip_items SET amount = 60 WHERE id = ?"),
+                              {line}));
+        prompts.answer(QMessageBox::StandardButton(answer));
+        t.click("saveItemButton");
+        QCOMPARE(prompts.prompts().size(), 1);
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Question);
+        QVERIFY2(prompts.last().text.startsWith(QStringLiteral(
+                     "Settlement line 'Fuel Advance' was changed elsewhere since you opened it.")),
+                 qPrintable(prompts.last().text));
+        QCOMPARE(prompts.last().buttonTexts,
+                 (UserPrompts::ButtonTexts{{QMessageBox::Yes, QStringLiteral("Reload")},
+                                           {QMessageBox::Save, QStringLiteral("Keep Mine")},
+                                           {QMessageBox::Cancel, QStringLiteral("Cancel")}}));
+        QCOMPARE(Fixture::scalar(dbs.trips(),
+                                 QStringLiteral("SELECT amount FROM settlement_non_trip_items WHERE id = ?"),
+                                 {line})
+                     .toDouble(),
+                 stored);
+        QCOMPARE(t.amount()->text(), shown);
+        QCOMPARE(t.selectedId()->text(), QString::number(line));
+
+        // after a reload or a save the editor knows the line as stored
+        prompts.clear();
+        if (asksAgain)
+            prompts.answer(QMessageBox::Cancel);
+        t.click("saveItemButton");
+        QCOMPARE(prompts.prompts().size(), asksAgain ? 1 : 0);
+    }
+
     void updateKeepsItemSelected()
     {
         TestDatabases dbs;

@@ -72,7 +72,8 @@ private Q_SLOTS:
         editor.setLoaded(0, TripEditor::Values());
         TripEditor::StoredFigures stored;
         QString error;
-        QVERIFY2(editor.save(tripValues(QStringLiteral("T1")), tripLists(), stored, error),
+        QVERIFY2(editor.save(tripValues(QStringLiteral("T1")), tripLists(), stored, error) ==
+                     TripEditor::SaveResult::Saved,
                  qPrintable(error));
         const int id = editor.tripId();
         QVERIFY(id > 0);
@@ -85,7 +86,9 @@ private Q_SLOTS:
         // a second save of the same trip writes its row again, never a second trip
         TripEditor::Lists fewer = tripLists();
         fewer.payItems.clear();
-        QVERIFY2(editor.save(tripValues(QStringLiteral("T1b")), fewer, stored, error), qPrintable(error));
+        QVERIFY2(editor.save(tripValues(QStringLiteral("T1b")), fewer, stored, error) ==
+                     TripEditor::SaveResult::Saved,
+                 qPrintable(error));
         QCOMPARE(editor.tripId(), id);
         QCOMPARE(scalar(dbs.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
         QCOMPARE(scalar(dbs.trips(), QStringLiteral("SELECT trip_no FROM trips")).toString(),
@@ -129,7 +132,8 @@ private Q_SLOTS:
                                                  "SELECT RAISE(ABORT,'injected'); END")));
         TripEditor::StoredFigures stored;
         QString error;
-        QVERIFY(!editor.save(tripValues(QStringLiteral("T2")), tripLists(), stored, error));
+        QVERIFY(editor.save(tripValues(QStringLiteral("T2")), tripLists(), stored, error) !=
+                TripEditor::SaveResult::Saved);
         QVERIFY2(error.contains(QStringLiteral("injected")), qPrintable(error));
         // a refused save leaves the edits unsaved, and the trip still new
         QVERIFY(editor.isChanged());
@@ -137,7 +141,8 @@ private Q_SLOTS:
         QCOMPARE(scalar(dbs.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 0);
 
         QVERIFY(exec(dbs.trips(), QStringLiteral("DROP TRIGGER refuse")));
-        QVERIFY2(editor.save(tripValues(QStringLiteral("T2")), tripLists(), stored, error),
+        QVERIFY2(editor.save(tripValues(QStringLiteral("T2")), tripLists(), stored, error) ==
+                     TripEditor::SaveResult::Saved,
                  qPrintable(error));
         QVERIFY(!editor.isChanged());
     }
@@ -163,7 +168,8 @@ private Q_SLOTS:
         TripEditor editor(dbs.trips());
         TripEditor::StoredFigures stored;
         QString error;
-        QVERIFY2(editor.save(tripValues(QStringLiteral("T3")), tripLists(), stored, error),
+        QVERIFY2(editor.save(tripValues(QStringLiteral("T3")), tripLists(), stored, error) ==
+                     TripEditor::SaveResult::Saved,
                  qPrintable(error));
         QVERIFY(breakTable(dbs.trips(), brokenTable));
         const QList<QList<QVariantList>> before = storedRows(dbs.trips(), brokenTable);
@@ -194,8 +200,10 @@ private Q_SLOTS:
         TripEditor editor(dbs.trips());
         TripEditor::StoredFigures stored;
         QString error;
-        QVERIFY(other.save(tripValues(QStringLiteral("KEEP")), tripLists(), stored, error));
-        QVERIFY(editor.save(tripValues(QStringLiteral("GONE")), tripLists(), stored, error));
+        QVERIFY(other.save(tripValues(QStringLiteral("KEEP")), tripLists(), stored, error) ==
+                TripEditor::SaveResult::Saved);
+        QVERIFY(editor.save(tripValues(QStringLiteral("GONE")), tripLists(), stored, error) ==
+                TripEditor::SaveResult::Saved);
         const int removed = editor.tripId();
         const QList<QList<QVariantList>> kept = [&] {
             QList<QList<QVariantList>> tables;
@@ -228,7 +236,8 @@ private Q_SLOTS:
         QCOMPARE(still, kept);
 
         // the form's next save is a new trip, not an update of the deleted id
-        QVERIFY2(editor.save(tripValues(QStringLiteral("AGAIN")), tripLists(), stored, error),
+        QVERIFY2(editor.save(tripValues(QStringLiteral("AGAIN")), tripLists(), stored, error) ==
+                     TripEditor::SaveResult::Saved,
                  qPrintable(error));
         QVERIFY(editor.tripId() > 0);
         QCOMPARE(scalar(dbs.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 2);

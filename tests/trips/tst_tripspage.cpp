@@ -727,8 +727,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("asMoney");
         QTest::addColumn<double>("asMiles");
         QTest::newRow("1,234.5") << "1,234.5" << 1234.5 << 1234.5;
-        QTest::newRow("$1,000") << "$1,000" << 1000.0 << 0.0; // miles keep the $ and read as 0
-        QTest::newRow("abc") << "abc" << 0.0 << 0.0;
+        QTest::newRow("$1,000") << "$1,000" << 1000.0 << 1000.0;
+        QTest::newRow("(12.30)") << "(12.30)" << -12.3 << -12.3;
         QTest::newRow("empty") << "" << 0.0 << 0.0;
     }
     void typedNumbersAreReadLeniently()
