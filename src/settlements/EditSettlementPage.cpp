@@ -666,8 +666,16 @@ void EditSettlementPage::saveItem()
                              QStringLiteral("Settlement item name is required."));
         return;
     }
-    // an amount that is no number (nan and inf included) is saved as 0, as the field has always done
-    const double amount = parseMoneyField(m_amountField->text());
+    // blank is 0; a text that is no number (nan and inf included) is refused, nothing written
+    double amount = 0.0;
+    QString refused;
+    if (!readTypedFigure(QStringLiteral("Amount"), m_amountField->text(), amount, refused)) {
+        bool number = false;
+        parseTypedNumber(m_amountField->text().trimmed(), &number, DollarSign | Parentheses);
+        UserPrompts::warning(
+            this, number ? QStringLiteral("Figure Too Large") : QStringLiteral("Not a Number"), refused);
+        return;
+    }
     QString error;
     // an update keeps its line's payweek; a new line is stored under the canonical date
     if (id <= 0) {

@@ -1,3 +1,4 @@
+#include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "settlements/EditSettlementPage.h"
@@ -159,10 +160,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("stored");
         QTest::newRow("grouped 1,250.00") << "1,250.00" << 1250.0;
         QTest::newRow("dollar $-40") << "$-40" << -40.0;
-        QTest::newRow("abc is 0 without a message") << "abc" << 0.0;
         QTest::newRow("empty is 0") << "" << 0.0;
-        QTest::newRow("nan is no number either") << "nan" << 0.0;
-        QTest::newRow("inf is no number either") << " -inf " << 0.0;
+        QTest::newRow("accounting negative") << "(12.30)" << -12.3;
     }
     void insertReadsAmount()
     {
@@ -198,6 +197,50 @@ private Q_SLOTS:
     }
 
     // another window changes the line's amount while this one edits it
+
+    // Anything else in the amount is refused with the field's name and the text, and nothing is written.
+    void refusedAmountWritesNothing_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letters") << "abc"
+                                 << "Not a Number"
+                                 << "Amount: 'abc' is not a number";
+        QTest::newRow("nan") << "nan"
+                             << "Not a Number"
+                             << "Amount: 'nan' is not a number";
+        QTest::newRow("inf") << " -inf "
+                             << "Not a Number"
+                             << "Amount: '-inf' is not a number";
+        QTest::newRow("words after the figure") << "40 dollars"
+                                                << "Not a Number"
+                                                << "Amount: '40 dollars' is not a number";
+        QTest::newRow("too large") << "1e13"
+                                   << "Figure Too Large"
+                                   << figureTooLargeText(QStringLiteral("Amount"), QStringLiteral("1e13"));
+    }
+    void refusedAmountWritesNothing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        TestDatabases dbs;
+        Fixture::insertTrip(dbs.trips(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
+        ScriptedPrompts prompts;
+        PageUnderTest t(dbs);
+        t.selectPayweek(QStringLiteral("01/05/2024"));
+        t.fillEditor(QStringLiteral("expense"), QStringLiteral("Tolls"), typed);
+        t.click("saveItemButton");
+        QCOMPARE(prompts.prompts().size(), 1);
+        QCOMPARE(prompts.last().title, title);
+        QCOMPARE(prompts.last().text, text);
+        QCOMPARE(
+            Fixture::scalar(dbs.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items"))
+                .toInt(),
+            0);
+        QCOMPARE(t.amount()->text(), typed); // what was typed stays to be put right
+    }
     void aLineChangedElsewhereAsks_data()
     {
         QTest::addColumn<int>("answer");
