@@ -174,6 +174,55 @@ StartScreen::StartScreen(DatabaseSession* session, QWidget* parent) : QWidget(pa
     refreshStartScreen();
 }
 
+namespace {
+
+QString activityText(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return QStringLiteral("No recent activity available.");
+    QStringList shown;
+    for (const QString& line : lines)
+        shown << QStringLiteral("\u2022 ") + shownValue(line);
+    return shown.join(QLatin1Char('\n'));
+}
+
+QString missingFilesText(const QString& tripsPath, const QString& locationsPath, bool tripsInUse)
+{
+    if (tripsInUse)
+        return QStringLiteral("trips.db is in use by another program; its figures appear when it is free.");
+    QStringList missing;
+    if (tripsPath.isEmpty())
+        missing << DatabaseLocator::kTripsFileName;
+    if (locationsPath.isEmpty())
+        missing << DatabaseLocator::kLocationsFileName;
+    return missing.isEmpty() ? QString()
+                             : missing.join(QStringLiteral(" and ")) +
+                                   QStringLiteral(" could not be found near the application. Choose File > "
+                                                  "Create Missing Databases to start with empty ones.");
+}
+
+// What the page says of one file that needs a way back: a leftover, a foreign schema, no copy, or a copy.
+QString recoveryLine(const StartScreen::Recovery& recovery)
+{
+    if (recovery.copy.isEmpty() && recovery.problem.startsWith(QLatin1String("had a leftover")))
+        return recovery.fileName + QLatin1Char(' ') + recovery.problem + QLatin1Char('.');
+    if (recovery.copy.isEmpty() && !DatabaseLocator::foreignSchemaOf(recovery.target).isEmpty())
+        return recovery.fileName + QLatin1Char(' ') + recovery.problem +
+               QStringLiteral(". It is open read-only, so nothing is saved into it. To keep only "
+                              "its data, open it again with File > Open %1... and answer Yes.")
+                   .arg(recovery.fileName);
+    if (recovery.copy.isEmpty())
+        return recovery.fileName + QLatin1Char(' ') + recovery.problem +
+               QStringLiteral(" and no good copy was found beside it. Import an exported copy on the "
+                              "Settings page.");
+    return recovery.fileName + QLatin1Char(' ') + recovery.problem +
+           QStringLiteral(". A good copy from %1 is beside it:\n%2")
+               .arg(QFileInfo(recovery.copy).lastModified().toString(QStringLiteral("MM/dd/yyyy hh:mm")),
+                    recovery.copy);
+}
+
+} // namespace
+
 void StartScreen::refreshStartScreen()
 {
     const QString path = m_session ? m_session->tripsPath() : QString();
@@ -195,33 +244,14 @@ void StartScreen::refreshStartScreen()
     m_backupFailure->setText(backupFailure);
     m_backupFailure->setVisible(!backupFailure.isEmpty());
 
-    const QStringList lines = m_tripsInUse ? QStringList() : recentActivityLines();
-    if (lines.isEmpty()) {
-        m_activity->setText(QStringLiteral("No recent activity available."));
-    } else {
-        QStringList shown;
-        for (const QString& line : lines)
-            shown << QStringLiteral("\u2022 ") + shownValue(line);
-        m_activity->setText(shown.join(QLatin1Char('\n')));
-    }
+    m_activity->setText(activityText(m_tripsInUse ? QStringList() : recentActivityLines()));
 
     // a file held by another program is not counted: its trips are not known to be none
     const FirstStartTexts texts = firstStartTexts(path, m_tripsInUse ? 1 : trips);
     m_welcome->setText(texts.welcome);
     m_guide->setText(texts.guide);
 
-    QStringList missing;
-    if (path.isEmpty())
-        missing << DatabaseLocator::kTripsFileName;
-    if (!m_session || m_session->locationsPath().isEmpty())
-        missing << DatabaseLocator::kLocationsFileName;
-    QString hint = missing.isEmpty()
-                       ? QString()
-                       : missing.join(QStringLiteral(" and ")) +
-                             QStringLiteral(" could not be found near the application. Choose File > "
-                                            "Create Missing Databases to start with empty ones.");
-    if (m_tripsInUse)
-        hint = QStringLiteral("trips.db is in use by another program; its figures appear when it is free.");
+    const QString hint = missingFilesText(path, locationsPath, m_tripsInUse);
     m_missingHint->setText(hint);
     m_missingHint->setVisible(!hint.isEmpty());
 
@@ -230,28 +260,8 @@ void StartScreen::refreshStartScreen()
     QStringList recoveryLines;
     bool anyCopy = false;
     for (const Recovery& recovery : m_recoveries) {
-        if (recovery.copy.isEmpty() && recovery.problem.startsWith(QLatin1String("had a leftover"))) {
-            recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem + QLatin1Char('.');
-        } else if (recovery.copy.isEmpty() && !DatabaseLocator::foreignSchemaOf(recovery.target).isEmpty()) {
-            recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem +
-                                 QStringLiteral(
-                                     ". It is open read-only, so nothing is saved into it. To keep only "
-                                     "its data, open it again with File > Open %1... and answer Yes.")
-                                     .arg(recovery.fileName);
-        } else if (recovery.copy.isEmpty()) {
-            recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem +
-                                 QStringLiteral(
-                                     " and no good copy was found beside it. Import an exported copy on the "
-                                     "Settings page.");
-        } else {
-            anyCopy = true;
-            recoveryLines << recovery.fileName + QLatin1Char(' ') + recovery.problem +
-                                 QStringLiteral(". A good copy from %1 is beside it:\n%2")
-                                     .arg(QFileInfo(recovery.copy)
-                                              .lastModified()
-                                              .toString(QStringLiteral("MM/dd/yyyy hh:mm")),
-                                          recovery.copy);
-        }
+        recoveryLines << recoveryLine(recovery);
+        anyCopy = anyCopy || !recovery.copy.isEmpty();
     }
     m_recoveryHint->setText(recoveryLines.join(QStringLiteral("\n\n")));
     m_recoveryHint->setVisible(!recoveryLines.isEmpty());

@@ -228,6 +228,84 @@ QString dataOnlyQuestion(bool trips, const QStringList& problems)
     return refusalText(trips, problems) + QStringLiteral(" Import only the data?");
 }
 
+namespace {
+
+// read-only through its URI: the file from elsewhere is read, never written, not even rolled back
+bool attachReceived(QSqlDatabase& db, const QString& source, QString& errorText)
+{
+    const QString uri =
+        QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+        QStringLiteral("?mode=ro");
+    return SqlHelpers::execBound(db, QStringLiteral("ATTACH DATABASE ? AS received"), {uri}, errorText);
+}
+
+// Copies the columns of one table that both files know, a NULL where the program wants a value taking
+// the program's default; a table with none of them is left empty.
+bool copyTable(QSqlDatabase& db, const QString& table, const QList<Column>& wanted, QString& errorText)
+{
+    QList<Column> sourceColumns;
+    if (!readColumns(db, QStringLiteral("received"), table, sourceColumns, errorText))
+        return false;
+    QStringList targets;
+    QStringList values;
+    for (const Column& column : wanted) {
+        const Column* found = findColumn(sourceColumns, column.name);
+        if (!found)
+            continue;
+        targets << quoted(column.name);
+        // a NULL where the program's table wants a value takes the program's default
+        values << (column.notNull && !column.defaultSql.isEmpty()
+                       ? QStringLiteral("COALESCE(") + quoted(found->name) + QStringLiteral(", ") +
+                             column.defaultSql + QLatin1Char(')')
+                       : quoted(found->name));
+    }
+    if (targets.isEmpty())
+        return true;
+    QSqlQuery copy(db);
+    if (!copy.exec(QStringLiteral("INSERT INTO main.") + table + QStringLiteral(" (") +
+                   targets.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
+                   values.join(QStringLiteral(", ")) + QStringLiteral(" FROM received.") + quoted(table))) {
+        errorText =
+            QStringLiteral("The rows of %1 could not be copied: %2")
+                .arg(table, copy.lastError().databaseText().isEmpty() ? copy.lastError().text()
+                                                                      : copy.lastError().databaseText());
+        return false;
+    }
+    return true;
+}
+
+// Every program table the received file has, copied in one transaction.
+bool copyReceivedTables(QSqlDatabase& db, bool trips, const TableColumns& reference, QString& errorText)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT lower(name) FROM received.sqlite_master WHERE type IN "
+                                   "('table','view')")))
+        return SqlHelpers::fail(query, errorText);
+    QStringList present;
+    while (query.next())
+        present << query.value(0).toString();
+    query.finish();
+    TransactionScope transaction(db);
+    if (!transaction.isActive()) {
+        errorText = transaction.errorText();
+        return false;
+    }
+    for (const QString& table : programTables(trips)) {
+        if (present.contains(table) && !copyTable(db, table, reference.value(table), errorText))
+            return false;
+    }
+    return transaction.commit(errorText);
+}
+
+void removeDatabaseFiles(const QString& path)
+{
+    QFile::remove(path);
+    for (const QString& suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+}
+
+} // namespace
+
 bool copyDataOnly(const QString& source, const QString& cleanTarget, bool trips, QString& errorText)
 {
     errorText.clear();
@@ -244,65 +322,9 @@ bool copyDataOnly(const QString& source, const QString& cleanTarget, bool trips,
     {
         QSqlDatabase db = DatabaseLocator::openShortLivedConnection(
             name, cleanTarget, QStringLiteral("QSQLITE_OPEN_URI"), errorText);
-        bool attached = false;
-        if (db.isOpen() && !reference.isEmpty()) {
-            // read-only through its URI: the file from elsewhere is read, never written, not even rolled back
-            const QString uri =
-                QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-                QStringLiteral("?mode=ro");
-            attached =
-                SqlHelpers::execBound(db, QStringLiteral("ATTACH DATABASE ? AS received"), {uri}, errorText);
-        }
+        const bool attached = db.isOpen() && !reference.isEmpty() && attachReceived(db, source, errorText);
         if (attached) {
-            ok = [&] {
-                QSqlQuery query(db);
-                if (!query.exec(QStringLiteral("SELECT lower(name) FROM received.sqlite_master WHERE type IN "
-                                               "('table','view')")))
-                    return SqlHelpers::fail(query, errorText);
-                QStringList present;
-                while (query.next())
-                    present << query.value(0).toString();
-                query.finish();
-                TransactionScope transaction(db);
-                if (!transaction.isActive()) {
-                    errorText = transaction.errorText();
-                    return false;
-                }
-                for (const QString& table : programTables(trips)) {
-                    if (!present.contains(table))
-                        continue;
-                    QList<Column> sourceColumns;
-                    if (!readColumns(db, QStringLiteral("received"), table, sourceColumns, errorText))
-                        return false;
-                    QStringList targets;
-                    QStringList values;
-                    for (const Column& column : reference.value(table)) {
-                        const Column* found = findColumn(sourceColumns, column.name);
-                        if (!found)
-                            continue;
-                        targets << quoted(column.name);
-                        // a NULL where the program's table wants a value takes the program's default
-                        values << (column.notNull && !column.defaultSql.isEmpty()
-                                       ? QStringLiteral("COALESCE(") + quoted(found->name) +
-                                             QStringLiteral(", ") + column.defaultSql + QLatin1Char(')')
-                                       : quoted(found->name));
-                    }
-                    if (targets.isEmpty())
-                        continue;
-                    QSqlQuery copy(db);
-                    if (!copy.exec(QStringLiteral("INSERT INTO main.") + table + QStringLiteral(" (") +
-                                   targets.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
-                                   values.join(QStringLiteral(", ")) + QStringLiteral(" FROM received.") +
-                                   quoted(table))) {
-                        errorText = QStringLiteral("The rows of %1 could not be copied: %2")
-                                        .arg(table, copy.lastError().databaseText().isEmpty()
-                                                        ? copy.lastError().text()
-                                                        : copy.lastError().databaseText());
-                        return false;
-                    }
-                }
-                return transaction.commit(errorText);
-            }();
+            ok = copyReceivedTables(db, trips, reference, errorText);
             QSqlQuery detach(db);
             detach.exec(QStringLiteral("DETACH DATABASE received"));
         } else if (errorText.isEmpty()) {
@@ -310,12 +332,8 @@ bool copyDataOnly(const QString& source, const QString& cleanTarget, bool trips,
         }
         DatabaseLocator::removeShortLivedConnection(db, name);
     }
-    if (!ok) {
-        QFile::remove(cleanTarget);
-        for (const QString& suffix :
-             {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
-            QFile::remove(cleanTarget + suffix);
-    }
+    if (!ok)
+        removeDatabaseFiles(cleanTarget);
     return ok;
 }
 

@@ -94,40 +94,274 @@ bool prepare(QSqlQuery& query, const QString& sql, QString& errorText)
     return true;
 }
 
+// The prepared inserts every demo week writes through.
+struct Inserts
+{
+    explicit Inserts(QSqlDatabase& db)
+        : trip(db), stop(db), pay(db), cost(db), fuel(db), item(db), apr(db), dialect(SqlDialect::of(db))
+    {
+    }
+    QSqlQuery trip, stop, pay, cost, fuel, item, apr;
+    const SqlDialect dialect;
+};
+
+bool prepareInserts(Inserts& q, QString& errorText)
+{
+    return prepare(
+               q.trip,
+               QStringLiteral("INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, "
+                              "linehaul, fusu, carrier_pct, carrier_make, total_revenue, total_cost, "
+                              "net_revenue, cpm, trip_hours, net_per_hour, created_at) VALUES "
+                              "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ") +
+                   q.dialect.currentTimestamp() + QStringLiteral(")") + q.dialect.returningId(),
+               errorText) &&
+           prepare(
+               q.stop,
+               QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, stop_order, "
+                              "has_appointment_window, appt_latest) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               errorText) &&
+           prepare(q.pay,
+                   QStringLiteral("INSERT INTO trip_pay_items (trip_id, name, amount) VALUES (?, ?, ?)"),
+                   errorText) &&
+           prepare(q.cost,
+                   QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) VALUES (?, ?, ?)"),
+                   errorText) &&
+           prepare(q.fuel,
+                   QStringLiteral(
+                       "INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, "
+                       "gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, ") +
+                       q.dialect.currentTimestamp() + QStringLiteral(")"),
+                   errorText) &&
+           prepare(
+               q.item,
+               QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) "
+                              "VALUES (?, ?, ?, ?)"),
+               errorText) &&
+           prepare(q.apr, QStringLiteral("INSERT INTO settlement_meta (settlement_date, apr) VALUES (?, ?)"),
+                   errorText);
+}
+
+struct Item
+{
+    QString name;
+    double amount;
+};
+
+struct StopData
+{
+    QString type;
+    QString code;
+    QDateTime appt;
+    bool window;
+    QDateTime latest;
+};
+
+// One drawn trip, before its figures are worked out. The draws below keep the order of the random
+// numbers, so the same seed gives the same data.
+struct DemoTrip
+{
+    int tripNumber = 0;
+    double emptyMiles = 0;
+    double loadedMiles = 0;
+    double linehaul = 0;
+    double fusu = 0;
+    double carrierPct = 25.0;
+    QList<Item> payItems, costItems;
+    QList<FuelRow> fuelRows;
+    QList<StopData> stops;
+};
+
+QList<FuelRow> drawFuelRows(Random& random, double loadedMiles, double emptyMiles)
+{
+    QList<FuelRow> fuelRows;
+    const int truckFills = 1 + int(loadedMiles + emptyMiles) / 700;
+    for (int f = 0; f < truckFills; ++f) {
+        const double gallons = roundTo(random.real(70, 160), 3);
+        const double price = random.real(3.45, 4.35);
+        fuelRows.append({QStringLiteral("Truck Fuel"), roundCents(gallons * price),
+                         roundCents(gallons * random.real(0.05, 0.25)), gallons});
+    }
+    if (random.chance(45)) {
+        const double gallons = roundTo(random.real(15, 45), 3);
+        fuelRows.append(
+            {QStringLiteral("Reefer Fuel"), roundCents(gallons * random.real(3.5, 4.4)), 0.0, gallons});
+    }
+    if (random.chance(30)) {
+        const double gallons = roundTo(random.real(4, 12), 3);
+        fuelRows.append({QStringLiteral("Def"), roundCents(gallons * random.real(3.2, 4.6)), 0.0, gallons});
+    }
+    return fuelRows;
+}
+
+// The fuel as cost items (one per kind, net of discounts), then the trip's other costs.
+QList<Item> drawCostItems(Random& random, const QList<FuelRow>& fuelRows)
+{
+    double truckNet = 0, reeferNet = 0, defNet = 0;
+    for (const FuelRow& row : fuelRows) {
+        const double net = row.cost - row.discount;
+        if (row.itemType == QLatin1String("Truck Fuel"))
+            truckNet += net;
+        else if (row.itemType == QLatin1String("Reefer Fuel"))
+            reeferNet += net;
+        else
+            defNet += net;
+    }
+    QList<Item> costItems;
+    costItems.append({QStringLiteral("Truck Fuel"), roundCents(truckNet)});
+    if (reeferNet > 0)
+        costItems.append({QStringLiteral("Reefer Fuel"), roundCents(reeferNet)});
+    if (defNet > 0)
+        costItems.append({QStringLiteral("DEF"), roundCents(defNet)});
+    if (random.chance(40))
+        costItems.append({QStringLiteral("Tolls"), roundCents(random.real(8, 95))});
+    if (random.chance(15))
+        costItems.append({QStringLiteral("Scale Ticket"), 13.75});
+    if (random.chance(10))
+        costItems.append({QStringLiteral("Lumper"), double(random.between(4, 12) * 25)});
+    return costItems;
+}
+
+// One shipper, one or two receivers, some with appointment windows; the clock moves past the last stop.
+QList<StopData> drawStops(Random& random, double loadedMiles, QDateTime& clock)
+{
+    QList<StopData> stops;
+    const QDateTime pickup = clock.addSecs(random.between(0, 6) * 3600);
+    const bool pickupWindow = random.chance(20);
+    stops.append({QStringLiteral("shipper"), QString::fromLatin1(kLocations[random.between(0, 15)].code),
+                  pickup, pickupWindow, pickupWindow ? pickup.addSecs(2 * 3600) : QDateTime()});
+    const int receivers = random.chance(25) ? 2 : 1;
+    QDateTime at = pickup;
+    for (int r = 0; r < receivers; ++r) {
+        at = at.addSecs(qint64(loadedMiles / receivers / 50.0 * 3600) + random.between(1, 5) * 3600);
+        const bool window = random.chance(35);
+        stops.append({QStringLiteral("receiver"), QString::fromLatin1(kLocations[random.between(0, 15)].code),
+                      at, window, window ? at.addSecs(random.between(2, 4) * 3600) : QDateTime()});
+    }
+    clock = at.addSecs(random.between(8, 20) * 3600);
+    return stops;
+}
+
+DemoTrip drawTrip(Random& random, int& tripNumber, QDateTime& clock)
+{
+    DemoTrip trip;
+    tripNumber += random.between(1, 40);
+    trip.tripNumber = tripNumber;
+    trip.emptyMiles = random.between(15, 220);
+    trip.loadedMiles = random.between(280, 1450);
+    trip.linehaul = roundCents(trip.loadedMiles * random.real(1.85, 2.75));
+    trip.fusu = roundCents(trip.loadedMiles * random.real(0.38, 0.55));
+    if (random.chance(25))
+        trip.payItems.append({QStringLiteral("Detention"), double(random.between(2, 6) * 25)});
+    if (random.chance(10))
+        trip.payItems.append({QStringLiteral("Layover"), 150.0});
+    if (random.chance(20))
+        trip.payItems.append({QStringLiteral("Stop Pay"), 35.0});
+    trip.fuelRows = drawFuelRows(random, trip.loadedMiles, trip.emptyMiles);
+    trip.costItems = drawCostItems(random, trip.fuelRows);
+    trip.stops = drawStops(random, trip.loadedMiles, clock);
+    return trip;
+}
+
+bool writeTripRow(Inserts& q, const DemoTrip& trip, const QString& payweek, QString& errorText)
+{
+    double payTotal = 0, costTotal = 0;
+    for (const Item& i : trip.payItems)
+        payTotal += i.amount;
+    for (const Item& i : trip.costItems)
+        costTotal += i.amount;
+    QList<StopTiming> timings;
+    for (const StopData& s : trip.stops)
+        timings.append({s.type, s.appt, s.window, s.window ? s.latest : s.appt});
+    const TripFigures figures = computeTripFigures(trip.emptyMiles, trip.loadedMiles, trip.linehaul,
+                                                   trip.fusu, trip.carrierPct, payTotal, costTotal);
+    const TripHours hours = computeTripHours(timings, figures.netRevenue, kTripBufferHours);
+    return execPrepared(q.trip,
+                        {QString::number(trip.tripNumber), payweek, trip.emptyMiles, trip.loadedMiles,
+                         figures.totalMiles, trip.linehaul, trip.fusu, trip.carrierPct, figures.carrierMake,
+                         figures.totalRevenue, figures.totalCost, figures.netRevenue, figures.cpm,
+                         hours.hours, hours.netPerHour},
+                        errorText);
+}
+
+// The trip row, then its stops, pay items, cost items and fuel rows under the new id.
+bool writeTrip(Inserts& q, const DemoTrip& trip, const QString& payweek, Counts& counts, QString& errorText)
+{
+    if (!writeTripRow(q, trip, payweek, errorText))
+        return false;
+    const QVariant tripId = q.dialect.newId(q.trip);
+    ++counts.trips;
+    for (int s = 0; s < trip.stops.size(); ++s) {
+        const StopData& data = trip.stops.at(s);
+        if (!execPrepared(q.stop,
+                          {tripId, data.type, data.code, isoText(data.appt), s, data.window ? 1 : 0,
+                           data.window ? isoText(data.latest) : QStringLiteral("")},
+                          errorText))
+            return false;
+        ++counts.stops;
+    }
+    for (const Item& i : trip.payItems) {
+        if (!execPrepared(q.pay, {tripId, i.name, i.amount}, errorText))
+            return false;
+        ++counts.payItems;
+    }
+    for (const Item& i : trip.costItems) {
+        if (!execPrepared(q.cost, {tripId, i.name, i.amount}, errorText))
+            return false;
+        ++counts.costItems;
+    }
+    for (const FuelRow& row : trip.fuelRows) {
+        if (!execPrepared(q.fuel, {tripId, row.itemType, row.cost, row.discount, row.gallons}, errorText))
+            return false;
+        ++counts.fuelRows;
+    }
+    return true;
+}
+
+// The settlement's own lines: fund additions, an occasional withdrawal, other items; then its APR.
+bool writeSettlementLines(Inserts& q, Random& random, const QString& payweek, double& bondBalance,
+                          Counts& counts, QString& errorText)
+{
+    struct Line
+    {
+        const char* kind;
+        const char* name;
+        double amount;
+    };
+    QList<Line> lines{{"expense", "Emergency Fund", 50.0},
+                      {"expense", "Tire Fund", 25.0},
+                      {"expense", "Insurance", 265.0},
+                      {"expense", "ELD Fee", 14.95}};
+    if (bondBalance < 2500.0) {
+        lines.append({"expense", "Performance Bond", 100.0});
+        bondBalance += 100.0;
+    }
+    if (random.chance(6))
+        lines.append({"revenue", "Tire Fund Withdrawal", double(random.between(2, 8) * 50)});
+    if (random.chance(4))
+        lines.append({"revenue", "Emergency Fund", double(random.between(1, 4) * 100)});
+    if (random.chance(20))
+        lines.append({"revenue", "Fuel Rebate", roundCents(random.real(10, 60))});
+    if (random.chance(10))
+        lines.append({"expense", "Cash Advance", double(random.between(1, 5) * 100)});
+    for (const Line& line : lines) {
+        if (!execPrepared(
+                q.item,
+                {payweek, QString::fromLatin1(line.kind), QString::fromLatin1(line.name), line.amount},
+                errorText))
+            return false;
+        ++counts.nonTripItems;
+    }
+    if (!execPrepared(q.apr, {payweek, roundTo(random.real(3.0, 5.5), 2)}, errorText))
+        return false;
+    ++counts.aprRows;
+    return true;
+}
+
 bool fillTripsInTransaction(QSqlDatabase& db, const Options& options, Counts& counts, QString& errorText)
 {
     Random random(options.seed);
-    QSqlQuery trip(db), stop(db), pay(db), cost(db), fuel(db), item(db), apr(db);
-    const SqlDialect dialect = SqlDialect::of(db);
-    if (!prepare(
-            trip,
-            QStringLiteral("INSERT INTO trips (trip_no, payweek, empty_miles, loaded_miles, total_miles, "
-                           "linehaul, fusu, carrier_pct, carrier_make, total_revenue, total_cost, "
-                           "net_revenue, cpm, trip_hours, net_per_hour, created_at) VALUES "
-                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ") +
-                dialect.currentTimestamp() + QStringLiteral(")") + dialect.returningId(),
-            errorText) ||
-        !prepare(
-            stop,
-            QStringLiteral("INSERT INTO trip_stops (trip_id, stop_type, location_code, appt, stop_order, "
-                           "has_appointment_window, appt_latest) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            errorText) ||
-        !prepare(pay, QStringLiteral("INSERT INTO trip_pay_items (trip_id, name, amount) VALUES (?, ?, ?)"),
-                 errorText) ||
-        !prepare(cost, QStringLiteral("INSERT INTO trip_cost_items (trip_id, name, amount) VALUES (?, ?, ?)"),
-                 errorText) ||
-        !prepare(
-            fuel,
-            QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, discount, "
-                           "gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, ") +
-                dialect.currentTimestamp() + QStringLiteral(")"),
-            errorText) ||
-        !prepare(item,
-                 QStringLiteral("INSERT INTO settlement_non_trip_items (settlement_date, kind, name, amount) "
-                                "VALUES (?, ?, ?, ?)"),
-                 errorText) ||
-        !prepare(apr, QStringLiteral("INSERT INTO settlement_meta (settlement_date, apr) VALUES (?, ?)"),
-                 errorText))
+    Inserts inserts(db);
+    if (!prepareInserts(inserts, errorText))
         return false;
 
     int tripNumber = 3100000 + random.between(0, 9999);
@@ -142,176 +376,12 @@ bool fillTripsInTransaction(QSqlDatabase& db, const Options& options, Counts& co
             const int tripsThisWeek = random.between(2, 4);
             QDateTime clock(friday.addDays(-9), QTime(random.between(5, 9), 0));
             for (int t = 0; t < tripsThisWeek; ++t) {
-                tripNumber += random.between(1, 40);
-                const double emptyMiles = random.between(15, 220);
-                const double loadedMiles = random.between(280, 1450);
-                const double linehaul = roundCents(loadedMiles * random.real(1.85, 2.75));
-                const double fusu = roundCents(loadedMiles * random.real(0.38, 0.55));
-                const double carrierPct = 25.0;
-
-                struct Item
-                {
-                    QString name;
-                    double amount;
-                };
-                QList<Item> payItems, costItems;
-                if (random.chance(25))
-                    payItems.append({QStringLiteral("Detention"), double(random.between(2, 6) * 25)});
-                if (random.chance(10))
-                    payItems.append({QStringLiteral("Layover"), 150.0});
-                if (random.chance(20))
-                    payItems.append({QStringLiteral("Stop Pay"), 35.0});
-
-                QList<FuelRow> fuelRows;
-                const int truckFills = 1 + int(loadedMiles + emptyMiles) / 700;
-                for (int f = 0; f < truckFills; ++f) {
-                    const double gallons = roundTo(random.real(70, 160), 3);
-                    const double price = random.real(3.45, 4.35);
-                    fuelRows.append({QStringLiteral("Truck Fuel"), roundCents(gallons * price),
-                                     roundCents(gallons * random.real(0.05, 0.25)), gallons});
-                }
-                if (random.chance(45)) {
-                    const double gallons = roundTo(random.real(15, 45), 3);
-                    fuelRows.append({QStringLiteral("Reefer Fuel"),
-                                     roundCents(gallons * random.real(3.5, 4.4)), 0.0, gallons});
-                }
-                if (random.chance(30)) {
-                    const double gallons = roundTo(random.real(4, 12), 3);
-                    fuelRows.append(
-                        {QStringLiteral("Def"), roundCents(gallons * random.real(3.2, 4.6)), 0.0, gallons});
-                }
-                double truckNet = 0, reeferNet = 0, defNet = 0;
-                for (const FuelRow& row : fuelRows) {
-                    const double net = row.cost - row.discount;
-                    if (row.itemType == QLatin1String("Truck Fuel"))
-                        truckNet += net;
-                    else if (row.itemType == QLatin1String("Reefer Fuel"))
-                        reeferNet += net;
-                    else
-                        defNet += net;
-                }
-                costItems.append({QStringLiteral("Truck Fuel"), roundCents(truckNet)});
-                if (reeferNet > 0)
-                    costItems.append({QStringLiteral("Reefer Fuel"), roundCents(reeferNet)});
-                if (defNet > 0)
-                    costItems.append({QStringLiteral("DEF"), roundCents(defNet)});
-                if (random.chance(40))
-                    costItems.append({QStringLiteral("Tolls"), roundCents(random.real(8, 95))});
-                if (random.chance(15))
-                    costItems.append({QStringLiteral("Scale Ticket"), 13.75});
-                if (random.chance(10))
-                    costItems.append({QStringLiteral("Lumper"), double(random.between(4, 12) * 25)});
-
-                double payTotal = 0, costTotal = 0;
-                for (const Item& i : payItems)
-                    payTotal += i.amount;
-                for (const Item& i : costItems)
-                    costTotal += i.amount;
-
-                // stops: one shipper, one or two receivers, some with appointment windows
-                QList<StopTiming> timings;
-                struct StopData
-                {
-                    QString type;
-                    QString code;
-                    QDateTime appt;
-                    bool window;
-                    QDateTime latest;
-                };
-                QList<StopData> stops;
-                const QDateTime pickup = clock.addSecs(random.between(0, 6) * 3600);
-                const bool pickupWindow = random.chance(20);
-                stops.append({QStringLiteral("shipper"),
-                              QString::fromLatin1(kLocations[random.between(0, 15)].code), pickup,
-                              pickupWindow, pickupWindow ? pickup.addSecs(2 * 3600) : QDateTime()});
-                const int receivers = random.chance(25) ? 2 : 1;
-                QDateTime at = pickup;
-                for (int r = 0; r < receivers; ++r) {
-                    at = at.addSecs(qint64(loadedMiles / receivers / 50.0 * 3600) +
-                                    random.between(1, 5) * 3600);
-                    const bool window = random.chance(35);
-                    stops.append({QStringLiteral("receiver"),
-                                  QString::fromLatin1(kLocations[random.between(0, 15)].code), at, window,
-                                  window ? at.addSecs(random.between(2, 4) * 3600) : QDateTime()});
-                }
-                for (const StopData& s : stops)
-                    timings.append({s.type, s.appt, s.window, s.window ? s.latest : s.appt});
-                clock = at.addSecs(random.between(8, 20) * 3600);
-
-                const TripFigures figures = computeTripFigures(emptyMiles, loadedMiles, linehaul, fusu,
-                                                               carrierPct, payTotal, costTotal);
-                const TripHours hours = computeTripHours(timings, figures.netRevenue, kTripBufferHours);
-                if (!execPrepared(trip,
-                                  {QString::number(tripNumber), payweek, emptyMiles, loadedMiles,
-                                   figures.totalMiles, linehaul, fusu, carrierPct, figures.carrierMake,
-                                   figures.totalRevenue, figures.totalCost, figures.netRevenue, figures.cpm,
-                                   hours.hours, hours.netPerHour},
-                                  errorText))
+                const DemoTrip trip = drawTrip(random, tripNumber, clock);
+                if (!writeTrip(inserts, trip, payweek, counts, errorText))
                     return false;
-                const QVariant tripId = dialect.newId(trip);
-                ++counts.trips;
-                for (int s = 0; s < stops.size(); ++s) {
-                    const StopData& data = stops.at(s);
-                    if (!execPrepared(stop,
-                                      {tripId, data.type, data.code, isoText(data.appt), s,
-                                       data.window ? 1 : 0,
-                                       data.window ? isoText(data.latest) : QStringLiteral("")},
-                                      errorText))
-                        return false;
-                    ++counts.stops;
-                }
-                for (const Item& i : payItems) {
-                    if (!execPrepared(pay, {tripId, i.name, i.amount}, errorText))
-                        return false;
-                    ++counts.payItems;
-                }
-                for (const Item& i : costItems) {
-                    if (!execPrepared(cost, {tripId, i.name, i.amount}, errorText))
-                        return false;
-                    ++counts.costItems;
-                }
-                for (const FuelRow& row : fuelRows) {
-                    if (!execPrepared(fuel, {tripId, row.itemType, row.cost, row.discount, row.gallons},
-                                      errorText))
-                        return false;
-                    ++counts.fuelRows;
-                }
             }
-
-            // the settlement's own lines: fund additions, an occasional withdrawal, other items
-            struct Line
-            {
-                const char* kind;
-                const char* name;
-                double amount;
-            };
-            QList<Line> lines{{"expense", "Emergency Fund", 50.0},
-                              {"expense", "Tire Fund", 25.0},
-                              {"expense", "Insurance", 265.0},
-                              {"expense", "ELD Fee", 14.95}};
-            if (bondBalance < 2500.0) {
-                lines.append({"expense", "Performance Bond", 100.0});
-                bondBalance += 100.0;
-            }
-            if (random.chance(6))
-                lines.append({"revenue", "Tire Fund Withdrawal", double(random.between(2, 8) * 50)});
-            if (random.chance(4))
-                lines.append({"revenue", "Emergency Fund", double(random.between(1, 4) * 100)});
-            if (random.chance(20))
-                lines.append({"revenue", "Fuel Rebate", roundCents(random.real(10, 60))});
-            if (random.chance(10))
-                lines.append({"expense", "Cash Advance", double(random.between(1, 5) * 100)});
-            for (const Line& line : lines) {
-                if (!execPrepared(item,
-                                  {payweek, QString::fromLatin1(line.kind), QString::fromLatin1(line.name),
-                                   line.amount},
-                                  errorText))
-                    return false;
-                ++counts.nonTripItems;
-            }
-            if (!execPrepared(apr, {payweek, roundTo(random.real(3.0, 5.5), 2)}, errorText))
+            if (!writeSettlementLines(inserts, random, payweek, bondBalance, counts, errorText))
                 return false;
-            ++counts.aprRows;
         }
     }
     return true;

@@ -863,16 +863,37 @@ void ImportPdfPage::applyImport()
     }
 }
 
-void ImportPdfPage::teachLayout()
+namespace {
+
+// The widgets of the Teach Layout dialog that its steps read and fill.
+struct TeachWidgets
 {
-    const QList<StatementLine> lines = StatementWords::linesOf(m_review.words);
-    if (lines.isEmpty()) {
-        UserPrompts::information(
-            this, QStringLiteral("Teach Layout"),
-            QStringLiteral("Scan a statement first: the layout is taught on its lines."));
-        return;
+    QComboBox* headerCombo = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QTableWidget* cells = nullptr;
+    QDialogButtonBox* buttons = nullptr;
+};
+
+// the line whose cells name the most known columns: the likeliest header of the fuel purchases
+int likeliestHeaderLine(const QList<StatementLine>& lines)
+{
+    int best = 0;
+    int bestHits = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        int hits = 0;
+        for (const QString& cell : StatementWords::cellsOf(lines.at(i)))
+            hits += StatementWords::fieldOfHeader(cell) != StatementField::None ? 1 : 0;
+        if (hits > bestHits) {
+            best = i;
+            bestHits = hits;
+        }
     }
-    QDialog dialog(this);
+    return best;
+}
+
+TeachWidgets buildTeachDialog(QDialog& dialog, const QList<StatementLine>& lines)
+{
+    TeachWidgets w;
     dialog.setObjectName(QStringLiteral("teachLayoutDialog"));
     dialog.setWindowTitle(QStringLiteral("Teach Layout"));
     auto* layout = new QVBoxLayout(&dialog);
@@ -883,95 +904,91 @@ void ImportPdfPage::teachLayout()
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto* form = new QFormLayout;
-    auto* headerCombo = new QComboBox(&dialog);
-    headerCombo->setObjectName(QStringLiteral("headerLineCombo"));
-    int best = 0;
-    int bestHits = -1;
-    for (int i = 0; i < lines.size(); ++i) {
-        headerCombo->addItem(QStringLiteral("Page %1: %2").arg(lines.at(i).page + 1).arg(lines.at(i).text()));
-        int hits = 0;
-        for (const QString& cell : StatementWords::cellsOf(lines.at(i)))
-            hits += StatementWords::fieldOfHeader(cell) != StatementField::None ? 1 : 0;
-        if (hits > bestHits) {
-            best = i;
-            bestHits = hits;
-        }
-    }
-    form->addRow(QStringLiteral("Header line:"), headerCombo);
-    auto* nameEdit = new QLineEdit(&dialog);
-    nameEdit->setObjectName(QStringLiteral("layoutNameEdit"));
-    form->addRow(QStringLiteral("Carrier's name:"), nameEdit);
+    w.headerCombo = new QComboBox(&dialog);
+    w.headerCombo->setObjectName(QStringLiteral("headerLineCombo"));
+    for (const StatementLine& line : lines)
+        w.headerCombo->addItem(QStringLiteral("Page %1: %2").arg(line.page + 1).arg(line.text()));
+    form->addRow(QStringLiteral("Header line:"), w.headerCombo);
+    w.nameEdit = new QLineEdit(&dialog);
+    w.nameEdit->setObjectName(QStringLiteral("layoutNameEdit"));
+    form->addRow(QStringLiteral("Carrier's name:"), w.nameEdit);
     layout->addLayout(form);
-    auto* cells = new QTableWidget(0, 2, &dialog);
-    cells->setObjectName(QStringLiteral("cellFieldsTable"));
-    cells->setHorizontalHeaderLabels({QStringLiteral("Column"), QStringLiteral("Holds")});
-    cells->horizontalHeader()->setStretchLastSection(true);
-    cells->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(cells);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("teachOkButton"));
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Read Again"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("teachCancelButton"));
-    layout->addWidget(buttons);
+    w.cells = new QTableWidget(0, 2, &dialog);
+    w.cells->setObjectName(QStringLiteral("cellFieldsTable"));
+    w.cells->setHorizontalHeaderLabels({QStringLiteral("Column"), QStringLiteral("Holds")});
+    w.cells->horizontalHeader()->setStretchLastSection(true);
+    w.cells->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(w.cells);
+    w.buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    w.buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("teachOkButton"));
+    w.buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Read Again"));
+    w.buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("teachCancelButton"));
+    layout->addWidget(w.buttons);
+    return w;
+}
 
-    const QList<StatementField> fields{
+// One row per cell of the chosen header line, each with a chooser of what the column holds.
+void fillCellChoosers(const TeachWidgets& w, const QList<StatementLine>& lines, int index)
+{
+    static const QList<StatementField> fields{
         StatementField::None,    StatementField::Date,  StatementField::Location, StatementField::Product,
         StatementField::Gallons, StatementField::Price, StatementField::Amount,   StatementField::Discount,
         StatementField::Net,     StatementField::Trip,  StatementField::Truck};
-    const auto fillCells = [&](int index) {
-        // the choosers of the line shown before go at once, so none is left to answer for a column
-        for (QComboBox* chooser : cells->findChildren<QComboBox*>())
-            delete chooser;
-        cells->setRowCount(0);
-        if (index < 0 || index >= lines.size())
-            return;
-        const QStringList texts = StatementWords::cellsOf(lines.at(index));
-        cells->setRowCount(int(texts.size()));
-        for (int c = 0; c < texts.size(); ++c) {
-            cells->setItem(c, 0, new QTableWidgetItem(texts.at(c)));
-            auto* chooser = new QComboBox(cells);
-            chooser->setObjectName(QStringLiteral("fieldChooser%1").arg(c));
-            for (const StatementField field : fields)
-                chooser->addItem(StatementWords::fieldName(field), int(field));
-            chooser->setCurrentIndex(
-                std::max(0, int(fields.indexOf(StatementWords::fieldOfHeader(texts.at(c))))));
-            cells->setCellWidget(c, 1, chooser);
-        }
-        const QStringList carrier = carrierWords(lines, index);
-        nameEdit->setText(carrier.isEmpty() ? texts.join(QLatin1Char(' ')) : carrier.join(QLatin1Char(' ')));
-    };
-    connect(headerCombo, &QComboBox::currentIndexChanged, &dialog, fillCells);
-    headerCombo->setCurrentIndex(best);
-    fillCells(best);
-
-    StatementLayout taught;
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&]() {
-        taught = StatementLayout();
-        taught.name = nameEdit->text().simplified();
-        for (int c = 0; c < cells->rowCount(); ++c) {
-            taught.headerCells << cells->item(c, 0)->text();
-            const auto* chooser = qobject_cast<QComboBox*>(cells->cellWidget(c, 1));
-            taught.cellFields << StatementField(chooser ? chooser->currentData().toInt() : 0);
-        }
-        if (taught.name.isEmpty()) {
-            UserPrompts::warning(&dialog, QStringLiteral("Teach Layout"),
-                                 QStringLiteral("Name the layout after the carrier, so you know it again."));
-            return;
-        }
-        if (!taught.cellFields.contains(StatementField::Amount) &&
-            !taught.cellFields.contains(StatementField::Net)) {
-            UserPrompts::warning(
-                &dialog, QStringLiteral("Teach Layout"),
-                QStringLiteral("Choose the column that holds what was charged (Amount or Net)."));
-            return;
-        }
-        dialog.accept();
-    });
-    if (dialog.exec() != QDialog::Accepted)
+    // the choosers of the line shown before go at once, so none is left to answer for a column
+    for (QComboBox* chooser : w.cells->findChildren<QComboBox*>())
+        delete chooser;
+    w.cells->setRowCount(0);
+    if (index < 0 || index >= lines.size())
         return;
+    const QStringList texts = StatementWords::cellsOf(lines.at(index));
+    w.cells->setRowCount(int(texts.size()));
+    for (int c = 0; c < texts.size(); ++c) {
+        w.cells->setItem(c, 0, new QTableWidgetItem(texts.at(c)));
+        auto* chooser = new QComboBox(w.cells);
+        chooser->setObjectName(QStringLiteral("fieldChooser%1").arg(c));
+        for (const StatementField field : fields)
+            chooser->addItem(StatementWords::fieldName(field), int(field));
+        chooser->setCurrentIndex(
+            std::max(0, int(fields.indexOf(StatementWords::fieldOfHeader(texts.at(c))))));
+        w.cells->setCellWidget(c, 1, chooser);
+    }
+    const QStringList carrier = carrierWords(lines, index);
+    w.nameEdit->setText(carrier.isEmpty() ? texts.join(QLatin1Char(' ')) : carrier.join(QLatin1Char(' ')));
+}
 
-    const int header = headerCombo->currentIndex();
+StatementLayout layoutFromDialog(const TeachWidgets& w)
+{
+    StatementLayout taught;
+    taught.name = w.nameEdit->text().simplified();
+    for (int c = 0; c < w.cells->rowCount(); ++c) {
+        taught.headerCells << w.cells->item(c, 0)->text();
+        const auto* chooser = qobject_cast<QComboBox*>(w.cells->cellWidget(c, 1));
+        taught.cellFields << StatementField(chooser ? chooser->currentData().toInt() : 0);
+    }
+    return taught;
+}
+
+// a layout needs a name and a column of what was charged; the dialog stays open until it has both
+bool layoutIsComplete(QDialog& dialog, const StatementLayout& taught)
+{
+    if (taught.name.isEmpty()) {
+        UserPrompts::warning(&dialog, QStringLiteral("Teach Layout"),
+                             QStringLiteral("Name the layout after the carrier, so you know it again."));
+        return false;
+    }
+    if (!taught.cellFields.contains(StatementField::Amount) &&
+        !taught.cellFields.contains(StatementField::Net)) {
+        UserPrompts::warning(
+            &dialog, QStringLiteral("Teach Layout"),
+            QStringLiteral("Choose the column that holds what was charged (Amount or Net)."));
+        return false;
+    }
+    return true;
+}
+
+// the header line's words with letters and the carrier's words mark a statement the layout fits
+void addMarkerWords(StatementLayout& taught, const QList<StatementLine>& lines, int header)
+{
     for (const StatementWord& word : lines.at(header).words) {
         const QString text = word.text.trimmed().toLower();
         if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); }) &&
@@ -981,6 +998,39 @@ void ImportPdfPage::teachLayout()
     for (const QString& word : carrierWords(lines, header))
         if (!taught.markerWords.contains(word.toLower()))
             taught.markerWords << word.toLower();
+}
+
+} // namespace
+
+void ImportPdfPage::teachLayout()
+{
+    const QList<StatementLine> lines = StatementWords::linesOf(m_review.words);
+    if (lines.isEmpty()) {
+        UserPrompts::information(
+            this, QStringLiteral("Teach Layout"),
+            QStringLiteral("Scan a statement first: the layout is taught on its lines."));
+        return;
+    }
+    QDialog dialog(this);
+    const TeachWidgets widgets = buildTeachDialog(dialog, lines);
+    const int best = likeliestHeaderLine(lines);
+    connect(widgets.headerCombo, &QComboBox::currentIndexChanged, &dialog,
+            [&](int index) { fillCellChoosers(widgets, lines, index); });
+    widgets.headerCombo->setCurrentIndex(best);
+    fillCellChoosers(widgets, lines, best);
+
+    StatementLayout taught;
+    connect(widgets.buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(widgets.buttons, &QDialogButtonBox::accepted, &dialog, [&]() {
+        taught = layoutFromDialog(widgets);
+        if (layoutIsComplete(dialog, taught))
+            dialog.accept();
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    const int header = widgets.headerCombo->currentIndex();
+    addMarkerWords(taught, lines, header);
     taught.taughtAt = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 
     const QStringList logBefore = m_review.log;

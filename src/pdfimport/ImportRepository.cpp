@@ -489,6 +489,111 @@ ImportResult dryRun(const SettlementParseResult& parsed, const QString& tripsPat
     return result;
 }
 
+namespace {
+
+// Writes one enabled review row as a fuel detail row of its trip, or counts it skipped with the reason
+// in the result's lines. False (with failure) only when the insert itself fails.
+bool writeFuelRow(QSqlDatabase& db, const ReviewRow& row, ImportResult& result, QList<int>& touchedTrips,
+                  QString& failure)
+{
+    const QString route = row.route.trimmed();
+    const QString description = row.description.trimmed();
+    const QString itemType = description.isEmpty() ? QStringLiteral("Fuel/DEF Item") : description;
+    if (route != QLatin1String("fuel_detail")) {
+        ++result.skippedRows;
+        result.lines << QStringLiteral("Skipped non-fuel route in Fuel/DEF-only mode: ") + route;
+        return true;
+    }
+    const int tripId = tripIdForTripNumber(db, row.trip_no);
+    if (tripId <= 0) {
+        ++result.skippedRows;
+        result.lines << QStringLiteral("Skipped row for missing trip '%1': %2").arg(row.trip_no, itemType);
+        return true;
+    }
+    QSqlQuery insert(db);
+    // a table of an older file may lack a column: its reason is in the prepare error, not in exec's
+    if (!insert.prepare(QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, "
+                                       "discount, gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, ") +
+                        SqlDialect::of(db).currentTimestamp() + QStringLiteral(")"))) {
+        failure = QStringLiteral("Import failed inserting fuel detail: ") + insert.lastError().text();
+        return false;
+    }
+    insert.addBindValue(tripId);
+    insert.addBindValue(itemType);
+    insert.addBindValue(row.cost);
+    insert.addBindValue(row.discount);
+    insert.addBindValue(row.gallons);
+    if (!insert.exec()) {
+        failure = QStringLiteral("Import failed inserting fuel detail: ") + insert.lastError().text();
+        return false;
+    }
+    ++result.fuelDetailRows;
+    if (!result.tripNumbers.contains(row.trip_no.trimmed()))
+        result.tripNumbers << row.trip_no.trimmed();
+    if (!touchedTrips.contains(tripId))
+        touchedTrips << tripId;
+    return true;
+}
+
+bool writeFuelRows(QSqlDatabase& db, const SettlementParseResult& parsed, ImportResult& result,
+                   QList<int>& touchedTrips, QString& failure)
+{
+    for (const ReviewRow& row : parsed.rows) {
+        if (!row.enabled) {
+            ++result.skippedRows;
+            continue;
+        }
+        if (!writeFuelRow(db, row, result, touchedTrips, failure))
+            return false;
+    }
+    return true;
+}
+
+// each touched trip counts its new fuel at once, as "Save Trip / Changes" would have it
+bool refreshTouchedTrips(QSqlDatabase& db, const QList<int>& touchedTrips, QString& failure)
+{
+    for (const int tripId : touchedTrips) {
+        QString errorText;
+        if (!StoredTripFigures::refreshStoredTrip(db, tripId, errorText)) {
+            failure =
+                QStringLiteral("Import failed updating the fuel cost items and totals of trip ID %1: %2")
+                    .arg(tripId)
+                    .arg(errorText);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The import's history row; its id goes into the result.
+bool writeImportLog(QSqlDatabase& db, const SettlementParseResult& parsed, const Prepared& prepared,
+                    ImportResult& result, QString& failure)
+{
+    QSqlQuery log(db);
+    if (!log.prepare(QStringLiteral("INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, "
+                                    "source_hash, created_at, import_mode, counts_json, payload_json) VALUES "
+                                    "(?, ?, ?, ?, ") +
+                     SqlDialect::of(db).currentTimestamp() + QStringLiteral(", 'fuel_def_only', ?, ?)") +
+                     SqlDialect::of(db).returningId())) {
+        failure = QStringLiteral("Import failed writing import log: ") + log.lastError().text();
+        return false;
+    }
+    log.addBindValue(parsed.truckNumber.trimmed());
+    log.addBindValue(canonicalPayweek(parsed.payweek));
+    log.addBindValue(pdfNameOf(parsed));
+    log.addBindValue(prepared.hash);
+    log.addBindValue(QString::fromUtf8(countsJson(result.fuelDetailRows, result.skippedRows)));
+    log.addBindValue(QString::fromUtf8(payloadJson(parsed, prepared.hash, prepared.signature)));
+    if (!log.exec()) {
+        failure = QStringLiteral("Import failed writing import log: ") + log.lastError().text();
+        return false;
+    }
+    result.historyId = SqlDialect::of(db).newId(log).toInt();
+    return true;
+}
+
+} // namespace
+
 ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath)
 {
     ImportResult result;
@@ -498,11 +603,8 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
     if (!prepared.blockedText.isEmpty())
         return blocked(result, prepared.blockedText);
     QSqlDatabase& db = connection.db();
-    const QString& hash = prepared.hash;
-    const QString& signature = prepared.signature;
-    const QString payweek = canonicalPayweek(parsed.payweek);
-    result.sourceHash = hash;
-    result.reviewSignature = signature;
+    result.sourceHash = prepared.hash;
+    result.reviewSignature = prepared.signature;
 
     // every fuel row and the log row are one change: a failure anywhere leaves the file as it was
     TransactionScope transaction(db);
@@ -515,46 +617,9 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
     };
 
     QList<int> touchedTrips;
-    for (const ReviewRow& row : parsed.rows) {
-        if (!row.enabled) {
-            ++result.skippedRows;
-            continue;
-        }
-        const QString route = row.route.trimmed();
-        const QString description = row.description.trimmed();
-        const QString itemType = description.isEmpty() ? QStringLiteral("Fuel/DEF Item") : description;
-        if (route != QLatin1String("fuel_detail")) {
-            ++result.skippedRows;
-            result.lines << QStringLiteral("Skipped non-fuel route in Fuel/DEF-only mode: ") + route;
-            continue;
-        }
-        const int tripId = tripIdForTripNumber(db, row.trip_no);
-        if (tripId <= 0) {
-            ++result.skippedRows;
-            result.lines
-                << QStringLiteral("Skipped row for missing trip '%1': %2").arg(row.trip_no, itemType);
-            continue;
-        }
-        QSqlQuery insert(db);
-        // a table of an older file may lack a column: its reason is in the prepare error, not in exec's
-        if (!insert.prepare(
-                QStringLiteral("INSERT INTO trip_detail_items (trip_id, group_name, item_type, cost, "
-                               "discount, gallons, created_at) VALUES (?, 'fuel', ?, ?, ?, ?, ") +
-                SqlDialect::of(db).currentTimestamp() + QStringLiteral(")")))
-            return fail(QStringLiteral("Import failed inserting fuel detail: ") + insert.lastError().text());
-        insert.addBindValue(tripId);
-        insert.addBindValue(itemType);
-        insert.addBindValue(row.cost);
-        insert.addBindValue(row.discount);
-        insert.addBindValue(row.gallons);
-        if (!insert.exec())
-            return fail(QStringLiteral("Import failed inserting fuel detail: ") + insert.lastError().text());
-        ++result.fuelDetailRows;
-        if (!result.tripNumbers.contains(row.trip_no.trimmed()))
-            result.tripNumbers << row.trip_no.trimmed();
-        if (!touchedTrips.contains(tripId))
-            touchedTrips << tripId;
-    }
+    QString failure;
+    if (!writeFuelRows(db, parsed, result, touchedTrips, failure))
+        return fail(failure);
     if (result.fuelDetailRows == 0) {
         // nothing to record: a log row would only block the real import once the trips exist
         db.rollback();
@@ -563,35 +628,9 @@ ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath
                                       "row belongs to a stored trip. Nothing was recorded. Save the trips "
                                       "first (Trips page), then scan the PDF again."));
     }
-    // each touched trip counts its new fuel at once, as "Save Trip / Changes" would have it
-    for (const int tripId : touchedTrips) {
-        QString errorText;
-        if (!StoredTripFigures::refreshStoredTrip(db, tripId, errorText))
-            return fail(
-                QStringLiteral("Import failed updating the fuel cost items and totals of trip ID %1: %2")
-                    .arg(tripId)
-                    .arg(errorText));
-    }
-
-    {
-        QSqlQuery log(db);
-        if (!log.prepare(
-                QStringLiteral("INSERT INTO settlement_import_log (truck_number, payweek, pdf_name, "
-                               "source_hash, created_at, import_mode, counts_json, payload_json) VALUES "
-                               "(?, ?, ?, ?, ") +
-                SqlDialect::of(db).currentTimestamp() + QStringLiteral(", 'fuel_def_only', ?, ?)") +
-                SqlDialect::of(db).returningId()))
-            return fail(QStringLiteral("Import failed writing import log: ") + log.lastError().text());
-        log.addBindValue(parsed.truckNumber.trimmed());
-        log.addBindValue(payweek);
-        log.addBindValue(pdfNameOf(parsed));
-        log.addBindValue(hash);
-        log.addBindValue(QString::fromUtf8(countsJson(result.fuelDetailRows, result.skippedRows)));
-        log.addBindValue(QString::fromUtf8(payloadJson(parsed, hash, signature)));
-        if (!log.exec())
-            return fail(QStringLiteral("Import failed writing import log: ") + log.lastError().text());
-        result.historyId = SqlDialect::of(db).newId(log).toInt();
-    }
+    if (!refreshTouchedTrips(db, touchedTrips, failure) ||
+        !writeImportLog(db, parsed, prepared, result, failure))
+        return fail(failure);
     QString commitError;
     if (!transaction.commit(commitError)) {
         result.historyId = 0;

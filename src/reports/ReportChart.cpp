@@ -143,183 +143,219 @@ QRectF plotRect(const QSize& size)
     return QRectF(kPlotLeft, kPlotTop, size.width() - 122, size.height() - 204);
 }
 
-Chart paintChart(const ReportData& report, const QString& kind, const QSize& viewport)
+namespace {
+
+// What every step of painting one chart shares: the report, the plot's place and its value ranges.
+struct Frame
 {
-    Chart chart;
-    const QSize size = imageSize(viewport);
-    const int w = size.width();
-    const int h = size.height();
-    chart.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    chart.image.fill(Qt::white);
-
-    QPainter painter(&chart.image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-
-    QFont titleFont = resized(painter.font(), 2);
-    titleFont.setBold(true);
-    painter.setFont(titleFont);
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(0, 14, w, 30), Qt::AlignCenter, report.title);
-
-    QFont bodyFont = titleFont;
-    bodyFont.setBold(false);
-    if (titleFont.pointSizeF() > 0)
-        bodyFont.setPointSizeF(std::max(titleFont.pointSizeF() - 1, 8.0));
-    painter.setFont(bodyFont);
-
-    if (report.payweeks.isEmpty() || report.series.isEmpty()) {
-        painter.drawText(QRectF(0, 0, w, h), Qt::AlignCenter, QStringLiteral("No data"));
-        return chart;
-    }
-
-    chart.hasData = true;
-    chart.bars = drawsBars(kind);
+    Frame(const ReportData& r, Chart& c) : report(r), chart(c) {}
+    const ReportData& report;
+    Chart& chart;
+    int w = 0;
+    int h = 0;
+    QFont bodyFont;
     // dollars and miles differ a hundredfold: each gets its own axis, miles on the left, dollars on the right
-    const bool twoAxes =
-        !chart.bars && kind == QLatin1String("revenue_vs_miles") && report.series.size() == 2;
-    const auto seriesText = [&](const QString& name, double value) {
+    bool twoAxes = false;
+    QList<ValueRange> ranges;
+    QRectF plot;
+    int n = 0;
+    int seriesCount = 0;
+    double slot = 0;
+    double group = 0;
+    double barStep = 0;
+
+    QString seriesText(const QString& name, double value) const
+    {
         if (!twoAxes)
             return valueText(report, value);
         return name.contains(QLatin1String("Miles"), Qt::CaseInsensitive)
                    ? QString::number(static_cast<qint64>(roundTo(value, 0)))
                    : formatMoney(value);
-    };
-    QList<ValueRange> ranges;
-    if (twoAxes) {
-        for (auto it = report.series.cbegin(); it != report.series.cend(); ++it) {
+    }
+    double yIn(const ValueRange& range, double v) const
+    {
+        return plot.top() + plot.height() - plot.height() * (v - range.min) / (range.max - range.min);
+    }
+    double yOf(double v) const { return yIn(chart.range, v); }
+    double lineX(int i) const
+    {
+        return n > 1 ? plot.left() + i * plot.width() / (n - 1) : plot.left() + plot.width() * 0.5;
+    }
+};
+
+// The title in bold, a size up; gives the body font (a size below the title, not bold).
+QFont paintTitle(QPainter& painter, const QString& title, int w)
+{
+    QFont titleFont = resized(painter.font(), 2);
+    titleFont.setBold(true);
+    painter.setFont(titleFont);
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(0, 14, w, 30), Qt::AlignCenter, title);
+
+    QFont bodyFont = titleFont;
+    bodyFont.setBold(false);
+    if (titleFont.pointSizeF() > 0)
+        bodyFont.setPointSizeF(std::max(titleFont.pointSizeF() - 1, 8.0));
+    return bodyFont;
+}
+
+// The value ranges (one per axis), the plot rectangle and the widths of the bar slots.
+void placePlot(Frame& f, const QString& kind, const QSize& size)
+{
+    f.chart.hasData = true;
+    f.chart.bars = drawsBars(kind);
+    f.twoAxes = !f.chart.bars && kind == QLatin1String("revenue_vs_miles") && f.report.series.size() == 2;
+    if (f.twoAxes) {
+        for (auto it = f.report.series.cbegin(); it != f.report.series.cend(); ++it) {
             ReportData one;
             one.series.insert(it.key(), it.value());
-            ranges << valueRange(one, false);
+            f.ranges << valueRange(one, false);
         }
-        chart.range = ranges.first();
+        f.chart.range = f.ranges.first();
     } else {
-        chart.range = valueRange(report, chart.bars);
+        f.chart.range = valueRange(f.report, f.chart.bars);
     }
-    const QRectF plot = twoAxes ? plotRect(size).adjusted(0, 0, -70, 0) : plotRect(size);
-    chart.plot = plot;
-    const double low = chart.range.min;
-    const double high = chart.range.max;
-    const double span = high - low;
-    const auto yIn = [&](const ValueRange& range, double v) {
-        return plot.top() + plot.height() - plot.height() * (v - range.min) / (range.max - range.min);
-    };
-    const auto yOf = [&](double v) { return yIn(chart.range, v); };
+    f.plot = f.twoAxes ? plotRect(size).adjusted(0, 0, -70, 0) : plotRect(size);
+    f.chart.plot = f.plot;
+    f.n = int(f.report.payweeks.size());
+    f.seriesCount = int(f.report.series.size());
+    f.slot = f.plot.width() / std::max(1, f.n);
+    f.group = std::min(52.0, std::max(14.0, 0.76 * f.slot));
+    f.barStep = std::max(3.0, f.group / std::max(1, f.seriesCount));
+}
 
-    painter.fillRect(plot, kPlotBackground);
-
-    // axis labels shrink rather than run past the chart's edge at a large UI scale
-    QFont axisFont = bodyFont;
-    const QString leftName = twoAxes ? report.series.firstKey() : QString();
-    const QString rightName = twoAxes ? report.series.lastKey() : QString();
+// axis labels shrink rather than run past the chart's edge at a large UI scale
+QFont axisFontThatFits(const Frame& f, const QString& leftName, const QString& rightName)
+{
+    QFont axisFont = f.bodyFont;
     const auto widestLabel = [&](const ValueRange& range, const QString& name) {
         const QFontMetrics metrics(axisFont);
         int widest = 0;
         for (int i = 0; i <= 5; ++i)
             widest = std::max(widest, metrics.horizontalAdvance(
-                                          seriesText(name, range.max - i * (range.max - range.min) / 5.0)));
+                                          f.seriesText(name, range.max - i * (range.max - range.min) / 5.0)));
         return widest;
     };
     while (axisFont.pointSizeF() > 7 &&
-           std::max(widestLabel(chart.range, leftName), twoAxes ? widestLabel(ranges.last(), rightName) : 0) >
-               int(kPlotLeft) - 10)
+           std::max(widestLabel(f.chart.range, leftName),
+                    f.twoAxes ? widestLabel(f.ranges.last(), rightName) : 0) > int(kPlotLeft) - 10)
         axisFont.setPointSizeF(axisFont.pointSizeF() - 0.5);
-    painter.setFont(axisFont);
+    return axisFont;
+}
+
+// The plot's background, its grid with the values beside it, the zero line and the frame.
+void paintAxes(QPainter& painter, const Frame& f)
+{
+    const QRectF& plot = f.plot;
+    const double low = f.chart.range.min;
+    const double high = f.chart.range.max;
+    const double span = high - low;
+    painter.fillRect(plot, kPlotBackground);
+
+    const QString leftName = f.twoAxes ? f.report.series.firstKey() : QString();
+    const QString rightName = f.twoAxes ? f.report.series.lastKey() : QString();
+    painter.setFont(axisFontThatFits(f, leftName, rightName));
     for (int i = 0; i <= 5; ++i) {
         const double y = plot.top() + plot.height() * i / 5.0;
         painter.setPen(QPen(kGrid, 1, Qt::SolidLine));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.left() + plot.width(), y));
-        painter.setPen(twoAxes ? seriesColour(0) : QColor(Qt::black));
+        painter.setPen(f.twoAxes ? seriesColour(0) : QColor(Qt::black));
         painter.drawText(QRectF(2, y - 9, kPlotLeft - 8, 18), Qt::AlignRight | Qt::AlignVCenter,
-                         seriesText(leftName, high - i * span / 5.0));
-        if (twoAxes) {
-            const ValueRange& right = ranges.last();
+                         f.seriesText(leftName, high - i * span / 5.0));
+        if (f.twoAxes) {
+            const ValueRange& right = f.ranges.last();
             painter.setPen(seriesColour(1));
-            painter.drawText(QRectF(plot.right() + 6, y - 9, w - plot.right() - 8, 18),
+            painter.drawText(QRectF(plot.right() + 6, y - 9, f.w - plot.right() - 8, 18),
                              Qt::AlignLeft | Qt::AlignVCenter,
-                             seriesText(rightName, right.max - i * (right.max - right.min) / 5.0));
+                             f.seriesText(rightName, right.max - i * (right.max - right.min) / 5.0));
         }
     }
-    if (twoAxes) {
+    if (f.twoAxes) {
         painter.setPen(seriesColour(0));
         painter.drawText(QRectF(2, plot.top() - 22, plot.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
                          leftName + QStringLiteral(" (miles)"));
         painter.setPen(seriesColour(1));
-        painter.drawText(QRectF(plot.left(), plot.top() - 22, w - plot.left() - 4, 18),
+        painter.drawText(QRectF(plot.left(), plot.top() - 22, f.w - plot.left() - 4, 18),
                          Qt::AlignRight | Qt::AlignVCenter, rightName + QStringLiteral(" ($)"));
     }
-    painter.setFont(bodyFont);
+    painter.setFont(f.bodyFont);
 
     if (low < 0 && high > 0) {
         painter.setPen(QPen(kZeroLine, 1, Qt::DashLine));
-        painter.drawLine(QPointF(plot.left(), yOf(0)), QPointF(plot.left() + plot.width(), yOf(0)));
+        painter.drawLine(QPointF(plot.left(), f.yOf(0)), QPointF(plot.left() + plot.width(), f.yOf(0)));
     }
 
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
+}
 
-    const int n = int(report.payweeks.size());
-    const int seriesCount = int(report.series.size());
-    const double slot = plot.width() / std::max(1, n);
-    const double group = std::min(52.0, std::max(14.0, 0.76 * slot));
-    const double barStep = std::max(3.0, group / std::max(1, seriesCount));
-    const auto lineX = [&](int i) {
-        return n > 1 ? plot.left() + i * plot.width() / (n - 1) : plot.left() + plot.width() * 0.5;
-    };
+void paintBars(QPainter& painter, Frame& f, const QString& name, const QList<double>& values, int s)
+{
+    const double zeroY = f.yOf(0);
+    for (int i = 0; i < values.size(); ++i) {
+        const double top = f.yOf(values.at(i));
+        const double x = f.plot.left() + (i + 0.5) * f.slot - f.group / 2.0 + s * f.barStep;
+        const QRectF bar(x, std::min(top, zeroY), f.barStep - 1, std::max(std::fabs(zeroY - top), 1.0));
+        painter.drawRect(bar);
+        f.chart.targets << HoverTarget{atLeast24(bar.normalized().adjusted(-8, -8, 8, 8)),
+                                       pointTooltip(f.report, name, i, values.at(i))};
+    }
+}
 
+void paintLine(QPainter& painter, Frame& f, const QString& name, const QList<double>& values, int s)
+{
+    const int count = std::min(int(values.size()), f.n);
+    const ValueRange& range = f.twoAxes ? f.ranges.at(s) : f.chart.range;
+    QList<QPointF> points;
+    for (int i = 0; i < count; ++i)
+        points << QPointF(f.lineX(i), f.yIn(range, values.at(i)));
+    if (!points.isEmpty()) {
+        QPainterPath path;
+        path.moveTo(points.first());
+        for (int i = 1; i < points.size(); ++i)
+            path.lineTo(points.at(i));
+        // an open path with a brush would fill back to its start and hide earlier series
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+    painter.setBrush(Qt::white);
+    for (int i = 0; i < points.size(); ++i) {
+        painter.drawEllipse(points.at(i), 4, 4);
+        const QString payweek = i < f.report.payweeks.size() ? f.report.payweeks.at(i) : QString();
+        const QString tooltip = f.twoAxes ? QStringLiteral("%1\nPayweek: %2\nValue: %3")
+                                                .arg(name, payweek, f.seriesText(name, values.at(i)))
+                                          : pointTooltip(f.report, name, i, values.at(i));
+        f.chart.targets << HoverTarget{QRectF(points.at(i).x() - 14, points.at(i).y() - 14, 28, 28), tooltip};
+    }
+}
+
+void paintSeries(QPainter& painter, Frame& f)
+{
     int s = 0;
-    for (auto it = report.series.cbegin(); it != report.series.cend(); ++it, ++s) {
+    for (auto it = f.report.series.cbegin(); it != f.report.series.cend(); ++it, ++s) {
         const QColor colour = seriesColour(s);
         const QPen pen(colour, 2, Qt::SolidLine);
         const QBrush lighter(colour.lighter(135));
         painter.setPen(pen);
         painter.setBrush(lighter);
-        const QList<double>& values = it.value();
-        if (chart.bars) {
-            const double zeroY = yOf(0);
-            for (int i = 0; i < values.size(); ++i) {
-                const double top = yOf(values.at(i));
-                const double x = plot.left() + (i + 0.5) * slot - group / 2.0 + s * barStep;
-                const QRectF bar(x, std::min(top, zeroY), barStep - 1, std::max(std::fabs(zeroY - top), 1.0));
-                painter.drawRect(bar);
-                chart.targets << HoverTarget{atLeast24(bar.normalized().adjusted(-8, -8, 8, 8)),
-                                             pointTooltip(report, it.key(), i, values.at(i))};
-            }
+        if (f.chart.bars) {
+            paintBars(painter, f, it.key(), it.value(), s);
         } else {
-            const int count = std::min(int(values.size()), n);
-            const ValueRange& range = twoAxes ? ranges.at(s) : chart.range;
-            QList<QPointF> points;
-            for (int i = 0; i < count; ++i)
-                points << QPointF(lineX(i), yIn(range, values.at(i)));
-            if (!points.isEmpty()) {
-                QPainterPath path;
-                path.moveTo(points.first());
-                for (int i = 1; i < points.size(); ++i)
-                    path.lineTo(points.at(i));
-                // an open path with a brush would fill back to its start and hide earlier series
-                painter.setBrush(Qt::NoBrush);
-                painter.drawPath(path);
-            }
-            painter.setBrush(Qt::white);
-            for (int i = 0; i < points.size(); ++i) {
-                painter.drawEllipse(points.at(i), 4, 4);
-                const QString payweek = i < report.payweeks.size() ? report.payweeks.at(i) : QString();
-                const QString tooltip = twoAxes
-                                            ? QStringLiteral("%1\nPayweek: %2\nValue: %3")
-                                                  .arg(it.key(), payweek, seriesText(it.key(), values.at(i)))
-                                            : pointTooltip(report, it.key(), i, values.at(i));
-                chart.targets << HoverTarget{QRectF(points.at(i).x() - 14, points.at(i).y() - 14, 28, 28),
-                                             tooltip};
-            }
+            paintLine(painter, f, it.key(), it.value(), s);
             painter.setBrush(lighter);
         }
     }
+}
 
+// as many dates as fit at this font, the last one always, never two on top of each other
+void paintDates(QPainter& painter, const Frame& f)
+{
     painter.setPen(Qt::black);
-    painter.setFont(bodyFont);
-    // as many dates as fit at this font, the last one always, never two on top of each other
-    const double labelRoom = std::max(70.0, QFontMetricsF(bodyFont).height() * 4.0);
-    const int fit = int(plot.width() / labelRoom);
+    painter.setFont(f.bodyFont);
+    const int n = f.n;
+    const double labelRoom = std::max(70.0, QFontMetricsF(f.bodyFont).height() * 4.0);
+    const int fit = int(f.plot.width() / labelRoom);
     const int step = std::max(1, int(std::ceil(double(n) / std::max(1, fit))));
     QList<int> shown;
     for (int i = 0; i < n; i += step)
@@ -330,29 +366,62 @@ Chart paintChart(const ReportData& report, const QString& kind, const QSize& vie
         shown << n - 1;
     }
     for (const int i : std::as_const(shown)) {
-        const double x = chart.bars ? plot.left() + slot * (i + 0.5) : lineX(i);
-        const QString label = report.payweeks.at(i).left(5).replace(QLatin1Char('/'), QLatin1Char('-'));
+        const double x = f.chart.bars ? f.plot.left() + f.slot * (i + 0.5) : f.lineX(i);
+        const QString label = f.report.payweeks.at(i).left(5).replace(QLatin1Char('/'), QLatin1Char('-'));
         painter.save();
-        painter.translate(x - 10, plot.top() + plot.height() + 54);
+        painter.translate(x - 10, f.plot.top() + f.plot.height() + 54);
         painter.rotate(-45);
         painter.drawText(QPointF(0, 0), label);
         painter.restore();
     }
+}
 
+void paintLegend(QPainter& painter, const Frame& f)
+{
     int x = int(kPlotLeft);
-    const QFontMetrics legendMetrics(bodyFont);
-    const int advance = std::max(145, w / std::max(2, seriesCount + 1));
-    s = 0;
-    for (auto it = report.series.cbegin(); it != report.series.cend(); ++it, ++s) {
+    const QFontMetrics legendMetrics(f.bodyFont);
+    const int advance = std::max(145, f.w / std::max(2, f.seriesCount + 1));
+    int s = 0;
+    for (auto it = f.report.series.cbegin(); it != f.report.series.cend(); ++it, ++s) {
         const QColor colour = seriesColour(s);
         painter.setPen(colour);
         painter.setBrush(colour);
-        painter.drawRect(QRectF(x, h - 52, 12, 8));
+        painter.drawRect(QRectF(x, f.h - 52, 12, 8));
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(x + 16, h - 42), it.key());
+        painter.drawText(QPointF(x + 16, f.h - 42), it.key());
         // a long name at a large scale pushes the next entry along instead of running under it
         x += std::max(advance, 16 + legendMetrics.horizontalAdvance(it.key()) + 24);
     }
+}
+
+} // namespace
+
+Chart paintChart(const ReportData& report, const QString& kind, const QSize& viewport)
+{
+    Chart chart;
+    const QSize size = imageSize(viewport);
+    chart.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    chart.image.fill(Qt::white);
+
+    QPainter painter(&chart.image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    Frame frame(report, chart);
+    frame.w = size.width();
+    frame.h = size.height();
+    frame.bodyFont = paintTitle(painter, report.title, frame.w);
+    painter.setFont(frame.bodyFont);
+
+    if (report.payweeks.isEmpty() || report.series.isEmpty()) {
+        painter.drawText(QRectF(0, 0, frame.w, frame.h), Qt::AlignCenter, QStringLiteral("No data"));
+        return chart;
+    }
+
+    placePlot(frame, kind, size);
+    paintAxes(painter, frame);
+    paintSeries(painter, frame);
+    paintDates(painter, frame);
+    paintLegend(painter, frame);
     painter.end();
     return chart;
 }

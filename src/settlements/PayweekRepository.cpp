@@ -833,6 +833,184 @@ bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, const YearFundLi
     return loadAllFunds(db, payweek, &lines, emergencyFund, tireFund, performanceBond, errorText);
 }
 
+namespace {
+
+// How a line of one stored kind and name counts: as revenue or expense, and its sign for each fund.
+struct LineRule
+{
+    int kind = 0; // 1 revenue, -1 expense, 0 other
+    std::array<int, 3> signs{};
+};
+
+LineRule classifyLine(const QString& rawKind, const QString& rawName)
+{
+    const QString kind = rawKind.trimmed().toLower();
+    const QString name = rawName.trimmed().toLower();
+    LineRule made;
+    made.kind = kind == QLatin1String("revenue") ? 1 : (kind == QLatin1String("expense") ? -1 : 0);
+    made.signs = {fundSign(kind, name, &SettlementCategories::isEmergencyFundAddition,
+                           &SettlementCategories::isEmergencyFundWithdrawal),
+                  fundSign(kind, name, &SettlementCategories::isTireFundAddition,
+                           &SettlementCategories::isTireFundWithdrawal),
+                  fundSign(kind, name, &SettlementCategories::isPerformanceBondAddition,
+                           &SettlementCategories::isPerformanceBondWithdrawal)};
+    return made;
+}
+
+// A year has a handful of distinct kinds and names: each is classified once, not once per line.
+class LineRules
+{
+public:
+    const LineRule& of(const QString& rawKind, const QString& rawName)
+    {
+        if (!m_haveRule || rawKind != m_lastKind || rawName != m_lastName) {
+            m_haveRule = true;
+            m_lastKind = rawKind;
+            m_lastName = rawName;
+            m_rule = lookUp(rawKind, rawName);
+        }
+        return m_rule;
+    }
+
+private:
+    LineRule lookUp(const QString& rawKind, const QString& rawName)
+    {
+        // a week's lines come in the same order week after week: the next entry is the likely one
+        for (qsizetype step = 1; step <= m_listed.size(); ++step) {
+            const qsizetype at = (m_lastListed + step) % m_listed.size();
+            const KnownRule& entry = m_listed.at(at);
+            if (entry.kind == rawKind && entry.name == rawName) {
+                m_lastListed = at;
+                return entry.rule;
+            }
+        }
+        const QString kindName = m_listed.size() < kListedRules ? QString() : rawKind + QChar(0) + rawName;
+        if (!kindName.isNull()) {
+            const auto found = m_rules.constFind(kindName);
+            if (found != m_rules.constEnd())
+                return found.value();
+        }
+        const LineRule made = classifyLine(rawKind, rawName);
+        if (kindName.isNull()) {
+            m_listed.append({rawKind, rawName, made});
+            m_lastListed = m_listed.size() - 1;
+        } else {
+            m_rules.insert(kindName, made);
+        }
+        return made;
+    }
+
+    // a year's few kinds and names are looked up in a short list; a file with many falls back to a hash
+    struct KnownRule
+    {
+        QString kind;
+        QString name;
+        LineRule rule;
+    };
+    static constexpr qsizetype kListedRules = 32;
+    QList<KnownRule> m_listed;
+    qsizetype m_lastListed = -1;
+    QHash<QString, LineRule> m_rules;
+    QString m_lastKind;
+    QString m_lastName;
+    bool m_haveRule = false;
+    LineRule m_rule;
+};
+
+// Gathers the year's lines row by row: the items by week, the fund lines with their date texts, the
+// names that move a fund.
+class YearLinesReader
+{
+public:
+    explicit YearLinesReader(YearFundLines& lines) : m_lines(lines) {}
+
+    // one row of SELECT week key, kind, name, amount, id
+    void read(const QSqlQuery& query)
+    {
+        const QString week = query.value(0).toString();
+        const QVariant storedKind = query.value(1);
+        const QString rawKind = storedKind.toString();
+        const QString rawName = query.value(2).toString();
+        const double amount = storedNumber(query.value(3));
+        if (!m_weekItems || week != m_lastWeek) {
+            m_lastWeek = week;
+            m_weekItems = &m_lines.weekItems[week];
+            m_weekCount = &m_lines.weekItemCounts[week];
+        }
+        ++*m_weekCount;
+        const LineRule& rule = m_rules.of(rawKind, rawName);
+        if (rule.kind != 0)
+            m_weekItems->append(itemOf(storedKind, rawKind, query.value(4).toLongLong(), rule, amount));
+        if (rule.signs[0] == 0 && rule.signs[1] == 0 && rule.signs[2] == 0)
+            return; // adds nothing to any balance
+        if (rule.signs[0] != 0 || rule.signs[2] != 0)
+            noteFundName(query.value(2), rawName);
+        YearFundLine line;
+        line.emergency = signedBy(rule.signs[0], amount);
+        line.tire = signedBy(rule.signs[1], amount);
+        line.bond = signedBy(rule.signs[2], amount);
+        m_lines.lines.append(line);
+        m_dateTexts.append(week);
+        if ((m_distinctDates.isEmpty() || m_distinctDates.constLast() != week) &&
+            !m_seenDates.contains(week)) {
+            m_seenDates.insert(week);
+            m_distinctDates.append(week);
+        }
+    }
+
+    const QStringList& distinctDates() const { return m_distinctDates; }
+
+    void setDateKeys(const QHash<QString, QString>& dates)
+    {
+        for (qsizetype i = 0; i < m_lines.lines.size(); ++i)
+            m_lines.lines[i].dateKey = dates.value(m_dateTexts.at(i));
+    }
+
+private:
+    static YearItemLine itemOf(const QVariant& storedKind, const QString& rawKind, qint64 id,
+                               const LineRule& rule, double amount)
+    {
+        YearItemLine item;
+        // the driver gives a text as a string and a blob as bytes; numbers and NULL are never kinds
+        // that sum, so their class only needs to sort them first
+        item.kindClass = storedKind.isNull()                            ? 0
+                         : storedKind.typeId() == QMetaType::QString    ? 2
+                         : storedKind.typeId() == QMetaType::QByteArray ? 3
+                                                                        : 1;
+        item.kind = rawKind;
+        item.id = id;
+        item.revenue = rule.kind > 0;
+        item.amount = amount;
+        return item;
+    }
+
+    void noteFundName(const QVariant& storedName, const QString& rawName)
+    {
+        if (storedName.typeId() == QMetaType::QByteArray) {
+            if (!m_blobFundNames.contains(storedName.toByteArray())) {
+                m_blobFundNames.insert(storedName.toByteArray());
+                m_lines.fundNames << storedName;
+            }
+        } else if (!m_textFundNames.contains(rawName)) {
+            m_textFundNames.insert(rawName);
+            m_lines.fundNames << QVariant(rawName);
+        }
+    }
+
+    YearFundLines& m_lines;
+    LineRules m_rules;
+    QString m_lastWeek;
+    QList<YearItemLine>* m_weekItems = nullptr;
+    int* m_weekCount = nullptr;
+    QStringList m_dateTexts;
+    QStringList m_distinctDates;
+    QSet<QString> m_seenDates;
+    QSet<QString> m_textFundNames;
+    QSet<QByteArray> m_blobFundNames;
+};
+
+} // namespace
+
 bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString& errorText)
 {
     errorText.clear();
@@ -852,141 +1030,20 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
     query.addBindValue(yearKeyText(year));
     if (!query.exec())
         return fail(query, errorText);
-    // A year has a handful of distinct kinds and names: each is classified once, not once per line.
-    struct Rule
-    {
-        int kind = 0; // 1 revenue, -1 expense, 0 other
-        std::array<int, 3> signs{};
-    };
-    // a year's few kinds and names are looked up in a short list; a file with many falls back to a hash
-    struct KnownRule
-    {
-        QString kind;
-        QString name;
-        Rule rule;
-    };
-    constexpr qsizetype kListedRules = 32;
-    QList<KnownRule> listed;
-    qsizetype lastListed = -1;
-    QHash<QString, Rule> rules;
-    QString lastKind;
-    QString lastName;
-    bool haveRule = false;
-    Rule rule;
-    QString lastWeek;
-    QList<YearItemLine>* weekItems = nullptr;
-    int* weekCount = nullptr;
-    QStringList dateTexts;
-    QStringList distinctDates;
-    QSet<QString> seenDates;
-    QSet<QString> textFundNames;
-    QSet<QByteArray> blobFundNames;
-    while (query.next()) {
-        const QString week = query.value(0).toString();
-        const QVariant storedKind = query.value(1);
-        const QString rawKind = storedKind.toString();
-        const QString rawName = query.value(2).toString();
-        const double amount = storedNumber(query.value(3));
-        if (!weekItems || week != lastWeek) {
-            lastWeek = week;
-            weekItems = &lines.weekItems[week];
-            weekCount = &lines.weekItemCounts[week];
-        }
-        ++*weekCount;
-        if (!haveRule || rawKind != lastKind || rawName != lastName) {
-            haveRule = true;
-            lastKind = rawKind;
-            lastName = rawName;
-            // a week's lines come in the same order week after week: the next entry is the likely one
-            const Rule* known = nullptr;
-            for (qsizetype step = 1; step <= listed.size(); ++step) {
-                const qsizetype at = (lastListed + step) % listed.size();
-                const KnownRule& entry = listed.at(at);
-                if (entry.kind == rawKind && entry.name == rawName) {
-                    known = &entry.rule;
-                    lastListed = at;
-                    break;
-                }
-            }
-            const QString kindName =
-                known || listed.size() < kListedRules ? QString() : rawKind + QChar(0) + rawName;
-            auto found = kindName.isNull() ? rules.constEnd() : rules.constFind(kindName);
-            if (known) {
-                rule = *known;
-            } else if (found != rules.constEnd()) {
-                rule = found.value();
-            } else {
-                const QString kind = rawKind.trimmed().toLower();
-                const QString name = rawName.trimmed().toLower();
-                Rule made;
-                made.kind =
-                    kind == QLatin1String("revenue") ? 1 : (kind == QLatin1String("expense") ? -1 : 0);
-                made.signs = {fundSign(kind, name, &SettlementCategories::isEmergencyFundAddition,
-                                       &SettlementCategories::isEmergencyFundWithdrawal),
-                              fundSign(kind, name, &SettlementCategories::isTireFundAddition,
-                                       &SettlementCategories::isTireFundWithdrawal),
-                              fundSign(kind, name, &SettlementCategories::isPerformanceBondAddition,
-                                       &SettlementCategories::isPerformanceBondWithdrawal)};
-                if (kindName.isNull()) {
-                    listed.append({rawKind, rawName, made});
-                    lastListed = listed.size() - 1;
-                } else {
-                    rules.insert(kindName, made);
-                }
-                rule = made;
-            }
-        }
-        if (rule.kind != 0) {
-            YearItemLine item;
-            // the driver gives a text as a string and a blob as bytes; numbers and NULL are never kinds
-            // that sum, so their class only needs to sort them first
-            item.kindClass = storedKind.isNull()                            ? 0
-                             : storedKind.typeId() == QMetaType::QString    ? 2
-                             : storedKind.typeId() == QMetaType::QByteArray ? 3
-                                                                            : 1;
-            item.kind = rawKind;
-            item.id = query.value(4).toLongLong();
-            item.revenue = rule.kind > 0;
-            item.amount = amount;
-            weekItems->append(item);
-        }
-        if (rule.signs[0] == 0 && rule.signs[1] == 0 && rule.signs[2] == 0)
-            continue; // adds nothing to any balance
-        if (rule.signs[0] != 0 || rule.signs[2] != 0) {
-            const QVariant storedName = query.value(2);
-            if (storedName.typeId() == QMetaType::QByteArray) {
-                if (!blobFundNames.contains(storedName.toByteArray())) {
-                    blobFundNames.insert(storedName.toByteArray());
-                    lines.fundNames << storedName;
-                }
-            } else if (!textFundNames.contains(rawName)) {
-                textFundNames.insert(rawName);
-                lines.fundNames << QVariant(rawName);
-            }
-        }
-        YearFundLine line;
-        line.emergency = signedBy(rule.signs[0], amount);
-        line.tire = signedBy(rule.signs[1], amount);
-        line.bond = signedBy(rule.signs[2], amount);
-        lines.lines.append(line);
-        dateTexts.append(week);
-        if ((distinctDates.isEmpty() || distinctDates.constLast() != week) && !seenDates.contains(week)) {
-            seenDates.insert(week);
-            distinctDates.append(week);
-        }
-    }
+    YearLinesReader reader(lines);
+    while (query.next())
+        reader.read(query);
     if (!finishRead(query, errorText)) {
         lines = YearFundLines();
         return false;
     }
     query.finish();
     QHash<QString, QString> dates;
-    if (!positionalDates(db, distinctDates, dates, errorText)) {
+    if (!positionalDates(db, reader.distinctDates(), dates, errorText)) {
         lines = YearFundLines();
         return false;
     }
-    for (qsizetype i = 0; i < lines.lines.size(); ++i)
-        lines.lines[i].dateKey = dates.value(dateTexts.at(i));
+    reader.setDateKeys(dates);
     lines.year = year;
     return true;
 }

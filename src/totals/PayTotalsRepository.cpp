@@ -561,6 +561,77 @@ bool weeklySeriesByPayweek(QSqlDatabase& db, const QString& year, const QString&
     return true;
 }
 
+namespace {
+
+// Each week's trip totals with its settlement sums, in one grouped read for the year.
+bool fillTripsSeries(QSqlDatabase& db, const QStringList& payweeks, const QString& key,
+                     QList<ChartPoint>& series, QString& errorText)
+{
+    QHash<QString, PayTotals> weeks;
+    if (!groupedTripTotals(db, payweeks, weeks, errorText) ||
+        !addGroupedSettlementSums(db, payweeks, weeks, errorText))
+        return false;
+    for (ChartPoint& point : series) {
+        PayTotals week = weeks.value(point.label);
+        finishTotals(week);
+        point.value = tripsMetricValue(key, week);
+    }
+    return true;
+}
+
+bool fillNonTripSeries(QSqlDatabase& db, const QStringList& payweeks, const QString& key,
+                       QList<ChartPoint>& series, QString& errorText)
+{
+    // the year's rows in query order, split by date: each week sums its rows in the same order
+    QHash<QString, NonTripTotals> weeks;
+    const NonTripTotals yearItems =
+        nonTripTotals(db,
+                      QStringLiteral("AND TRIM(COALESCE(settlement_date,'')) IN (") +
+                          placeholders(payweeks.size()) + QStringLiteral(")"),
+                      bindList(payweeks));
+    if (!yearItems.errorText.isEmpty()) {
+        errorText = yearItems.errorText;
+        return false;
+    }
+    for (const NonTripRow& row : yearItems.rows)
+        addNonTripRow(weeks[row.settlementDate], row);
+    for (ChartPoint& point : series)
+        point.value = nonTripMetricValue(key, weeks.value(point.label));
+    return true;
+}
+
+bool fillFuelSeries(QSqlDatabase& db, const QStringList& payweeks, const QString& key,
+                    QList<ChartPoint>& series, QString& errorText)
+{
+    QHash<QString, FuelAnalytics> weeks;
+    const FuelAnalytics yearFuel = fuelAnalytics(db,
+                                                 QStringLiteral("AND TRIM(COALESCE(t.payweek,'')) IN (") +
+                                                     placeholders(payweeks.size()) + QStringLiteral(")"),
+                                                 bindList(payweeks));
+    if (!yearFuel.errorText.isEmpty()) {
+        errorText = yearFuel.errorText;
+        return false;
+    }
+    for (const FuelDetailRow& row : yearFuel.rows) {
+        FuelAnalytics& week = weeks[row.payweek];
+        addFuelRow(week.allFuel, row);
+        if (row.itemType == QLatin1String("Truck Fuel"))
+            addFuelRow(week.truckFuel, row);
+        else if (row.itemType == QLatin1String("Reefer Fuel"))
+            addFuelRow(week.reeferFuel, row);
+        else if (row.itemType == QLatin1String("DEF"))
+            addFuelRow(week.def, row);
+    }
+    for (ChartPoint& point : series) {
+        FuelAnalytics week = weeks.value(point.label);
+        finishFuelBlock(week.allFuel);
+        point.value = fuelMetricValue(key, week);
+    }
+    return true;
+}
+
+} // namespace
+
 bool weeklySeries(QSqlDatabase& db, const QString& year, const QString& metricKey, QList<ChartPoint>& series,
                   QString& errorText)
 {
@@ -580,70 +651,21 @@ bool weeklySeries(QSqlDatabase& db, const QString& year, const QString& metricKe
     if (!metric || payweeks.isEmpty())
         return true;
 
+    bool ok = true;
     switch (metric->source) {
-    case Source::Trips: {
-        QHash<QString, PayTotals> weeks;
-        if (!groupedTripTotals(db, payweeks, weeks, errorText) ||
-            !addGroupedSettlementSums(db, payweeks, weeks, errorText)) {
-            series.clear();
-            return false;
-        }
-        for (ChartPoint& point : series) {
-            PayTotals week = weeks.value(point.label);
-            finishTotals(week);
-            point.value = tripsMetricValue(key, week);
-        }
+    case Source::Trips:
+        ok = fillTripsSeries(db, payweeks, key, series, errorText);
+        break;
+    case Source::NonTrip:
+        ok = fillNonTripSeries(db, payweeks, key, series, errorText);
+        break;
+    case Source::Fuel:
+        ok = fillFuelSeries(db, payweeks, key, series, errorText);
         break;
     }
-    case Source::NonTrip: {
-        // the year's rows in query order, split by date: each week sums its rows in the same order
-        QHash<QString, NonTripTotals> weeks;
-        const NonTripTotals yearItems =
-            nonTripTotals(db,
-                          QStringLiteral("AND TRIM(COALESCE(settlement_date,'')) IN (") +
-                              placeholders(payweeks.size()) + QStringLiteral(")"),
-                          bindList(payweeks));
-        if (!yearItems.errorText.isEmpty()) {
-            errorText = yearItems.errorText;
-            series.clear();
-            return false;
-        }
-        for (const NonTripRow& row : yearItems.rows)
-            addNonTripRow(weeks[row.settlementDate], row);
-        for (ChartPoint& point : series)
-            point.value = nonTripMetricValue(key, weeks.value(point.label));
-        break;
-    }
-    case Source::Fuel: {
-        QHash<QString, FuelAnalytics> weeks;
-        const FuelAnalytics yearFuel = fuelAnalytics(db,
-                                                     QStringLiteral("AND TRIM(COALESCE(t.payweek,'')) IN (") +
-                                                         placeholders(payweeks.size()) + QStringLiteral(")"),
-                                                     bindList(payweeks));
-        if (!yearFuel.errorText.isEmpty()) {
-            errorText = yearFuel.errorText;
-            series.clear();
-            return false;
-        }
-        for (const FuelDetailRow& row : yearFuel.rows) {
-            FuelAnalytics& week = weeks[row.payweek];
-            addFuelRow(week.allFuel, row);
-            if (row.itemType == QLatin1String("Truck Fuel"))
-                addFuelRow(week.truckFuel, row);
-            else if (row.itemType == QLatin1String("Reefer Fuel"))
-                addFuelRow(week.reeferFuel, row);
-            else if (row.itemType == QLatin1String("DEF"))
-                addFuelRow(week.def, row);
-        }
-        for (ChartPoint& point : series) {
-            FuelAnalytics week = weeks.value(point.label);
-            finishFuelBlock(week.allFuel);
-            point.value = fuelMetricValue(key, week);
-        }
-        break;
-    }
-    }
-    return true;
+    if (!ok)
+        series.clear();
+    return ok;
 }
 
 bool weeklyBreakdownText(QSqlDatabase& db, const QString& year, const QString& metricKey, QString& text,

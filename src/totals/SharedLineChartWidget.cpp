@@ -56,6 +56,121 @@ void SharedLineChartWidget::leaveEvent(QEvent* event)
     QWidget::leaveEvent(event);
 }
 
+namespace {
+
+// The value range of the series (zero always on it) and where a point falls in the plot.
+struct ChartScale
+{
+    QRectF plot;
+    double minValue = 0.0;
+    double maxValue = 0.0;
+    double range = 0.0;
+    int n = 0;
+
+    double xAt(int i) const { return n > 1 ? plot.left() + i * plot.width() / (n - 1) : plot.center().x(); }
+    double yAt(double value) const
+    {
+        return plot.top() + plot.height() - ((value - minValue) / range) * plot.height();
+    }
+};
+
+ChartScale scaleFor(const QRectF& plot, const QList<ChartPoint>& series)
+{
+    ChartScale scale;
+    scale.plot = plot;
+    double minValue = series.first().value;
+    double maxValue = minValue;
+    for (const ChartPoint& point : series) {
+        minValue = std::min(minValue, point.value);
+        maxValue = std::max(maxValue, point.value);
+    }
+    // zero is always on the chart
+    minValue = std::min(minValue, 0.0);
+    maxValue = std::max(maxValue, 0.0);
+    if (minValue == maxValue) {
+        minValue = -1.0;
+        maxValue = 1.0;
+    }
+    scale.minValue = minValue;
+    scale.maxValue = maxValue;
+    scale.range = maxValue - minValue;
+    scale.n = int(series.size());
+    return scale;
+}
+
+// The quarter lines, the zero line when zero lies inside, and the top and bottom values.
+void paintGrid(QPainter& painter, const ChartScale& scale, const QPalette& palette)
+{
+    const double left = scale.plot.left();
+    const double top = scale.plot.top();
+    const double width = scale.plot.width();
+    const double height = scale.plot.height();
+    painter.setPen(QPen(palette.mid().color(), 1, Qt::DashLine));
+    for (int i = 1; i <= 3; ++i) {
+        const double y = top + i * height * 0.25;
+        painter.drawLine(QPointF(left, y), QPointF(left + width, y));
+    }
+
+    if (scale.minValue < 0 && scale.maxValue > 0) {
+        painter.setPen(QPen(palette.text().color(), 1, Qt::DashLine));
+        const double y0 = scale.yAt(0.0);
+        painter.drawLine(QPointF(left, y0), QPointF(left + width, y0));
+    }
+
+    painter.setPen(QPen(palette.text().color(), 1, Qt::SolidLine));
+    painter.drawText(QRectF(8, top - 8, 82, 20), Qt::AlignRight | Qt::AlignVCenter,
+                     QString::number(scale.maxValue, 'f', 2));
+    painter.drawText(QRectF(8, top + height - 12, 82, 20), Qt::AlignRight | Qt::AlignVCenter,
+                     QString::number(scale.minValue, 'f', 2));
+}
+
+void paintSeriesLine(QPainter& painter, const QList<QPointF>& positions, const QColor& highlight)
+{
+    painter.setPen(QPen(highlight, 2, Qt::SolidLine));
+    for (int i = 0; i + 1 < positions.size(); ++i)
+        painter.drawLine(positions.at(i), positions.at(i + 1));
+    painter.setBrush(highlight);
+    for (const QPointF& position : positions)
+        painter.drawEllipse(position, 3.5, 3.5);
+}
+
+// the label sizes at the UI scale
+struct LabelSizes
+{
+    int slot = 0;
+    int width = 0;
+    int height = 0;
+    int drop = 0;
+};
+
+// As many point labels as fit, slanted below the plot and kept inside the widget.
+void paintPointLabels(QPainter& painter, const ChartScale& scale, const QList<ChartPoint>& series,
+                      const QList<QPointF>& positions, const QRect& area, const LabelSizes& sizes)
+{
+    QFont labelFont = painter.font();
+    if (labelFont.pointSizeF() > 0) // a pixel-sized font has no point size to shrink
+        labelFont.setPointSizeF(labelFont.pointSizeF() * 0.95);
+    painter.setFont(labelFont);
+
+    const int n = scale.n;
+    const int maxLabels = std::max(1, int(scale.plot.width())) / sizes.slot;
+    const int step = std::max(1, int(std::ceil(double(n) / std::max(1, maxLabels))));
+    const double widgetLeft = area.left();
+    const double widgetRight = area.left() + area.width() - 1;
+    for (int i = 0; i < n; i += step) {
+        const double anchorX =
+            std::max(widgetLeft + 8, std::min(positions.at(i).x() - 8, widgetRight - 0.72 * sizes.width - 8));
+        const double anchorY = scale.plot.top() + scale.plot.height() + sizes.drop;
+        painter.save();
+        painter.translate(anchorX, anchorY);
+        painter.rotate(-45);
+        painter.drawText(QRectF(0, 0, sizes.width, sizes.height), Qt::AlignLeft, series.at(i).label);
+        painter.restore();
+    }
+}
+
+} // namespace
+
 void SharedLineChartWidget::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event);
@@ -65,11 +180,6 @@ void SharedLineChartWidget::paintEvent(QPaintEvent* event)
     painter.fillRect(area, palette().base());
 
     const QRectF plot = QRectF(area.adjusted(scaled(86), scaled(22), -scaled(74), -scaled(88)));
-    const double left = plot.left();
-    const double top = plot.top();
-    const double width = plot.width();
-    const double height = plot.height();
-
     painter.setPen(QPen(palette().mid().color(), 1, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
@@ -81,85 +191,24 @@ void SharedLineChartWidget::paintEvent(QPaintEvent* event)
         return;
     }
 
-    double minValue = m_series.first().value;
-    double maxValue = minValue;
-    for (const ChartPoint& point : m_series) {
-        minValue = std::min(minValue, point.value);
-        maxValue = std::max(maxValue, point.value);
-    }
-    // zero is always on the chart
-    minValue = std::min(minValue, 0.0);
-    maxValue = std::max(maxValue, 0.0);
-    if (minValue == maxValue) {
-        minValue = -1.0;
-        maxValue = 1.0;
-    }
-    const double range = maxValue - minValue;
-    const int n = int(m_series.size());
-
-    const auto xAt = [&](int i) { return n > 1 ? left + i * width / (n - 1) : plot.center().x(); };
-    const auto yAt = [&](double value) { return top + height - ((value - minValue) / range) * height; };
-
+    const ChartScale scale = scaleFor(plot, m_series);
+    const int n = scale.n;
     m_hitPoints.clear();
-    if (range != 0.0)
+    if (scale.range != 0.0)
         for (int i = 0; i < n; ++i)
-            m_hitPoints.append(HitPoint{QPointF(xAt(i), yAt(m_series.at(i).value)), m_series.at(i).label,
-                                        m_series.at(i).value});
+            m_hitPoints.append(HitPoint{QPointF(scale.xAt(i), scale.yAt(m_series.at(i).value)),
+                                        m_series.at(i).label, m_series.at(i).value});
 
-    painter.setPen(QPen(palette().mid().color(), 1, Qt::DashLine));
-    for (int i = 1; i <= 3; ++i) {
-        const double y = top + i * height * 0.25;
-        painter.drawLine(QPointF(left, y), QPointF(left + width, y));
-    }
-
-    if (minValue < 0 && maxValue > 0) {
-        painter.setPen(QPen(palette().text().color(), 1, Qt::DashLine));
-        const double y0 = yAt(0.0);
-        painter.drawLine(QPointF(left, y0), QPointF(left + width, y0));
-    }
-
-    painter.setPen(QPen(palette().text().color(), 1, Qt::SolidLine));
-    painter.drawText(QRectF(8, top - 8, 82, 20), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::number(maxValue, 'f', 2));
-    painter.drawText(QRectF(8, top + height - 12, 82, 20), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::number(minValue, 'f', 2));
+    paintGrid(painter, scale, palette());
 
     QList<QPointF> positions;
     positions.reserve(n);
     for (int i = 0; i < n; ++i)
-        positions.append(QPointF(xAt(i), yAt(m_series.at(i).value)));
-
-    const QColor highlight = palette().highlight().color();
-    painter.setPen(QPen(highlight, 2, Qt::SolidLine));
-    for (int i = 0; i + 1 < n; ++i)
-        painter.drawLine(positions.at(i), positions.at(i + 1));
-    painter.setBrush(highlight);
-    for (const QPointF& position : positions)
-        painter.drawEllipse(position, 3.5, 3.5);
+        positions.append(QPointF(scale.xAt(i), scale.yAt(m_series.at(i).value)));
+    paintSeriesLine(painter, positions, palette().highlight().color());
 
     painter.setPen(QPen(palette().text().color(), 1, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
-    QFont labelFont = painter.font();
-    if (labelFont.pointSizeF() > 0) // a pixel-sized font has no point size to shrink
-        labelFont.setPointSizeF(labelFont.pointSizeF() * 0.95);
-    painter.setFont(labelFont);
-
-    const int slot = scaled(92);
-    const int maxLabels = std::max(1, int(width)) / slot;
-    const int step = std::max(1, int(std::ceil(double(n) / std::max(1, maxLabels))));
-    const int labelWidth = scaled(96);
-    const int labelHeight = scaled(20);
-    const int drop = scaled(46);
-    const double widgetLeft = area.left();
-    const double widgetRight = area.left() + area.width() - 1;
-    for (int i = 0; i < n; i += step) {
-        const double anchorX =
-            std::max(widgetLeft + 8, std::min(positions.at(i).x() - 8, widgetRight - 0.72 * labelWidth - 8));
-        const double anchorY = top + height + drop;
-        painter.save();
-        painter.translate(anchorX, anchorY);
-        painter.rotate(-45);
-        painter.drawText(QRectF(0, 0, labelWidth, labelHeight), Qt::AlignLeft, m_series.at(i).label);
-        painter.restore();
-    }
+    paintPointLabels(painter, scale, m_series, positions, area,
+                     LabelSizes{scaled(92), scaled(96), scaled(20), scaled(46)});
 }

@@ -231,6 +231,38 @@ private Q_SLOTS:
         QCOMPARE(fund.balanceThrough, 200.0);
     }
 
+    // A year with more kinds and names than the short list of classified lines holds: the later ones are
+    // classified through the fallback, and their fund lines and items still count.
+    void manyLineNamesInAYear()
+    {
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        const QString expense = QStringLiteral("expense");
+        const QString revenue = QStringLiteral("revenue");
+        for (int i = 0; i < 40; ++i)
+            addItem(db, QStringLiteral("01/05/2024"), expense, QStringLiteral("Misc %1").arg(i), 1);
+        addItem(db, QStringLiteral("01/05/2024"), expense, QStringLiteral("Emergency Fund"), 100);
+        addItem(db, QStringLiteral("01/05/2024"), expense, QStringLiteral("Tire Fund"), 25);
+        addItem(db, QStringLiteral("01/12/2024"), expense, QStringLiteral("Misc 35"), 1);
+        addItem(db, QStringLiteral("01/12/2024"), expense, QStringLiteral("Emergency Fund"), 50);
+        addItem(db, QStringLiteral("01/12/2024"), revenue, QStringLiteral("Emergency Fund Withdrawal"), 30);
+        addItem(db, QStringLiteral("01/12/2024"), expense, QStringLiteral("Misc 1"), 1);
+        addItem(db, QStringLiteral("01/12/2024"), expense, QStringLiteral("Tire Fund"), 25);
+        addItem(db, QStringLiteral("01/12/2024"), expense, QStringLiteral(" EMERGENCY FUND "), 5);
+
+        QString error;
+        FundActivity emergency;
+        QVERIFY2(loadEmergencyFund(db, QStringLiteral("01/12/2024"), emergency, error), qPrintable(error));
+        QCOMPARE(emergency.added, 55.0);
+        QCOMPARE(emergency.withdrawn, 30.0);
+        QCOMPARE(emergency.balanceThrough, 125.0);
+        FundActivity tire;
+        QVERIFY2(loadTireFund(db, QStringLiteral("01/12/2024"), tire, error), qPrintable(error));
+        QCOMPARE(tire.balanceThrough, 50.0);
+        // the first week's 40 small expenses and both fund additions are its loss, carried on
+        QCOMPARE(carryoverOf(db, QStringLiteral("01/12/2024")).previousCarryover, -165.0);
+    }
+
     // A fuel row's name counts as the same kind in the trip's fuel summary, in its mirrored cost items and
     // in the payweek's fuel figures: otherwise one week would show two different truck fuel costs.
     void fuelNamesCountAlikeEverywhere_data()
