@@ -63,36 +63,58 @@ bool listReportYears(QSqlDatabase& db, QStringList& years, QString& errorText)
     return true;
 }
 
-bool weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind, ReportData& report,
-                  QString& errorText)
+namespace {
+
+// One payweek's sums as the weekly report reads them.
+struct WeekSums
 {
-    report = ReportData();
-    errorText.clear();
-    const QString wantedYear = year.trimmed();
-    if (!DatabaseLocator::requireOpen(db, errorText))
-        return false;
-    if (wantedYear.isEmpty())
-        return true;
+    double tripRevenue = 0.0;
+    double totalRevenue = 0.0;
+    double totalCost = 0.0;
+    double netRevenue = 0.0;
+    double loadedMiles = 0.0;
+    double emptyMiles = 0.0;
+    double totalMiles = 0.0;
+};
 
-    QSqlQuery query(db);
+bool selectWeeks(QSqlQuery& query, const QString& year, QString& errorText)
+{
     query.setForwardOnly(true);
-    if (!SqlHelpers::execBound(
-            query,
-            QStringLiteral(
-                "SELECT TRIM(COALESCE(payweek,'')) AS pw, SUM(COALESCE(linehaul,0) + COALESCE(fusu,0)) AS "
-                "trip_revenue, SUM(COALESCE(total_revenue,0)) AS total_revenue, SUM(COALESCE(total_cost,0)) "
-                "AS "
-                "total_cost, SUM(COALESCE(net_revenue,0)) AS net_revenue, SUM(COALESCE(loaded_miles,0)) AS "
-                "loaded_miles, SUM(COALESCE(empty_miles,0)) AS empty_miles, SUM(COALESCE(total_miles,0)) AS "
-                "total_miles FROM trips WHERE ") +
-                DatabaseSchema::payweekTailYearSql(QStringLiteral("payweek")) +
-                QStringLiteral(" = ? GROUP BY TRIM(COALESCE(payweek,'')) ORDER BY pw"),
-            {wantedYear}, errorText))
-        return false;
+    return SqlHelpers::execBound(
+        query,
+        QStringLiteral(
+            "SELECT TRIM(COALESCE(payweek,'')) AS pw, SUM(COALESCE(linehaul,0) + COALESCE(fusu,0)) AS "
+            "trip_revenue, SUM(COALESCE(total_revenue,0)) AS total_revenue, SUM(COALESCE(total_cost,0)) "
+            "AS "
+            "total_cost, SUM(COALESCE(net_revenue,0)) AS net_revenue, SUM(COALESCE(loaded_miles,0)) AS "
+            "loaded_miles, SUM(COALESCE(empty_miles,0)) AS empty_miles, SUM(COALESCE(total_miles,0)) AS "
+            "total_miles FROM trips WHERE ") +
+            DatabaseSchema::payweekTailYearSql(QStringLiteral("payweek")) +
+            QStringLiteral(" = ? GROUP BY TRIM(COALESCE(payweek,'')) ORDER BY pw"),
+        {year}, errorText);
+}
 
-    const Kind reportKind = kindOf(kind);
+WeekSums weekSumsOf(const QSqlQuery& query)
+{
+    WeekSums week;
+    week.tripRevenue = storedNumber(query.value(1));
+    week.totalRevenue = storedNumber(query.value(2));
+    week.totalCost = storedNumber(query.value(3));
+    week.netRevenue = storedNumber(query.value(4));
+    week.loadedMiles = storedNumber(query.value(5));
+    week.emptyMiles = storedNumber(query.value(6));
+    week.totalMiles = storedNumber(query.value(7));
+    // trips saved without a total still have their loaded and empty miles
+    if (week.totalMiles <= 0 && (week.loadedMiles > 0 || week.emptyMiles > 0))
+        week.totalMiles = week.loadedMiles + week.emptyMiles;
+    return week;
+}
+
+// The report's title, its kind of figures and its empty series; the names of the series.
+QStringList startReport(Kind kind, ReportData& report)
+{
     QStringList names;
-    switch (reportKind) {
+    switch (kind) {
     case Kind::CostPerMile:
         report.title = QStringLiteral("Compare CPMs");
         report.isCurrency = true;
@@ -119,53 +141,65 @@ bool weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind, Re
     }
     for (const QString& name : names)
         report.series.insert(name, QList<double>());
+    return names;
+}
 
+void addWeek(Kind kind, const QStringList& names, const WeekSums& week, ReportData& report)
+{
+    switch (kind) {
+    case Kind::CostPerMile:
+        report.series[kTripCpm] << perMile(week.tripRevenue, week.totalMiles, PerMileUnit::Dollars);
+        report.series[kTotalCpm] << perMile(week.totalRevenue, week.totalMiles, PerMileUnit::Dollars);
+        report.series[kNetCpm] << perMile(week.netRevenue, week.totalMiles, PerMileUnit::Dollars);
+        if (week.totalMiles > 0) {
+            report.weightedNumerators[kTripCpm] += week.tripRevenue;
+            report.weightedNumerators[kTotalCpm] += week.totalRevenue;
+            report.weightedNumerators[kNetCpm] += week.netRevenue;
+            for (const QString& name : names)
+                report.weightedDenominators[name] += week.totalMiles;
+        }
+        break;
+    case Kind::Miles:
+        report.series[kLoadedMiles] << week.loadedMiles;
+        report.series[kEmptyMiles] << week.emptyMiles;
+        report.series[kTotalMiles] << week.totalMiles;
+        break;
+    case Kind::RevenueVsMiles:
+        report.series[kTotalRevenue] << week.totalRevenue;
+        report.series[kTotalMiles] << week.totalMiles;
+        break;
+    case Kind::RevenueCostNet:
+        report.series[kTotalRevenue] << week.totalRevenue;
+        report.series[kTotalCost] << week.totalCost;
+        report.series[kNetRevenue] << week.netRevenue;
+        break;
+    }
+}
+
+} // namespace
+
+bool weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind, ReportData& report,
+                  QString& errorText)
+{
+    report = ReportData();
+    errorText.clear();
+    const QString wantedYear = year.trimmed();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    if (wantedYear.isEmpty())
+        return true;
+
+    QSqlQuery query(db);
+    if (!selectWeeks(query, wantedYear, errorText))
+        return false;
+    const Kind reportKind = kindOf(kind);
+    const QStringList names = startReport(reportKind, report);
     while (query.next()) {
         const QString payweek = query.value(0).toString().trimmed();
         if (payweek.isEmpty())
             continue;
-        const double tripRevenue = storedNumber(query.value(1));
-        const double totalRevenue = storedNumber(query.value(2));
-        const double totalCost = storedNumber(query.value(3));
-        const double netRevenue = storedNumber(query.value(4));
-        const double loadedMiles = storedNumber(query.value(5));
-        const double emptyMiles = storedNumber(query.value(6));
-        double totalMiles = storedNumber(query.value(7));
-        // trips saved without a total still have their loaded and empty miles
-        if (totalMiles <= 0 && (loadedMiles > 0 || emptyMiles > 0))
-            totalMiles = loadedMiles + emptyMiles;
-
         report.payweeks << payweek;
-        switch (reportKind) {
-        case Kind::CostPerMile: {
-            const bool hasMiles = totalMiles > 0;
-            report.series[kTripCpm] << perMile(tripRevenue, totalMiles, PerMileUnit::Dollars);
-            report.series[kTotalCpm] << perMile(totalRevenue, totalMiles, PerMileUnit::Dollars);
-            report.series[kNetCpm] << perMile(netRevenue, totalMiles, PerMileUnit::Dollars);
-            if (hasMiles) {
-                report.weightedNumerators[kTripCpm] += tripRevenue;
-                report.weightedNumerators[kTotalCpm] += totalRevenue;
-                report.weightedNumerators[kNetCpm] += netRevenue;
-                for (const QString& name : names)
-                    report.weightedDenominators[name] += totalMiles;
-            }
-            break;
-        }
-        case Kind::Miles:
-            report.series[kLoadedMiles] << loadedMiles;
-            report.series[kEmptyMiles] << emptyMiles;
-            report.series[kTotalMiles] << totalMiles;
-            break;
-        case Kind::RevenueVsMiles:
-            report.series[kTotalRevenue] << totalRevenue;
-            report.series[kTotalMiles] << totalMiles;
-            break;
-        case Kind::RevenueCostNet:
-            report.series[kTotalRevenue] << totalRevenue;
-            report.series[kTotalCost] << totalCost;
-            report.series[kNetRevenue] << netRevenue;
-            break;
-        }
+        addWeek(reportKind, names, weekSumsOf(query), report);
     }
     if (query.lastError().isValid()) {
         report = ReportData();
