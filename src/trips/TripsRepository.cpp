@@ -241,17 +241,14 @@ bool listPayweeks(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
     return true;
 }
 
-bool readTrips(QSqlDatabase& db, const QString& payweekFilter, const std::function<void(TripListRow&)>& sink,
-               QString& errorText)
+namespace {
+
+// The trips of the list (highest id first) and their stops (by id) as two statements side by side.
+bool selectTripsAndStops(QSqlQuery& trips, QSqlQuery& stops, const QString& payweekFilter, QString& errorText)
 {
-    errorText.clear();
-    if (!DatabaseLocator::requireOpen(db, errorText))
-        return false;
     const QString filter = payweekFilter.trimmed();
     const bool all = filter.isEmpty() || filter == QLatin1String("All Payweeks");
-    QSqlQuery trips(db);
     trips.setForwardOnly(true);
-    QSqlQuery stops(db);
     stops.setForwardOnly(true);
     bool ok = false;
     if (all) {
@@ -272,15 +269,16 @@ bool readTrips(QSqlDatabase& db, const QString& payweekFilter, const std::functi
             ok = stops.exec();
         }
     }
-    if (!ok) {
+    if (!ok)
         errorText = trips.lastError().isValid() ? trips.lastError().text() : stops.lastError().text();
-        return false;
-    }
+    return ok;
+}
 
-    // only the stops that can count are kept: the first readable shipper and the last readable receiver
-    // of a trip are all its hours need
+// Only the stops that can count are kept: the first readable shipper and the last readable receiver of
+// a trip are all its hours need. Sorted by trip, then in stop order.
+bool readListedStops(QSqlQuery& stops, QList<ListedStop>& listed, QString& errorText)
+{
     AppointmentReader reader;
-    QList<ListedStop> listed;
     QStringList orderTexts;
     while (stops.next()) {
         const StopMoment::Role role = stopRole(stops.value(2));
@@ -312,6 +310,23 @@ bool readTrips(QSqlDatabase& db, const QString& payweekFilter, const std::functi
             return orderTexts.at(a.orderText) < orderTexts.at(b.orderText);
         return false;
     });
+    return true;
+}
+
+} // namespace
+
+bool readTrips(QSqlDatabase& db, const QString& payweekFilter, const std::function<void(TripListRow&)>& sink,
+               QString& errorText)
+{
+    errorText.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    QSqlQuery trips(db);
+    QSqlQuery stops(db);
+    QList<ListedStop> listed;
+    if (!selectTripsAndStops(trips, stops, payweekFilter, errorText) ||
+        !readListedStops(stops, listed, errorText))
+        return false;
 
     // the trips come highest id first: their stops are taken from the end of the sorted list
     qsizetype end = listed.size();
