@@ -112,6 +112,45 @@ void QuillmereDesk::buildUi()
     m_csvImportPage = new CsvImportPage(m_session, central);
     m_settingsPage = new SettingsPage(m_session, central);
 
+    connectPages();
+
+    m_stack->addWidget(m_startScreen);
+    m_stack->addWidget(m_tripsPage);
+    m_stack->addWidget(m_locationsPage);
+    m_stack->addWidget(m_editSettlementPage);
+    m_stack->addWidget(m_viewPayweekPage);
+    m_stack->addWidget(m_payTotalsPage);
+    m_stack->addWidget(m_reportsPage);
+    m_stack->addWidget(m_importHistoryPage);
+    m_stack->addWidget(m_settingsPage);
+    m_stack->addWidget(m_importPdfPage);
+    m_stack->addWidget(m_csvImportPage);
+
+    m_splitter = new QSplitter(Qt::Horizontal, central);
+    m_splitter->setObjectName(QStringLiteral("mainSplitter"));
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(m_navigation);
+    m_splitter->addWidget(m_stack);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    layout->addWidget(m_splitter);
+    setCentralWidget(central);
+
+    buildMenus();
+
+    m_statusLabel = new QLabel(QStringLiteral("Ready"), this);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusBar()->addWidget(m_statusLabel, 1);
+    // the bar draws its message itself; the label shows only when no message covers it, never beneath one
+    connect(statusBar(), &QStatusBar::messageChanged, m_statusLabel,
+            [this](const QString& message) { m_statusLabel->setVisible(message.isEmpty()); });
+
+    m_navigation->setCurrentRow(0);
+    applyUiScale(AppSettings::loadUiScalePercent());
+}
+
+void QuillmereDesk::connectPages()
+{
     connect(m_tripsPage, &TripsPage::statusMessage, this, &QuillmereDesk::showStatus);
     connect(m_tripsPage, &TripsPage::windowTitleRequested, this, &QuillmereDesk::setPageTitle);
     // a trip, settlement line or location typed into and not saved marks the window, as desktop programs do
@@ -153,40 +192,6 @@ void QuillmereDesk::buildUi()
                 QTimer::singleShot(
                     0, this, [this, path, holder] { OpenElsewhere::sayOpenedReadOnly(this, path, holder); });
             });
-
-    m_stack->addWidget(m_startScreen);
-    m_stack->addWidget(m_tripsPage);
-    m_stack->addWidget(m_locationsPage);
-    m_stack->addWidget(m_editSettlementPage);
-    m_stack->addWidget(m_viewPayweekPage);
-    m_stack->addWidget(m_payTotalsPage);
-    m_stack->addWidget(m_reportsPage);
-    m_stack->addWidget(m_importHistoryPage);
-    m_stack->addWidget(m_settingsPage);
-    m_stack->addWidget(m_importPdfPage);
-    m_stack->addWidget(m_csvImportPage);
-
-    m_splitter = new QSplitter(Qt::Horizontal, central);
-    m_splitter->setObjectName(QStringLiteral("mainSplitter"));
-    m_splitter->setChildrenCollapsible(false);
-    m_splitter->addWidget(m_navigation);
-    m_splitter->addWidget(m_stack);
-    m_splitter->setStretchFactor(0, 0);
-    m_splitter->setStretchFactor(1, 1);
-    layout->addWidget(m_splitter);
-    setCentralWidget(central);
-
-    buildMenus();
-
-    m_statusLabel = new QLabel(QStringLiteral("Ready"), this);
-    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
-    statusBar()->addWidget(m_statusLabel, 1);
-    // the bar draws its message itself; the label shows only when no message covers it, never beneath one
-    connect(statusBar(), &QStatusBar::messageChanged, m_statusLabel,
-            [this](const QString& message) { m_statusLabel->setVisible(message.isEmpty()); });
-
-    m_navigation->setCurrentRow(0);
-    applyUiScale(AppSettings::loadUiScalePercent());
 }
 
 void QuillmereDesk::fitIntoScreen()

@@ -70,6 +70,8 @@ protected:
 
 private:
     void buildUi();
+    // the pages' signals to the window and to each other
+    void connectPages();
     void fitIntoScreen();
     void fitNavigationWidth();
     void buildMenus();
