@@ -1132,6 +1132,10 @@ void TripsPage::showSavedTrip(const TripEditor::Lists& lists, const TripHours& h
     showHours(hours);
     m_trip->setChanged(false);
     refreshAfterWrite(m_trip->tripId());
+    // the figures' tab shows what was stored, as after an editor's own save
+    const int source = m_tripModel->rowOfTrip(m_trip->tripId());
+    if (source >= 0)
+        showDetails(TripEditor::storedFigures(m_trip->values(), lists).figures, hours, source);
     m_connection->notifyDataChanged();
 }
 

@@ -1329,6 +1329,9 @@ private Q_SLOTS:
         QTest::newRow("Save Fuel Rows") << "fuelTable" << 0 << int(FuelEditor::CostColumn) << "300"
                                         << "saveFuelButton"
                                         << "Total Cost: $312.00";
+        QTest::newRow("Save Trip") << "form" << 0 << 0 << "1100"
+                                   << "saveTripButton"
+                                   << "Total Revenue: $1350.00";
         QTest::newRow("Save Stops") << "stopsTable" << 1 << int(StopsEditor::EarliestColumn)
                                     << "01/06/2024 20:00"
                                     << "saveStopsButton"
@@ -1378,8 +1381,12 @@ private Q_SLOTS:
 
         if (button == QLatin1String("saveFuelButton"))
             f.click("editFuelButton");
-        f.reveal(f.table(table.toLatin1().constData()));
-        f.setCell(table.toLatin1().constData(), row, column, typed);
+        if (table == QLatin1String("form")) {
+            f.edit("linehaulEdit")->setText(typed);
+        } else {
+            f.reveal(f.table(table.toLatin1().constData()));
+            f.setCell(table.toLatin1().constData(), row, column, typed);
+        }
         f.click(button.toLatin1().constData());
         QVERIFY2(f.prompts.prompts().isEmpty(), qPrintable(f.prompts.describe()));
         const QString hours = f.figure("tripHoursLabel")->text();
