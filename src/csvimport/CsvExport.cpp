@@ -70,6 +70,13 @@ QStringList tripHeader(const ItemNames& names)
     return row;
 }
 
+QStringList fuelHeader()
+{
+    return {header(Field::Date),     header(Field::Location), header(Field::TripNumber),
+            header(Field::Product),  header(Field::Gallons),  header(Field::Amount),
+            header(Field::Discount), header(Field::Net)};
+}
+
 // The trips of the year, one query per trip for its stops, items and fuel, each prepared once.
 struct TripExport
 {
@@ -79,6 +86,12 @@ struct TripExport
     QSqlQuery fuel;
     QList<QStringList> tripRows;
     QList<QStringList> fuelRows;
+
+    TripExport(QSqlDatabase& db, const ItemNames& itemNames)
+        : names(itemNames), stops(db), items(db),
+          fuel(db), tripRows{tripHeader(itemNames)}, fuelRows{fuelHeader()}
+    {
+    }
 
     bool readStops(const QVariant& id, QList<CsvImportRepository::StopEntry>& stopList, QString& errorText)
     {
@@ -213,14 +226,7 @@ bool exportYear(QSqlDatabase& db, const QString& year, const QString& folder, Ex
     ItemNames names;
     if (!readItemNames(db, year, names, errorText))
         return false;
-    TripExport exported{
-        names,
-        QSqlQuery(db),
-        QSqlQuery(db),
-        QSqlQuery(db),
-        {tripHeader(names)},
-        {{header(Field::Date), header(Field::Location), header(Field::TripNumber), header(Field::Product),
-          header(Field::Gallons), header(Field::Amount), header(Field::Discount), header(Field::Net)}}};
+    TripExport exported(db, names);
     QSqlQuery trips(db);
     if (!SqlHelpers::execBound(
             trips,
