@@ -31,15 +31,13 @@ bool isBlank(const QString& field)
     return std::all_of(field.cbegin(), field.cend(), [](QChar c) { return c.isSpace(); });
 }
 
-} // namespace
-
-bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList<QStringList>& rows,
-           QString& errorText, bool* cancelled)
+// one read of a text: the rows so far, the record and cell being read, and where the read stands
+struct CsvScan
 {
-    errorText.clear();
-    rows.clear();
-    if (cancelled)
-        *cancelled = false;
+    const QString& text;
+    const QChar delimiter;
+    const ReadLimits& limits;
+    QString& errorText;
     QList<QStringList> out;
     QStringList record;
     QString field;
@@ -51,14 +49,21 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
     int line = 1;
     int recordLine = 1;
     int quoteLine = 1;
-    const qsizetype n = text.size();
-    qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
-    const auto fail = [&](const QString& message) {
+
+    CsvScan(const QString& input, QChar separator, const ReadLimits& bounds, QString& error)
+        : text(input), delimiter(separator), limits(bounds), errorText(error)
+    {
+    }
+
+    bool fail(const QString& message)
+    {
         errorText = message;
         return false;
-    };
+    }
+
     // false at once on a control character: a binary file chosen by mistake is refused at its start
-    const auto append = [&](QChar c) -> bool {
+    bool append(QChar c)
+    {
         if (limits.refuseControls && isControlCharacter(c))
             return fail(
                 QStringLiteral("Line %1, column %2 holds a control character (U+%3); remove it and "
@@ -70,9 +75,11 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
         if (limits.maxCellLength == 0 || fieldLength <= limits.maxCellLength)
             field += c;
         return true;
-    };
+    }
+
     // a cell ends: false when it passes a bound
-    const auto endField = [&]() -> bool {
+    bool endField()
+    {
         const qsizetype column = record.size() + 1;
         if (limits.maxCellLength > 0 && fieldLength > limits.maxCellLength)
             return fail(QStringLiteral("Line %1, column %2: the cell has %L3 characters; a cell may have at "
@@ -93,8 +100,10 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
         field.truncate(0);
         fieldLength = 0;
         return true;
-    };
-    const auto endRecord = [&]() -> bool {
+    }
+
+    bool endRecord()
+    {
         if (!endField())
             return false;
         if (limits.maxFilledCells > 0 && filled > limits.maxFilledCells)
@@ -108,55 +117,49 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
         fieldStarted = false;
         afterQuote = false;
         return true;
-    };
-    const bool watched = limits.cancel || limits.progress;
-    for (; i < n; ++i) {
-        if (watched && (i & 0xFFFF) == 0) {
-            if (limits.cancel && limits.cancel->load()) {
-                if (cancelled)
-                    *cancelled = true;
-                return fail(QStringLiteral("The read was cancelled."));
+    }
+
+    // a character inside quotes; a doubled quote is one quote and moves i past its second half
+    bool readQuoted(QChar c, qsizetype& i)
+    {
+        if (c == QLatin1Char('"')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                if (!append(QLatin1Char('"')))
+                    return false;
+                ++i;
+            } else {
+                quoted = false;
+                afterQuote = true;
             }
-            if (limits.progress)
-                limits.progress(i, n);
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            if (c == QLatin1Char('\n'))
+                ++line;
+            ++fieldLength; // a line break of a quoted cell is no control character
+            if (limits.maxCellLength == 0 || fieldLength <= limits.maxCellLength)
+                field += c;
+        } else if (!append(c)) {
+            return false;
         }
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                    if (!append(QLatin1Char('"')))
-                        return false;
-                    ++i;
-                } else {
-                    quoted = false;
-                    afterQuote = true;
-                }
-            } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-                if (c == QLatin1Char('\n'))
-                    ++line;
-                ++fieldLength; // a line break of a quoted cell is no control character
-                if (limits.maxCellLength == 0 || fieldLength <= limits.maxCellLength)
-                    field += c;
-            } else if (!append(c)) {
-                return false;
-            }
-            continue;
-        }
+        return true;
+    }
+
+    // a character outside quotes; a CR LF line end moves i past its LF
+    bool readPlain(QChar c, qsizetype& i)
+    {
         if (c == delimiter) {
             if (!endField())
                 return false;
             afterQuote = false;
             fieldStarted = true;
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
             if (!endRecord())
                 return false;
             ++line;
             recordLine = line;
         } else if (afterQuote) {
-            errorText = QStringLiteral("Line %1: text follows the closing quote of a field.").arg(line);
-            return false;
+            return fail(QStringLiteral("Line %1: text follows the closing quote of a field.").arg(line));
         } else if (c == QLatin1Char('"') && fieldLength == 0) {
             quoted = true;
             quoteLine = line;
@@ -166,14 +169,54 @@ bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList
                 return false;
             fieldStarted = true;
         }
+        return true;
     }
-    if (quoted) {
-        errorText = QStringLiteral("Line %1: a quoted field is never closed.").arg(quoteLine);
+
+    // the text has ended: a quote still open is an error, a record begun is kept
+    bool finish()
+    {
+        if (quoted)
+            return fail(QStringLiteral("Line %1: a quoted field is never closed.").arg(quoteLine));
+        return !(fieldStarted || fieldLength > 0 || afterQuote) || endRecord();
+    }
+};
+
+// every 64 Ki characters: false when the caller asked to cancel; the progress is told otherwise
+bool keepReading(const ReadLimits& limits, qsizetype i, qsizetype n, QString& errorText, bool* cancelled)
+{
+    if (limits.cancel && limits.cancel->load()) {
+        if (cancelled)
+            *cancelled = true;
+        errorText = QStringLiteral("The read was cancelled.");
         return false;
     }
-    if ((fieldStarted || fieldLength > 0 || afterQuote) && !endRecord())
+    if (limits.progress)
+        limits.progress(i, n);
+    return true;
+}
+
+} // namespace
+
+bool parse(const QString& text, QChar delimiter, const ReadLimits& limits, QList<QStringList>& rows,
+           QString& errorText, bool* cancelled)
+{
+    errorText.clear();
+    rows.clear();
+    if (cancelled)
+        *cancelled = false;
+    CsvScan scan{text, delimiter, limits, errorText};
+    const qsizetype n = text.size();
+    const bool watched = limits.cancel || limits.progress;
+    for (qsizetype i = text.startsWith(QChar(0xFEFF)) ? 1 : 0; i < n; ++i) {
+        if (watched && (i & 0xFFFF) == 0 && !keepReading(limits, i, n, errorText, cancelled))
+            return false;
+        const QChar c = text.at(i);
+        if (!(scan.quoted ? scan.readQuoted(c, i) : scan.readPlain(c, i)))
+            return false;
+    }
+    if (!scan.finish())
         return false;
-    rows = out;
+    rows = std::move(scan.out);
     return true;
 }
 

@@ -152,100 +152,128 @@ bool loadStoredState(QSqlDatabase& db, Kind kind, StoredState& state, QString& e
     return loadTripSpans(db, state.spans, errorText);
 }
 
+// false: the check is final (refused), and the row adds no key
+bool refuse(RowCheck& check, const QString& reason)
+{
+    check.verdict = Verdict::Refused;
+    check.reason = reason;
+    return false;
+}
+
+void markDuplicate(RowCheck& check, const QString& reason)
+{
+    check.verdict = Verdict::Duplicate;
+    check.reason = reason;
+}
+
+bool checkTrip(const ImportRow& row, const StoredState& state, RowCheck& check, QString& key)
+{
+    if (row.tripNo.trimmed().isEmpty())
+        return refuse(check, QStringLiteral("Trip # is blank."));
+    if (row.payweek.isEmpty())
+        return refuse(check, QStringLiteral("Payweek is blank."));
+    key = tripKey(row.tripNo, row.payweek);
+    if (state.keys.contains(key))
+        markDuplicate(check, QStringLiteral("trip %1 of payweek %2").arg(row.tripNo.trimmed(), row.payweek));
+    return true;
+}
+
+// an APR is one a payweek, kept apart from the keys
+bool checkLine(const ImportRow& row, StoredState& state, RowCheck& check, QString& key)
+{
+    if (row.payweek.isEmpty())
+        return refuse(check, QStringLiteral("Payweek is blank."));
+    if (row.lineKind == QLatin1String("apr")) {
+        if (state.aprPayweeks.contains(row.payweek))
+            markDuplicate(check, QStringLiteral("the APR of payweek %1").arg(row.payweek));
+        state.aprPayweeks.insert(row.payweek);
+        return false;
+    }
+    if (row.name.trimmed().isEmpty())
+        return refuse(check, QStringLiteral("Name is blank."));
+    key = lineKey(row.payweek, row.lineKind, row.name, row.amount);
+    if (state.keys.contains(key))
+        markDuplicate(check,
+                      QStringLiteral("%1 %2 of %3 in payweek %4")
+                          .arg(row.name.trimmed(), row.lineKind, formatMoney(row.amount), row.payweek));
+    return true;
+}
+
+// the trips on the road on the date, of those among (any trip where among is empty)
+QList<int> tripsCovering(const StoredState& state, const QDate& date, const QList<int>& among)
+{
+    QList<int> covering;
+    if (date.isValid())
+        for (const TripSpan& span : state.spans)
+            if (span.first <= date && date <= span.last && (among.isEmpty() || among.contains(span.id)))
+                covering << span.id;
+    return covering;
+}
+
+// the purchase's trip: by its number, the date telling apart trips of one number; else the one trip on
+// the road that day, never a guess
+bool checkFuel(const ImportRow& row, const StoredState& state, RowCheck& check, QString& key)
+{
+    const QString tripNo = row.tripNo.trimmed();
+    const QList<int> numbered = tripNo.isEmpty() ? QList<int>() : state.tripIds.value(tripNo);
+    const QDate date = parsePayweekDate(row.date);
+    int id = numbered.size() == 1 ? numbered.first() : 0;
+    if (numbered.size() > 1) {
+        const QList<int> covering = tripsCovering(state, date, numbered);
+        if (covering.size() != 1)
+            return refuse(check,
+                          QStringLiteral("%1 trips have trip number %2 and the date %3 does not tell which.")
+                              .arg(numbered.size())
+                              .arg(tripNo, row.date));
+        id = covering.first();
+    }
+    if (id == 0) {
+        // a unit number or no number: the trip on the road that day
+        const QList<int> covering = tripsCovering(state, date, {});
+        if (covering.size() > 1)
+            return refuse(check, QStringLiteral("%1 trips have stops on %2; give the trip number.")
+                                     .arg(covering.size())
+                                     .arg(row.date));
+        if (covering.isEmpty())
+            return refuse(
+                check,
+                tripNo.isEmpty()
+                    ? QStringLiteral("No trip has stops on %1; give the trip number.").arg(row.date)
+                    : QStringLiteral("No trip %1, and no trip has stops on %2.").arg(tripNo, row.date));
+        id = covering.first();
+    }
+    check.tripId = id;
+    key = fuelKey(id, row.product, row.gallons, row.cost);
+    if (state.keys.contains(key))
+        markDuplicate(check, QStringLiteral("%1, %2 gal, %3 on trip %4")
+                                 .arg(row.product, formatFixed(row.gallons, 3), formatMoney(row.cost),
+                                      tripNo.isEmpty() ? QStringLiteral("ID %1").arg(id) : tripNo));
+    return true;
+}
+
 RowCheck checkRow(Kind kind, const ImportRow& row, StoredState& state)
 {
     RowCheck check; // a duplicate's reason names what it matches
-    auto refuse = [&check](const QString& reason) {
-        check.verdict = Verdict::Refused;
-        check.reason = reason;
+    if (!row.problem.isEmpty()) {
+        refuse(check, row.problem);
         return check;
-    };
-    if (!row.problem.isEmpty())
-        return refuse(row.problem);
+    }
     QString key;
+    bool keyed = false;
     switch (kind) {
     case Kind::Trips:
-        if (row.tripNo.trimmed().isEmpty())
-            return refuse(QStringLiteral("Trip # is blank."));
-        if (row.payweek.isEmpty())
-            return refuse(QStringLiteral("Payweek is blank."));
-        key = tripKey(row.tripNo, row.payweek);
-        if (state.keys.contains(key)) {
-            check.verdict = Verdict::Duplicate;
-            check.reason = QStringLiteral("trip %1 of payweek %2").arg(row.tripNo.trimmed(), row.payweek);
-        }
+        keyed = checkTrip(row, state, check, key);
         break;
     case Kind::SettlementLines:
-        if (row.payweek.isEmpty())
-            return refuse(QStringLiteral("Payweek is blank."));
-        if (row.lineKind == QLatin1String("apr")) {
-            if (state.aprPayweeks.contains(row.payweek)) {
-                check.verdict = Verdict::Duplicate;
-                check.reason = QStringLiteral("the APR of payweek %1").arg(row.payweek);
-            }
-            state.aprPayweeks.insert(row.payweek);
-            return check;
-        }
-        if (row.name.trimmed().isEmpty())
-            return refuse(QStringLiteral("Name is blank."));
-        key = lineKey(row.payweek, row.lineKind, row.name, row.amount);
-        if (state.keys.contains(key)) {
-            check.verdict = Verdict::Duplicate;
-            check.reason = QStringLiteral("%1 %2 of %3 in payweek %4")
-                               .arg(row.name.trimmed(), row.lineKind, formatMoney(row.amount), row.payweek);
-        }
+        keyed = checkLine(row, state, check, key);
         break;
-    case Kind::FuelPurchases: {
-        const QString tripNo = row.tripNo.trimmed();
-        const QList<int> numbered = tripNo.isEmpty() ? QList<int>() : state.tripIds.value(tripNo);
-        const QDate date = parsePayweekDate(row.date);
-        const auto coveringOf = [&state, &date](const QList<int>& among) {
-            QList<int> covering;
-            if (date.isValid())
-                for (const TripSpan& span : state.spans)
-                    if (span.first <= date && date <= span.last &&
-                        (among.isEmpty() || among.contains(span.id)))
-                        covering << span.id;
-            return covering;
-        };
-        int id = numbered.size() == 1 ? numbered.first() : 0;
-        if (numbered.size() > 1) {
-            // one number on several trips: the one on the road that day, never a guess
-            const QList<int> covering = coveringOf(numbered);
-            if (covering.size() != 1)
-                return refuse(
-                    QStringLiteral("%1 trips have trip number %2 and the date %3 does not tell which.")
-                        .arg(numbered.size())
-                        .arg(tripNo, row.date));
-            id = covering.first();
-        }
-        if (id == 0) {
-            // a unit number or no number: the trip on the road that day
-            const QList<int> covering = coveringOf({});
-            if (covering.size() > 1)
-                return refuse(QStringLiteral("%1 trips have stops on %2; give the trip number.")
-                                  .arg(covering.size())
-                                  .arg(row.date));
-            if (covering.isEmpty())
-                return refuse(
-                    tripNo.isEmpty()
-                        ? QStringLiteral("No trip has stops on %1; give the trip number.").arg(row.date)
-                        : QStringLiteral("No trip %1, and no trip has stops on %2.").arg(tripNo, row.date));
-            id = covering.first();
-        }
-        check.tripId = id;
-        key = fuelKey(id, row.product, row.gallons, row.cost);
-        if (state.keys.contains(key)) {
-            check.verdict = Verdict::Duplicate;
-            check.reason = QStringLiteral("%1, %2 gal, %3 on trip %4")
-                               .arg(row.product, formatFixed(row.gallons, 3), formatMoney(row.cost),
-                                    tripNo.isEmpty() ? QStringLiteral("ID %1").arg(id) : tripNo);
-        }
+    case Kind::FuelPurchases:
+        keyed = checkFuel(row, state, check, key);
         break;
-    }
     }
     // a second row of the same file with the same key matches the first
-    state.keys.insert(key);
+    if (keyed)
+        state.keys.insert(key);
     return check;
 }
 
@@ -764,164 +792,194 @@ QString withoutFormulaGuard(const QString& text)
 
 } // namespace
 
-QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList<ColumnMatch>& matches)
+namespace {
+
+// One row of the file read into an import row: each cell by the field of its column, every problem noted.
+struct RowReader
 {
-    QList<ImportRow> result;
-    result.reserve(rows.size());
-    for (int r = 0; r < rows.size(); ++r) {
-        const QStringList& cells = rows.at(r);
-        ImportRow row;
-        row.line = r + 1;
-        QStringList problems;
-        bool haveAmount = false, haveNet = false;
-        double net = 0.0;
-        QString productText;
-        for (int c = 0; c < matches.size() && c < cells.size(); ++c) {
-            const ColumnMatch& match = matches.at(c);
-            const QString& cell = cells.at(c);
-            if (match.field == Field::Ignore)
-                continue;
-            // a cell typed or pasted into the grid is held to the file's bounds
-            if (cell.size() > kMaxCellLength) {
-                problems << QStringLiteral("Column %1 has %L2 characters; a cell may have at most %L3.")
-                                .arg(c + 1)
-                                .arg(cell.size())
-                                .arg(kMaxCellLength);
-                continue;
-            }
-            if (std::any_of(cell.cbegin(), cell.cend(), [](QChar ch) {
-                    return ch != QLatin1Char('\n') && ch != QLatin1Char('\r') &&
-                           CsvReader::isControlCharacter(ch);
-                })) {
-                problems << QStringLiteral("Column %1 holds a control character.").arg(c + 1);
-                continue;
-            }
-            const QString value = cell.trimmed();
-            const auto money = [&](double& target, const QString& label) {
-                if (!readMoney(value, target))
-                    problems << QStringLiteral("%1 %2 is no amount.").arg(label, quotedText(value));
-            };
-            const auto number = [&](double& target, const QString& label) {
-                if (!readNumber(value, target))
-                    problems << QStringLiteral("%1 %2 is no number.").arg(label, quotedText(value));
-            };
-            const auto date = [&](QString& target, const QString& label) {
-                QString why;
-                if (!readDate(value, target, &why))
-                    problems << QStringLiteral("%1 %2 %3.").arg(label, quotedText(value), why);
-            };
-            // a text longer than the form takes is refused, never cut
-            const auto longerThan = [&](const QString& text, int limit, const QString& what) {
-                if (text.size() <= limit)
-                    return false;
-                problems << QStringLiteral("%1 has %L2 characters; it may have at most %3.")
-                                .arg(what)
-                                .arg(text.size())
-                                .arg(limit);
-                return true;
-            };
-            switch (match.field) {
-            case Field::Ignore:
-                break;
-            case Field::TripNumber:
-                row.tripNo = withoutFormulaGuard(value);
-                if (longerThan(row.tripNo, TextLimits::kTripNumber, QStringLiteral("Trip #")))
-                    row.tripNo.clear();
-                break;
-            case Field::Payweek:
-                if (!value.isEmpty())
-                    date(row.payweek, QStringLiteral("Payweek"));
-                break;
-            case Field::Date:
-                if (value.isEmpty())
-                    problems << QStringLiteral("Date is blank.");
-                else
-                    date(row.date, QStringLiteral("Date"));
-                break;
-            case Field::EmptyMiles:
-                number(row.emptyMiles, QStringLiteral("Empty Miles"));
-                break;
-            case Field::LoadedMiles:
-                number(row.loadedMiles, QStringLiteral("Loaded Miles"));
-                break;
-            case Field::CarrierPct:
-                number(row.carrierPct, QStringLiteral("Carrier %"));
-                break;
-            case Field::Gallons:
-                number(row.gallons, QStringLiteral("Gallons"));
-                break;
-            case Field::Linehaul:
-                money(row.linehaul, QStringLiteral("Linehaul"));
-                break;
-            case Field::FuelSurcharge:
-                money(row.fusu, QStringLiteral("FUSU"));
-                break;
-            case Field::Amount:
-                money(row.amount, QStringLiteral("Amount"));
-                haveAmount = !value.isEmpty();
-                break;
-            case Field::Discount:
-                money(row.discount, QStringLiteral("Discount"));
-                break;
-            case Field::Net:
-                money(net, QStringLiteral("Net"));
-                haveNet = !value.isEmpty();
-                break;
-            case Field::PayItem:
-            case Field::CostItem: {
-                if (value.isEmpty())
-                    break;
-                const QString name = match.itemName.trimmed();
-                if (longerThan(name, TextLimits::kItemName,
-                               QStringLiteral("The item name of column %1").arg(c + 1)))
-                    break;
-                double amount = 0.0;
-                if (!readMoney(value, amount)) {
-                    problems << QStringLiteral("%1 %2 is no amount.").arg(name, quotedText(value));
-                    break;
-                }
-                if (name.isEmpty()) {
-                    problems << QStringLiteral("An item column has no name.");
-                    break;
-                }
-                if (amount != 0.0)
-                    (match.field == Field::PayItem ? row.payItems : row.costItems).append({name, amount});
-                break;
-            }
-            case Field::Stops: {
-                QString problem;
-                if (!readStops(cell, row.stops, problem))
-                    problems << problem;
-                break;
-            }
-            case Field::LineKind: {
-                const QString kindText = value.toLower();
-                if (kindText == QLatin1String("revenue") || kindText == QLatin1String("income") ||
-                    kindText == QLatin1String("credit"))
-                    row.lineKind = QStringLiteral("revenue");
-                else if (kindText == QLatin1String("expense") || kindText == QLatin1String("deduction") ||
-                         kindText == QLatin1String("debit"))
-                    row.lineKind = QStringLiteral("expense");
-                else if (kindText == QLatin1String("apr"))
-                    row.lineKind = QStringLiteral("apr");
-                else
-                    problems
-                        << QStringLiteral("Kind %1 is not revenue, expense or apr.").arg(quotedText(value));
-                break;
-            }
-            case Field::Name:
-                row.name = withoutFormulaGuard(value);
-                if (longerThan(row.name, TextLimits::kItemName, QStringLiteral("Name")))
-                    row.name.clear();
-                break;
-            case Field::Location:
-                row.location = value;
-                break;
-            case Field::Product:
-                productText = value;
-                break;
-            }
+    ImportRow row;
+    QStringList problems;
+    bool haveAmount = false;
+    bool haveNet = false;
+    double net = 0.0;
+    QString productText;
+
+    // a cell typed or pasted into the grid is held to the file's bounds
+    bool withinBounds(int c, const QString& cell)
+    {
+        if (cell.size() > kMaxCellLength) {
+            problems << QStringLiteral("Column %1 has %L2 characters; a cell may have at most %L3.")
+                            .arg(c + 1)
+                            .arg(cell.size())
+                            .arg(kMaxCellLength);
+            return false;
         }
+        if (std::any_of(cell.cbegin(), cell.cend(), [](QChar ch) {
+                return ch != QLatin1Char('\n') && ch != QLatin1Char('\r') &&
+                       CsvReader::isControlCharacter(ch);
+            })) {
+            problems << QStringLiteral("Column %1 holds a control character.").arg(c + 1);
+            return false;
+        }
+        return true;
+    }
+
+    void money(const QString& value, double& target, const QString& label)
+    {
+        if (!readMoney(value, target))
+            problems << QStringLiteral("%1 %2 is no amount.").arg(label, quotedText(value));
+    }
+
+    void number(const QString& value, double& target, const QString& label)
+    {
+        if (!readNumber(value, target))
+            problems << QStringLiteral("%1 %2 is no number.").arg(label, quotedText(value));
+    }
+
+    void date(const QString& value, QString& target, const QString& label)
+    {
+        QString why;
+        if (!readDate(value, target, &why))
+            problems << QStringLiteral("%1 %2 %3.").arg(label, quotedText(value), why);
+    }
+
+    // a text longer than the form takes is refused, never cut
+    bool longerThan(const QString& text, int limit, const QString& what)
+    {
+        if (text.size() <= limit)
+            return false;
+        problems << QStringLiteral("%1 has %L2 characters; it may have at most %3.")
+                        .arg(what)
+                        .arg(text.size())
+                        .arg(limit);
+        return true;
+    }
+
+    void readCell(const ColumnMatch& match, int c, const QString& cell)
+    {
+        const QString value = cell.trimmed();
+        switch (match.field) {
+        case Field::TripNumber:
+            row.tripNo = withoutFormulaGuard(value);
+            if (longerThan(row.tripNo, TextLimits::kTripNumber, QStringLiteral("Trip #")))
+                row.tripNo.clear();
+            break;
+        case Field::Payweek:
+            if (!value.isEmpty())
+                date(value, row.payweek, QStringLiteral("Payweek"));
+            break;
+        case Field::Date:
+            if (value.isEmpty())
+                problems << QStringLiteral("Date is blank.");
+            else
+                date(value, row.date, QStringLiteral("Date"));
+            break;
+        case Field::PayItem:
+        case Field::CostItem:
+            readItem(match, c, value);
+            break;
+        case Field::Stops: {
+            QString problem;
+            if (!readStops(cell, row.stops, problem))
+                problems << problem;
+            break;
+        }
+        case Field::LineKind:
+            readLineKind(value);
+            break;
+        case Field::Name:
+            row.name = withoutFormulaGuard(value);
+            if (longerThan(row.name, TextLimits::kItemName, QStringLiteral("Name")))
+                row.name.clear();
+            break;
+        case Field::Location:
+            row.location = value;
+            break;
+        case Field::Product:
+            productText = value;
+            break;
+        default:
+            readFigure(match.field, value);
+            break;
+        }
+    }
+
+    void readFigure(Field field, const QString& value)
+    {
+        switch (field) {
+        case Field::EmptyMiles:
+            number(value, row.emptyMiles, QStringLiteral("Empty Miles"));
+            break;
+        case Field::LoadedMiles:
+            number(value, row.loadedMiles, QStringLiteral("Loaded Miles"));
+            break;
+        case Field::CarrierPct:
+            number(value, row.carrierPct, QStringLiteral("Carrier %"));
+            break;
+        case Field::Gallons:
+            number(value, row.gallons, QStringLiteral("Gallons"));
+            break;
+        case Field::Linehaul:
+            money(value, row.linehaul, QStringLiteral("Linehaul"));
+            break;
+        case Field::FuelSurcharge:
+            money(value, row.fusu, QStringLiteral("FUSU"));
+            break;
+        case Field::Amount:
+            money(value, row.amount, QStringLiteral("Amount"));
+            haveAmount = !value.isEmpty();
+            break;
+        case Field::Discount:
+            money(value, row.discount, QStringLiteral("Discount"));
+            break;
+        case Field::Net:
+            money(value, net, QStringLiteral("Net"));
+            haveNet = !value.isEmpty();
+            break;
+        default:
+            break;
+        }
+    }
+
+    // a pay or cost item column: its amount under the column's item name; a zero is no item
+    void readItem(const ColumnMatch& match, int c, const QString& value)
+    {
+        if (value.isEmpty())
+            return;
+        const QString name = match.itemName.trimmed();
+        if (longerThan(name, TextLimits::kItemName, QStringLiteral("The item name of column %1").arg(c + 1)))
+            return;
+        double amount = 0.0;
+        if (!readMoney(value, amount)) {
+            problems << QStringLiteral("%1 %2 is no amount.").arg(name, quotedText(value));
+            return;
+        }
+        if (name.isEmpty()) {
+            problems << QStringLiteral("An item column has no name.");
+            return;
+        }
+        if (amount != 0.0)
+            (match.field == Field::PayItem ? row.payItems : row.costItems).append({name, amount});
+    }
+
+    void readLineKind(const QString& value)
+    {
+        const QString kindText = value.toLower();
+        if (kindText == QLatin1String("revenue") || kindText == QLatin1String("income") ||
+            kindText == QLatin1String("credit"))
+            row.lineKind = QStringLiteral("revenue");
+        else if (kindText == QLatin1String("expense") || kindText == QLatin1String("deduction") ||
+                 kindText == QLatin1String("debit"))
+            row.lineKind = QStringLiteral("expense");
+        else if (kindText == QLatin1String("apr"))
+            row.lineKind = QStringLiteral("apr");
+        else
+            problems << QStringLiteral("Kind %1 is not revenue, expense or apr.").arg(quotedText(value));
+    }
+
+    // what a row of its kind needs beyond its cells: a line's kind, a purchase's fuel and its cost
+    void finish(Kind kind)
+    {
         if (kind == Kind::SettlementLines && row.lineKind.isEmpty() && problems.isEmpty())
             problems << QStringLiteral("Kind is blank (revenue, expense or apr).");
         if (kind == Kind::FuelPurchases) {
@@ -936,7 +994,27 @@ QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList
                 problems << QStringLiteral("Amount is blank.");
         }
         row.problem = problems.join(QLatin1Char(' '));
-        result << row;
+    }
+};
+
+} // namespace
+
+QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList<ColumnMatch>& matches)
+{
+    QList<ImportRow> result;
+    result.reserve(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList& cells = rows.at(r);
+        RowReader reader;
+        reader.row.line = r + 1;
+        for (int c = 0; c < matches.size() && c < cells.size(); ++c) {
+            const ColumnMatch& match = matches.at(c);
+            const QString& cell = cells.at(c);
+            if (match.field != Field::Ignore && reader.withinBounds(c, cell))
+                reader.readCell(match, c, cell);
+        }
+        reader.finish(kind);
+        result << reader.row;
     }
     return result;
 }

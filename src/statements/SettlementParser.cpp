@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <array>
 #include <cmath>
 
 void SettlementParseResult::addRow(ReviewRow row)
@@ -512,59 +513,74 @@ bool mendLostFigure(ReviewRow& row, const RowFigures& f, const StatementFigureTe
     return false;
 }
 
-// A row whose figures fail, read from a scan: every other place of the decimal point in one figure is
-// tried; exactly one placement that makes the row add up mends it. A figure lost past reading is put right
-// where the others leave it one value (gallonsDecimals: how the other rows print their gallons; -1 unknown).
-void checkFigures(ReviewRow& row, const RowFigures& figures, const StatementFigureTexts& texts, bool scanned,
-                  int gallonsDecimals)
+std::array<const QString*, 5> figureTextsOf(const StatementFigureTexts& texts)
 {
-    const QString why = whyNotAddingUp(figures);
-    const QString* all[5] = {&texts.gallons, &texts.price, &texts.cost, &texts.discount, &texts.net};
-    if (why.isEmpty() && !figures.present[Gallons] && scanned) {
+    return {&texts.gallons, &texts.price, &texts.cost, &texts.discount, &texts.net};
+}
+
+// A row that adds up, read from a scan, whose gallons or a money figure was no figure: mended where the
+// other figures give it, noted otherwise. False when every figure read.
+bool noteUnreadFigure(ReviewRow& row, const RowFigures& figures, const StatementFigureTexts& texts,
+                      int gallonsDecimals)
+{
+    if (!figures.present[Gallons]) {
         if (mendLostFigure(row, figures, texts, gallonsDecimals))
-            return;
+            return true;
         if (!texts.gallons.trimmed().isEmpty()) {
             row.suspectReason = QStringLiteral("The scan read the gallons as \"%1\", which is no figure.")
                                     .arg(texts.gallons.trimmed());
-            return;
+            return true;
         }
     }
-    if (why.isEmpty() && scanned) {
-        // a money figure garbled past reading that the row's other figures give
-        for (const int i : {Cost, Net}) {
-            if (figures.present[i] || all[i]->trimmed().isEmpty())
-                continue;
-            const double given = i == Cost ? row.cost : row.amount;
-            const bool confirmed = figures.present[Gallons] && figures.present[Price] &&
-                                   costsExactly(figures.value[Gallons], figures.value[Price], row.cost);
-            row.mended = confirmed;
+    const auto all = figureTextsOf(texts);
+    // a money figure garbled past reading that the row's other figures give
+    for (const int i : {Cost, Net}) {
+        if (figures.present[i] || all[i]->trimmed().isEmpty())
+            continue;
+        const double given = i == Cost ? row.cost : row.amount;
+        const bool confirmed = figures.present[Gallons] && figures.present[Price] &&
+                               costsExactly(figures.value[Gallons], figures.value[Price], row.cost);
+        row.mended = confirmed;
+        row.suspectReason =
+            QStringLiteral("The scan read the %1 as \"%2\", which is no figure; it was taken as %3 from %4.")
+                .arg(QLatin1String(figureName(i)), all[i]->trimmed(), formatFixed(given, 2),
+                     confirmed   ? QStringLiteral("the row's other figures")
+                     : i == Cost ? QStringLiteral("the net and the discount")
+                                 : QStringLiteral("the cost less the discount"));
+        return true;
+    }
+    return false;
+}
+
+// "22." adds up, but the scan may have lost what stood after the point
+void noteBareDot(ReviewRow& row, const StatementFigureTexts& texts)
+{
+    static const QRegularExpression bareDot(QStringLiteral("(?<![\\d.,])\\d+\\.(?=\\s|$|[A-Za-z)-])"));
+    const auto all = figureTextsOf(texts);
+    for (int i = 0; i < 5; ++i)
+        if (bareDot.match(*all[i]).hasMatch()) {
             row.suspectReason =
-                QStringLiteral(
-                    "The scan read the %1 as \"%2\", which is no figure; it was taken as %3 from %4.")
-                    .arg(QLatin1String(figureName(i)), all[i]->trimmed(), formatFixed(given, 2),
-                         confirmed   ? QStringLiteral("the row's other figures")
-                         : i == Cost ? QStringLiteral("the net and the discount")
-                                     : QStringLiteral("the cost less the discount"));
-            return;
+                QStringLiteral("The scan read the %1 as %2; digits after the point may be lost.")
+                    .arg(QLatin1String(figureName(i)), all[i]->trimmed());
+            break;
         }
-    }
-    if (why.isEmpty()) {
-        // "22." adds up, but the scan may have lost what stood after the point
-        static const QRegularExpression bareDot(QStringLiteral("(?<![\\d.,])\\d+\\.(?=\\s|$|[A-Za-z)-])"));
-        for (int i = 0; i < 5; ++i)
-            if (bareDot.match(*all[i]).hasMatch()) {
-                row.suspectReason =
-                    QStringLiteral("The scan read the %1 as %2; digits after the point may be lost.")
-                        .arg(QLatin1String(figureName(i)), all[i]->trimmed());
-                break;
-            }
-        return;
-    }
+}
+
+// The placements of a decimal point that make a failing row add up: how many, and the last one found.
+struct PointPlacement
+{
     int passing = 0;
-    int mendedFigure = -1;
-    double mendedValue = 0;
-    int mendedDecimals = 0;
-    for (int i = 0; scanned && i < 5; ++i) {
+    int figure = -1;
+    double value = 0;
+    int decimals = 0;
+};
+
+// every other place of the point in each figure read, each tried alone
+PointPlacement placementsThatAddUp(const RowFigures& figures, const StatementFigureTexts& texts)
+{
+    PointPlacement found;
+    const auto all = figureTextsOf(texts);
+    for (int i = 0; i < 5; ++i) {
         if (!figures.present[i])
             continue;
         QString digits;
@@ -588,52 +604,72 @@ void checkFigures(ReviewRow& row, const RowFigures& figures, const StatementFigu
             RowFigures tried = figures;
             tried.value[i] = candidate;
             tried.decimals[i] = decimals;
-            if (whyNotAddingUp(tried).isEmpty()) {
-                ++passing;
-                mendedFigure = i;
-                mendedValue = candidate;
-                mendedDecimals = decimals;
-            }
+            if (whyNotAddingUp(tried).isEmpty())
+                found = {found.passing + 1, i, candidate, decimals};
         }
     }
-    if (passing == 0 && scanned && mendLostFigure(row, figures, texts, gallonsDecimals))
-        return;
-    if (passing != 1) {
-        row.suspectReason = why;
-        return;
-    }
-    const QString readText = all[mendedFigure]->trimmed();
-    const QString mendedText = formatFixed(mendedValue, mendedDecimals);
-    switch (mendedFigure) {
+    return found;
+}
+
+// the row takes the one placement that adds up; a cost, discount or net mended carries into the figures
+// the statement left out
+void applyPlacement(ReviewRow& row, const RowFigures& figures, const StatementFigureTexts& texts,
+                    const PointPlacement& mend)
+{
+    const QString readText = figureTextsOf(texts)[mend.figure]->trimmed();
+    const QString mendedText = formatFixed(mend.value, mend.decimals);
+    switch (mend.figure) {
     case Gallons:
-        row.gallons = std::fabs(mendedValue);
+        row.gallons = std::fabs(mend.value);
         break;
     case Price:
-        row.price = std::fabs(mendedValue);
+        row.price = std::fabs(mend.value);
         break;
     case Cost:
-        row.cost = mendedValue;
+        row.cost = mend.value;
         if (!figures.present[Net])
-            row.amount = roundCents(mendedValue - row.discount);
+            row.amount = roundCents(mend.value - row.discount);
         break;
     case Discount:
-        row.discount = roundCents(std::fabs(mendedValue));
+        row.discount = roundCents(std::fabs(mend.value));
         if (!figures.present[Net])
             row.amount = roundCents(row.cost - row.discount);
         else if (!figures.present[Cost])
             row.cost = roundCents(row.amount + row.discount);
         break;
     case Net:
-        row.amount = mendedValue;
+        row.amount = mend.value;
         if (!figures.present[Cost])
-            row.cost = roundCents(mendedValue + row.discount);
+            row.cost = roundCents(mend.value + row.discount);
         break;
     }
     row.mended = true;
     row.suspectReason =
         QStringLiteral("The scan read the %1 as %2; it was mended to %3, the one reading with "
                        "which the row adds up.")
-            .arg(QLatin1String(figureName(mendedFigure)), readText, mendedText);
+            .arg(QLatin1String(figureName(mend.figure)), readText, mendedText);
+}
+
+// A row whose figures fail, read from a scan: every other place of the decimal point in one figure is
+// tried; exactly one placement that makes the row add up mends it. A figure lost past reading is put right
+// where the others leave it one value (gallonsDecimals: how the other rows print their gallons; -1 unknown).
+void checkFigures(ReviewRow& row, const RowFigures& figures, const StatementFigureTexts& texts, bool scanned,
+                  int gallonsDecimals)
+{
+    const QString why = whyNotAddingUp(figures);
+    if (why.isEmpty()) {
+        if (!scanned || !noteUnreadFigure(row, figures, texts, gallonsDecimals))
+            noteBareDot(row, texts);
+        return;
+    }
+    const PointPlacement mend = scanned ? placementsThatAddUp(figures, texts) : PointPlacement();
+    if (mend.passing == 0 && scanned && mendLostFigure(row, figures, texts, gallonsDecimals))
+        return;
+    if (mend.passing != 1) {
+        row.suspectReason = why;
+        return;
+    }
+    applyPlacement(row, figures, texts, mend);
 }
 
 // A minus a scan put apart before a charge ("- 26.93") where the row adds up only without it is a speck.
@@ -705,6 +741,231 @@ bool isScan(const QList<StatementPage>& pages, const QStringList& unsureWords)
     return false;
 }
 
+// The text lines of the words, with their pages (from 1); a wide gap between lines is a blank line.
+struct WordLines
+{
+    QStringList texts;
+    QList<int> pages;
+};
+
+WordLines wordLinesOf(const QList<StatementLine>& lines)
+{
+    WordLines out;
+    const double pitch = StatementWords::linePitch(lines);
+    for (int i = 0; i < lines.size(); ++i) {
+        const StatementLine& line = lines.at(i);
+        if (i > 0 &&
+            (lines.at(i - 1).page != line.page || line.box.top() - lines.at(i - 1).box.top() > pitch * 1.6)) {
+            out.texts << QString();
+            out.pages << line.page + 1;
+        }
+        out.texts << line.text();
+        out.pages << line.page + 1;
+    }
+    return out;
+}
+
+// the words give the lines in reading order even where the text runs columns together
+void findTruckAndPayweek(SettlementParseResult& result, const QString& text, const QStringList& lineTexts)
+{
+    result.truckNumber = findTruckNumber(text);
+    const QString wordsText = lineTexts.join(QLatin1Char('\n'));
+    if (result.truckNumber.isEmpty() && !lineTexts.isEmpty())
+        result.truckNumber = findTruckNumber(wordsText);
+    result.payweek = findSettlementDate(text);
+    if (result.payweek.isEmpty() && !lineTexts.isEmpty())
+        result.payweek = findSettlementDate(wordsText);
+}
+
+// The rows as one reader read them, which reader that was, and what the log says of it.
+struct StatementRead
+{
+    StatementReading reading;
+    QString readerUsed;
+    QString readLog;
+    QString layoutLog;
+};
+
+StatementRead readWithForcedLayout(const QList<StatementLine>& lines, const StatementLayout& forced)
+{
+    StatementRead read;
+    read.reading = StatementTableReader::readWithLayout(lines, forced);
+    read.readerUsed = forced.name;
+    read.readLog = QStringLiteral("with the layout \"%1\"").arg(forced.name);
+    if (read.reading.headerText.isEmpty())
+        read.layoutLog =
+            QStringLiteral("The header line of the layout \"%1\" was not found in this statement.")
+                .arg(forced.name);
+    return read;
+}
+
+// the purchase blocks of the word lines, or of the text's lines where there are no words
+StatementReading readRecords(const WordLines& wordLines, const QString& text)
+{
+    if (!wordLines.texts.isEmpty())
+        return StatementRecordReader::read(wordLines.texts, wordLines.pages);
+    QStringList textLines;
+    QList<int> textPages;
+    int page = 1;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        page += int(line.count(QLatin1Char('\f')));
+        textLines << QString(line).remove(QLatin1Char('\f'));
+        textPages << page;
+    }
+    return StatementRecordReader::read(textLines, textPages);
+}
+
+// a layout taught for the statement first, then the table, the purchase blocks, and line by line
+StatementRead readWithoutForcedLayout(const QList<StatementLine>& lines, const WordLines& wordLines,
+                                      const PdfExtractionResult& extraction,
+                                      const QList<StatementLayout>& taught)
+{
+    StatementRead read;
+    StatementReading& reading = read.reading;
+    const int fits = StatementLayouts::findFor(taught, extraction.words);
+    if (fits >= 0) {
+        reading = StatementTableReader::readWithLayout(lines, taught.at(fits));
+        if (!reading.rows.isEmpty()) {
+            read.readerUsed = taught.at(fits).name;
+            read.readLog = QStringLiteral("with the layout \"%1\" you taught").arg(taught.at(fits).name);
+        } else {
+            read.layoutLog = QStringLiteral("The statement looks like the layout \"%1\" you taught, but its "
+                                            "header line was not found; it was read without that layout.")
+                                 .arg(taught.at(fits).name);
+        }
+    }
+    if (reading.rows.isEmpty() && !lines.isEmpty()) {
+        reading = StatementTableReader::read(lines);
+        read.readerUsed = QStringLiteral("table");
+        read.readLog = QStringLiteral("from the table");
+    }
+    if (reading.rows.isEmpty()) {
+        reading = readRecords(wordLines, extraction.text);
+        read.readerUsed = QStringLiteral("records");
+        read.readLog = QStringLiteral("from the purchase blocks");
+    }
+    if (reading.rows.isEmpty()) {
+        StatementReading byLines;
+        byLines.rows = parseFuelDefRows(extraction.text);
+        if (!byLines.rows.isEmpty() || reading.sums.isEmpty()) {
+            reading = byLines;
+            reading.figures.resize(reading.rows.size());
+            read.readerUsed = QStringLiteral("lines");
+            read.readLog = QStringLiteral("line by line");
+        }
+    }
+    return read;
+}
+
+// how the rows print their gallons, where most of them agree; -1 where they do not
+int gallonsDecimalsOf(const StatementReading& reading)
+{
+    int gallonsDecimals = -1;
+    QHash<int, int> counts;
+    int readable = 0;
+    for (const StatementFigureTexts& texts : reading.figures) {
+        bool read = false;
+        StatementTableReader::figureOf(texts.gallons, &read);
+        if (read) {
+            ++counts[decimalsOf(texts.gallons)];
+            ++readable;
+        }
+    }
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            gallonsDecimals = it.key();
+        }
+    return most * 2 <= readable ? -1 : gallonsDecimals;
+}
+
+// the line reader's figures, as far as the line shows them
+void checkLineRow(ReviewRow& row, bool scanned)
+{
+    if (!row.suspectReason.isEmpty())
+        return;
+    static const QRegularExpression gallonsText(
+        QStringLiteral("(?<![\\w.,])(\\d[\\d,]*(?:\\.\\d*)?)\\s*GAL(?:LONS?|S)?(?![A-Za-z])"),
+        QRegularExpression::CaseInsensitiveOption);
+    StatementFigureTexts texts;
+    texts.gallons = gallonsText.match(row.source_line).captured(1);
+    texts.cost = formatFixed(row.cost, 2);
+    texts.net = formatFixed(row.amount, 2);
+    if (row.discount != 0.0)
+        texts.discount = formatFixed(row.discount, 2);
+    checkRow(row, texts, scanned);
+}
+
+void checkRows(StatementReading& reading, const QString& readerUsed, bool scanned)
+{
+    const int gallonsDecimals = gallonsDecimalsOf(reading);
+    for (int i = 0; i < reading.rows.size(); ++i) {
+        ReviewRow& row = reading.rows[i];
+        if (readerUsed == QLatin1String("lines")) {
+            checkLineRow(row, scanned);
+        } else if (i < reading.figures.size()) {
+            checkRow(row, reading.figures.at(i), scanned, gallonsDecimals);
+            const QString& note = reading.figures.at(i).productNote;
+            if (!note.isEmpty())
+                row.suspectReason =
+                    row.suspectReason.isEmpty() ? note : note + QLatin1Char(' ') + row.suspectReason;
+        }
+    }
+}
+
+QString rowsReadLog(const QList<ReviewRow>& rows, const QString& readLog)
+{
+    if (rows.isEmpty())
+        return QStringLiteral("No fuel or DEF rows were found in the statement.");
+    int first = 0;
+    int last = 0;
+    for (const ReviewRow& row : rows)
+        if (row.page > 0) {
+            first = first == 0 ? row.page : std::min(first, row.page);
+            last = std::max(last, row.page);
+        }
+    return QStringLiteral("Read %1 fuel and DEF %2 %3%4.")
+        .arg(rows.size())
+        .arg(rows.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"), readLog,
+             pagesText(first, last));
+}
+
+QString sumLog(const StatementSum& sum)
+{
+    const bool gallons = sum.field == StatementField::Gallons;
+    const QString stated = gallons ? formatFixed(sum.stated, 3) : grouped(sum.stated);
+    const QString read = gallons ? formatFixed(sum.read, 3) : grouped(sum.read);
+    if (sum.matches())
+        return QStringLiteral("%1 on the statement %2; rows read %3.").arg(sum.label, stated, read);
+    return QStringLiteral("%1 on the statement %2; rows read %3: %4 %5.")
+        .arg(sum.label, stated, read,
+             gallons ? formatFixed(std::fabs(sum.stated - sum.read), 3)
+                     : grouped(std::fabs(sum.stated - sum.read)),
+             sum.stated > sum.read ? QStringLiteral("missing") : QStringLiteral("too many"));
+}
+
+void writeLog(SettlementParseResult& result, const StatementRead& read)
+{
+    result.log << (result.truckNumber.isEmpty()
+                       ? QStringLiteral("No truck number was found on the statement.")
+                       : QStringLiteral("Truck %1.").arg(result.truckNumber));
+    result.log << (result.payweek.isEmpty() ? QStringLiteral("No settlement date was found on the statement.")
+                                            : QStringLiteral("Payweek %1.").arg(result.payweek));
+    if (!read.layoutLog.isEmpty())
+        result.log << read.layoutLog;
+    result.log << rowsReadLog(result.rows, read.readLog);
+    for (const StatementSum& sum : result.sums)
+        result.log << sumLog(sum);
+    for (const ReviewRow& row : result.rows)
+        if (!row.suspectReason.isEmpty())
+            result.log << QStringLiteral("Check row %1 (%2%3): %4")
+                              .arg(QString::number(row.id), row.description,
+                                   row.trip_no.isEmpty() ? QString()
+                                                         : QStringLiteral(", trip ") + row.trip_no,
+                                   row.suspectReason);
+}
+
 SettlementParseResult readStatement(const QString& pdfPath, const PdfExtractionResult& extraction,
                                     const QList<StatementLayout>& taught, const StatementLayout* forced)
 {
@@ -715,189 +976,24 @@ SettlementParseResult readStatement(const QString& pdfPath, const PdfExtractionR
     result.words = extraction.words;
 
     const QList<StatementLine> lines = StatementWords::linesOf(extraction.words);
-    QStringList lineTexts;
-    QList<int> linePages;
-    const double pitch = StatementWords::linePitch(lines);
-    for (int i = 0; i < lines.size(); ++i) {
-        const StatementLine& line = lines.at(i);
-        // a wide gap between lines is a blank line of the text
-        if (i > 0 &&
-            (lines.at(i - 1).page != line.page || line.box.top() - lines.at(i - 1).box.top() > pitch * 1.6)) {
-            lineTexts << QString();
-            linePages << line.page + 1;
-        }
-        lineTexts << line.text();
-        linePages << line.page + 1;
-    }
-    // the words give the lines in reading order even where the text runs columns together
-    const QString text = extraction.text;
-    result.truckNumber = findTruckNumber(text);
-    const QString wordsText = lineTexts.join(QLatin1Char('\n'));
-    if (result.truckNumber.isEmpty() && !lineTexts.isEmpty())
-        result.truckNumber = findTruckNumber(wordsText);
-    result.payweek = findSettlementDate(text);
-    if (result.payweek.isEmpty() && !lineTexts.isEmpty())
-        result.payweek = findSettlementDate(wordsText);
+    const WordLines wordLines = wordLinesOf(lines);
+    findTruckAndPayweek(result, extraction.text, wordLines.texts);
 
-    StatementReading reading;
-    QString readLog;
-    QString layoutLog;
-    if (forced) {
-        reading = StatementTableReader::readWithLayout(lines, *forced);
-        result.readerUsed = forced->name;
-        readLog = QStringLiteral("with the layout \"%1\"").arg(forced->name);
-        if (reading.headerText.isEmpty())
-            layoutLog =
-                QStringLiteral("The header line of the layout \"%1\" was not found in this statement.")
-                    .arg(forced->name);
-    } else {
-        const int fits = StatementLayouts::findFor(taught, extraction.words);
-        if (fits >= 0) {
-            reading = StatementTableReader::readWithLayout(lines, taught.at(fits));
-            if (!reading.rows.isEmpty()) {
-                result.readerUsed = taught.at(fits).name;
-                readLog = QStringLiteral("with the layout \"%1\" you taught").arg(taught.at(fits).name);
-            } else {
-                layoutLog = QStringLiteral("The statement looks like the layout \"%1\" you taught, but its "
-                                           "header line was not found; it was read without that layout.")
-                                .arg(taught.at(fits).name);
-            }
-        }
-        if (reading.rows.isEmpty() && !lines.isEmpty()) {
-            reading = StatementTableReader::read(lines);
-            result.readerUsed = QStringLiteral("table");
-            readLog = QStringLiteral("from the table");
-        }
-        if (reading.rows.isEmpty()) {
-            if (!lineTexts.isEmpty()) {
-                reading = StatementRecordReader::read(lineTexts, linePages);
-            } else {
-                QStringList textLines;
-                QList<int> textPages;
-                int page = 1;
-                for (const QString& line : extraction.text.split(QLatin1Char('\n'))) {
-                    page += int(line.count(QLatin1Char('\f')));
-                    textLines << QString(line).remove(QLatin1Char('\f'));
-                    textPages << page;
-                }
-                reading = StatementRecordReader::read(textLines, textPages);
-            }
-            result.readerUsed = QStringLiteral("records");
-            readLog = QStringLiteral("from the purchase blocks");
-        }
-        if (reading.rows.isEmpty()) {
-            StatementReading byLines;
-            byLines.rows = parseFuelDefRows(extraction.text);
-            if (!byLines.rows.isEmpty() || reading.sums.isEmpty()) {
-                reading = byLines;
-                reading.figures.resize(reading.rows.size());
-                result.readerUsed = QStringLiteral("lines");
-                readLog = QStringLiteral("line by line");
-            }
-        }
-    }
-
+    StatementRead read = forced ? readWithForcedLayout(lines, *forced)
+                                : readWithoutForcedLayout(lines, wordLines, extraction, taught);
+    result.readerUsed = read.readerUsed;
+    StatementReading& reading = read.reading;
     // a statement that names its truck only in a truck column of the rows
     if (result.truckNumber.isEmpty())
         result.truckNumber = reading.truck;
 
-    const bool scanned = isScan(extraction.words, extraction.unsureWords);
-    // how the rows print their gallons, where most of them agree
-    int gallonsDecimals = -1;
-    {
-        QHash<int, int> counts;
-        int readable = 0;
-        for (const StatementFigureTexts& texts : reading.figures) {
-            bool read = false;
-            StatementTableReader::figureOf(texts.gallons, &read);
-            if (read) {
-                ++counts[decimalsOf(texts.gallons)];
-                ++readable;
-            }
-        }
-        int most = 0;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            if (it.value() > most) {
-                most = it.value();
-                gallonsDecimals = it.key();
-            }
-        if (most * 2 <= readable)
-            gallonsDecimals = -1;
-    }
-    for (int i = 0; i < reading.rows.size(); ++i) {
-        ReviewRow& row = reading.rows[i];
-        if (result.readerUsed == QLatin1String("lines")) {
-            // the line reader's figures, as far as the line shows them
-            if (!row.suspectReason.isEmpty())
-                continue;
-            static const QRegularExpression gallonsText(
-                QStringLiteral("(?<![\\w.,])(\\d[\\d,]*(?:\\.\\d*)?)\\s*GAL(?:LONS?|S)?(?![A-Za-z])"),
-                QRegularExpression::CaseInsensitiveOption);
-            StatementFigureTexts texts;
-            texts.gallons = gallonsText.match(row.source_line).captured(1);
-            texts.cost = formatFixed(row.cost, 2);
-            texts.net = formatFixed(row.amount, 2);
-            if (row.discount != 0.0)
-                texts.discount = formatFixed(row.discount, 2);
-            checkRow(row, texts, scanned);
-        } else if (i < reading.figures.size()) {
-            checkRow(row, reading.figures.at(i), scanned, gallonsDecimals);
-            const QString& note = reading.figures.at(i).productNote;
-            if (!note.isEmpty())
-                row.suspectReason =
-                    row.suspectReason.isEmpty() ? note : note + QLatin1Char(' ') + row.suspectReason;
-        }
-    }
+    checkRows(reading, result.readerUsed, isScan(extraction.words, extraction.unsureWords));
     StatementTableReader::sumRows(reading);
     markUnsureWords(reading.rows, extraction.unsureWords);
     for (const ReviewRow& row : reading.rows)
         result.addRow(row);
     result.sums = reading.sums;
-
-    result.log << (result.truckNumber.isEmpty()
-                       ? QStringLiteral("No truck number was found on the statement.")
-                       : QStringLiteral("Truck %1.").arg(result.truckNumber));
-    result.log << (result.payweek.isEmpty() ? QStringLiteral("No settlement date was found on the statement.")
-                                            : QStringLiteral("Payweek %1.").arg(result.payweek));
-    if (!layoutLog.isEmpty())
-        result.log << layoutLog;
-    if (result.rows.isEmpty()) {
-        result.log << QStringLiteral("No fuel or DEF rows were found in the statement.");
-    } else {
-        int first = 0;
-        int last = 0;
-        for (const ReviewRow& row : result.rows)
-            if (row.page > 0) {
-                first = first == 0 ? row.page : std::min(first, row.page);
-                last = std::max(last, row.page);
-            }
-        result.log << QStringLiteral("Read %1 fuel and DEF %2 %3%4.")
-                          .arg(result.rows.size())
-                          .arg(result.rows.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"),
-                               readLog, pagesText(first, last));
-    }
-    for (const StatementSum& sum : result.sums) {
-        const bool gallons = sum.field == StatementField::Gallons;
-        const QString stated = gallons ? formatFixed(sum.stated, 3) : grouped(sum.stated);
-        const QString read = gallons ? formatFixed(sum.read, 3) : grouped(sum.read);
-        if (sum.matches())
-            result.log
-                << QStringLiteral("%1 on the statement %2; rows read %3.").arg(sum.label, stated, read);
-        else
-            result.log << QStringLiteral("%1 on the statement %2; rows read %3: %4 %5.")
-                              .arg(sum.label, stated, read,
-                                   gallons ? formatFixed(std::fabs(sum.stated - sum.read), 3)
-                                           : grouped(std::fabs(sum.stated - sum.read)),
-                                   sum.stated > sum.read ? QStringLiteral("missing")
-                                                         : QStringLiteral("too many"));
-    }
-    for (const ReviewRow& row : result.rows)
-        if (!row.suspectReason.isEmpty())
-            result.log << QStringLiteral("Check row %1 (%2%3): %4")
-                              .arg(QString::number(row.id), row.description,
-                                   row.trip_no.isEmpty() ? QString()
-                                                         : QStringLiteral(", trip ") + row.trip_no,
-                                   row.suspectReason);
+    writeLog(result, read);
     return result;
 }
 

@@ -46,7 +46,10 @@ StatementField fieldOfLine(const QString& line, QString* value)
     return StatementField::None;
 }
 
-StatementReading read(const QStringList& lines, const QList<int>& pages)
+namespace {
+
+// the purchase block being gathered line by line, and a garbled trip line waiting above the next block
+struct BlockReader
 {
     StatementReading reading;
     QHash<StatementField, QString> block;
@@ -55,102 +58,102 @@ StatementReading read(const QStringList& lines, const QList<int>& pages)
     // where the blocks name their trips on a line of their own, a line of one trip-like number under a
     // label OCR garbled ("Titel! Die 2612202") at the head of a block is that block's trip line
     bool tripLines = false;
-    for (const QString& line : lines)
-        tripLines = tripLines || fieldOfLine(line, nullptr) == StatementField::Trip;
-    static const QRegularExpression garbledLabel(QStringLiteral("^[^\\d]{0,16}$"));
     QString headTrip;
     QStringList headLines;
     QString garbledTrip; // the garbled line the block's trip was taken from
-    auto finish = [&]() {
+
+    // the block ends: it becomes a row, a left-out line, or nothing
+    void finish()
+    {
         // a block that names no product and no gallons is no purchase ("Total: 12.00" alone)
         if (!block.contains(StatementField::Product) && !block.contains(StatementField::Gallons))
             block.clear();
-        if (!block.isEmpty()) {
-            StatementFigureTexts figures;
-            ReviewRow row =
-                StatementTableReader::rowFromCells(block, blockLines.join(QStringLiteral(" ")),
-                                                   block.contains(StatementField::Product), &figures);
-            if (row.description.isEmpty() && (row.amount != 0.0 || row.cost != 0.0)) {
-                reading.leftOut << row;
-            } else if (!row.description.isEmpty()) {
-                if (!garbledTrip.isEmpty())
-                    row.suspectReason =
-                        QStringLiteral("The scan garbled the label of the line \"%1\"; its number was taken "
-                                       "for the trip.")
-                            .arg(garbledTrip);
-                row.page = blockPage;
-                reading.rows << row;
-                reading.figures << figures;
-                if (reading.firstPage == 0)
-                    reading.firstPage = blockPage;
-                reading.lastPage = blockPage;
-            }
-        }
+        if (!block.isEmpty())
+            keepBlock();
         block.clear();
         blockLines.clear();
         garbledTrip.clear();
-    };
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).simplified();
-        // a line of a few marks is a scan's speck, as good as a blank line
-        if (line.size() <= 4 && fieldOfLine(line, nullptr) == StatementField::None) {
-            // a blank line ends a purchase that has its amount; one inside a block is OCR's spacing
-            if (block.contains(StatementField::Amount) || block.contains(StatementField::Net))
-                finish();
-            continue;
+    }
+
+    void keepBlock()
+    {
+        StatementFigureTexts figures;
+        ReviewRow row = StatementTableReader::rowFromCells(block, blockLines.join(QStringLiteral(" ")),
+                                                           block.contains(StatementField::Product), &figures);
+        if (row.description.isEmpty() && (row.amount != 0.0 || row.cost != 0.0)) {
+            reading.leftOut << row;
+        } else if (!row.description.isEmpty()) {
+            if (!garbledTrip.isEmpty())
+                row.suspectReason =
+                    QStringLiteral("The scan garbled the label of the line \"%1\"; its number was "
+                                   "taken for the trip.")
+                        .arg(garbledTrip);
+            row.page = blockPage;
+            reading.rows << row;
+            reading.figures << figures;
+            if (reading.firstPage == 0)
+                reading.firstPage = blockPage;
+            reading.lastPage = blockPage;
         }
-        const int page = pages.value(i, 0);
-        QString value;
-        const StatementField field = fieldOfLine(line, &value);
+    }
+
+    // "Total Fuel: 1,234.56" or "Subtotal DEF: 35.00" is the statement's own sum; a lone "Total" in a
+    // block is the purchase's amount. True when the line is such a sum, read or not.
+    bool readSumLine(const QString& line)
+    {
         static const QRegularExpression lastFigure(
             QStringLiteral("[-($]*(?:\\d{1,3}(?:,\\d{3})+|\\d+)(?:\\.\\d+)?[-)]?(?:\\s*(?:CR|DR)\\b)?"
                            "(?:\\s+[^\\d\\s]{1,3})*\\s*$"), // OCR's stray marks may follow
             QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch figure = lastFigure.match(line);
-        // "Total Fuel: 1,234.56" or "Subtotal DEF: 35.00" is the statement's own sum; a lone "Total" in a
-        // block is the purchase's amount
         const bool sumLine = StatementTableReader::isSumLabel(line) && figure.hasMatch() &&
                              StatementWords::normalizedHeader(line.left(int(figure.capturedStart(0)))) !=
                                  QLatin1String("total");
-        if (sumLine) {
-            bool ok = false;
-            const QRegularExpressionMatch& match = figure;
-            const double stated = StatementTableReader::figureOf(match.captured(0), &ok);
-            if (ok) {
-                finish();
-                StatementSum sum;
-                sum.label = line.left(int(match.capturedStart(0)))
-                                .remove(QRegularExpression(QStringLiteral("[:;\\s]+$")));
-                sum.kind = StatementTableReader::sumKind(sum.label);
-                sum.field = StatementWords::normalizedHeader(sum.label).contains(QLatin1String("gal"))
-                                ? StatementField::Gallons
-                                : StatementField::Net;
-                sum.stated = stated;
-                static const QRegularExpression subtotal(QStringLiteral("\\bsub"),
-                                                         QRegularExpression::CaseInsensitiveOption);
-                StatementTableReader::addStatedSum(reading, sum, subtotal.match(sum.label).hasMatch());
-            }
-            continue;
-        }
-        if (field == StatementField::None) {
-            int at = -1;
-            const QString trip = tripLines ? StatementTableReader::tripOnLine(line, &at) : QString();
-            const bool loneNumber =
-                !trip.isEmpty() && garbledLabel.match(line.left(at)).hasMatch() &&
-                !line.mid(at + trip.size()).contains(QRegularExpression(QStringLiteral("\\d")));
-            const bool atHead = std::none_of(block.keyBegin(), block.keyEnd(),
-                                             [](StatementField f) { return f != StatementField::Truck; }) ||
-                                block.contains(StatementField::Amount) || block.contains(StatementField::Net);
-            if (loneNumber && atHead) {
-                if (!block.isEmpty() && !std::all_of(block.keyBegin(), block.keyEnd(), [](StatementField f) {
-                        return f == StatementField::Truck;
-                    }))
-                    finish();
-                headTrip = trip;
-                headLines = QStringList{line};
-            }
-            continue;
-        }
+        if (!sumLine)
+            return false;
+        bool ok = false;
+        const double stated = StatementTableReader::figureOf(figure.captured(0), &ok);
+        if (!ok)
+            return true;
+        finish();
+        StatementSum sum;
+        sum.label =
+            line.left(int(figure.capturedStart(0))).remove(QRegularExpression(QStringLiteral("[:;\\s]+$")));
+        sum.kind = StatementTableReader::sumKind(sum.label);
+        sum.field = StatementWords::normalizedHeader(sum.label).contains(QLatin1String("gal"))
+                        ? StatementField::Gallons
+                        : StatementField::Net;
+        sum.stated = stated;
+        static const QRegularExpression subtotal(QStringLiteral("\\bsub"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        StatementTableReader::addStatedSum(reading, sum, subtotal.match(sum.label).hasMatch());
+        return true;
+    }
+
+    // a line of no label: a lone trip number at the head of a block is kept for the block below it
+    void readUnlabelled(const QString& line)
+    {
+        static const QRegularExpression garbledLabel(QStringLiteral("^[^\\d]{0,16}$"));
+        int at = -1;
+        const QString trip = tripLines ? StatementTableReader::tripOnLine(line, &at) : QString();
+        const bool loneNumber =
+            !trip.isEmpty() && garbledLabel.match(line.left(at)).hasMatch() &&
+            !line.mid(at + trip.size()).contains(QRegularExpression(QStringLiteral("\\d")));
+        const bool atHead = std::none_of(block.keyBegin(), block.keyEnd(),
+                                         [](StatementField f) { return f != StatementField::Truck; }) ||
+                            block.contains(StatementField::Amount) || block.contains(StatementField::Net);
+        if (!loneNumber || !atHead)
+            return;
+        if (!block.isEmpty() && !std::all_of(block.keyBegin(), block.keyEnd(),
+                                             [](StatementField f) { return f == StatementField::Truck; }))
+            finish();
+        headTrip = trip;
+        headLines = QStringList{line};
+    }
+
+    // a labelled line joins the block; a label the block already has starts the next one
+    void addField(StatementField field, const QString& value, const QString& line, int page)
+    {
         if (field == StatementField::Trip && !garbledTrip.isEmpty()) {
             // the block names its trip after all: the garbled line was something else
             block.remove(StatementField::Trip);
@@ -175,9 +178,36 @@ StatementReading read(const QStringList& lines, const QList<int>& pages)
         block.insert(field, value);
         blockLines << line;
     }
-    finish();
-    StatementTableReader::sumRows(reading);
-    return reading;
+};
+
+} // namespace
+
+StatementReading read(const QStringList& lines, const QList<int>& pages)
+{
+    BlockReader reader;
+    for (const QString& line : lines)
+        reader.tripLines = reader.tripLines || fieldOfLine(line, nullptr) == StatementField::Trip;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).simplified();
+        // a line of a few marks is a scan's speck, as good as a blank line
+        if (line.size() <= 4 && fieldOfLine(line, nullptr) == StatementField::None) {
+            // a blank line ends a purchase that has its amount; one inside a block is OCR's spacing
+            if (reader.block.contains(StatementField::Amount) || reader.block.contains(StatementField::Net))
+                reader.finish();
+            continue;
+        }
+        QString value;
+        const StatementField field = fieldOfLine(line, &value);
+        if (reader.readSumLine(line))
+            continue;
+        if (field == StatementField::None)
+            reader.readUnlabelled(line);
+        else
+            reader.addField(field, value, line, pages.value(i, 0));
+    }
+    reader.finish();
+    StatementTableReader::sumRows(reader.reading);
+    return std::move(reader.reading);
 }
 
 } // namespace StatementRecordReader

@@ -339,10 +339,170 @@ bool sameHeader(const QList<StatementColumn>& a, const QList<StatementColumn>& b
     return true;
 }
 
+// A purchase of gallons at a pump's price whose product the scan lost: shown for a look rather than left
+// out unseen. Reads the row again as diesel and notes why.
+void readAsFuel(const PendingRow& row, bool hasProduct, ReviewRow& read, StatementFigureTexts& figures)
+{
+    QHash<StatementField, QString> cells = row.cells;
+    bool hasGallons = false;
+    bool hasPrice = false;
+    const double gallons = std::fabs(figureOf(cells.value(StatementField::Gallons), &hasGallons));
+    const double price = std::fabs(figureOf(cells.value(StatementField::Price), &hasPrice));
+    // a price that lost its point ("4190") still tells a pump's price by its one placement
+    bool pumpPrice = price >= 0.75 && price <= 12.0;
+    for (double scale = 10; !pumpPrice && hasPrice && price >= 12.0 && scale <= 1e4; scale *= 10)
+        pumpPrice = price / scale >= 0.75 && price / scale <= 12.0 && price / scale * 10 > 12.0;
+    if (!(hasGallons && hasPrice && gallons > 0 && pumpPrice))
+        return;
+    const QString unread = cells.value(StatementField::Product).simplified();
+    cells.insert(StatementField::Product, QStringLiteral("diesel"));
+    read = rowFromCells(cells, row.lineTexts.join(QLatin1Char(' ')), hasProduct, &figures);
+    figures.productNote =
+        unread.isEmpty() ? QStringLiteral("The scan lost the product; the row was taken for truck fuel.")
+                         : QStringLiteral("The scan could not read the product \"%1\"; the row was taken "
+                                          "for truck fuel.")
+                               .arg(unread);
+}
+
+// A row of figures, and whether OCR was unsure of every word in its product column.
+PendingRow pendingRowOf(const StatementLine& line, const QList<StatementColumn>& columns,
+                        const QHash<StatementField, QString>& cells, const QString& text)
+{
+    PendingRow row;
+    row.cells = cells;
+    const int productColumn =
+        int(std::find_if(columns.cbegin(), columns.cend(),
+                         [](const StatementColumn& c) { return c.field == StatementField::Product; }) -
+            columns.cbegin());
+    if (productColumn < columns.size() &&
+        std::any_of(line.words.cbegin(), line.words.cend(),
+                    [](const StatementWord& word) { return word.confidence < 100; })) {
+        double sure = -1;
+        for (const StatementWord& word : line.words)
+            if (columnOf(columns, word.box.left(), word.box.right()) == productColumn)
+                sure = std::max(sure, word.confidence);
+        row.productUnread = sure < 60;
+    }
+    row.lineTexts << text;
+    row.page = line.page;
+    row.lastTop = line.box.top();
+    return row;
+}
+
+// The table being read: its columns, the rows not yet kept, and the trucks the kept rows name.
+struct BodyReader
+{
+    StatementReading reading;
+    QList<StatementColumn> columns;
+    bool hasProduct = false;
+    double pitch = 0;
+    QList<PendingRow> pending;
+    QSet<QString> trucks;
+    bool rowWithoutTruck = false;
+
+    // rows and sums in the order they stand, so each subtotal knows the rows above it
+    void flush()
+    {
+        for (const PendingRow& row : pending)
+            keepRow(row);
+        pending.clear();
+    }
+
+    void keepRow(const PendingRow& row)
+    {
+        StatementFigureTexts figures;
+        ReviewRow read = rowFromCells(row.cells, row.lineTexts.join(QLatin1Char(' ')), hasProduct, &figures);
+        if (read.description.isEmpty() && row.productUnread)
+            readAsFuel(row, hasProduct, read, figures);
+        if (read.description.isEmpty()) {
+            if (read.amount != 0.0 || read.cost != 0.0) {
+                reading.leftOut << read;
+            }
+            return;
+        }
+        read.page = row.page + 1;
+        static const QRegularExpression truckValue(QStringLiteral("\\b[A-Z]*-?\\d[\\w-]*\\b"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        const QString truck = truckValue.match(row.cells.value(StatementField::Truck)).captured(0);
+        if (truck.isEmpty())
+            rowWithoutTruck = true;
+        else
+            trucks.insert(truck);
+        reading.rows << read;
+        reading.figures << figures;
+        if (reading.firstPage == 0)
+            reading.firstPage = read.page;
+        reading.lastPage = read.page;
+    }
+
+    // a header line: a repeated header continues the table; another table's header starts reading its
+    // columns, fitted to the body lines up to the next header
+    void readHeader(const QList<StatementLine>& lines, const QList<QList<StatementColumn>>& headers, int i)
+    {
+        if (!columns.isEmpty() && !sameHeader(columns, headers.at(i)))
+            flush();
+        columns = headers.at(i);
+        int next = i + 1;
+        while (next < lines.size() && headers.at(next).isEmpty())
+            ++next;
+        fitColumns(columns, lines, i + 1, int(next));
+        hasProduct = std::any_of(columns.cbegin(), columns.cend(),
+                                 [](const StatementColumn& c) { return c.field == StatementField::Product; });
+    }
+
+    void addSum(const QHash<StatementField, QString>& cells, const QString& text)
+    {
+        StatementSum sum;
+        if (sumOfCells(cells, text, &sum)) {
+            flush();
+            addSumLine(reading, amountWordsRemoved(text), sum);
+        }
+    }
+
+    // a line without figures right under a row is the rest of its wrapped cells
+    void wrapIntoLastRow(const StatementLine& line, const QHash<StatementField, QString>& cells,
+                         const QString& otherText, const QString& text)
+    {
+        if (pending.isEmpty())
+            return;
+        PendingRow& last = pending.last();
+        // only text columns wrap: a page number under the dates is no part of the row
+        const bool textOnly = std::all_of(cells.keyBegin(), cells.keyEnd(), [](StatementField field) {
+            return field == StatementField::Location || field == StatementField::Product;
+        });
+        if (textOnly && !otherText.isEmpty())
+            return; // words outside the columns: a note, not a wrapped cell
+        if (textOnly && !cells.isEmpty() && last.page == line.page &&
+            line.box.top() - last.lastTop < pitch * 1.4) {
+            for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+                QString& target = last.cells[it.key()];
+                target = target.isEmpty() ? it.value() : target + QLatin1Char(' ') + it.value();
+            }
+            last.lineTexts << text;
+            last.lastTop = line.box.top();
+        }
+    }
+
+    // a line of the table's body: a sum, a row of figures, or the wrapped rest of the row above
+    void readBodyLine(const StatementLine& line)
+    {
+        const QString text = line.text();
+        QString otherText;
+        const QHash<StatementField, QString> cells = cellsInColumns(line, columns, &otherText);
+        const bool figures = lineHasFigures(cells);
+        if (isSumLabel(text) && (figures || hasDigit(text)))
+            addSum(cells, text);
+        else if (figures)
+            pending << pendingRowOf(line, columns, cells, text);
+        else
+            wrapIntoLastRow(line, cells, otherText, text);
+    }
+};
+
 // Reads the body lines under the header lines (headers[i] is empty for a line that is no header).
 StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<StatementColumn>>& headers)
 {
-    StatementReading reading;
+    BodyReader reader;
     int firstHeader = -1;
     QSet<int> pagesWithHeader;
     for (int i = 0; i < lines.size(); ++i) {
@@ -353,70 +513,12 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
         pagesWithHeader.insert(lines.at(i).page);
     }
     if (firstHeader < 0)
-        return reading;
-    reading.headerText = lines.at(firstHeader).text();
+        return reader.reading;
+    reader.reading.headerText = lines.at(firstHeader).text();
+    reader.pitch = StatementWords::linePitch(lines);
 
-    QList<StatementColumn> columns;
-    bool hasProduct = false;
     bool seenHeaderOnPage = false;
-    const double pitch = StatementWords::linePitch(lines);
     int page = -1;
-    QList<PendingRow> pending;
-    QSet<QString> trucks;
-    bool rowWithoutTruck = false;
-    // rows and sums in the order they stand, so each subtotal knows the rows above it
-    auto flush = [&]() {
-        for (const PendingRow& row : pending) {
-            StatementFigureTexts figures;
-            ReviewRow read =
-                rowFromCells(row.cells, row.lineTexts.join(QLatin1Char(' ')), hasProduct, &figures);
-            if (read.description.isEmpty() && row.productUnread) {
-                // a purchase of gallons at a pump's price whose product the scan lost: shown for a look
-                // rather than left out unseen
-                QHash<StatementField, QString> cells = row.cells;
-                bool hasGallons = false;
-                bool hasPrice = false;
-                const double gallons = std::fabs(figureOf(cells.value(StatementField::Gallons), &hasGallons));
-                const double price = std::fabs(figureOf(cells.value(StatementField::Price), &hasPrice));
-                // a price that lost its point ("4190") still tells a pump's price by its one placement
-                bool pumpPrice = price >= 0.75 && price <= 12.0;
-                for (double scale = 10; !pumpPrice && hasPrice && price >= 12.0 && scale <= 1e4; scale *= 10)
-                    pumpPrice = price / scale >= 0.75 && price / scale <= 12.0 && price / scale * 10 > 12.0;
-                if (hasGallons && hasPrice && gallons > 0 && pumpPrice) {
-                    const QString unread = cells.value(StatementField::Product).simplified();
-                    cells.insert(StatementField::Product, QStringLiteral("diesel"));
-                    read = rowFromCells(cells, row.lineTexts.join(QLatin1Char(' ')), hasProduct, &figures);
-                    figures.productNote =
-                        unread.isEmpty()
-                            ? QStringLiteral("The scan lost the product; the row was taken for truck fuel.")
-                            : QStringLiteral("The scan could not read the product \"%1\"; the row was taken "
-                                             "for truck fuel.")
-                                  .arg(unread);
-                }
-            }
-            if (read.description.isEmpty()) {
-                if (read.amount != 0.0 || read.cost != 0.0) {
-                    reading.leftOut << read;
-                }
-                continue;
-            }
-            read.page = row.page + 1;
-            static const QRegularExpression truckValue(QStringLiteral("\\b[A-Z]*-?\\d[\\w-]*\\b"),
-                                                       QRegularExpression::CaseInsensitiveOption);
-            const QString truck = truckValue.match(row.cells.value(StatementField::Truck)).captured(0);
-            if (truck.isEmpty())
-                rowWithoutTruck = true;
-            else
-                trucks.insert(truck);
-            reading.rows << read;
-            reading.figures << figures;
-            if (reading.firstPage == 0)
-                reading.firstPage = read.page;
-            reading.lastPage = read.page;
-        }
-        pending.clear();
-    };
-
     for (int i = 0; i < lines.size(); ++i) {
         const StatementLine& line = lines.at(i);
         if (line.page != page) {
@@ -424,89 +526,21 @@ StatementReading readBody(const QList<StatementLine>& lines, const QList<QList<S
             seenHeaderOnPage = false;
         }
         if (!headers.at(i).isEmpty()) {
-            // a repeated header continues the table; another table's header starts reading its columns
-            if (!columns.isEmpty() && !sameHeader(columns, headers.at(i)))
-                flush();
-            columns = headers.at(i);
-            int next = i + 1;
-            while (next < lines.size() && headers.at(next).isEmpty())
-                ++next;
-            fitColumns(columns, lines, i + 1, int(next));
-            hasProduct = std::any_of(columns.cbegin(), columns.cend(), [](const StatementColumn& c) {
-                return c.field == StatementField::Product;
-            });
+            reader.readHeader(lines, headers, i);
             seenHeaderOnPage = true;
-            continue;
-        }
-        const QString text = line.text();
-        if (columns.isEmpty() || (pagesWithHeader.contains(page) && !seenHeaderOnPage)) {
+        } else if (reader.columns.isEmpty() || (pagesWithHeader.contains(page) && !seenHeaderOnPage)) {
             // above the table (the page's own header): only a fuel total stated there counts
-            if (isSumLabel(text) && !productKind(text).isEmpty()) {
-                StatementSum sum;
-                if (sumOfCells({}, text, &sum)) {
-                    flush();
-                    addSumLine(reading, amountWordsRemoved(text), sum);
-                }
-            }
-            continue;
-        }
-        QString otherText;
-        const QHash<StatementField, QString> cells = cellsInColumns(line, columns, &otherText);
-        const bool figures = lineHasFigures(cells);
-        if (isSumLabel(text) && (figures || hasDigit(text))) {
-            StatementSum sum;
-            if (sumOfCells(cells, text, &sum)) {
-                flush();
-                addSumLine(reading, amountWordsRemoved(text), sum);
-            }
-            continue;
-        }
-        if (figures) {
-            PendingRow row;
-            row.cells = cells;
-            const int productColumn = int(
-                std::find_if(columns.cbegin(), columns.cend(),
-                             [](const StatementColumn& c) { return c.field == StatementField::Product; }) -
-                columns.cbegin());
-            if (productColumn < columns.size() &&
-                std::any_of(line.words.cbegin(), line.words.cend(),
-                            [](const StatementWord& word) { return word.confidence < 100; })) {
-                double sure = -1;
-                for (const StatementWord& word : line.words)
-                    if (columnOf(columns, word.box.left(), word.box.right()) == productColumn)
-                        sure = std::max(sure, word.confidence);
-                row.productUnread = sure < 60;
-            }
-            row.lineTexts << text;
-            row.page = line.page;
-            row.lastTop = line.box.top();
-            pending << row;
-            continue;
-        }
-        // a line without figures right under a row is the rest of its wrapped cells
-        if (!pending.isEmpty()) {
-            PendingRow& last = pending.last();
-            // only text columns wrap: a page number under the dates is no part of the row
-            const bool textOnly = std::all_of(cells.keyBegin(), cells.keyEnd(), [](StatementField field) {
-                return field == StatementField::Location || field == StatementField::Product;
-            });
-            if (textOnly && !otherText.isEmpty())
-                ; // words outside the columns: a note, not a wrapped cell
-            else if (textOnly && !cells.isEmpty() && last.page == line.page &&
-                     line.box.top() - last.lastTop < pitch * 1.4) {
-                for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
-                    QString& target = last.cells[it.key()];
-                    target = target.isEmpty() ? it.value() : target + QLatin1Char(' ') + it.value();
-                }
-                last.lineTexts << text;
-                last.lastTop = line.box.top();
-            }
+            const QString text = line.text();
+            if (isSumLabel(text) && !productKind(text).isEmpty())
+                reader.addSum({}, text);
+        } else {
+            reader.readBodyLine(line);
         }
     }
-    flush();
-    if (trucks.size() == 1 && !rowWithoutTruck)
-        reading.truck = *trucks.cbegin();
-    return reading;
+    reader.flush();
+    if (reader.trucks.size() == 1 && !reader.rowWithoutTruck)
+        reader.reading.truck = *reader.trucks.cbegin();
+    return std::move(reader.reading);
 }
 
 // A taught header line as a scan may read it: the same words in the same order, a letter or so slipped.

@@ -33,6 +33,8 @@ private slots:
     void headersMatchedAutomatically();
     void handMatchIsRememberedForTheSameHeaderSet();
     void unreadableValueRefusesTheRowWithItsReason();
+    void rowsLackingWhatTheirKindNeeds_data();
+    void rowsLackingWhatTheirKindNeeds();
     void tripDuplicates_data();
     void tripDuplicates();
     void settlementLinesAndAprs();
@@ -552,6 +554,46 @@ void TestCsvImportRepository::unreadableValueRefusesTheRowWithItsReason()
     QCOMPARE(Fixture::scalar(db.trips(), QStringLiteral("SELECT trip_no || ' ' || linehaul FROM trips"))
                  .toString(),
              QStringLiteral("T4 1000.0"));
+}
+
+void TestCsvImportRepository::rowsLackingWhatTheirKindNeeds_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<double>("cost");
+
+    const QString fuel = QStringLiteral("Date,Unit #,Product,Qty,Amount,Discount,Net\n");
+    QTest::newRow("settlement lines of no kind column")
+        << int(Kind::SettlementLines) << "Payweek,Name,Amount\n01/05/2024,Insurance,265\n"
+        << "Kind is blank (revenue, expense or apr)." << 0.0;
+    QTest::newRow("purchase of neither amount nor net")
+        << int(Kind::FuelPurchases) << fuel + "01/02/2024,500,Diesel,100,,20,\n"
+        << "Amount is blank." << 0.0;
+    QTest::newRow("purchase of a net only: the cost adds the discount back")
+        << int(Kind::FuelPurchases) << fuel + "01/02/2024,500,Diesel,100,,-20,380\n"
+        << "" << 400.0;
+    QTest::newRow("purchase of an amount and a net: the amount is the cost")
+        << int(Kind::FuelPurchases) << fuel + "01/02/2024,500,Diesel,100,410,20,380\n"
+        << "" << 410.0;
+    QTest::newRow("purchase of no fuel") << int(Kind::FuelPurchases) << fuel + "01/02/2024,500,Lumper,,40,,\n"
+                                         << "Product 'Lumper' is no fuel (diesel, reefer or DEF)." << 40.0;
+    QTest::newRow("an unreadable amount is the one reason given")
+        << int(Kind::FuelPurchases) << fuel + "01/02/2024,500,Diesel,100,lots,,\n"
+        << "Amount 'lots' is no amount." << 0.0;
+}
+
+// a row is checked as a whole once its cells are read: what its kind needs and no cell gave refuses it
+void TestCsvImportRepository::rowsLackingWhatTheirKindNeeds()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, csv);
+    QFETCH(QString, problem);
+    QFETCH(double, cost);
+    const QList<ImportRow> rows = rowsOf(Kind(kind), csv);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().problem, problem);
+    QCOMPARE(rows.first().cost, cost);
 }
 
 void TestCsvImportRepository::tripDuplicates_data()
