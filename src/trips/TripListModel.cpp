@@ -197,8 +197,13 @@ TripListModel::Row TripListModel::makeRow(TripListRow trip) const
     if (!m_rows.isEmpty() && m_rows.constLast().trip.payweek == kept.payweek) {
         row.payweekDay = m_rows.constLast().payweekDay;
     } else {
-        const QDate date = parsePayweekDate(kept.payweek);
-        row.payweekDay = date.isValid() ? int(date.toJulianDay()) : 0;
+        // a fleet's list holds a few thousand payweeks over a hundred thousand trips: each is read once
+        auto known = m_payweekDays.constFind(kept.payweek);
+        if (known == m_payweekDays.cend()) {
+            const QDate date = parsePayweekDate(kept.payweek);
+            known = m_payweekDays.insert(kept.payweek, date.isValid() ? int(date.toJulianDay()) : 0);
+        }
+        row.payweekDay = known.value();
     }
     return row;
 }
@@ -286,6 +291,7 @@ bool TripListModel::load(QSqlDatabase& db, const QString& payweekFilter, QString
     ColumnWidths shownWidths[TripListRow::ColumnCount];
     std::swap(shownWidths, m_widths);
     m_lastPayweekShape.clear();
+    m_payweekDays.clear();
     m_rows.reserve(shown.size()); // a refresh mostly reads as many trips as it showed
     const bool ok = TripsRepository::readTrips(
         db, payweekFilter,
@@ -304,6 +310,8 @@ bool TripListModel::load(QSqlDatabase& db, const QString& payweekFilter, QString
     beginResetModel();
     fresh.squeeze();
     m_rows = std::move(fresh);
+    m_idsDescending = std::is_sorted(m_rows.cbegin(), m_rows.cend(),
+                                     [](const Row& a, const Row& b) { return a.trip.id > b.trip.id; });
     endResetModel();
     return true;
 }
@@ -316,6 +324,7 @@ void TripListModel::clear()
     for (ColumnWidths& widths : m_widths)
         widths = ColumnWidths();
     m_lastPayweekShape.clear();
+    m_payweekDays.clear();
     endResetModel();
 }
 
@@ -434,6 +443,10 @@ double TripListModel::shownNumber(int row, int column) const
 
 bool TripListModel::lessThan(int leftRow, int rightRow, int column) const
 {
+    // the rows stand highest id first (the query's order, kept by every insert): the id order is the
+    // rows' own, found without a look at a row
+    if (column == TripListRow::Id && m_idsDescending)
+        return leftRow > rightRow;
     const Row& left = m_rows.at(leftRow);
     const Row& right = m_rows.at(rightRow);
     if (column == TripListRow::Payweek) {

@@ -4,6 +4,7 @@
 #include "trips/TripsRepository.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QSortFilterProxyModel>
@@ -78,6 +79,10 @@ private:
     int insertPosition(int tripId) const;
 
     QList<Row> m_rows;
+    // ids never grow from one row to the next (the query's order, kept by every insert)
+    bool m_idsDescending = true;
+    // the day of each payweek text read so far in a load
+    mutable QHash<QString, int> m_payweekDays;
     ColumnWidths m_widths[TripListRow::ColumnCount];
     QString m_lastPayweekShape; // rows of one payweek sit side by side: its shape is noted once
     int m_sortSection = TripListRow::Id;
