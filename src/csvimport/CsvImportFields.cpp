@@ -36,6 +36,15 @@ const FieldInfo kFields[] = {
     {Field::Gallons, "gallons", "Gallons"},
     {Field::Discount, "discount", "Discount"},
     {Field::Net, "net", "Net"},
+    {Field::PickupDate, "pickup_date", "Pickup Date"},
+    {Field::PickupTime, "pickup_time", "Pickup Time"},
+    {Field::DeliveryDate, "delivery_date", "Delivery Date"},
+    {Field::DeliveryTime, "delivery_time", "Delivery Time"},
+    {Field::Origin, "origin", "Origin"},
+    {Field::Destination, "destination", "Destination"},
+    {Field::Truck, "truck", "Truck"},
+    {Field::Time, "time", "Time"},
+    {Field::Price, "price", "Price"},
 };
 
 const FieldInfo& infoOf(Field field)

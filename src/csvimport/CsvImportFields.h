@@ -31,6 +31,15 @@ enum class Field {
     Gallons,
     Discount,
     Net,
+    PickupDate, // the trip's first stop (shipper): its appointment
+    PickupTime,
+    DeliveryDate, // the trip's last stop (receiver): its appointment
+    DeliveryTime,
+    Origin,      // the first stop's place
+    Destination, // the last stop's place
+    Truck,       // the unit a fuel purchase was made for; never the trip
+    Time,        // a fuel purchase's time of day
+    Price,       // a fuel purchase's price per gallon
 };
 
 struct ColumnMatch
