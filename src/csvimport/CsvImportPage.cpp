@@ -4,6 +4,7 @@
 #include "csvimport/CsvImportGridModel.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
+#include "locations/LocationsRepository.h"
 #include "widgets/BackupGuard.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableExport.h"
@@ -37,6 +38,7 @@ using CsvImportFields::Kind;
 namespace {
 
 const QString kConnectionName = QStringLiteral("csv_import_connection");
+const QString kLocationsConnectionName = QStringLiteral("csv_import_locations_connection");
 constexpr int kCheckColumn = CsvImportGridModel::kCheckColumn;
 
 // The field chooser's entries: a field, or an item named after the column's header.
@@ -220,6 +222,7 @@ CsvImportPage::CsvImportPage(DatabaseSession* session, QWidget* parent) : QWidge
     // an edited cell needs a new dry run
     connect(m_gridModel, &CsvImportGridModel::cellEdited, this, [this] { m_dryRun = DryRunResult(); });
     connect(m_gridModel, &QAbstractItemModel::modelAboutToBeReset, this, &CsvImportPage::dropFieldCombos);
+    connect(m_gridModel, &QAbstractItemModel::modelAboutToBeReset, this, &CsvImportPage::dropTripChoosers);
     m_dryRunButton->setEnabled(false);
     m_applyButton->setEnabled(false);
     // the window's menus and keys give their commands through these
@@ -428,6 +431,8 @@ void CsvImportPage::fillGrid()
 {
     m_filling = true;
     m_dryRun = DryRunResult();
+    m_chosenTrips.clear();
+    dropTripChoosers();
     m_gridModel->setChecks({});
     dropFieldCombos();
     const SourceTable& table = source();
@@ -544,7 +549,21 @@ void CsvImportPage::onFieldChosen(int column)
 QList<ImportRow> CsvImportPage::currentRows()
 {
     // the grid writes every edit into the rows read, so these are the texts the driver sees
-    return readRows(kind(), source().rows, columnMatches());
+    QList<ImportRow> rows = readRows(kind(), source().rows, columnMatches());
+    for (auto it = m_chosenTrips.cbegin(); it != m_chosenTrips.cend(); ++it)
+        if (it.key() >= 0 && it.key() < rows.size())
+            rows[it.key()].chosenTripId = it.value();
+    if (kind() == Kind::Trips && m_session && m_session->hasLocations()) {
+        // a place that names a stored location stores its code; without locations.db the place as given
+        QString error;
+        QSqlDatabase locations = DatabaseLocator::openShortLivedConnection(kLocationsConnectionName,
+                                                                           m_session->locationsPath(), error);
+        QList<LocationRow> stored;
+        if (locations.isOpen() && LocationsRepository::listLocations(locations, stored, error))
+            resolveStopCodes(rows, locationCodesByName(stored));
+        DatabaseLocator::removeShortLivedConnection(locations, kLocationsConnectionName);
+    }
+    return rows;
 }
 
 bool CsvImportPage::runDryRun(QSqlDatabase& db, QList<ImportRow>& rows, QString& errorText)
@@ -558,12 +577,58 @@ bool CsvImportPage::runDryRun(QSqlDatabase& db, QList<ImportRow>& rows, QString&
 
 void CsvImportPage::showChecks()
 {
+    dropTripChoosers();
     m_gridModel->setChecks(m_dryRun.checks);
+    addTripChoosers();
     fitColumn(kCheckColumn);
-    m_summaryLabel->setText(QStringLiteral("Dry run: %1 new, %2 already stored, %3 refused.")
-                                .arg(m_dryRun.newRows)
-                                .arg(m_dryRun.duplicates)
-                                .arg(m_dryRun.refused));
+    QString summary = QStringLiteral("Dry run: %1 new, %2 already stored, %3 refused")
+                          .arg(m_dryRun.newRows)
+                          .arg(m_dryRun.duplicates)
+                          .arg(m_dryRun.refused);
+    if (m_dryRun.waiting > 0)
+        summary += QStringLiteral(", %1 waiting for you to choose their trip").arg(m_dryRun.waiting);
+    m_summaryLabel->setText(summary + QLatin1Char('.'));
+}
+
+void CsvImportPage::dropTripChoosers()
+{
+    for (auto it = m_tripChoosers.cbegin(); it != m_tripChoosers.cend(); ++it) {
+        // the view deletes it later; until then no test or driver must find or use it
+        disconnect(it.value(), nullptr, this, nullptr);
+        it.value()->setObjectName(QString());
+        it.value()->hide();
+        m_grid->setIndexWidget(m_gridModel->index(it.key() + 1, kCheckColumn), nullptr);
+    }
+    m_tripChoosers.clear();
+}
+
+// a purchase no trip covers gets the trips of the nearest dates in its own row: one click places it
+void CsvImportPage::addTripChoosers()
+{
+    for (int r = 0; r < m_dryRun.checks.size(); ++r) {
+        const RowCheck& check = m_dryRun.checks.at(r);
+        if (check.verdict != Verdict::ChooseTrip)
+            continue;
+        auto* combo = new QComboBox(m_grid->viewport());
+        combo->setObjectName(QStringLiteral("tripChooser%1").arg(r + 1));
+        combo->setToolTip(check.reason);
+        combo->addItem(QStringLiteral("Choose its trip…"), 0);
+        for (const TripChoice& choice : check.choices)
+            combo->addItem(choice.label, choice.tripId);
+        m_tripChoosers.insert(r, combo);
+        m_grid->setIndexWidget(m_gridModel->index(r + 1, kCheckColumn), combo);
+        connect(combo, &QComboBox::activated, this, [this, r, combo](int index) {
+            if (index > 0)
+                onTripChosen(r, combo->itemData(index).toInt());
+        });
+    }
+}
+
+void CsvImportPage::onTripChosen(int fileRow, int tripId)
+{
+    m_chosenTrips.insert(fileRow, tripId);
+    // checked again at once, so the row shows where it goes; the other rows stay as they were
+    previewImport();
 }
 
 void CsvImportPage::previewImport()
@@ -590,6 +655,8 @@ void CsvImportPage::previewImport()
                       QStringLiteral("Would add: %1").arg(m_dryRun.newRows),
                       QStringLiteral("Already stored: %1").arg(m_dryRun.duplicates),
                       QStringLiteral("Refused: %1").arg(m_dryRun.refused)};
+    if (m_dryRun.waiting > 0)
+        lines << QStringLiteral("Waiting for you to choose their trip: %1").arg(m_dryRun.waiting);
     for (int r = 0; r < m_dryRun.checks.size(); ++r)
         if (m_dryRun.checks.at(r).verdict != Verdict::New)
             lines << QStringLiteral("Row %1: %2: %3")
@@ -639,6 +706,9 @@ void CsvImportPage::applyImport()
     if (m_dryRun.refused > 0)
         question +=
             QStringLiteral("\n\n%1 refused rows are left out; the grid says why.").arg(m_dryRun.refused);
+    if (m_dryRun.waiting > 0)
+        question +=
+            QStringLiteral("\n\n%1 purchases with no trip chosen are left out.").arg(m_dryRun.waiting);
     question += QStringLiteral("\n\nA backup of the databases is made first.");
     if (UserPrompts::question(this, QStringLiteral("Apply CSV Import"), question) != QMessageBox::Yes)
         return;

@@ -3,6 +3,7 @@
 #include "csvimport/CsvImportRepository.h"
 #include "widgets/PageActions.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <memory>
@@ -74,6 +75,9 @@ private:
     void fillGrid();
     void fitColumn(int column);
     void dropFieldCombos();
+    void dropTripChoosers();
+    void addTripChoosers();
+    void onTripChosen(int fileRow, int tripId);
     void onFieldChosen(int column);
     QList<CsvImportRepository::ImportRow> currentRows();
     bool runDryRun(QSqlDatabase& db, QList<CsvImportRepository::ImportRow>& rows, QString& errorText);
@@ -104,6 +108,8 @@ private:
     QTableView* m_grid = nullptr;
     CsvImportGridModel* m_gridModel = nullptr; // holds the rows read
     QList<QComboBox*> m_fieldCombos;           // the field row's choosers, one per column of the file
+    QHash<int, QComboBox*> m_tripChoosers;     // by row of the file: a purchase waiting for its trip
+    QHash<int, int> m_chosenTrips;             // by row of the file: the trip the driver chose
     QPlainTextEdit* m_logView = nullptr;
     QPushButton* m_chooseButton = nullptr;
     QPushButton* m_exportButton = nullptr;
