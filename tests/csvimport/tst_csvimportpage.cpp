@@ -38,6 +38,7 @@ private slots:
     void matchedFileIsCheckedRowByRow();
     void unmatchedFileIsMatchedByHandAndRemembered();
     void fixingARefusedCellLetsTheRowIn();
+    void purchaseNoTripCoversIsPlacedWithOneClick();
     void applyAsksThenWritesAndTellsTheWindow_data();
     void applyAsksThenWritesAndTellsTheWindow();
     void failedApplySaysNothingWasImported();
@@ -223,6 +224,64 @@ void TestCsvImportPage::fixingARefusedCellLetsTheRowIn()
         Fixture::rows(db.trips(),
                       QStringLiteral("SELECT trip_no, linehaul, total_revenue FROM trips ORDER BY id")),
         (QList<QVariantList>{{"1001", 1000.0, 1250.0}, {"1002", 900.0, 1080.0}, {"1003", 700.0, 825.0}}));
+}
+
+// A purchase bought between two trips waits in its row with the nearest trips offered; one choice places
+// it, and nothing else in the grid or in trips.db changes until the apply.
+void TestCsvImportPage::purchaseNoTripCoversIsPlacedWithOneClick()
+{
+    TestDatabases db;
+    QHash<QString, qint64> ids;
+    for (const auto& [number, pickup, delivery] :
+         {std::tuple{"27010", "2027-01-04T08:00:00", "2027-01-06T17:00:00"},
+          std::tuple{"27011", "2027-01-09T06:00:00", "2027-01-10T14:00:00"}}) {
+        const qint64 id =
+            Fixture::insertTrip(db.trips(), QString::fromLatin1(number), QStringLiteral("01/15/2027"));
+        ids.insert(QString::fromLatin1(number), id);
+        for (const auto& [type, appt] : {std::pair{"shipper", pickup}, std::pair{"receiver", delivery}})
+            Fixture::insertRow(db.trips(), QStringLiteral("trip_stops"),
+                               {{"trip_id", id}, {"stop_type", type}, {"appt", appt}, {"stop_order", 0}});
+    }
+    CsvImportPage page(nullptr);
+    page.setTripsPath(db.tripsPath());
+    QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("fuel card.csv"),
+                                            "Date,Product,Qty,Amount\n01/05/2027,ULSD,100,400\n"
+                                            "01/07/2027,ULSD,50,200\n01/10/2027,DEF,5,17.50\n"
+                                            "02/30/2027,ULSD,50,200\n")));
+    QCOMPARE(page.kind(), Kind::FuelPurchases);
+    ScriptedPrompts prompts;
+    page.previewImport();
+    QCOMPARE(page.findChild<QLabel*>(QStringLiteral("summaryLabel"))->text(),
+             QStringLiteral(
+                 "Dry run: 2 new, 0 already stored, 1 refused, 1 waiting for you to choose their trip."));
+    auto* chooser = page.findChild<QComboBox*>(QStringLiteral("tripChooser2"));
+    QVERIFY(chooser);
+    QCOMPARE(chooser->count(), 3);
+    QCOMPARE(chooser->itemText(1), QStringLiteral("trip 27010, 01/04–01/06, 19 h before"));
+    QCOMPARE(chooser->itemText(2), QStringLiteral("trip 27011, 01/09–01/10, 42 h after"));
+    // a refused row is tinted across, each cell telling why
+    const QModelIndex refusedCell = ViewCells::at(grid(page), 4, 2);
+    QVERIFY(checkText(page, 4).startsWith(QStringLiteral("Refused: Date '02/30/2027' is no date")));
+    QCOMPARE(refusedCell.data(Qt::ToolTipRole).toString(), checkText(page, 4));
+    QVERIFY(refusedCell.data(Qt::BackgroundRole).value<QColor>().isValid());
+    QVERIFY(!ViewCells::at(grid(page), 1, 2).data(Qt::BackgroundRole).isValid());
+
+    const QStringList before{checkText(page, 1), checkText(page, 3), checkText(page, 4)};
+    const QByteArray stored = storedState(db.tripsPath());
+    chooser->setFocus();
+    QTest::keyClick(chooser, Qt::Key_Down); // the trip before
+    QCOMPARE(checkText(page, 2), QStringLiteral("New"));
+    QCOMPARE((QStringList{checkText(page, 1), checkText(page, 3), checkText(page, 4)}), before);
+    QVERIFY(!page.findChild<QComboBox*>(QStringLiteral("tripChooser2")));
+    QCOMPARE(storedState(db.tripsPath()), stored);
+    QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+
+    prompts.answer(QMessageBox::Yes);
+    page.applyImport();
+    QCOMPARE(Fixture::rows(db.trips(),
+                           QStringLiteral("SELECT t.trip_no, f.cost FROM trip_detail_items f JOIN trips t ON "
+                                          "t.id = f.trip_id ORDER BY f.id")),
+             (QList<QVariantList>{{"27010", 400.0}, {"27010", 200.0}, {"27011", 17.5}}));
 }
 
 void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow_data()
