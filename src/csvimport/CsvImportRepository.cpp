@@ -45,6 +45,12 @@ bool run(QSqlQuery& query, const QVariantList& values, QString& errorText)
     return query.exec() || fail(query, errorText);
 }
 
+// an empty text is stored as '', never as NULL, as the Trips page stores a stop
+QString storedText(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 QString moneyKey(double value)
 {
     return formatFixed(value, 2);
@@ -522,8 +528,9 @@ bool writeTrips(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool
         for (int s = 0; s < row.stops.size(); ++s) {
             const StopEntry& entry = row.stops.at(s);
             if (!run(stop,
-                     {id, entry.type, entry.code, entry.appt, s, entry.hasWindow ? 1 : 0,
-                      entry.hasWindow ? entry.latest : QString(QLatin1String(""))},
+                     {id, entry.type, storedText(entry.code), storedText(entry.appt), s,
+                      entry.hasWindow ? 1 : 0,
+                      entry.hasWindow ? storedText(entry.latest) : QString(QLatin1String(""))},
                      errorText))
                 return false;
         }
@@ -1031,6 +1038,30 @@ struct RowReader
             row.truck = value;
             break;
         case Field::Origin:
+        case Field::Destination:
+        case Field::PickupDate:
+        case Field::DeliveryDate:
+        case Field::PickupTime:
+        case Field::DeliveryTime:
+            readStopCell(match.field, value);
+            break;
+        case Field::Time:
+            timeOfDay(value, row.time, QStringLiteral("Time"));
+            break;
+        case Field::Product:
+            productText = value;
+            break;
+        default:
+            readFigure(match.field, value);
+            break;
+        }
+    }
+
+    // a trips sheet's first and last stop, one cell at a time
+    void readStopCell(Field field, const QString& value)
+    {
+        switch (field) {
+        case Field::Origin:
             row.origin = value;
             break;
         case Field::Destination:
@@ -1048,14 +1079,7 @@ struct RowReader
         case Field::DeliveryTime:
             timeOfDay(value, deliveryTime, QStringLiteral("Delivery Time"));
             break;
-        case Field::Time:
-            timeOfDay(value, row.time, QStringLiteral("Time"));
-            break;
-        case Field::Product:
-            productText = value;
-            break;
         default:
-            readFigure(match.field, value);
             break;
         }
     }

@@ -1092,6 +1092,11 @@ void TestCsvImportRepository::tripsSheetThenCardExportLandWithoutHandWork()
     QVERIFY2(apply(trips, Kind::Trips, sheet, options, result, error), qPrintable(error));
     QCOMPARE(result.added, 2);
     QCOMPARE(count(trips, QStringLiteral("SELECT COUNT(*) FROM trip_stops")), 4);
+    QCOMPARE(
+        Fixture::rows(trips, QStringLiteral("SELECT stop_type, location_code, appt, stop_order, appt_latest "
+                                            "FROM trip_stops ORDER BY id LIMIT 2")),
+        (QList<QVariantList>{{"shipper", "Dallas", "2027-01-04T00:00:00", 0, ""},
+                             {"receiver", "Tulsa", "2027-01-06T00:00:00", 1, ""}}));
 
     QList<Field> fields{Field::Date,     Field::Time,     Field::Truck,   Field::Location,
                         Field::Location, Field::Product,  Field::Gallons, Field::Price,
