@@ -893,7 +893,9 @@ struct RowReader
                 row.name.clear();
             break;
         case Field::Location:
-            row.location = value;
+            // a card export's City and State columns join the location's name
+            if (!value.isEmpty())
+                row.location = row.location.isEmpty() ? value : row.location + QStringLiteral(", ") + value;
             break;
         case Field::Product:
             productText = value;
