@@ -179,7 +179,7 @@ WordTable tripsTable()
         {Field::LoadedMiles,
          Take::One,
          {QStringLiteral("loaded miles"), QStringLiteral("loaded"), QStringLiteral("miles"),
-          QStringLiteral("paid miles"), QStringLiteral("loaded miles paid")}},
+          QStringLiteral("paid miles")}},
         {Field::Linehaul,
          Take::One,
          {QStringLiteral("linehaul"), QStringLiteral("linehaul pay"), QStringLiteral("linehaul amount"),
