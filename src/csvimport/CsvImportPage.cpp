@@ -41,6 +41,24 @@ const QString kConnectionName = QStringLiteral("csv_import_connection");
 const QString kLocationsConnectionName = QStringLiteral("csv_import_locations_connection");
 constexpr int kCheckColumn = CsvImportGridModel::kCheckColumn;
 
+const QString kRememberedText = QStringLiteral("Matched as last time for this file's headers.");
+
+// What the match row says of the columns just matched.
+QString matchText(int columns, int matched, bool remembered)
+{
+    if (columns == 0)
+        return QString();
+    if (remembered)
+        return QStringLiteral("Columns matched as last time for this file's headers (your own choice); "
+                              "Match by Headers forgets it.");
+    if (matched == 0)
+        return QStringLiteral("No column header was recognised: choose the field of each column in the "
+                              "first grid row.");
+    return QStringLiteral("%1 of %2 columns matched by their headers; check them in the first grid row.")
+        .arg(matched)
+        .arg(columns);
+}
+
 // The field chooser's entries: a field, or an item named after the column's header.
 QString itemNameFor(const QString& header)
 {
@@ -154,10 +172,19 @@ CsvImportPage::CsvImportPage(DatabaseSession* session, QWidget* parent) : QWidge
     m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
     m_pathLabel->setWordWrap(true);
     layout->addWidget(m_pathLabel);
+    auto* matchRow = new QHBoxLayout;
     m_matchLabel = new QLabel(this);
     m_matchLabel->setObjectName(QStringLiteral("matchLabel"));
     m_matchLabel->setWordWrap(true);
-    layout->addWidget(m_matchLabel);
+    matchRow->addWidget(m_matchLabel, 1);
+    m_resetMatchButton = PageLayout::button(QStringLiteral("Match by Headers"),
+                                            QStringLiteral("resetMatchButton"), this, matchRow);
+    m_resetMatchButton->setToolTip(
+        QStringLiteral("Forget the fields chosen for files with these headers and match the columns by "
+                       "their headers again."));
+    m_resetMatchButton->setEnabled(false);
+    connect(m_resetMatchButton, &QPushButton::clicked, this, &CsvImportPage::resetMatches);
+    layout->addLayout(matchRow);
 
     m_gridModel = new CsvImportGridModel(this);
     m_grid = new QTableView(this);
@@ -453,6 +480,8 @@ void CsvImportPage::fillGrid()
         }
         const ColumnMatch match = matches.value(c);
         combo->setCurrentIndex(std::max(0, combo->findData(int(match.field))));
+        if (remembered)
+            combo->setToolTip(kRememberedText);
         if (match.field != Field::Ignore)
             ++matched;
         m_fieldCombos << combo;
@@ -464,21 +493,8 @@ void CsvImportPage::fillGrid()
         fitColumn(c);
     m_filling = false;
 
-    if (columns == 0)
-        m_matchLabel->clear();
-    else if (remembered)
-        m_matchLabel->setText(
-            QStringLiteral("Columns matched as you chose them for a file of this shape before."));
-    else if (matched == 0)
-        m_matchLabel->setText(
-            QStringLiteral("No column header was recognised: choose the field of each column in "
-                           "the first grid row."));
-    else
-        m_matchLabel->setText(
-            QStringLiteral("%1 of %2 columns matched by their headers; check them in the first "
-                           "grid row.")
-                .arg(matched)
-                .arg(columns));
+    m_matchLabel->setText(matchText(columns, matched, remembered));
+    m_resetMatchButton->setEnabled(remembered);
     m_summaryLabel->clear();
     m_logView->clear();
     const bool haveRows = !table.rows.isEmpty();
@@ -544,6 +560,16 @@ void CsvImportPage::onFieldChosen(int column)
     m_dryRun = DryRunResult();
     m_matchLabel->setText(
         QStringLiteral("Your choice of fields is remembered for files with these headers."));
+    m_resetMatchButton->setEnabled(true);
+}
+
+void CsvImportPage::resetMatches()
+{
+    if (isReading())
+        return;
+    CsvImportFields::forgetMatches(kind(), source().headers);
+    fillGrid();
+    setStatus(QStringLiteral("Columns matched by their headers again."));
 }
 
 QList<ImportRow> CsvImportPage::currentRows()

@@ -49,6 +49,8 @@ public Q_SLOTS:
     // Stops a read under way; the page keeps nothing of it.
     void cancelRead();
     void previewImport();
+    // Forgets the fields chosen for this file's headers and matches its columns by their headers again.
+    void resetMatches();
     void applyImport();
     // A year of trips.db as the three files this page reads back.
     void exportYear();
@@ -117,4 +119,5 @@ private:
     QProgressBar* m_readProgress = nullptr;
     QPushButton* m_dryRunButton = nullptr;
     QPushButton* m_applyButton = nullptr;
+    QPushButton* m_resetMatchButton = nullptr; // shown usable while a remembered match stands
 };

@@ -189,7 +189,8 @@ void TestCsvImportPage::unmatchedFileIsMatchedByHandAndRemembered()
     next.setTripsPath(db.tripsPath());
     QVERIFY(load(next, path));
     QCOMPARE(next.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
-             QStringLiteral("Columns matched as you chose them for a file of this shape before."));
+             QStringLiteral("Columns matched as last time for this file's headers (your own choice); "
+                            "Match by Headers forgets it."));
     QCOMPARE(fieldCombo(next, 0)->currentText(), QStringLiteral("Payweek"));
     QCOMPARE(fieldCombo(next, 1)->currentText(), QStringLiteral("Trip #"));
     QCOMPARE(fieldCombo(next, 2)->currentText(), QStringLiteral("Linehaul"));

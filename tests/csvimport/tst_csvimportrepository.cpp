@@ -506,7 +506,7 @@ void TestCsvImportRepository::headersMatchedAutomatically_data()
         << int(Kind::FuelPurchases)
         << QStringList{"Transaction Date", "Truck Stop", "Unit #", "Product", "Qty",
                        "Gross Amount",     "Discount",   "Net"}
-        << QStringList{"date", "location", "trip_no", "product", "gallons", "amount", "discount", "net"};
+        << QStringList{"date", "location", "truck", "product", "gallons", "amount", "discount", "net"};
     QTest::newRow("settlement lines, second Amount column left out")
         << int(Kind::SettlementLines) << QStringList{"Payweek", "Type", "Description", "Amount", "amount"}
         << QStringList{"payweek", "kind", "name", "amount", "ignore"};
@@ -586,7 +586,7 @@ void TestCsvImportRepository::rowsLackingWhatTheirKindNeeds_data()
     QTest::addColumn<QString>("problem");
     QTest::addColumn<double>("cost");
 
-    const QString fuel = QStringLiteral("Date,Unit #,Product,Qty,Amount,Discount,Net\n");
+    const QString fuel = QStringLiteral("Date,Trip #,Product,Qty,Amount,Discount,Net\n");
     QTest::newRow("settlement lines of no kind column")
         << int(Kind::SettlementLines) << "Payweek,Name,Amount\n01/05/2024,Insurance,265\n"
         << "Kind is blank (revenue, expense or apr)." << 0.0;
@@ -714,7 +714,7 @@ void TestCsvImportRepository::fuelFindsItsTripByNumberOrByStopDates()
         {a});
 
     const QList<ImportRow> rows =
-        rowsOf(Kind::FuelPurchases, QStringLiteral("Date,Unit #,Product,Qty,Amount,Discount\n"
+        rowsOf(Kind::FuelPurchases, QStringLiteral("Date,Trip #,Product,Qty,Amount,Discount\n"
                                                    "01/02/2024,500,Diesel,100,400.00,20\n"
                                                    "01/03/2024,500,DEF,10,$40.00,0\n"
                                                    "1/10/24,T77,ULSD,120,\"$480.00\",(24.00)\n"
