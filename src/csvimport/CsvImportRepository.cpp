@@ -1169,7 +1169,8 @@ struct RowReader
         if (value.isEmpty())
             return;
         date(value, target, label);
-        const qsizetype at = value.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+        static const QRegularExpression cut(QStringLiteral("[ T]"));
+        const qsizetype at = value.indexOf(cut);
         if (!target.isEmpty() && at > 0 && time.isEmpty())
             time = timeOfDayText(value.mid(at + 1).trimmed());
     }
