@@ -270,6 +270,7 @@ void TestCsvImportPage::purchaseNoTripCoversIsPlacedWithOneClick()
     QVERIFY(refusedCell.data(Qt::BackgroundRole).value<QColor>().isValid());
     QVERIFY(!ViewCells::at(grid(page), 1, 2).data(Qt::BackgroundRole).isValid());
 
+    picture(page, QStringLiteral("csv-import-choose-trip.png"));
     const QStringList before{checkText(page, 1), checkText(page, 3), checkText(page, 4)};
     const QByteArray stored = storedState(db.tripsPath());
     chooser->setFocus();

@@ -1028,6 +1028,9 @@ void TestCsvImportRepository::purchaseFindsItsTrip_data()
     QTest::newRow("a choice also settles a day of two trips") << "01/10/2027,,,T-4471"
                                                               << "27012" << isNew << "27012"
                                                               << "";
+    QTest::newRow("a chosen trip deleted since is refused") << "01/08/2027,06:00,,T-4471"
+                                                            << "gone" << refused << ""
+                                                            << "";
     QTest::newRow("an impossible date is refused with its reason") << "02/30/2027,,,T-4471"
                                                                    << "" << refused << ""
                                                                    << "";
@@ -1047,7 +1050,7 @@ void TestCsvImportRepository::purchaseFindsItsTrip()
                  {Field::Date, Field::Time, Field::TripNumber, Field::Truck, Field::Product, Field::Gallons,
                   Field::Amount},
                  QStringLiteral("a,b,c,d,e,f,g\n") + cells + QStringLiteral(",ULSD,100,400\n"));
-    rows[0].chosenTripId = ids.value(chosen);
+    rows[0].chosenTripId = chosen == QLatin1String("gone") ? 9999 : ids.value(chosen);
     DryRunResult preview;
     QString error;
     QVERIFY2(dryRun(db.trips(), Kind::FuelPurchases, rows, preview, error), qPrintable(error));
@@ -1061,7 +1064,9 @@ void TestCsvImportRepository::purchaseFindsItsTrip()
     QCOMPARE(preview.waiting, verdict == int(Verdict::ChooseTrip) ? 1 : 0);
     if (verdict == int(Verdict::Refused))
         QCOMPARE(check.reason,
-                 QStringLiteral("Date '02/30/2027' is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd)."));
+                 chosen.isEmpty()
+                     ? QStringLiteral("Date '02/30/2027' is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd).")
+                     : QStringLiteral("The trip chosen for this purchase is no longer stored."));
 }
 
 void TestCsvImportRepository::tripsSheetThenCardExportLandWithoutHandWork_data()
