@@ -31,6 +31,15 @@ enum class Field {
     Gallons,
     Discount,
     Net,
+    PickupDate, // the trip's first stop (shipper): its appointment
+    PickupTime,
+    DeliveryDate, // the trip's last stop (receiver): its appointment
+    DeliveryTime,
+    Origin,      // the first stop's place
+    Destination, // the last stop's place
+    Truck,       // the unit a fuel purchase was made for; never the trip
+    Time,        // a fuel purchase's time of day
+    Price,       // a fuel purchase's price per gallon
 };
 
 struct ColumnMatch
@@ -51,12 +60,16 @@ QString fieldLabel(Field field);
 QString fieldKey(Field field);
 Field fieldForKey(const QString& key);
 
-// The field a header names for this kind, from the table of common header words ("Trip #", "Load",
-// "Settlement Date", "Qty", ...). "Pay: Detention" and "Cost: Tolls" name items. Ignore when none.
+// The field a header names for this kind, from the table of header words carriers and card portals
+// write ("Trip #", "Load No", "Tran Date", "Net Amt", "Empty Mi", ...; "Unit" and "Truck #" are the
+// truck, never the trip). "Pay: Detention" and "Cost: Tolls" name items. Ignore when none.
 ColumnMatch matchHeader(Kind kind, const QString& header);
-// The remembered matches of this header set when the driver chose some before, else matchHeader
-// for every column.
+// The remembered matches of this header set when the driver chose some before; else every column its
+// best field, an exact name beating a partial one and each field taken by one column (a fuel file's
+// City and State join its location name), a card or driver column recognised and left out.
 QList<ColumnMatch> matchHeaders(Kind kind, const QStringList& headers, bool* remembered = nullptr);
+// Drops the remembered matches of this header set: the next file with it is matched by its headers.
+void forgetMatches(Kind kind, const QStringList& headers);
 
 // The key of a header set: the kind and the headers without case, blanks or order of letters kept.
 QString headerSetKey(Kind kind, const QStringList& headers);

@@ -13,6 +13,23 @@ namespace {
 constexpr qsizetype kLongEnough = 120;
 constexpr int kCandidates = 8;
 
+// the palette's text stays on a hue mixed into its own base, in light and dark themes alike
+QVariant tintOf(Verdict verdict)
+{
+    const QPalette palette = QGuiApplication::palette();
+    switch (verdict) {
+    case Verdict::Refused:
+        return ThemeColors::tintOf(palette, QColor(0xE0, 0x40, 0x50));
+    case Verdict::Duplicate:
+        return ThemeColors::tintOf(palette, QColor(0xF0, 0xC0, 0x30));
+    case Verdict::ChooseTrip:
+        return ThemeColors::tintOf(palette, QColor(0x40, 0x80, 0xE0));
+    case Verdict::New:
+        break;
+    }
+    return ThemeColors::tintOf(palette, QColor(0x40, 0xB0, 0x60));
+}
+
 } // namespace
 
 // The longest texts seen so far: a text a character shorter than the longest may still be the widest in
@@ -154,20 +171,20 @@ QVariant CsvImportGridModel::data(const QModelIndex& index, int role) const
         case Qt::DisplayRole:
         case Qt::ToolTipRole:
             return checkText(fileRow);
-        case Qt::BackgroundRole: {
-            const Verdict verdict = m_checks.at(fileRow).verdict;
-            // the palette's text stays on a hue mixed into its own base, in light and dark themes alike
-            const QPalette palette = QGuiApplication::palette();
-            return ThemeColors::tintOf(palette, verdict == Verdict::Refused     ? QColor(0xE0, 0x40, 0x50)
-                                                : verdict == Verdict::Duplicate ? QColor(0xF0, 0xC0, 0x30)
-                                                                                : QColor(0x40, 0xB0, 0x60));
-        }
+        case Qt::BackgroundRole:
+            return tintOf(m_checks.at(fileRow).verdict);
         default:
             return QVariant();
         }
     }
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return m_table.rows.at(fileRow).at(fileColumn);
+    // a row left out is tinted across, its reason on every cell, as the statement review shows it
+    if (fileRow < m_checks.size() && (role == Qt::BackgroundRole || role == Qt::ToolTipRole)) {
+        const RowCheck& check = m_checks.at(fileRow);
+        if (check.verdict == Verdict::Refused || check.verdict == Verdict::ChooseTrip)
+            return role == Qt::ToolTipRole ? QVariant(checkText(fileRow)) : tintOf(check.verdict);
+    }
     return QVariant();
 }
 

@@ -4,6 +4,7 @@
 #include "csvimport/CsvImportGridModel.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
+#include "locations/LocationsRepository.h"
 #include "widgets/BackupGuard.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableExport.h"
@@ -37,7 +38,26 @@ using CsvImportFields::Kind;
 namespace {
 
 const QString kConnectionName = QStringLiteral("csv_import_connection");
+const QString kLocationsConnectionName = QStringLiteral("csv_import_locations_connection");
 constexpr int kCheckColumn = CsvImportGridModel::kCheckColumn;
+
+const QString kRememberedText = QStringLiteral("Matched as last time for this file's headers.");
+
+// What the match row says of the columns just matched.
+QString matchText(int columns, int matched, bool remembered)
+{
+    if (columns == 0)
+        return QString();
+    if (remembered)
+        return QStringLiteral("Columns matched as last time for this file's headers (your own choice); "
+                              "Match by Headers forgets it.");
+    if (matched == 0)
+        return QStringLiteral("No column header was recognised: choose the field of each column in the "
+                              "first grid row.");
+    return QStringLiteral("%1 of %2 columns matched by their headers; check them in the first grid row.")
+        .arg(matched)
+        .arg(columns);
+}
 
 // The field chooser's entries: a field, or an item named after the column's header.
 QString itemNameFor(const QString& header)
@@ -152,10 +172,19 @@ CsvImportPage::CsvImportPage(DatabaseSession* session, QWidget* parent) : QWidge
     m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
     m_pathLabel->setWordWrap(true);
     layout->addWidget(m_pathLabel);
+    auto* matchRow = new QHBoxLayout;
     m_matchLabel = new QLabel(this);
     m_matchLabel->setObjectName(QStringLiteral("matchLabel"));
     m_matchLabel->setWordWrap(true);
-    layout->addWidget(m_matchLabel);
+    matchRow->addWidget(m_matchLabel, 1);
+    m_resetMatchButton = PageLayout::button(QStringLiteral("Match by Headers"),
+                                            QStringLiteral("resetMatchButton"), this, matchRow);
+    m_resetMatchButton->setToolTip(
+        QStringLiteral("Forget the fields chosen for files with these headers and match the columns by "
+                       "their headers again."));
+    m_resetMatchButton->setEnabled(false);
+    connect(m_resetMatchButton, &QPushButton::clicked, this, &CsvImportPage::resetMatches);
+    layout->addLayout(matchRow);
 
     m_gridModel = new CsvImportGridModel(this);
     m_grid = new QTableView(this);
@@ -220,6 +249,7 @@ CsvImportPage::CsvImportPage(DatabaseSession* session, QWidget* parent) : QWidge
     // an edited cell needs a new dry run
     connect(m_gridModel, &CsvImportGridModel::cellEdited, this, [this] { m_dryRun = DryRunResult(); });
     connect(m_gridModel, &QAbstractItemModel::modelAboutToBeReset, this, &CsvImportPage::dropFieldCombos);
+    connect(m_gridModel, &QAbstractItemModel::modelAboutToBeReset, this, &CsvImportPage::dropTripChoosers);
     m_dryRunButton->setEnabled(false);
     m_applyButton->setEnabled(false);
     // the window's menus and keys give their commands through these
@@ -428,6 +458,8 @@ void CsvImportPage::fillGrid()
 {
     m_filling = true;
     m_dryRun = DryRunResult();
+    m_chosenTrips.clear();
+    dropTripChoosers();
     m_gridModel->setChecks({});
     dropFieldCombos();
     const SourceTable& table = source();
@@ -448,6 +480,8 @@ void CsvImportPage::fillGrid()
         }
         const ColumnMatch match = matches.value(c);
         combo->setCurrentIndex(std::max(0, combo->findData(int(match.field))));
+        if (remembered)
+            combo->setToolTip(kRememberedText);
         if (match.field != Field::Ignore)
             ++matched;
         m_fieldCombos << combo;
@@ -459,21 +493,8 @@ void CsvImportPage::fillGrid()
         fitColumn(c);
     m_filling = false;
 
-    if (columns == 0)
-        m_matchLabel->clear();
-    else if (remembered)
-        m_matchLabel->setText(
-            QStringLiteral("Columns matched as you chose them for a file of this shape before."));
-    else if (matched == 0)
-        m_matchLabel->setText(
-            QStringLiteral("No column header was recognised: choose the field of each column in "
-                           "the first grid row."));
-    else
-        m_matchLabel->setText(
-            QStringLiteral("%1 of %2 columns matched by their headers; check them in the first "
-                           "grid row.")
-                .arg(matched)
-                .arg(columns));
+    m_matchLabel->setText(matchText(columns, matched, remembered));
+    m_resetMatchButton->setEnabled(remembered);
     m_summaryLabel->clear();
     m_logView->clear();
     const bool haveRows = !table.rows.isEmpty();
@@ -539,12 +560,36 @@ void CsvImportPage::onFieldChosen(int column)
     m_dryRun = DryRunResult();
     m_matchLabel->setText(
         QStringLiteral("Your choice of fields is remembered for files with these headers."));
+    m_resetMatchButton->setEnabled(true);
+}
+
+void CsvImportPage::resetMatches()
+{
+    if (isReading())
+        return;
+    CsvImportFields::forgetMatches(kind(), source().headers);
+    fillGrid();
+    setStatus(QStringLiteral("Columns matched by their headers again."));
 }
 
 QList<ImportRow> CsvImportPage::currentRows()
 {
     // the grid writes every edit into the rows read, so these are the texts the driver sees
-    return readRows(kind(), source().rows, columnMatches());
+    QList<ImportRow> rows = readRows(kind(), source().rows, columnMatches());
+    for (auto it = m_chosenTrips.cbegin(); it != m_chosenTrips.cend(); ++it)
+        if (it.key() >= 0 && it.key() < rows.size())
+            rows[it.key()].chosenTripId = it.value();
+    if (kind() == Kind::Trips && m_session && m_session->hasLocations()) {
+        // a place that names a stored location stores its code; without locations.db the place as given
+        QString error;
+        QSqlDatabase locations = DatabaseLocator::openShortLivedConnection(kLocationsConnectionName,
+                                                                           m_session->locationsPath(), error);
+        QList<LocationRow> stored;
+        if (locations.isOpen() && LocationsRepository::listLocations(locations, stored, error))
+            resolveStopCodes(rows, locationCodesByName(stored));
+        DatabaseLocator::removeShortLivedConnection(locations, kLocationsConnectionName);
+    }
+    return rows;
 }
 
 bool CsvImportPage::runDryRun(QSqlDatabase& db, QList<ImportRow>& rows, QString& errorText)
@@ -558,12 +603,58 @@ bool CsvImportPage::runDryRun(QSqlDatabase& db, QList<ImportRow>& rows, QString&
 
 void CsvImportPage::showChecks()
 {
+    dropTripChoosers();
     m_gridModel->setChecks(m_dryRun.checks);
+    addTripChoosers();
     fitColumn(kCheckColumn);
-    m_summaryLabel->setText(QStringLiteral("Dry run: %1 new, %2 already stored, %3 refused.")
-                                .arg(m_dryRun.newRows)
-                                .arg(m_dryRun.duplicates)
-                                .arg(m_dryRun.refused));
+    QString summary = QStringLiteral("Dry run: %1 new, %2 already stored, %3 refused")
+                          .arg(m_dryRun.newRows)
+                          .arg(m_dryRun.duplicates)
+                          .arg(m_dryRun.refused);
+    if (m_dryRun.waiting > 0)
+        summary += QStringLiteral(", %1 waiting for you to choose their trip").arg(m_dryRun.waiting);
+    m_summaryLabel->setText(summary + QLatin1Char('.'));
+}
+
+void CsvImportPage::dropTripChoosers()
+{
+    for (auto it = m_tripChoosers.cbegin(); it != m_tripChoosers.cend(); ++it) {
+        // the view deletes it later; until then no test or driver must find or use it
+        disconnect(it.value(), nullptr, this, nullptr);
+        it.value()->setObjectName(QString());
+        it.value()->hide();
+        m_grid->setIndexWidget(m_gridModel->index(it.key() + 1, kCheckColumn), nullptr);
+    }
+    m_tripChoosers.clear();
+}
+
+// a purchase no trip covers gets the trips of the nearest dates in its own row: one click places it
+void CsvImportPage::addTripChoosers()
+{
+    for (int r = 0; r < m_dryRun.checks.size(); ++r) {
+        const RowCheck& check = m_dryRun.checks.at(r);
+        if (check.verdict != Verdict::ChooseTrip)
+            continue;
+        auto* combo = new QComboBox(m_grid->viewport());
+        combo->setObjectName(QStringLiteral("tripChooser%1").arg(r + 1));
+        combo->setToolTip(check.reason);
+        combo->addItem(QStringLiteral("Choose its trip…"), 0);
+        for (const TripChoice& choice : check.choices)
+            combo->addItem(choice.label, choice.tripId);
+        m_tripChoosers.insert(r, combo);
+        m_grid->setIndexWidget(m_gridModel->index(r + 1, kCheckColumn), combo);
+        connect(combo, &QComboBox::activated, this, [this, r, combo](int index) {
+            if (index > 0)
+                onTripChosen(r, combo->itemData(index).toInt());
+        });
+    }
+}
+
+void CsvImportPage::onTripChosen(int fileRow, int tripId)
+{
+    m_chosenTrips.insert(fileRow, tripId);
+    // checked again at once, so the row shows where it goes; the other rows stay as they were
+    previewImport();
 }
 
 void CsvImportPage::previewImport()
@@ -590,6 +681,8 @@ void CsvImportPage::previewImport()
                       QStringLiteral("Would add: %1").arg(m_dryRun.newRows),
                       QStringLiteral("Already stored: %1").arg(m_dryRun.duplicates),
                       QStringLiteral("Refused: %1").arg(m_dryRun.refused)};
+    if (m_dryRun.waiting > 0)
+        lines << QStringLiteral("Waiting for you to choose their trip: %1").arg(m_dryRun.waiting);
     for (int r = 0; r < m_dryRun.checks.size(); ++r)
         if (m_dryRun.checks.at(r).verdict != Verdict::New)
             lines << QStringLiteral("Row %1: %2: %3")
@@ -639,6 +732,9 @@ void CsvImportPage::applyImport()
     if (m_dryRun.refused > 0)
         question +=
             QStringLiteral("\n\n%1 refused rows are left out; the grid says why.").arg(m_dryRun.refused);
+    if (m_dryRun.waiting > 0)
+        question +=
+            QStringLiteral("\n\n%1 purchases with no trip chosen are left out.").arg(m_dryRun.waiting);
     question += QStringLiteral("\n\nA backup of the databases is made first.");
     if (UserPrompts::question(this, QStringLiteral("Apply CSV Import"), question) != QMessageBox::Yes)
         return;

@@ -3,6 +3,7 @@
 #include "csvimport/CsvImportRepository.h"
 #include "widgets/PageActions.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <memory>
@@ -48,6 +49,8 @@ public Q_SLOTS:
     // Stops a read under way; the page keeps nothing of it.
     void cancelRead();
     void previewImport();
+    // Forgets the fields chosen for this file's headers and matches its columns by their headers again.
+    void resetMatches();
     void applyImport();
     // A year of trips.db as the three files this page reads back.
     void exportYear();
@@ -74,6 +77,9 @@ private:
     void fillGrid();
     void fitColumn(int column);
     void dropFieldCombos();
+    void dropTripChoosers();
+    void addTripChoosers();
+    void onTripChosen(int fileRow, int tripId);
     void onFieldChosen(int column);
     QList<CsvImportRepository::ImportRow> currentRows();
     bool runDryRun(QSqlDatabase& db, QList<CsvImportRepository::ImportRow>& rows, QString& errorText);
@@ -104,6 +110,8 @@ private:
     QTableView* m_grid = nullptr;
     CsvImportGridModel* m_gridModel = nullptr; // holds the rows read
     QList<QComboBox*> m_fieldCombos;           // the field row's choosers, one per column of the file
+    QHash<int, QComboBox*> m_tripChoosers;     // by row of the file: a purchase waiting for its trip
+    QHash<int, int> m_chosenTrips;             // by row of the file: the trip the driver chose
     QPlainTextEdit* m_logView = nullptr;
     QPushButton* m_chooseButton = nullptr;
     QPushButton* m_exportButton = nullptr;
@@ -111,4 +119,5 @@ private:
     QProgressBar* m_readProgress = nullptr;
     QPushButton* m_dryRunButton = nullptr;
     QPushButton* m_applyButton = nullptr;
+    QPushButton* m_resetMatchButton = nullptr; // shown usable while a remembered match stands
 };

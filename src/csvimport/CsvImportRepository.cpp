@@ -45,6 +45,12 @@ bool run(QSqlQuery& query, const QVariantList& values, QString& errorText)
     return query.exec() || fail(query, errorText);
 }
 
+// an empty text is stored as '', never as NULL, as the Trips page stores a stop
+QString storedText(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 QString moneyKey(double value)
 {
     return formatFixed(value, 2);
@@ -67,19 +73,25 @@ QString fuelKey(int tripId, const QString& type, double gallons, double cost)
            formatFixed(gallons, 3) + QLatin1Char('\n') + moneyKey(cost);
 }
 
-// The first day a trip's stops start and the last day they end, for finding the trip of a purchase.
+// The first day a trip's stops start and the last day they end, for finding the trip of a purchase; the
+// instants tell apart two trips of one day.
 struct TripSpan
 {
     int id = 0;
+    QString tripNo;
     QDate first;
     QDate last;
+    QDateTime start;
+    QDateTime end;
 };
 
 bool loadTripSpans(QSqlDatabase& db, QList<TripSpan>& spans, QString& errorText)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT trip_id, appt, COALESCE(has_appointment_window, 0), "
-                                   "COALESCE(appt_latest, '') FROM trip_stops ORDER BY trip_id")))
+    if (!query.exec(
+            QStringLiteral("SELECT s.trip_id, s.appt, COALESCE(s.has_appointment_window, 0), "
+                           "COALESCE(s.appt_latest, ''), TRIM(COALESCE(t.trip_no, '')) FROM trip_stops s "
+                           "JOIN trips t ON t.id = s.trip_id ORDER BY s.trip_id")))
         return fail(query, errorText);
     QHash<int, int> index;
     while (query.next()) {
@@ -88,14 +100,18 @@ bool loadTripSpans(QSqlDatabase& db, QList<TripSpan>& spans, QString& errorText)
                                                       query.value(2).toInt() != 0, query.value(3).toString());
         if (!timing.earliest.isValid())
             continue;
+        const QDateTime latest = std::max(timing.latest, timing.earliest);
         auto it = index.find(id);
         if (it == index.end()) {
             it = index.insert(id, int(spans.size()));
-            spans.append({id, timing.earliest.date(), timing.latest.date()});
+            spans.append({id, query.value(4).toString(), timing.earliest.date(), latest.date(),
+                          timing.earliest, latest});
         }
         TripSpan& span = spans[*it];
         span.first = std::min(span.first, timing.earliest.date());
-        span.last = std::max(span.last, std::max(timing.latest.date(), timing.earliest.date()));
+        span.last = std::max(span.last, latest.date());
+        span.start = std::min(span.start, timing.earliest);
+        span.end = std::max(span.end, latest);
     }
     return true;
 }
@@ -106,6 +122,7 @@ struct StoredState
     QSet<QString> keys;                 // the duplicate keys of what is stored
     QSet<QString> aprPayweeks;
     QList<TripSpan> spans;
+    QSet<int> allTripIds;
 };
 
 bool loadStoredState(QSqlDatabase& db, Kind kind, StoredState& state, QString& errorText)
@@ -140,8 +157,10 @@ bool loadStoredState(QSqlDatabase& db, Kind kind, StoredState& state, QString& e
     }
     if (!query.exec(QStringLiteral("SELECT TRIM(COALESCE(trip_no,'')), id FROM trips ORDER BY id ASC")))
         return fail(query, errorText);
-    while (query.next())
+    while (query.next()) {
         state.tripIds[query.value(0).toString()] << query.value(1).toInt();
+        state.allTripIds.insert(query.value(1).toInt());
+    }
     if (!query.exec(QStringLiteral("SELECT trip_id, item_type, cost, gallons FROM trip_detail_items WHERE "
                                    "LOWER(TRIM(COALESCE(group_name,''))) = 'fuel'")))
         return fail(query, errorText);
@@ -200,54 +219,144 @@ bool checkLine(const ImportRow& row, StoredState& state, RowCheck& check, QStrin
 }
 
 // the trips on the road on the date, of those among (any trip where among is empty)
-QList<int> tripsCovering(const StoredState& state, const QDate& date, const QList<int>& among)
+QList<const TripSpan*> tripsCovering(const StoredState& state, const QDate& date, const QList<int>& among)
 {
-    QList<int> covering;
+    QList<const TripSpan*> covering;
     if (date.isValid())
         for (const TripSpan& span : state.spans)
             if (span.first <= date && date <= span.last && (among.isEmpty() || among.contains(span.id)))
-                covering << span.id;
+                covering << &span;
     return covering;
 }
 
-// the purchase's trip: by its number, the date telling apart trips of one number; else the one trip on
-// the road that day, never a guess
-bool checkFuel(const ImportRow& row, const StoredState& state, RowCheck& check, QString& key)
+// of trips on the road that day, those whose stops hold the purchase's time; all of them without a time
+QList<const TripSpan*> narrowByTime(const QList<const TripSpan*>& covering, const QDateTime& when)
 {
+    if (!when.isValid() || covering.size() < 2)
+        return covering;
+    QList<const TripSpan*> holding;
+    for (const TripSpan* span : covering)
+        if (span->start <= when && when <= span->end)
+            holding << span;
+    return holding.isEmpty() ? covering : holding;
+}
+
+QString spanLabel(const TripSpan& span, const QString& distance)
+{
+    const QString number = span.tripNo.isEmpty() ? QStringLiteral("ID %1").arg(span.id) : span.tripNo;
+    const QString days = span.first == span.last
+                             ? span.first.toString(QStringLiteral("MM/dd"))
+                             : span.first.toString(QStringLiteral("MM/dd")) + QStringLiteral("–") +
+                                   span.last.toString(QStringLiteral("MM/dd"));
+    return distance.isEmpty() ? QStringLiteral("trip %1, %2").arg(number, days)
+                              : QStringLiteral("trip %1, %2, %3").arg(number, days, distance);
+}
+
+QString distanceText(qint64 seconds, bool before)
+{
+    const qint64 hours = (std::abs(seconds) + 3599) / 3600;
+    const QString amount =
+        hours < 48 ? QStringLiteral("%1 h").arg(hours) : QStringLiteral("%1 days").arg((hours + 12) / 24);
+    return amount + (before ? QStringLiteral(" before") : QStringLiteral(" after"));
+}
+
+// the trips of the nearest dates: the last to end before the purchase and the first to start after it
+QList<TripChoice> nearestTrips(const StoredState& state, const QDateTime& when)
+{
+    const TripSpan* before = nullptr;
+    const TripSpan* after = nullptr;
+    for (const TripSpan& span : state.spans) {
+        if (span.end <= when && (!before || span.end > before->end))
+            before = &span;
+        if (span.start > when && (!after || span.start < after->start))
+            after = &span;
+    }
+    QList<TripChoice> choices;
+    if (before)
+        choices << TripChoice{before->id, spanLabel(*before, distanceText(before->end.secsTo(when), true))};
+    if (after)
+        choices << TripChoice{after->id, spanLabel(*after, distanceText(when.secsTo(after->start), false))};
+    return choices;
+}
+
+QList<TripChoice> choicesOf(const QList<const TripSpan*>& spans)
+{
+    QList<TripChoice> choices;
+    for (const TripSpan* span : spans)
+        choices << TripChoice{span->id, spanLabel(*span, QString())};
+    return choices;
+}
+
+// waiting for the driver's click: not refused, and the row adds no key
+bool waitForChoice(RowCheck& check, const QString& reason, const QList<TripChoice>& choices)
+{
+    check.verdict = Verdict::ChooseTrip;
+    check.reason = reason;
+    check.choices = choices;
+    return false;
+}
+
+// The purchase's trip: the one the driver chose; else by its number, the date telling apart trips of one
+// number; else the one trip on the road at the time, never a guess. 0 with check final when none is.
+int tripOfPurchase(const ImportRow& row, const StoredState& state, RowCheck& check)
+{
+    if (row.chosenTripId != 0) {
+        if (state.allTripIds.contains(row.chosenTripId))
+            return row.chosenTripId;
+        refuse(check, QStringLiteral("The trip chosen for this purchase is no longer stored."));
+        return 0;
+    }
     const QString tripNo = row.tripNo.trimmed();
     const QList<int> numbered = tripNo.isEmpty() ? QList<int>() : state.tripIds.value(tripNo);
+    if (numbered.size() == 1)
+        return numbered.first();
     const QDate date = parsePayweekDate(row.date);
-    int id = numbered.size() == 1 ? numbered.first() : 0;
+    const QDateTime when(date, row.time.isEmpty() ? QTime(12, 0) : QTime::fromString(row.time, Qt::ISODate));
+    const QDateTime exact = row.time.isEmpty() ? QDateTime() : when;
     if (numbered.size() > 1) {
-        const QList<int> covering = tripsCovering(state, date, numbered);
-        if (covering.size() != 1)
-            return refuse(check,
-                          QStringLiteral("%1 trips have trip number %2 and the date %3 does not tell which.")
-                              .arg(numbered.size())
-                              .arg(tripNo, row.date));
-        id = covering.first();
+        const QList<const TripSpan*> covering = narrowByTime(tripsCovering(state, date, numbered), exact);
+        if (covering.size() == 1)
+            return covering.first()->id;
+        waitForChoice(check,
+                      QStringLiteral("%1 trips have trip number %2 and the date %3 does not tell which.")
+                          .arg(numbered.size())
+                          .arg(tripNo, row.date),
+                      covering.isEmpty() ? nearestTrips(state, when) : choicesOf(covering));
+        return 0;
     }
-    if (id == 0) {
-        // a unit number or no number: the trip on the road that day
-        const QList<int> covering = tripsCovering(state, date, {});
-        if (covering.size() > 1)
-            return refuse(check, QStringLiteral("%1 trips have stops on %2; give the trip number.")
-                                     .arg(covering.size())
-                                     .arg(row.date));
-        if (covering.isEmpty())
-            return refuse(
-                check,
-                tripNo.isEmpty()
-                    ? QStringLiteral("No trip has stops on %1; give the trip number.").arg(row.date)
-                    : QStringLiteral("No trip %1, and no trip has stops on %2.").arg(tripNo, row.date));
-        id = covering.first();
+    // a unit number or no number: the trip on the road that day
+    const QList<const TripSpan*> covering = narrowByTime(tripsCovering(state, date, {}), exact);
+    if (covering.size() == 1)
+        return covering.first()->id;
+    if (covering.size() > 1) {
+        waitForChoice(check, QStringLiteral("%1 trips have stops on %2.").arg(covering.size()).arg(row.date),
+                      choicesOf(covering));
+        return 0;
     }
+    const QString none =
+        tripNo.isEmpty() ? QStringLiteral("No trip has stops on %1.").arg(row.date)
+                         : QStringLiteral("No trip %1, and no trip has stops on %2.").arg(tripNo, row.date);
+    const QList<TripChoice> nearest = nearestTrips(state, when);
+    if (nearest.isEmpty())
+        refuse(check, none + QStringLiteral(" Import the trips first or give the trip number."));
+    else
+        waitForChoice(check, none + QStringLiteral(" Choose its trip."), nearest);
+    return 0;
+}
+
+bool checkFuel(const ImportRow& row, const StoredState& state, RowCheck& check, QString& key)
+{
+    const int id = tripOfPurchase(row, state, check);
+    if (id == 0)
+        return false;
     check.tripId = id;
     key = fuelKey(id, row.product, row.gallons, row.cost);
-    if (state.keys.contains(key))
+    if (state.keys.contains(key)) {
+        const QString tripNo = row.tripNo.trimmed();
         markDuplicate(check, QStringLiteral("%1, %2 gal, %3 on trip %4")
                                  .arg(row.product, formatFixed(row.gallons, 3), formatMoney(row.cost),
                                       tripNo.isEmpty() ? QStringLiteral("ID %1").arg(id) : tripNo));
+    }
     return true;
 }
 
@@ -419,8 +528,9 @@ bool writeTrips(QSqlDatabase& db, const QList<ImportRow>& rows, const QList<bool
         for (int s = 0; s < row.stops.size(); ++s) {
             const StopEntry& entry = row.stops.at(s);
             if (!run(stop,
-                     {id, entry.type, entry.code, entry.appt, s, entry.hasWindow ? 1 : 0,
-                      entry.hasWindow ? entry.latest : QString(QLatin1String(""))},
+                     {id, entry.type, storedText(entry.code), storedText(entry.appt), s,
+                      entry.hasWindow ? 1 : 0,
+                      entry.hasWindow ? storedText(entry.latest) : QString(QLatin1String(""))},
                      errorText))
                 return false;
         }
@@ -794,6 +904,24 @@ QString withoutFormulaGuard(const QString& text)
 
 namespace {
 
+// a cent either way: a card rounds each figure on its own
+constexpr double kCent = 0.01 + 1e-9;
+
+// "14:32", "2:32 PM", "143205" as "HH:mm:ss"; empty when it is no time of day
+QString timeOfDayText(const QString& text)
+{
+    const QString trimmed = text.trimmed().toUpper().remove(QLatin1Char('.'));
+    for (const QString& form :
+         {QStringLiteral("H:mm"), QStringLiteral("H:mm:ss"), QStringLiteral("h:mm AP"),
+          QStringLiteral("h:mm:ss AP"), QStringLiteral("h:mmAP"), QStringLiteral("HHmmss"),
+          QStringLiteral("HHmm"), QStringLiteral("H:mm:ss.zzz")}) {
+        const QTime time = QTime::fromString(trimmed, form);
+        if (time.isValid())
+            return time.toString(QStringLiteral("HH:mm:ss"));
+    }
+    return QString();
+}
+
 // One row of the file read into an import row: each cell by the field of its column, every problem noted.
 struct RowReader
 {
@@ -802,7 +930,14 @@ struct RowReader
     bool haveAmount = false;
     bool haveNet = false;
     double net = 0.0;
+    bool haveDiscount = false;
+    bool havePrice = false;
+    bool haveGallons = false;
+    double price = 0.0;
     QString productText;
+    // a trips file's pickup and delivery: date, time of day (from its own column or after the date)
+    QString pickupDate, pickupTime, deliveryDate, deliveryTime;
+    bool stopsColumn = false;
 
     // a cell typed or pasted into the grid is held to the file's bounds
     bool withinBounds(int c, const QString& cell)
@@ -872,13 +1007,14 @@ struct RowReader
             if (value.isEmpty())
                 problems << QStringLiteral("Date is blank.");
             else
-                date(value, row.date, QStringLiteral("Date"));
+                stopDate(value, row.date, row.time, QStringLiteral("Date"));
             break;
         case Field::PayItem:
         case Field::CostItem:
             readItem(match, c, value);
             break;
         case Field::Stops: {
+            stopsColumn = true;
             QString problem;
             if (!readStops(cell, row.stops, problem))
                 problems << problem;
@@ -893,13 +1029,57 @@ struct RowReader
                 row.name.clear();
             break;
         case Field::Location:
-            row.location = value;
+            // a card's City and State columns are joined to its location name
+            if (!row.location.isEmpty() && !value.isEmpty())
+                row.location += QStringLiteral(", ");
+            row.location += value;
+            break;
+        case Field::Truck:
+            row.truck = value;
+            break;
+        case Field::Origin:
+        case Field::Destination:
+        case Field::PickupDate:
+        case Field::DeliveryDate:
+        case Field::PickupTime:
+        case Field::DeliveryTime:
+            readStopCell(match.field, value);
+            break;
+        case Field::Time:
+            timeOfDay(value, row.time, QStringLiteral("Time"));
             break;
         case Field::Product:
             productText = value;
             break;
         default:
             readFigure(match.field, value);
+            break;
+        }
+    }
+
+    // a trips sheet's first and last stop, one cell at a time
+    void readStopCell(Field field, const QString& value)
+    {
+        switch (field) {
+        case Field::Origin:
+            row.origin = value;
+            break;
+        case Field::Destination:
+            row.destination = value;
+            break;
+        case Field::PickupDate:
+            stopDate(value, pickupDate, pickupTime, QStringLiteral("Pickup Date"));
+            break;
+        case Field::DeliveryDate:
+            stopDate(value, deliveryDate, deliveryTime, QStringLiteral("Delivery Date"));
+            break;
+        case Field::PickupTime:
+            timeOfDay(value, pickupTime, QStringLiteral("Pickup Time"));
+            break;
+        case Field::DeliveryTime:
+            timeOfDay(value, deliveryTime, QStringLiteral("Delivery Time"));
+            break;
+        default:
             break;
         }
     }
@@ -918,6 +1098,11 @@ struct RowReader
             break;
         case Field::Gallons:
             number(value, row.gallons, QStringLiteral("Gallons"));
+            haveGallons = !value.isEmpty();
+            break;
+        case Field::Price:
+            number(value, price, QStringLiteral("Price"));
+            havePrice = !value.isEmpty();
             break;
         case Field::Linehaul:
             money(value, row.linehaul, QStringLiteral("Linehaul"));
@@ -931,6 +1116,7 @@ struct RowReader
             break;
         case Field::Discount:
             money(value, row.discount, QStringLiteral("Discount"));
+            haveDiscount = !value.isEmpty();
             break;
         case Field::Net:
             money(value, net, QStringLiteral("Net"));
@@ -977,11 +1163,76 @@ struct RowReader
             problems << QStringLiteral("Kind %1 is not revenue, expense or apr.").arg(quotedText(value));
     }
 
+    // a date with its time of day after it: the time kept unless a column of its own gives one
+    void stopDate(const QString& value, QString& target, QString& time, const QString& label)
+    {
+        if (value.isEmpty())
+            return;
+        date(value, target, label);
+        static const QRegularExpression cut(QStringLiteral("[ T]"));
+        const qsizetype at = value.indexOf(cut);
+        if (!target.isEmpty() && at > 0 && time.isEmpty())
+            time = timeOfDayText(value.mid(at + 1).trimmed());
+    }
+
+    void timeOfDay(const QString& value, QString& target, const QString& label)
+    {
+        if (value.isEmpty())
+            return;
+        target = timeOfDayText(value);
+        if (target.isEmpty())
+            problems << QStringLiteral("%1 %2 is no time of day.").arg(label, quotedText(value));
+    }
+
+    // the first stop (shipper) and the last (receiver) from the pickup and delivery columns
+    void makeStops()
+    {
+        if (stopsColumn || (pickupDate.isEmpty() && deliveryDate.isEmpty() && row.origin.isEmpty() &&
+                            row.destination.isEmpty()))
+            return;
+        const auto stop = [](const QString& type, const QString& place, const QString& day,
+                             const QString& at) {
+            StopEntry entry;
+            entry.type = type;
+            entry.code = place;
+            if (!day.isEmpty())
+                entry.appt = QDateTime(parsePayweekDate(day),
+                                       at.isEmpty() ? QTime(0, 0) : QTime::fromString(at, Qt::ISODate))
+                                 .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+            return entry;
+        };
+        row.stops = {stop(QStringLiteral("shipper"), row.origin, pickupDate, pickupTime),
+                     stop(QStringLiteral("receiver"), row.destination, deliveryDate, deliveryTime)};
+        if (!pickupDate.isEmpty() && !deliveryDate.isEmpty() &&
+            row.stops.last().appt < row.stops.first().appt)
+            problems << QStringLiteral("Delivery %1 is before pickup %2.").arg(deliveryDate, pickupDate);
+    }
+
+    // a card's own figures must agree: amount less discount is the net, gallons at the price the amount
+    void crossCheckFuel()
+    {
+        if (haveAmount && haveNet && !haveDiscount)
+            row.discount = roundCents(row.amount - net);
+        if (!haveAmount && havePrice && haveGallons && !haveNet)
+            row.cost = roundCents(row.gallons * price);
+        if (haveAmount && haveNet && std::abs(roundCents(row.amount - row.discount) - net) > kCent)
+            problems << QStringLiteral("Amount %1 less discount %2 is %3, not the net %4.")
+                            .arg(formatMoney(row.amount), formatMoney(row.discount),
+                                 formatMoney(roundCents(row.amount - row.discount)), formatMoney(net));
+        if (havePrice && haveGallons && (haveAmount || haveNet) &&
+            std::abs(roundCents(row.gallons * price) - row.cost) > kCent)
+            problems << QStringLiteral("%1 gal at %2 is %3, not the amount %4.")
+                            .arg(formatFixed(row.gallons, 3), formatFixed(price, 3),
+                                 formatMoney(roundCents(row.gallons * price)), formatMoney(row.cost));
+    }
+
     // what a row of its kind needs beyond its cells: a line's kind, a purchase's fuel and its cost
     void finish(Kind kind)
     {
         if (kind == Kind::SettlementLines && row.lineKind.isEmpty() && problems.isEmpty())
             problems << QStringLiteral("Kind is blank (revenue, expense or apr).");
+        if (kind == Kind::Trips)
+            makeStops();
         if (kind == Kind::FuelPurchases) {
             row.product = fuelProductType(productText);
             if (row.product.isEmpty())
@@ -990,7 +1241,8 @@ struct RowReader
             // a card shows its discount as a negative amount as often as a positive one
             row.discount = std::abs(row.discount);
             row.cost = haveAmount ? row.amount : (haveNet ? roundCents(net + row.discount) : 0.0);
-            if (!haveAmount && !haveNet && problems.isEmpty())
+            crossCheckFuel();
+            if (!haveAmount && !haveNet && !(havePrice && haveGallons) && problems.isEmpty())
                 problems << QStringLiteral("Amount is blank.");
         }
         row.problem = problems.join(QLatin1Char(' '));
@@ -998,6 +1250,39 @@ struct RowReader
 };
 
 } // namespace
+
+QHash<QString, QString> locationCodesByName(const QList<LocationRow>& locations)
+{
+    QHash<QString, QString> codes;
+    const auto add = [&codes](const QString& key, const QString& code) {
+        const QString lower = key.trimmed().toLower();
+        if (!lower.isEmpty() && !codes.contains(lower))
+            codes.insert(lower, code);
+    };
+    for (const LocationRow& location : locations)
+        add(location.code, location.code);
+    for (const LocationRow& location : locations) {
+        add(location.name, location.code);
+        if (!location.city.trimmed().isEmpty())
+            add(location.city.trimmed() + QStringLiteral(", ") + location.state.trimmed(), location.code);
+    }
+    return codes;
+}
+
+void resolveStopCodes(QList<ImportRow>& rows, const QHash<QString, QString>& codesByName)
+{
+    for (ImportRow& row : rows)
+        for (StopEntry& stop : row.stops) {
+            const QString code = codesByName.value(stop.code.trimmed().toLower());
+            if (!code.isEmpty())
+                stop.code = code;
+            else if (stop.code.size() > TextLimits::kLocationCode && row.problem.isEmpty())
+                row.problem = QStringLiteral("Place %1 names no stored location and is longer than a "
+                                             "location code (%2 characters).")
+                                  .arg(quotedText(stop.code))
+                                  .arg(TextLimits::kLocationCode);
+        }
+}
 
 QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList<ColumnMatch>& matches)
 {
@@ -1044,6 +1329,9 @@ bool dryRun(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, DryRunRes
             break;
         case Verdict::Refused:
             ++result.refused;
+            break;
+        case Verdict::ChooseTrip:
+            ++result.waiting;
             break;
         }
     }
@@ -1103,7 +1391,8 @@ bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const Appl
             ++result.added;
         if (duplicate)
             ++(take ? result.duplicatesAdded : result.duplicatesSkipped);
-        if (check.verdict == Verdict::Refused)
+        // a purchase still waiting for its trip is left out as a refused row is
+        if (check.verdict == Verdict::Refused || check.verdict == Verdict::ChooseTrip)
             ++result.refused;
     }
     bool written = false;
@@ -1152,6 +1441,8 @@ QString verdictLabel(Verdict verdict)
         return QStringLiteral("New");
     case Verdict::Duplicate:
         return QStringLiteral("Already stored");
+    case Verdict::ChooseTrip:
+        return QStringLiteral("Choose its trip");
     case Verdict::Refused:
         break;
     }

@@ -2,8 +2,10 @@
 
 #include "common/CsvReader.h"
 #include "csvimport/CsvImportFields.h"
+#include "locations/LocationsRepository.h"
 #include "trips/FuelCostItems.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -99,6 +101,9 @@ struct ImportRow
     QList<FuelCostItems::CostTotal> payItems;
     QList<FuelCostItems::CostTotal> costItems;
     QList<StopEntry> stops;
+    // a trips file's first and last stop as its columns give them, made into stops by readRows
+    QString origin;
+    QString destination;
     QString lineKind; // "revenue", "expense" or "apr"
     QString name;
     double amount = 0.0;
@@ -108,6 +113,9 @@ struct ImportRow
     double gallons = 0.0;
     double cost = 0.0; // before the discount
     double discount = 0.0;
+    QString time;         // fuel purchase time of day, "HH:mm:ss", or empty
+    QString truck;        // the unit the purchase names; never its trip
+    int chosenTripId = 0; // fuel purchases: the trip the driver chose in the dry run's row
 };
 
 // Money: "$", digit grouping, "(12.30)" and a leading minus; a blank cell is 0. False when no number.
@@ -127,13 +135,27 @@ QString stopsText(const QList<StopEntry>& stops);
 
 QList<ImportRow> readRows(Kind kind, const QList<QStringList>& rows, const QList<ColumnMatch>& matches);
 
-enum class Verdict { New, Duplicate, Refused };
+// The stored locations by name (and "name, city, state"), without case: a trips file's origin or
+// destination that names one stores its code.
+QHash<QString, QString> locationCodesByName(const QList<LocationRow>& locations);
+// Each stop's place read as a stored location's code where it names one; else the place as given.
+void resolveStopCodes(QList<ImportRow>& rows, const QHash<QString, QString>& codesByName);
+
+// A purchase waiting for its trip (Verdict::ChooseTrip): the trips of the nearest dates.
+enum class Verdict { New, Duplicate, Refused, ChooseTrip };
+
+struct TripChoice
+{
+    int tripId = 0;
+    QString label; // "trip 27011, 01/09–01/10, 8 h before"
+};
 
 struct RowCheck
 {
     Verdict verdict = Verdict::New;
-    QString reason; // refused: why; duplicate: what it matches
-    int tripId = 0; // fuel purchases: the trip it goes to
+    QString reason;            // refused: why; duplicate: what it matches; choose: why no trip was taken
+    int tripId = 0;            // fuel purchases: the trip it goes to
+    QList<TripChoice> choices; // ChooseTrip: nearest first
 };
 
 struct DryRunResult
@@ -142,12 +164,14 @@ struct DryRunResult
     int newRows = 0;
     int duplicates = 0;
     int refused = 0;
+    int waiting = 0; // purchases waiting for the driver to choose their trip
 };
 
 // Writes nothing. A row matches what is stored, or an earlier row of the file, by: trip number and
 // payweek (trips); payweek, kind, name and amount, or an APR already set for the payweek (settlement
-// lines); trip, product, gallons and amount (fuel purchases). Fuel purchases find their trip by its
-// number, else by the trip whose stops cover the purchase date.
+// lines); trip, product, gallons and amount (fuel purchases). Fuel purchases go to the trip the driver
+// chose, else the trip of their number, else the trip whose stops cover the purchase date (its time
+// telling apart two trips of one day); a purchase no trip covers waits for a choice among the nearest.
 bool dryRun(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, DryRunResult& result,
             QString& errorText);
 

@@ -28,6 +28,11 @@ private Q_SLOTS:
         QTest::newRow("DSL") << "DSL" << Kind::TruckFuel;
         QTest::newRow("DIESEL") << "DIESEL" << Kind::TruckFuel;
         QTest::newRow("#2") << "#2" << Kind::TruckFuel;
+        QTest::newRow("TRK") << "TRK" << Kind::TruckFuel;
+        QTest::newRow("#2 DSL") << "#2 DSL" << Kind::TruckFuel;
+        QTest::newRow("REEF") << "REEF" << Kind::ReeferFuel;
+        QTest::newRow("reefer DSL: the product word decides") << "REEFER DSL" << Kind::ReeferFuel;
+        QTest::newRow("DEFD") << "DEFD" << Kind::Def;
         QTest::newRow("scan underscore before ULSD") << "_ULSD" << Kind::TruckFuel;
         QTest::newRow("fuel alone") << " Fuel " << Kind::TruckFuel;
         QTest::newRow("glued TRUCKFUEL") << "TRUCKFUEL" << Kind::TruckFuel;
@@ -44,6 +49,8 @@ private Q_SLOTS:
         // no fuel
         QTest::newRow("blank") << "  " << Kind::Other;
         QTest::newRow("OIL") << "OIL" << Kind::Other;
+        QTest::newRow("SCALE") << "SCALE" << Kind::Other;
+        QTest::newRow("CASH ADV") << "CASH ADV" << Kind::Other;
         QTest::newRow("truck wash") << "Truck Wash" << Kind::Other;
         QTest::newRow("truck alone") << "Truck" << Kind::Other;
         QTest::newRow("deferred is no DEF") << "Deferred deduction" << Kind::Other;

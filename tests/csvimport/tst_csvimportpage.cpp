@@ -1,5 +1,7 @@
 #include "app/QuillmereDesk.h"
 #include "csvimport/CsvImportPage.h"
+#include "data/DatabaseSession.h"
+#include "locations/LocationsRepository.h"
 #include "trips/TripsPage.h"
 #include "widgets/PageConnection.h"
 
@@ -38,6 +40,8 @@ private slots:
     void matchedFileIsCheckedRowByRow();
     void unmatchedFileIsMatchedByHandAndRemembered();
     void fixingARefusedCellLetsTheRowIn();
+    void purchaseNoTripCoversIsPlacedWithOneClick();
+    void tripsSheetThenCardExportNeedNoHandWork();
     void applyAsksThenWritesAndTellsTheWindow_data();
     void applyAsksThenWritesAndTellsTheWindow();
     void failedApplySaysNothingWasImported();
@@ -188,7 +192,8 @@ void TestCsvImportPage::unmatchedFileIsMatchedByHandAndRemembered()
     next.setTripsPath(db.tripsPath());
     QVERIFY(load(next, path));
     QCOMPARE(next.findChild<QLabel*>(QStringLiteral("matchLabel"))->text(),
-             QStringLiteral("Columns matched as you chose them for a file of this shape before."));
+             QStringLiteral("Columns matched as last time for this file's headers (your own choice); "
+                            "Match by Headers forgets it."));
     QCOMPARE(fieldCombo(next, 0)->currentText(), QStringLiteral("Payweek"));
     QCOMPARE(fieldCombo(next, 1)->currentText(), QStringLiteral("Trip #"));
     QCOMPARE(fieldCombo(next, 2)->currentText(), QStringLiteral("Linehaul"));
@@ -223,6 +228,141 @@ void TestCsvImportPage::fixingARefusedCellLetsTheRowIn()
         Fixture::rows(db.trips(),
                       QStringLiteral("SELECT trip_no, linehaul, total_revenue FROM trips ORDER BY id")),
         (QList<QVariantList>{{"1001", 1000.0, 1250.0}, {"1002", 900.0, 1080.0}, {"1003", 700.0, 825.0}}));
+}
+
+// A purchase bought between two trips waits in its row with the nearest trips offered; one choice places
+// it, and nothing else in the grid or in trips.db changes until the apply.
+void TestCsvImportPage::purchaseNoTripCoversIsPlacedWithOneClick()
+{
+    TestDatabases db;
+    QHash<QString, qint64> ids;
+    for (const auto& [number, pickup, delivery] :
+         {std::tuple{"27010", "2027-01-04T08:00:00", "2027-01-06T17:00:00"},
+          std::tuple{"27011", "2027-01-09T06:00:00", "2027-01-10T14:00:00"}}) {
+        const qint64 id =
+            Fixture::insertTrip(db.trips(), QString::fromLatin1(number), QStringLiteral("01/15/2027"));
+        ids.insert(QString::fromLatin1(number), id);
+        for (const auto& [type, appt] : {std::pair{"shipper", pickup}, std::pair{"receiver", delivery}})
+            Fixture::insertRow(db.trips(), QStringLiteral("trip_stops"),
+                               {{"trip_id", id}, {"stop_type", type}, {"appt", appt}, {"stop_order", 0}});
+    }
+    CsvImportPage page(nullptr);
+    page.setTripsPath(db.tripsPath());
+    QVERIFY(load(page, Fixture::writeFileIn(db.dir(), QStringLiteral("fuel card.csv"),
+                                            "Date,Product,Qty,Amount\n01/05/2027,ULSD,100,400\n"
+                                            "01/07/2027,ULSD,50,200\n01/10/2027,DEF,5,17.50\n"
+                                            "02/30/2027,ULSD,50,200\n")));
+    QCOMPARE(page.kind(), Kind::FuelPurchases);
+    ScriptedPrompts prompts;
+    page.previewImport();
+    QCOMPARE(page.findChild<QLabel*>(QStringLiteral("summaryLabel"))->text(),
+             QStringLiteral(
+                 "Dry run: 2 new, 0 already stored, 1 refused, 1 waiting for you to choose their trip."));
+    auto* chooser = page.findChild<QComboBox*>(QStringLiteral("tripChooser2"));
+    QVERIFY(chooser);
+    QCOMPARE(chooser->count(), 3);
+    QCOMPARE(chooser->itemText(1), QStringLiteral("trip 27010, 01/04–01/06, 19 h before"));
+    QCOMPARE(chooser->itemText(2), QStringLiteral("trip 27011, 01/09–01/10, 42 h after"));
+    // a refused row is tinted across, each cell telling why
+    const QModelIndex refusedCell = ViewCells::at(grid(page), 4, 2);
+    QVERIFY(checkText(page, 4).startsWith(QStringLiteral("Refused: Date '02/30/2027' is no date")));
+    QCOMPARE(refusedCell.data(Qt::ToolTipRole).toString(), checkText(page, 4));
+    QVERIFY(refusedCell.data(Qt::BackgroundRole).value<QColor>().isValid());
+    QVERIFY(!ViewCells::at(grid(page), 1, 2).data(Qt::BackgroundRole).isValid());
+
+    picture(page, QStringLiteral("csv-import-choose-trip.png"));
+    const QStringList before{checkText(page, 1), checkText(page, 3), checkText(page, 4)};
+    const QByteArray stored = storedState(db.tripsPath());
+    chooser->setFocus();
+    QTest::keyClick(chooser, Qt::Key_Down); // the trip before
+    QCOMPARE(checkText(page, 2), QStringLiteral("New"));
+    QCOMPARE((QStringList{checkText(page, 1), checkText(page, 3), checkText(page, 4)}), before);
+    QVERIFY(!page.findChild<QComboBox*>(QStringLiteral("tripChooser2")));
+    QCOMPARE(storedState(db.tripsPath()), stored);
+    QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+
+    prompts.answer(QMessageBox::Yes);
+    page.applyImport();
+    QCOMPARE(Fixture::rows(db.trips(),
+                           QStringLiteral("SELECT t.trip_no, f.cost FROM trip_detail_items f JOIN trips t ON "
+                                          "t.id = f.trip_id ORDER BY f.id")),
+             (QList<QVariantList>{{"27010", 400.0}, {"27010", 200.0}, {"27011", 17.5}}));
+}
+
+// The driver's own trips sheet, then the card portal's export, both as they come: nothing is matched or
+// typed by hand, and each trip then costs its purchases' nets plus its cost items.
+void TestCsvImportPage::tripsSheetThenCardExportNeedNoHandWork()
+{
+    TestDatabases db;
+    QString error;
+    QVERIFY2(LocationsRepository::upsertLocation(db.locations(), QStringLiteral("DAL1"),
+                                                 QStringLiteral("Dallas DC"), QString(),
+                                                 QStringLiteral("Dallas"), QStringLiteral("TX"), QString(),
+                                                 QString(), QString(), QString(), error),
+             qPrintable(error));
+    DatabaseSession session;
+    session.setTripsPath(db.tripsPath());
+    session.setLocationsPath(db.locationsPath());
+    CsvImportPage page(&session);
+    ScriptedPrompts prompts;
+
+    QVERIFY(load(
+        page, Fixture::writeFileIn(
+                  db.dir(), QStringLiteral("my trips.csv"),
+                  "Trip #,Payweek,Pickup Date,Delivery Date,Origin,Destination,Loaded Mi,Empty Mi,Line "
+                  "Haul,Fuel Surcharge,Pay: Detention,Cost: Tolls,Notes\n"
+                  "27010,01/08/2027,01/04/2027,01/06/2027,Dallas DC,Tulsa Yard,600,40,1500,300,,35,\n"
+                  "27011,01/15/2027,01/09/2027,01/10/2027,Tulsa Yard,Memphis,400,20,1100,220,50,,late\n")));
+    page.findChild<QComboBox*>(QStringLiteral("kindCombo"))
+        ->setCurrentText(CsvImportFields::kindLabel(Kind::Trips));
+    page.previewImport();
+    QCOMPARE(page.lastDryRun().newRows, 2);
+    prompts.answer(QMessageBox::Yes);
+    page.applyImport();
+    QCOMPARE(
+        Fixture::rows(db.trips(), QStringLiteral("SELECT location_code, appt FROM trip_stops ORDER BY id")),
+        (QList<QVariantList>{{"DAL1", "2027-01-04T00:00:00"},
+                             {"Tulsa Yard", "2027-01-06T00:00:00"},
+                             {"Tulsa Yard", "2027-01-09T00:00:00"},
+                             {"Memphis", "2027-01-10T00:00:00"}}));
+
+    QVERIFY(load(page,
+                 Fixture::writeFileIn(
+                     db.dir(), QStringLiteral("card export.csv"),
+                     "Tran Date,Tran Time,Card #,Unit,Driver Name,Location Name,City,State,Item,Qty,PPU,"
+                     "Amount,Disc Amt,Net Amt\n"
+                     "01/05/2027,06:42,**** 0191,T-4471,R SMITH,PILOT #388,AMARILLO,TX,ULSD,100,4.00,400.00,"
+                     "20.00,380.00\n"
+                     "01/10/2027,11:05,**** 0191,T-4471,R SMITH,LOVES 612,TULSA,OK,DEF,8,3.50,28.00,0,28.00\n"
+                     "01/07/2027,09:30,**** 0191,T-4471,R SMITH,TA 201,JOPLIN,MO,ULSD,50,4.00,200.00,10.00,"
+                     "190.00\n"
+                     "02/30/2027,10:00,**** 0191,T-4471,R SMITH,TA 201,JOPLIN,MO,ULSD,50,4.00,200.00,10.00,"
+                     "190.00\n"
+                     "01/09/2027,15:00,**** 0191,T-4471,R SMITH,TA 201,JOPLIN,MO,ULSD,50,4.00,200.00,10.00,"
+                     "195.00\n")));
+    page.findChild<QComboBox*>(QStringLiteral("kindCombo"))
+        ->setCurrentText(CsvImportFields::kindLabel(Kind::FuelPurchases));
+    page.previewImport();
+    QCOMPARE(checkText(page, 1), QStringLiteral("New"));
+    QCOMPARE(checkText(page, 2), QStringLiteral("New"));
+    QVERIFY(
+        checkText(page, 3).startsWith(QStringLiteral("Choose its trip: No trip has stops on 01/07/2027.")));
+    QVERIFY(checkText(page, 4).startsWith(QStringLiteral("Refused: Date '02/30/2027' is no date")));
+    QCOMPARE(checkText(page, 5),
+             QStringLiteral("Refused: Amount $200.00 less discount $10.00 is $190.00, not the net $195.00."));
+    QVERIFY(ViewCells::at(grid(page), 5, 3).data(Qt::BackgroundRole).value<QColor>().isValid());
+
+    QTest::keyClick(page.findChild<QComboBox*>(QStringLiteral("tripChooser3")), Qt::Key_Down);
+    QCOMPARE(checkText(page, 3), QStringLiteral("New"));
+    prompts.answer(QMessageBox::Yes);
+    page.applyImport();
+    QVERIFY2(prompts.pendingAnswers() == 0, qPrintable(prompts.describe()));
+    const QList<QVariantList> costs = Fixture::rows(
+        db.trips(),
+        QStringLiteral(
+            "SELECT t.trip_no, t.total_cost, (SELECT SUM(cost - discount) FROM trip_detail_items f "
+            "WHERE f.trip_id = t.id) FROM trips t ORDER BY t.id"));
+    QCOMPARE(costs, (QList<QVariantList>{{"27010", 605.0, 570.0}, {"27011", 28.0, 28.0}}));
 }
 
 void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow_data()

@@ -1,5 +1,6 @@
 #include "csvimport/CsvImportRepository.h"
 
+#include "locations/LocationsRepository.h"
 #include "support/TestDatabases.h"
 
 #include <QElapsedTimer>
@@ -42,6 +43,15 @@ private slots:
     void oneTripNumberOnSeveralTripsIsTakenByDate();
     void failingRowPartWayLeavesTheDatabaseUnchanged();
     void applyWritesAnActivityRowAndASafetyCopy();
+    void tripsSheetStopsFromPickupAndDelivery_data();
+    void tripsSheetStopsFromPickupAndDelivery();
+    void placesThatNameAStoredLocationStoreItsCode();
+    void purchaseFiguresAreCrossChecked_data();
+    void purchaseFiguresAreCrossChecked();
+    void purchaseFindsItsTrip_data();
+    void purchaseFindsItsTrip();
+    void tripsSheetThenCardExportLandWithoutHandWork_data();
+    void tripsSheetThenCardExportLandWithoutHandWork();
 };
 
 namespace {
@@ -53,6 +63,19 @@ QList<ImportRow> rowsOf(Kind kind, const QString& csv)
     if (!parseSource(csv, CsvReader::detectDelimiter(csv), table, error))
         qWarning("%s", qPrintable(error));
     return readRows(kind, table.rows, CsvImportFields::matchHeaders(kind, table.headers));
+}
+
+// the rows of a file whose columns hold the given fields, in order, whatever their headers say
+QList<ImportRow> rowsWith(Kind kind, const QList<Field>& fields, const QString& csv)
+{
+    SourceTable table;
+    QString error;
+    if (!parseSource(csv, QLatin1Char(','), table, error))
+        qWarning("%s", qPrintable(error));
+    QList<ColumnMatch> matches;
+    for (const Field field : fields)
+        matches << ColumnMatch{field, field == Field::CostItem ? QStringLiteral("Tolls") : QString()};
+    return readRows(kind, table.rows, matches);
 }
 
 int count(QSqlDatabase& db, const QString& sql)
@@ -483,7 +506,7 @@ void TestCsvImportRepository::headersMatchedAutomatically_data()
         << int(Kind::FuelPurchases)
         << QStringList{"Transaction Date", "Truck Stop", "Unit #", "Product", "Qty",
                        "Gross Amount",     "Discount",   "Net"}
-        << QStringList{"date", "location", "trip_no", "product", "gallons", "amount", "discount", "net"};
+        << QStringList{"date", "location", "truck", "product", "gallons", "amount", "discount", "net"};
     QTest::newRow("settlement lines, second Amount column left out")
         << int(Kind::SettlementLines) << QStringList{"Payweek", "Type", "Description", "Amount", "amount"}
         << QStringList{"payweek", "kind", "name", "amount", "ignore"};
@@ -563,7 +586,7 @@ void TestCsvImportRepository::rowsLackingWhatTheirKindNeeds_data()
     QTest::addColumn<QString>("problem");
     QTest::addColumn<double>("cost");
 
-    const QString fuel = QStringLiteral("Date,Unit #,Product,Qty,Amount,Discount,Net\n");
+    const QString fuel = QStringLiteral("Date,Trip #,Product,Qty,Amount,Discount,Net\n");
     QTest::newRow("settlement lines of no kind column")
         << int(Kind::SettlementLines) << "Payweek,Name,Amount\n01/05/2024,Insurance,265\n"
         << "Kind is blank (revenue, expense or apr)." << 0.0;
@@ -574,7 +597,7 @@ void TestCsvImportRepository::rowsLackingWhatTheirKindNeeds_data()
         << int(Kind::FuelPurchases) << fuel + "01/02/2024,500,Diesel,100,,-20,380\n"
         << "" << 400.0;
     QTest::newRow("purchase of an amount and a net: the amount is the cost")
-        << int(Kind::FuelPurchases) << fuel + "01/02/2024,500,Diesel,100,410,20,380\n"
+        << int(Kind::FuelPurchases) << fuel + "01/02/2024,500,Diesel,100,410,20,390\n"
         << "" << 410.0;
     QTest::newRow("purchase of no fuel") << int(Kind::FuelPurchases) << fuel + "01/02/2024,500,Lumper,,40,,\n"
                                          << "Product 'Lumper' is no fuel (diesel, reefer or DEF)." << 40.0;
@@ -691,7 +714,7 @@ void TestCsvImportRepository::fuelFindsItsTripByNumberOrByStopDates()
         {a});
 
     const QList<ImportRow> rows =
-        rowsOf(Kind::FuelPurchases, QStringLiteral("Date,Unit #,Product,Qty,Amount,Discount\n"
+        rowsOf(Kind::FuelPurchases, QStringLiteral("Date,Trip #,Product,Qty,Amount,Discount\n"
                                                    "01/02/2024,500,Diesel,100,400.00,20\n"
                                                    "01/03/2024,500,DEF,10,$40.00,0\n"
                                                    "1/10/24,T77,ULSD,120,\"$480.00\",(24.00)\n"
@@ -702,9 +725,12 @@ void TestCsvImportRepository::fuelFindsItsTripByNumberOrByStopDates()
     QCOMPARE(preview.checks.at(0).verdict, Verdict::Duplicate);
     QCOMPARE(preview.checks.at(1).tripId, int(a));
     QCOMPARE(preview.checks.at(2).tripId, int(b)); // no trip T77: the trip on the road on 01/10
-    QCOMPARE(preview.checks.at(3).verdict, Verdict::Refused);
+    // after the last trip: it waits for a click on the nearest trip, never refused
+    QCOMPARE(preview.checks.at(3).verdict, Verdict::ChooseTrip);
     QCOMPARE(preview.checks.at(3).reason,
-             QStringLiteral("No trip has stops on 01/20/2024; give the trip number."));
+             QStringLiteral("No trip has stops on 01/20/2024. Choose its trip."));
+    QCOMPARE(preview.checks.at(3).choices.size(), 1);
+    QCOMPARE(preview.checks.at(3).choices.first().tripId, int(b));
 
     ApplyOptions options;
     options.safetyCopy = false;
@@ -749,7 +775,7 @@ void TestCsvImportRepository::oneTripNumberOnSeveralTripsIsTakenByDate()
     QString error;
     QVERIFY2(dryRun(trips, Kind::FuelPurchases, rows, preview, error), qPrintable(error));
     QCOMPARE(preview.checks.at(0).tripId, int(second));
-    QCOMPARE(preview.checks.at(1).verdict, Verdict::Refused);
+    QCOMPARE(preview.checks.at(1).verdict, Verdict::ChooseTrip);
     QCOMPARE(preview.checks.at(1).reason,
              QStringLiteral("2 trips have trip number 700 and the date 04/01/2024 does not tell which."));
 }
@@ -820,4 +846,312 @@ void TestCsvImportRepository::applyWritesAnActivityRowAndASafetyCopy()
 }
 
 QTEST_MAIN(TestCsvImportRepository)
+
+void TestCsvImportRepository::tripsSheetStopsFromPickupAndDelivery_data()
+{
+    QTest::addColumn<QString>("cells"); // Pickup Date, Pickup Time, Delivery Date, Delivery Time, Origin,
+                                        // Destination
+    QTest::addColumn<QString>("stops");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("dates, times and places")
+        << "01/09/2027,08:30,01/10/2027,2:15 PM,Dallas DC,Tulsa Yard"
+        << "shipper|Dallas DC|2027-01-09T08:30:00|;receiver|Tulsa Yard|2027-01-10T14:15:00|"
+        << "";
+    QTest::newRow("a time after the date in its own cell")
+        << "2027-01-09 06:00,,1/11/27 17:45,,,"
+        << "shipper||2027-01-09T06:00:00|;receiver||2027-01-11T17:45:00|"
+        << "";
+    QTest::newRow("a date without a time is the start of its day")
+        << "01/09/2027,,01/09/2027,,A,B"
+        << "shipper|A|2027-01-09T00:00:00|;receiver|B|2027-01-09T00:00:00|"
+        << "";
+    QTest::newRow("places without dates still make the stops") << ",,,,A,B"
+                                                               << "shipper|A||;receiver|B||"
+                                                               << "";
+    QTest::newRow("no stop column filled: no stops") << ",,,,,"
+                                                     << ""
+                                                     << "";
+    QTest::newRow("delivery before pickup") << "01/10/2027,08:00,01/09/2027,,A,B"
+                                            << ""
+                                            << "Delivery 01/09/2027 is before pickup 01/10/2027.";
+    QTest::newRow("an impossible pickup date")
+        << "02/30/2027,,03/01/2027,,A,B"
+        << ""
+        << "Pickup Date '02/30/2027' is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd).";
+    QTest::newRow("a time that is none") << "01/09/2027,25:10,01/10/2027,,A,B"
+                                         << ""
+                                         << "Pickup Time '25:10' is no time of day.";
+}
+
+// a trips sheet's pickup and delivery become the first and last stop, as the Trips page stores them
+void TestCsvImportRepository::tripsSheetStopsFromPickupAndDelivery()
+{
+    QFETCH(QString, cells);
+    QFETCH(QString, stops);
+    QFETCH(QString, problem);
+    const QList<ImportRow> rows =
+        rowsWith(Kind::Trips,
+                 {Field::TripNumber, Field::Payweek, Field::PickupDate, Field::PickupTime,
+                  Field::DeliveryDate, Field::DeliveryTime, Field::Origin, Field::Destination},
+                 QStringLiteral("a,b,c,d,e,f,g,h\n27011,01/15/2027,") + cells + QLatin1Char('\n'));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().problem, problem);
+    if (problem.isEmpty())
+        QCOMPARE(stopsText(rows.first().stops), stops);
+}
+
+void TestCsvImportRepository::placesThatNameAStoredLocationStoreItsCode()
+{
+    TestDatabases db;
+    QString error;
+    QVERIFY2(LocationsRepository::upsertLocation(db.locations(), QStringLiteral("DAL1"),
+                                                 QStringLiteral("Dallas DC"), QString(),
+                                                 QStringLiteral("Dallas"), QStringLiteral("TX"), QString(),
+                                                 QString(), QString(), QString(), error),
+             qPrintable(error));
+    QList<LocationRow> stored;
+    QVERIFY2(LocationsRepository::listLocations(db.locations(), stored, error), qPrintable(error));
+    const QString longPlace(41, QLatin1Char('x'));
+    QList<ImportRow> rows =
+        rowsWith(Kind::Trips, {Field::TripNumber, Field::Origin, Field::Destination},
+                 QStringLiteral("a,b,c\n1,dallas dc,\"Dallas, TX\"\n2,DAL1,Tulsa Yard\n3,") + longPlace +
+                     QStringLiteral(",DAL1\n"));
+    resolveStopCodes(rows, locationCodesByName(stored));
+    QCOMPARE(stopsText(rows.at(0).stops), QStringLiteral("shipper|DAL1||;receiver|DAL1||"));
+    // a place the locations do not know is kept as it is, never dropped
+    QCOMPARE(stopsText(rows.at(1).stops), QStringLiteral("shipper|DAL1||;receiver|Tulsa Yard||"));
+    QVERIFY(rows.at(1).problem.isEmpty());
+    QVERIFY2(rows.at(2).problem.contains(QStringLiteral("names no stored location")),
+             qPrintable(rows.at(2).problem));
+}
+
+void TestCsvImportRepository::purchaseFiguresAreCrossChecked_data()
+{
+    QTest::addColumn<QString>("cells"); // Qty, PPU, Amount, Disc Amt, Net Amt
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<double>("cost");
+    QTest::addColumn<double>("discount");
+    QTest::newRow("all agree") << "100.5,3.999,401.90,20.10,381.80"
+                               << "" << 401.90 << 20.10;
+    QTest::newRow("a cent off is a card's rounding") << "100,4.001,400.09,20,380.10"
+                                                     << "" << 400.09 << 20.0;
+    QTest::newRow("no discount column value: amount less net") << "100,4,400,,385"
+                                                               << "" << 400.0 << 15.0;
+    QTest::newRow("gallons and price only") << "50,3.8999,,,"
+                                            << "" << 195.0 << 0.0;
+    QTest::newRow("net two cents off")
+        << "100,4,400,20,380.02"
+        << "Amount $400.00 less discount $20.00 is $380.00, not the net $380.02." << 400.0 << 20.0;
+    QTest::newRow("gallons at the price is not the amount")
+        << "100,4,410,20,390"
+        << "100.000 gal at 4.000 is $400.00, not the amount $410.00." << 410.0 << 20.0;
+}
+
+// amount - discount = net and gallons x price = amount, within a cent, or the row says which fails
+void TestCsvImportRepository::purchaseFiguresAreCrossChecked()
+{
+    QFETCH(QString, cells);
+    QFETCH(QString, problem);
+    QFETCH(double, cost);
+    QFETCH(double, discount);
+    const QList<ImportRow> rows =
+        rowsWith(Kind::FuelPurchases,
+                 {Field::Date, Field::Product, Field::Gallons, Field::Price, Field::Amount, Field::Discount,
+                  Field::Net},
+                 QStringLiteral("a,b,c,d,e,f,g\n01/10/2027,ULSD,") + cells + QLatin1Char('\n'));
+    QCOMPARE(rows.first().problem, problem);
+    QCOMPARE(rows.first().cost, cost);
+    QCOMPARE(rows.first().discount, discount);
+}
+
+namespace {
+
+// Three trips: 27010 01/04-01/06; 27011 01/09 06:00 to 01/10 14:00; 27012 01/10 18:00 to 01/12.
+QHash<QString, int> insertThreeTrips(QSqlDatabase& trips)
+{
+    QHash<QString, int> ids;
+    for (const auto& [number, pickup, delivery] :
+         {std::tuple{"27010", "2027-01-04T08:00:00", "2027-01-06T17:00:00"},
+          std::tuple{"27011", "2027-01-09T06:00:00", "2027-01-10T14:00:00"},
+          std::tuple{"27012", "2027-01-10T18:00:00", "2027-01-12T09:00:00"}}) {
+        const int id =
+            int(Fixture::insertTrip(trips, QString::fromLatin1(number), QStringLiteral("01/15/2027")));
+        ids.insert(QString::fromLatin1(number), id);
+        Fixture::insertRow(trips, QStringLiteral("trip_stops"),
+                           {{"trip_id", id}, {"stop_type", "shipper"}, {"appt", pickup}, {"stop_order", 0}});
+        Fixture::insertRow(
+            trips, QStringLiteral("trip_stops"),
+            {{"trip_id", id}, {"stop_type", "receiver"}, {"appt", delivery}, {"stop_order", 1}});
+    }
+    return ids;
+}
+
+} // namespace
+
+void TestCsvImportRepository::purchaseFindsItsTrip_data()
+{
+    QTest::addColumn<QString>("cells");  // Date, Time, Trip #, Unit
+    QTest::addColumn<QString>("chosen"); // the trip the driver chose, by number
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QString>("trip");    // where it goes
+    QTest::addColumn<QString>("choices"); // the chooser's entries, joined by " / "
+    const int isNew = int(Verdict::New), choose = int(Verdict::ChooseTrip), refused = int(Verdict::Refused);
+    QTest::newRow("a day inside one trip") << "01/05/2027,,,T-4471"
+                                           << "" << isNew << "27010"
+                                           << "";
+    QTest::newRow("the trip number wins over the date") << "01/05/2027,,27012,T-4471"
+                                                        << "" << isNew << "27012"
+                                                        << "";
+    QTest::newRow("a truck number is no trip number") << "01/11/2027,,T-4471,T-4471"
+                                                      << "" << isNew << "27012"
+                                                      << "";
+    QTest::newRow("a day of two trips, the time before the first delivery") << "01/10/2027,09:15,,T-4471"
+                                                                            << "" << isNew << "27011"
+                                                                            << "";
+    QTest::newRow("a day of two trips, the time after the next pickup") << "01/10/2027,20:40,,T-4471"
+                                                                        << "" << isNew << "27012"
+                                                                        << "";
+    QTest::newRow("a day of two trips without a time waits for a click")
+        << "01/10/2027,,,T-4471"
+        << "" << choose << ""
+        << "trip 27011, 01/09–01/10 / trip 27012, 01/10–01/12";
+    QTest::newRow("a day between two trips offers the nearest")
+        << "01/08/2027,06:00,,T-4471"
+        << "" << choose << ""
+        << "trip 27010, 01/04–01/06, 37 h before / trip 27011, 01/09–01/10, 24 h after";
+    QTest::newRow("after the last trip, days away") << "01/20/2027,10:00,,T-4471"
+                                                    << "" << choose << ""
+                                                    << "trip 27012, 01/10–01/12, 8 days before";
+    QTest::newRow("the driver's choice places it") << "01/08/2027,06:00,,T-4471"
+                                                   << "27011" << isNew << "27011"
+                                                   << "";
+    QTest::newRow("a choice also settles a day of two trips") << "01/10/2027,,,T-4471"
+                                                              << "27012" << isNew << "27012"
+                                                              << "";
+    QTest::newRow("a chosen trip deleted since is refused") << "01/08/2027,06:00,,T-4471"
+                                                            << "gone" << refused << ""
+                                                            << "";
+    QTest::newRow("an impossible date is refused with its reason") << "02/30/2027,,,T-4471"
+                                                                   << "" << refused << ""
+                                                                   << "";
+}
+
+void TestCsvImportRepository::purchaseFindsItsTrip()
+{
+    QFETCH(QString, cells);
+    QFETCH(QString, chosen);
+    QFETCH(int, verdict);
+    QFETCH(QString, trip);
+    QFETCH(QString, choices);
+    TestDatabases db;
+    const QHash<QString, int> ids = insertThreeTrips(db.trips());
+    QList<ImportRow> rows =
+        rowsWith(Kind::FuelPurchases,
+                 {Field::Date, Field::Time, Field::TripNumber, Field::Truck, Field::Product, Field::Gallons,
+                  Field::Amount},
+                 QStringLiteral("a,b,c,d,e,f,g\n") + cells + QStringLiteral(",ULSD,100,400\n"));
+    rows[0].chosenTripId = chosen == QLatin1String("gone") ? 9999 : ids.value(chosen);
+    DryRunResult preview;
+    QString error;
+    QVERIFY2(dryRun(db.trips(), Kind::FuelPurchases, rows, preview, error), qPrintable(error));
+    const RowCheck& check = preview.checks.first();
+    QCOMPARE(int(check.verdict), verdict);
+    QCOMPARE(check.tripId, ids.value(trip));
+    QStringList labels;
+    for (const TripChoice& choice : check.choices)
+        labels << choice.label;
+    QCOMPARE(labels.join(QStringLiteral(" / ")), choices);
+    QCOMPARE(preview.waiting, verdict == int(Verdict::ChooseTrip) ? 1 : 0);
+    if (verdict == int(Verdict::Refused))
+        QCOMPARE(check.reason,
+                 chosen.isEmpty()
+                     ? QStringLiteral("Date '02/30/2027' is no date (MM/dd/yyyy, M/d/yy or yyyy-MM-dd).")
+                     : QStringLiteral("The trip chosen for this purchase is no longer stored."));
+}
+
+void TestCsvImportRepository::tripsSheetThenCardExportLandWithoutHandWork_data()
+{
+    QTest::addColumn<bool>("tripColumn");
+    QTest::newRow("by the dates of the trips sheet") << false;
+    QTest::newRow("by a Trip # column") << true;
+}
+
+// The driver's trips sheet first, then a card export: each purchase lands on its trip, the waiting ones
+// with one choice each, and every trip's cost is its purchases' nets plus its cost items.
+void TestCsvImportRepository::tripsSheetThenCardExportLandWithoutHandWork()
+{
+    QFETCH(bool, tripColumn);
+    TestDatabases db;
+    QSqlDatabase& trips = db.trips();
+    const QList<ImportRow> sheet =
+        rowsWith(Kind::Trips,
+                 {Field::TripNumber, Field::Payweek, Field::PickupDate, Field::DeliveryDate, Field::Origin,
+                  Field::Destination, Field::LoadedMiles, Field::Linehaul, Field::CostItem},
+                 QStringLiteral("a,b,c,d,e,f,g,h,i\n"
+                                "27010,01/08/2027,01/04/2027,01/06/2027,Dallas,Tulsa,600,1500,35\n"
+                                "27011,01/15/2027,01/09/2027,01/10/2027,Tulsa,Memphis,400,1100,\n"));
+    ApplyOptions options;
+    options.safetyCopy = false;
+    ApplyResult result;
+    QString error;
+    QVERIFY2(apply(trips, Kind::Trips, sheet, options, result, error), qPrintable(error));
+    QCOMPARE(result.added, 2);
+    QCOMPARE(count(trips, QStringLiteral("SELECT COUNT(*) FROM trip_stops")), 4);
+    QCOMPARE(
+        Fixture::rows(trips, QStringLiteral("SELECT stop_type, location_code, appt, stop_order, appt_latest "
+                                            "FROM trip_stops ORDER BY id LIMIT 2")),
+        (QList<QVariantList>{{"shipper", "Dallas", "2027-01-04T00:00:00", 0, ""},
+                             {"receiver", "Tulsa", "2027-01-06T00:00:00", 1, ""}}));
+
+    QList<Field> fields{Field::Date,     Field::Time,     Field::Truck,   Field::Location,
+                        Field::Location, Field::Product,  Field::Gallons, Field::Price,
+                        Field::Amount,   Field::Discount, Field::Net};
+    QString csv = QStringLiteral("Tran Date,Tran Time,Unit,Location Name,State,Item,Qty,PPU,Amount,Disc "
+                                 "Amt,Net Amt\n");
+    const QStringList purchases{
+        "01/04/2027,10:05,T-4471,Love's 312,TX,ULSD,100,4.00,400.00,20.00,380.00",
+        "01/06/2027,07:40,T-4471,Pilot 88,OK,DEF,5,3.50,17.50,0,17.50",
+        "01/09/2027,15:30,T-4471,TA 201,AR,ULSD,120,3.90,468.00,24.00,444.00",
+        "01/07/2027,12:00,T-4471,Pilot 88,OK,ULSD,50,4.00,200.00,10.00,190.00", // between the trips
+        "02/30/2027,09:00,T-4471,Pilot 88,OK,ULSD,50,4.00,200.00,10.00,190.00", // no such day
+    };
+    const QStringList numbers{"27010", "27010", "27011", "27011", "27011"};
+    if (tripColumn)
+        fields.prepend(Field::TripNumber);
+    for (int i = 0; i < purchases.size(); ++i)
+        csv +=
+            (tripColumn ? numbers.at(i) + QLatin1Char(',') : QString()) + purchases.at(i) + QLatin1Char('\n');
+    if (tripColumn)
+        csv.prepend(QStringLiteral("Trip #,"));
+    QList<ImportRow> rows = rowsWith(Kind::FuelPurchases, fields, csv);
+    QCOMPARE(rows.at(0).location, QStringLiteral("Love's 312, TX"));
+    QCOMPARE(rows.at(0).truck, QStringLiteral("T-4471"));
+
+    DryRunResult preview;
+    QVERIFY2(dryRun(trips, Kind::FuelPurchases, rows, preview, error), qPrintable(error));
+    QCOMPARE(preview.newRows, tripColumn ? 4 : 3);
+    QCOMPARE(preview.refused, 1);
+    QCOMPARE(preview.checks.at(4).verdict, Verdict::Refused);
+    QCOMPARE(preview.waiting, tripColumn ? 0 : 1);
+    if (!tripColumn) {
+        // one click: the trip it was bought for, offered among the nearest
+        const RowCheck& waiting = preview.checks.at(3);
+        QCOMPARE(waiting.verdict, Verdict::ChooseTrip);
+        QCOMPARE(waiting.choices.size(), 2);
+        rows[3].chosenTripId = waiting.choices.at(1).tripId;
+        QVERIFY2(dryRun(trips, Kind::FuelPurchases, rows, preview, error), qPrintable(error));
+        QCOMPARE(preview.newRows, 4);
+    }
+    QVERIFY2(apply(trips, Kind::FuelPurchases, rows, options, result, error), qPrintable(error));
+    QCOMPARE(result.added, 4);
+    QCOMPARE(result.tripsUpdated, 2);
+    const QList<QVariantList> costs = Fixture::rows(
+        trips,
+        QStringLiteral("SELECT t.trip_no, t.total_cost, (SELECT COALESCE(SUM(cost - discount), 0) FROM "
+                       "trip_detail_items f WHERE f.trip_id = t.id), (SELECT COALESCE(SUM(amount), 0) FROM "
+                       "trip_cost_items c WHERE c.trip_id = t.id AND c.name = 'Tolls') FROM trips t ORDER BY "
+                       "t.id"));
+    QCOMPARE(costs, (QList<QVariantList>{{"27010", 432.5, 397.5, 35.0}, {"27011", 634.0, 634.0, 0.0}}));
+}
+
 #include "tst_csvimportrepository.moc"
