@@ -78,18 +78,23 @@ void releaseInBackground(SourceTable table)
 }
 
 // Opens the import's own connection for one action and removes it again.
+// Each has a name of its own: an action that runs while another one holds its connection (the export
+// years read again when an import's signal reaches the window) must not take that connection away.
 class ActionConnection
 {
 public:
-    ~ActionConnection() { DatabaseLocator::removeShortLivedConnection(m_db, kConnectionName); }
+    ActionConnection() : m_name(kConnectionName + QLatin1Char('_') + QString::number(++s_opened)) {}
+    ~ActionConnection() { DatabaseLocator::removeShortLivedConnection(m_db, m_name); }
     bool open(const QString& path, QString& errorText)
     {
-        m_db = DatabaseLocator::openShortLivedConnection(kConnectionName, path, errorText);
+        m_db = DatabaseLocator::openShortLivedConnection(m_name, path, errorText);
         return m_db.isOpen();
     }
     QSqlDatabase& db() { return m_db; }
 
 private:
+    static inline int s_opened = 0;
+    QString m_name;
     QSqlDatabase m_db;
 };
 
