@@ -4,6 +4,7 @@
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/SqlHelpers.h"
+#include "totals/PayTotalsRepository.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -94,6 +95,21 @@ bool selectWeeks(QSqlQuery& query, const QString& year, QString& errorText)
         {year}, errorText);
 }
 
+// The CPM report counts revenue and net as Totals does: the trips' total revenue (pay items in) plus
+// the week's non-trip settlement lines, so a week's CPM here is the one Totals and View Payweek show.
+bool addSettlementFigures(QSqlDatabase& db, const QString& payweek, WeekSums& week, QString& errorText)
+{
+    const PayTotalsRepository::PayTotals totals = PayTotalsRepository::payweekTotals(db, payweek);
+    if (!totals.errorText.isEmpty()) {
+        errorText = totals.errorText;
+        return false;
+    }
+    week.tripRevenue = totals.tripRevenue;
+    week.totalRevenue = totals.totalRevenue;
+    week.netRevenue = totals.netRevenue;
+    return true;
+}
+
 WeekSums weekSumsOf(const QSqlQuery& query)
 {
     WeekSums week;
@@ -118,6 +134,7 @@ QStringList startReport(Kind kind, ReportData& report)
     case Kind::CostPerMile:
         report.title = QStringLiteral("Compare CPMs");
         report.isCurrency = true;
+        report.isPerMile = true;
         names = {kNetCpm, kTotalCpm, kTripCpm};
         for (const QString& name : names) {
             report.weightedNumerators.insert(name, 0.0);
@@ -199,7 +216,12 @@ bool weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind, Re
         if (payweek.isEmpty())
             continue;
         report.payweeks << payweek;
-        addWeek(reportKind, names, weekSumsOf(query), report);
+        WeekSums week = weekSumsOf(query);
+        if (reportKind == Kind::CostPerMile && !addSettlementFigures(db, payweek, week, errorText)) {
+            report = ReportData();
+            return false;
+        }
+        addWeek(reportKind, names, week, report);
     }
     if (query.lastError().isValid()) {
         report = ReportData();

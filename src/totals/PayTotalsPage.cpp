@@ -66,11 +66,6 @@ QString perGallonText(double price)
                      : QStringLiteral("n/a");
 }
 
-QString perMileText(double value)
-{
-    return QStringLiteral("$") + formatFixed(value, 4) + QStringLiteral("/mi");
-}
-
 QLabel* infoLabel(const QString& text, const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -479,9 +474,9 @@ void PayTotalsPage::showCoreTotals(const PayTotals& totals, const QString& scope
         row(QStringLiteral("Other Non-Trip Expense"), formatMoney(nonTrip.otherExpense),
             double(nonTrip.otherExpense)),
         row(QStringLiteral("Total Miles"), formatNumber2(totals.totalMiles), double(totals.totalMiles)),
-        row(QStringLiteral("CPM (Total Revenue / Total Miles)"), perMileText(totals.cpmTotalRevenue),
+        row(QStringLiteral("CPM (Total Revenue / Total Miles)"), formatPerMile(totals.cpmTotalRevenue),
             double(totals.cpmTotalRevenue)),
-        row(QStringLiteral("CPM (Net Revenue / Total Miles)"), perMileText(totals.cpmNetRevenue),
+        row(QStringLiteral("CPM (Net Revenue / Total Miles)"), formatPerMile(totals.cpmNetRevenue),
             double(totals.cpmNetRevenue)),
     };
     m_coreModel->setRecords(rows);

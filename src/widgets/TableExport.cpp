@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -84,13 +85,18 @@ bool writeViewCsv(const QAbstractItemView& view, const QString& path, QString& e
     return CsvWriter::writeModel(path, *model, errorText, options);
 }
 
-QString suggestedFileName(const QString& prefix, const QAbstractItemView& view)
+QString suggestedFileName(const QString& prefix, const QAbstractItemView& view, const QDate& day)
 {
-    QString name = words(view.objectName());
+    // the page's words, then the table's that add to them: "Trips" and "tripsTable" make "trips"
+    QStringList name = words(prefix).split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    for (const QString& word : words(view.objectName()).split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
+        if (word != QLatin1String("table") && word != QLatin1String("view") && !name.contains(word))
+            name << word;
+    }
     if (name.isEmpty())
-        name = QStringLiteral("table");
-    const QString lead = words(prefix);
-    return (lead.isEmpty() ? name : lead + QLatin1Char('-') + name) + QStringLiteral(".csv");
+        name << QStringLiteral("table");
+    return name.join(QLatin1Char(' ')) + QLatin1Char(' ') + day.toString(Qt::ISODate) +
+           QStringLiteral(".csv");
 }
 
 bool exportView(QWidget* parent, QAbstractItemView* view, const QString& suggestedName, const DoneText& done)

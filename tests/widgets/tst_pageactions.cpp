@@ -5,6 +5,7 @@
 #include "widgets/TableExport.h"
 
 #include <QAction>
+#include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -109,6 +110,35 @@ private Q_SLOTS:
         QTest::keyClick(page.list, Qt::Key_Delete);
         QCOMPARE(clicked.count(), 1);
     }
+    // An export is named after the page and the table, each word once, and the day it was written.
+    void exportFileNamesSayPageTableAndDay_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the page's table adds no word") << "Trips"
+                                                       << "tripsTable"
+                                                       << "trips 2027-01-02.csv";
+        QTest::newRow("the table's own words follow the page's") << "View Payweek"
+                                                                 << "payweekTripsTable"
+                                                                 << "view payweek trips 2027-01-02.csv";
+        QTest::newRow("an unnamed table") << "Totals"
+                                          << ""
+                                          << "totals 2027-01-02.csv";
+        QTest::newRow("no page and no name") << ""
+                                             << ""
+                                             << "table 2027-01-02.csv";
+    }
+    void exportFileNamesSayPageTableAndDay()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, table);
+        QFETCH(QString, expected);
+        QTableWidget view;
+        view.setObjectName(table);
+        QCOMPARE(TableExport::suggestedFileName(page, view, QDate(2027, 1, 2)), expected);
+    }
+
     // The page's Export CSV command writes the table the driver is in, else the first one with rows,
     // names the file after the page and the table, and leaves its line for the status bar.
     void theExportCommandWritesTheTableInUse_data()
@@ -118,11 +148,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectedCell");
         QTest::addColumn<QString>("expectedName");
         QTest::newRow("the table with the focus") << "second" << false << "b1"
-                                                  << "small-page-second-table.csv";
+                                                  << "small page second";
         QTest::newRow("focus elsewhere: the first table") << "edit" << false << "a1"
-                                                          << "small-page-first-table.csv";
+                                                          << "small page first";
         QTest::newRow("an empty first table gives way to one with rows") << "none" << true << "b1"
-                                                                         << "small-page-second-table.csv";
+                                                                         << "small page second";
     }
 
     void theExportCommandWritesTheTableInUse()
@@ -158,7 +188,9 @@ private Q_SLOTS:
         prompts.answerFile(path);
         command->trigger();
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::SaveFile);
-        QVERIFY2(prompts.last().text.endsWith(expectedName), qPrintable(prompts.last().text));
+        const QString fileName = expectedName + QLatin1Char(' ') +
+                                 QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".csv");
+        QVERIFY2(prompts.last().text.endsWith(QLatin1Char('/') + fileName), qPrintable(prompts.last().text));
         QList<QStringList> rows;
         QString error;
         QVERIFY2(CsvReader::readFile(path + QStringLiteral(".csv"), rows, error), qPrintable(error));
