@@ -139,6 +139,53 @@ private Q_SLOTS:
         QCOMPARE(TableExport::suggestedFileName(page, view, QDate(2027, 1, 2)), expected);
     }
 
+    // Figures leave plain, so a column whose figures share one unit names it in the header.
+    void exportHeadersNameTheUnitTheFiguresDrop_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("expectedHeader");
+        QTest::addColumn<QStringList>("expectedCells");
+        QTest::newRow("money") << "Linehaul" << QStringList{"$1,650.00", "-$12.50"} << "Linehaul ($)"
+                               << QStringList{"1650.00", "-12.50"};
+        QTest::newRow("per mile") << "Rate" << QStringList{"$0.98/mi", "-$0.45/mi"} << "Rate ($/mi)"
+                                  << QStringList{"0.98", "-0.45"};
+        QTest::newRow("a header with its unit keeps it once")
+            << "CPM ($/mi)" << QStringList{"$0.98/mi", "$1.00/mi"} << "CPM ($/mi)"
+            << QStringList{"0.98", "1.00"};
+        QTest::newRow("blanks and ranges leave the unit standing")
+            << "Net/Hour" << QStringList{"", "$10.00 - $12.00", "$31.20"} << "Net/Hour ($)"
+            << QStringList{"", "$10.00 - $12.00", "31.20"};
+        QTest::newRow("money beside per mile is no one unit")
+            << "Value" << QStringList{"$2.00", "$0.98/mi"} << "Value" << QStringList{"2.00", "0.98"};
+        QTest::newRow("a count is no money")
+            << "Trips" << QStringList{"3", "$1.00"} << "Trips" << QStringList{"3", "1.00"};
+        QTest::newRow("the info mark stays on the page")
+            << "Net Revenue CPM ($/mi) \u24D8" << QStringList{"$0.98/mi"} << "Net Revenue CPM ($/mi)"
+            << QStringList{"0.98"};
+    }
+    void exportHeadersNameTheUnitTheFiguresDrop()
+    {
+        QFETCH(QString, header);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, expectedHeader);
+        QFETCH(QStringList, expectedCells);
+        QTableWidget table(int(shown.size()), 1);
+        table.setHorizontalHeaderItem(0, new QTableWidgetItem(header));
+        for (int row = 0; row < shown.size(); ++row)
+            table.setItem(row, 0, new QTableWidgetItem(shown.at(row)));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        QString error;
+        QVERIFY2(TableExport::writeViewCsv(table, path, error), qPrintable(error));
+        QList<QStringList> rows;
+        QVERIFY2(CsvReader::readFile(path, rows, error), qPrintable(error));
+        QCOMPARE(rows.size(), shown.size() + 1);
+        QCOMPARE(rows.first(), QStringList{expectedHeader});
+        for (int row = 0; row < expectedCells.size(); ++row)
+            QCOMPARE(rows.at(row + 1).first(), expectedCells.at(row));
+    }
+
     // The page's Export CSV command writes the table the driver is in, else the first one with rows,
     // names the file after the page and the table, and leaves its line for the status bar.
     void theExportCommandWritesTheTableInUse_data()
