@@ -39,6 +39,12 @@ QString cpmDefinition()
                           "a year's figure also counts its non-trip settlement lines.");
 }
 
+QString totalRevenueCpmDefinition()
+{
+    return QStringLiteral("Dollars per mile: trip revenue (linehaul + fuel surcharge + pay items) + non-trip "
+                          "settlement revenue, \u00F7 total miles");
+}
+
 double parseTypedNumber(const QString& text, bool* ok, unsigned forms)
 {
     QString cleaned = text.trimmed();

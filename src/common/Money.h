@@ -27,6 +27,8 @@ QString formatPerMile(double dollarsPerMile);
 // The one name and the one definition of CPM, for column headers and their tooltips.
 inline const QString kCpmHeader = QStringLiteral("CPM ($/mi)");
 QString cpmDefinition();
+// The same for the total revenue CPM of a week or a year (Totals, Reports).
+QString totalRevenueCpmDefinition();
 
 // What a number text may carry besides the number; blanks around it and the "," digit grouping
 // are always dropped.

@@ -59,9 +59,7 @@ QString metricDescription(const QString& seriesName)
 {
     static const QList<QPair<QString, QString>> descriptions{
         {QStringLiteral("Net Revenue CPM"), cpmDefinition()},
-        {QStringLiteral("Total Revenue CPM"),
-         QStringLiteral("Dollars per mile: trip revenue (linehaul + fuel surcharge + pay items) + non-trip "
-                        "settlement revenue, \u00F7 total miles")},
+        {QStringLiteral("Total Revenue CPM"), totalRevenueCpmDefinition()},
         {QStringLiteral("Trip Revenue CPM"),
          QStringLiteral("Dollars per mile: trip revenue (linehaul + fuel surcharge + pay items) \u00F7 total "
                         "miles")},

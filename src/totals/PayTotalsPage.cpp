@@ -166,6 +166,16 @@ PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidge
              QStringLiteral("Value"), [](const CoreRow& r) { return r.valueText; },
              [](const CoreRow& r) { return r.value; })},
         [](const CoreRow& r) { return QVariant(r.metricKey); }, this);
+    // the CPM rows say what goes into them, as the CPM columns of the other pages do
+    m_coreModel->setRowData([](const CoreRow& r, int role) {
+        if (role != Qt::ToolTipRole)
+            return QVariant();
+        if (r.metricKey == QLatin1String("cpm_net_revenue"))
+            return QVariant(cpmDefinition());
+        if (r.metricKey == QLatin1String("cpm_total_revenue"))
+            return QVariant(totalRevenueCpmDefinition());
+        return QVariant();
+    });
     m_coreTable = new QTableView(coreGroup);
     m_coreTable->setObjectName(QStringLiteral("coreTable"));
     configureView(m_coreTable, m_coreModel);

@@ -129,6 +129,7 @@ private Q_SLOTS:
         const int totalsRow = rowOf(core, netCpmLabel);
         QVERIFY(totalsRow >= 0);
         QCOMPARE(ViewCells::text(core, totalsRow, 1), shown);
+        QCOMPARE(ViewCells::at(core, totalsRow, 1).data(Qt::ToolTipRole).toString(), cpmDefinition());
         const QList<QStringList> totalsRows = exported(*core, out.filePath(QStringLiteral("totals.csv")));
         QVERIFY(totalsRows.size() > totalsRow + 1);
         QCOMPARE(totalsRows.at(totalsRow + 1), (QStringList{netCpmLabel, plain}));
@@ -143,6 +144,8 @@ private Q_SLOTS:
         QVERIFY(reportCpm >= 0);
         QCOMPARE(ViewCells::text(weekly, 0, 0), QStringLiteral("01/08/2027"));
         QCOMPARE(ViewCells::text(weekly, 0, reportCpm), shown);
+        QCOMPARE(weekly->model()->headerData(reportCpm, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                 cpmDefinition());
         const QList<QStringList> reportRows = exported(*weekly, out.filePath(QStringLiteral("report.csv")));
         QVERIFY(reportRows.size() >= 2);
         QCOMPARE(reportRows.at(1).at(reportCpm), plain);

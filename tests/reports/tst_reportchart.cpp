@@ -96,8 +96,7 @@ private Q_SLOTS:
         QCOMPARE(ReportsPage::pointTooltip(report, QStringLiteral("Total Miles"), 3, 2.0),
                  QStringLiteral("Total Miles\nPayweek: \nValue: 2"));
         QCOMPARE(ReportsPage::metricDescription(QStringLiteral("total revenue cpm")),
-                 QStringLiteral("Dollars per mile: trip revenue (linehaul + fuel surcharge + pay items) + "
-                                "non-trip settlement revenue, \u00F7 total miles"));
+                 totalRevenueCpmDefinition());
         QCOMPARE(ReportsPage::metricDescription(QStringLiteral("Net Revenue")),
                  QStringLiteral("Total Revenue - Total Cost"));
         QCOMPARE(ReportsPage::metricDescription(QStringLiteral("Fuel")),
