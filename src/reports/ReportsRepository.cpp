@@ -6,6 +6,7 @@
 #include "data/SqlHelpers.h"
 #include "totals/PayTotalsRepository.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -97,16 +98,17 @@ bool selectWeeks(QSqlQuery& query, const QString& year, QString& errorText)
 
 // The CPM report counts revenue and net as Totals does: the trips' total revenue (pay items in) plus
 // the week's non-trip settlement lines, so a week's CPM here is the one Totals and View Payweek show.
-bool addSettlementFigures(QSqlDatabase& db, const QString& payweek, WeekSums& week, QString& errorText)
+bool countAsTotals(QSqlDatabase& db, const QStringList& payweeks, QList<WeekSums>& weeks, QString& errorText)
 {
-    const PayTotalsRepository::PayTotals totals = PayTotalsRepository::payweekTotals(db, payweek);
-    if (!totals.errorText.isEmpty()) {
-        errorText = totals.errorText;
+    QHash<QString, PayTotalsRepository::PayTotals> totals;
+    if (!PayTotalsRepository::groupedPayweekTotals(db, payweeks, totals, errorText))
         return false;
+    for (int i = 0; i < weeks.size(); ++i) {
+        const PayTotalsRepository::PayTotals week = totals.value(payweeks.at(i));
+        weeks[i].tripRevenue = week.tripRevenue;
+        weeks[i].totalRevenue = week.totalRevenue;
+        weeks[i].netRevenue = week.netRevenue;
     }
-    week.tripRevenue = totals.tripRevenue;
-    week.totalRevenue = totals.totalRevenue;
-    week.netRevenue = totals.netRevenue;
     return true;
 }
 
@@ -211,22 +213,24 @@ bool weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind, Re
         return false;
     const Kind reportKind = kindOf(kind);
     const QStringList names = startReport(reportKind, report);
+    QList<WeekSums> weeks;
     while (query.next()) {
         const QString payweek = query.value(0).toString().trimmed();
         if (payweek.isEmpty())
             continue;
         report.payweeks << payweek;
-        WeekSums week = weekSumsOf(query);
-        if (reportKind == Kind::CostPerMile && !addSettlementFigures(db, payweek, week, errorText)) {
-            report = ReportData();
-            return false;
-        }
-        addWeek(reportKind, names, week, report);
+        weeks << weekSumsOf(query);
     }
     if (query.lastError().isValid()) {
         report = ReportData();
         return SqlHelpers::fail(query, errorText);
     }
+    if (reportKind == Kind::CostPerMile && !countAsTotals(db, report.payweeks, weeks, errorText)) {
+        report = ReportData();
+        return false;
+    }
+    for (const WeekSums& week : std::as_const(weeks))
+        addWeek(reportKind, names, week, report);
     return true;
 }
 
