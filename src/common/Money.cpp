@@ -25,6 +25,26 @@ double perMile(double amount, double miles, PerMileUnit unit)
     return roundCents(amount / miles * 100.0);
 }
 
+QString formatPerMile(double dollarsPerMile)
+{
+    const bool negative = dollarsPerMile < 0 && roundCents(dollarsPerMile) != 0;
+    return (negative ? QStringLiteral("-$") : QStringLiteral("$")) +
+           formatFixed(std::fabs(dollarsPerMile), 2) + QStringLiteral("/mi");
+}
+
+QString cpmDefinition()
+{
+    return QStringLiteral("CPM in dollars per mile: net revenue \u00F7 total miles. Revenue is linehaul + "
+                          "fuel surcharge + pay items, net revenue is revenue \u2212 cost items; a week's or "
+                          "a year's figure also counts its non-trip settlement lines.");
+}
+
+QString totalRevenueCpmDefinition()
+{
+    return QStringLiteral("Dollars per mile: trip revenue (linehaul + fuel surcharge + pay items) + non-trip "
+                          "settlement revenue, \u00F7 total miles");
+}
+
 double parseTypedNumber(const QString& text, bool* ok, unsigned forms)
 {
     QString cleaned = text.trimmed();

@@ -10,11 +10,25 @@
 double roundTo(double value, int decimals);
 double roundCents(double value);
 
-// The unit of a money-per-mile figure: the trip and payweek figures store and show cents per mile
-// rounded to the cent; the totals and reports keep dollars per mile unrounded, to weigh them on.
+// The unit of a money-per-mile figure: a trip's cpm column stores cents per mile rounded to the cent
+// (as every file written so far holds it); the totals and reports keep dollars per mile unrounded, to
+// weigh them on. Every page and export shows dollars per mile: formatPerMile.
 enum class PerMileUnit { RoundedCents, Dollars };
 // amount / miles in that unit; 0 when there are no miles (zero or fewer).
 double perMile(double amount, double miles, PerMileUnit unit);
+// A stored cents-per-mile figure in dollars per mile.
+inline double dollarsPerMile(double storedCents)
+{
+    return storedCents / 100.0;
+}
+// Dollars per mile as every page shows it: "$0.98/mi", "-$0.45/mi"; an export writes it as 0.98 under
+// kCpmHeader.
+QString formatPerMile(double dollarsPerMile);
+// The one name and the one definition of CPM, for column headers and their tooltips.
+inline const QString kCpmHeader = QStringLiteral("CPM ($/mi)");
+QString cpmDefinition();
+// The same for the total revenue CPM of a week or a year (Totals, Reports).
+QString totalRevenueCpmDefinition();
 
 // What a number text may carry besides the number; blanks around it and the "," digit grouping
 // are always dropped.

@@ -48,6 +48,8 @@ QString valueText(const ReportData& report, double value)
 {
     if (report.isMiles)
         return QString::number(static_cast<qint64>(roundTo(value, 0)));
+    if (report.isPerMile)
+        return formatPerMile(value);
     if (report.isCurrency)
         return formatMoney(value);
     return formatNumber2(value);
@@ -56,9 +58,11 @@ QString valueText(const ReportData& report, double value)
 QString metricDescription(const QString& seriesName)
 {
     static const QList<QPair<QString, QString>> descriptions{
-        {QStringLiteral("Net Revenue CPM"), QStringLiteral("Net Revenue \u00F7 Total Miles")},
-        {QStringLiteral("Total Revenue CPM"), QStringLiteral("Total Revenue \u00F7 Total Miles")},
-        {QStringLiteral("Trip Revenue CPM"), QStringLiteral("Trip Revenue \u00F7 Total Miles")},
+        {QStringLiteral("Net Revenue CPM"), cpmDefinition()},
+        {QStringLiteral("Total Revenue CPM"), totalRevenueCpmDefinition()},
+        {QStringLiteral("Trip Revenue CPM"),
+         QStringLiteral("Dollars per mile: trip revenue (linehaul + fuel surcharge + pay items) \u00F7 total "
+                        "miles")},
         {QStringLiteral("Total Revenue"), QStringLiteral("Trip revenue + non-trip settlement revenue")},
         {QStringLiteral("Total Cost"), QStringLiteral("Trip costs + non-trip settlement expenses")},
         {QStringLiteral("Net Revenue"), QStringLiteral("Total Revenue - Total Cost")},

@@ -35,7 +35,7 @@ bool sameReport(const ReportData& a, const ReportData& b)
 {
     return a.title == b.title && a.payweeks == b.payweeks && a.series == b.series &&
            a.weightedNumerators == b.weightedNumerators && a.weightedDenominators == b.weightedDenominators &&
-           a.isCurrency == b.isCurrency && a.isMiles == b.isMiles;
+           a.isCurrency == b.isCurrency && a.isMiles == b.isMiles && a.isPerMile == b.isPerMile;
 }
 
 // "What failed: the driver's reason." as one sentence
@@ -291,7 +291,8 @@ void ReportsPage::fillReportTable(const ReportData& report)
     const QStringList names = report.series.keys();
     QStringList headers{QStringLiteral("Payweek")};
     for (const QString& name : names)
-        headers << QStringLiteral("%1 \u24D8").arg(name);
+        headers << QStringLiteral("%1%2 \u24D8")
+                       .arg(name, report.isPerMile ? QStringLiteral(" ($/mi)") : QString());
 
     const bool weighted = ReportChart::isWeighted(report, currentKind());
     m_detailsTable->setColumnCount(int(headers.size()));

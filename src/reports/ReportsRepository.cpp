@@ -4,7 +4,9 @@
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/SqlHelpers.h"
+#include "totals/PayTotalsRepository.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -94,6 +96,22 @@ bool selectWeeks(QSqlQuery& query, const QString& year, QString& errorText)
         {year}, errorText);
 }
 
+// The CPM report counts revenue and net as Totals does: the trips' total revenue (pay items in) plus
+// the week's non-trip settlement lines, so a week's CPM here is the one Totals and View Payweek show.
+bool countAsTotals(QSqlDatabase& db, const QStringList& payweeks, QList<WeekSums>& weeks, QString& errorText)
+{
+    QHash<QString, PayTotalsRepository::PayTotals> totals;
+    if (!PayTotalsRepository::groupedPayweekTotals(db, payweeks, totals, errorText))
+        return false;
+    for (int i = 0; i < weeks.size(); ++i) {
+        const PayTotalsRepository::PayTotals week = totals.value(payweeks.at(i));
+        weeks[i].tripRevenue = week.tripRevenue;
+        weeks[i].totalRevenue = week.totalRevenue;
+        weeks[i].netRevenue = week.netRevenue;
+    }
+    return true;
+}
+
 WeekSums weekSumsOf(const QSqlQuery& query)
 {
     WeekSums week;
@@ -118,6 +136,7 @@ QStringList startReport(Kind kind, ReportData& report)
     case Kind::CostPerMile:
         report.title = QStringLiteral("Compare CPMs");
         report.isCurrency = true;
+        report.isPerMile = true;
         names = {kNetCpm, kTotalCpm, kTripCpm};
         for (const QString& name : names) {
             report.weightedNumerators.insert(name, 0.0);
@@ -194,17 +213,24 @@ bool weeklyReport(QSqlDatabase& db, const QString& year, const QString& kind, Re
         return false;
     const Kind reportKind = kindOf(kind);
     const QStringList names = startReport(reportKind, report);
+    QList<WeekSums> weeks;
     while (query.next()) {
         const QString payweek = query.value(0).toString().trimmed();
         if (payweek.isEmpty())
             continue;
         report.payweeks << payweek;
-        addWeek(reportKind, names, weekSumsOf(query), report);
+        weeks << weekSumsOf(query);
     }
     if (query.lastError().isValid()) {
         report = ReportData();
         return SqlHelpers::fail(query, errorText);
     }
+    if (reportKind == Kind::CostPerMile && !countAsTotals(db, report.payweeks, weeks, errorText)) {
+        report = ReportData();
+        return false;
+    }
+    for (const WeekSums& week : std::as_const(weeks))
+        addWeek(reportKind, names, week, report);
     return true;
 }
 

@@ -18,6 +18,7 @@ struct ReportData
     QMap<QString, double> weightedDenominators;
     bool isCurrency = false;
     bool isMiles = false;
+    bool isPerMile = false; // dollars per mile, shown "$0.98/mi"
 };
 
 // Weekly report data read from the trips table over the caller's connection. It only reads; a failed

@@ -29,9 +29,10 @@ QString money(double value)
     return formatSignedMoney(value);
 }
 
+// the stored figure is cents per mile
 QString perMile(double centsPerMile)
 {
-    return formatSignedMoney(centsPerMile / 100.0) + QStringLiteral("/mi");
+    return formatPerMile(dollarsPerMile(centsPerMile));
 }
 
 QString perHour(double value)
@@ -91,7 +92,7 @@ PayweekTripModel::PayweekTripModel(QObject* parent)
            figureColumn(QStringLiteral("Revenue"), &PayweekTripRow::revenue, &money),
            figureColumn(QStringLiteral("Cost"), &PayweekTripRow::cost, &money),
            figureColumn(QStringLiteral("Net"), &PayweekTripRow::net, &money),
-           figureColumn(QStringLiteral("CPM"), &PayweekTripRow::cpm, &perMile),
+           figureColumn(kCpmHeader, &PayweekTripRow::cpm, &perMile),
            storedColumn(QStringLiteral("Hours"), &PayweekTripRow::hours),
            figureColumn(QStringLiteral("Net/Hour"), &PayweekTripRow::netPerHour, &perHour)},
           [](const PayweekTripRow& row) { return QVariant(row.id); }, parent)
@@ -117,6 +118,13 @@ QVariant PayweekTripModel::data(const QModelIndex& index, int role) const
         }
     }
     return RecordTableModel<PayweekTripRow>::data(index, role);
+}
+
+QVariant PayweekTripModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section == CpmColumn && role == Qt::ToolTipRole)
+        return cpmDefinition();
+    return RecordTableModel<PayweekTripRow>::headerData(section, orientation, role);
 }
 
 namespace SettlementTables {

@@ -43,6 +43,7 @@ public:
     };
     explicit PayweekTripModel(QObject* parent = nullptr);
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 };
 
 namespace SettlementTables {

@@ -357,9 +357,9 @@ QString ViewPayweekPage::summaryText(const QString& payweek, const PayweekSummar
     text += line(QStringLiteral("  Settlement total before interest: "), money(c.totalBeforeInterest));
     text += line(QStringLiteral("  Interest applied this payweek: "), money(c.interest));
     text += line(QStringLiteral("  Settlement total after interest: "), money(c.totalAfterInterest));
-    // the stored figure is in cents per mile; the line reads dollars per mile
-    text += line(QStringLiteral("  Net CPM before interest: "), money(f.basics.netCpm / 100.0)) +
-            QLatin1Char('\n');
+    text +=
+        line(QStringLiteral("  Net CPM before interest: "), formatPerMile(dollarsPerMile(f.basics.netCpm))) +
+        QLatin1Char('\n');
 
     text += fundSection(
         QStringLiteral("Emergency Fund Summary"),

@@ -66,11 +66,6 @@ QString perGallonText(double price)
                      : QStringLiteral("n/a");
 }
 
-QString perMileText(double value)
-{
-    return QStringLiteral("$") + formatFixed(value, 4) + QStringLiteral("/mi");
-}
-
 QLabel* infoLabel(const QString& text, const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -171,6 +166,16 @@ PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidge
              QStringLiteral("Value"), [](const CoreRow& r) { return r.valueText; },
              [](const CoreRow& r) { return r.value; })},
         [](const CoreRow& r) { return QVariant(r.metricKey); }, this);
+    // the CPM rows say what goes into them, as the CPM columns of the other pages do
+    m_coreModel->setRowData([](const CoreRow& r, int role) {
+        if (role != Qt::ToolTipRole)
+            return QVariant();
+        if (r.metricKey == QLatin1String("cpm_net_revenue"))
+            return QVariant(cpmDefinition());
+        if (r.metricKey == QLatin1String("cpm_total_revenue"))
+            return QVariant(totalRevenueCpmDefinition());
+        return QVariant();
+    });
     m_coreTable = new QTableView(coreGroup);
     m_coreTable->setObjectName(QStringLiteral("coreTable"));
     configureView(m_coreTable, m_coreModel);
@@ -479,9 +484,9 @@ void PayTotalsPage::showCoreTotals(const PayTotals& totals, const QString& scope
         row(QStringLiteral("Other Non-Trip Expense"), formatMoney(nonTrip.otherExpense),
             double(nonTrip.otherExpense)),
         row(QStringLiteral("Total Miles"), formatNumber2(totals.totalMiles), double(totals.totalMiles)),
-        row(QStringLiteral("CPM (Total Revenue / Total Miles)"), perMileText(totals.cpmTotalRevenue),
+        row(QStringLiteral("CPM (Total Revenue / Total Miles)"), formatPerMile(totals.cpmTotalRevenue),
             double(totals.cpmTotalRevenue)),
-        row(QStringLiteral("CPM (Net Revenue / Total Miles)"), perMileText(totals.cpmNetRevenue),
+        row(QStringLiteral("CPM (Net Revenue / Total Miles)"), formatPerMile(totals.cpmNetRevenue),
             double(totals.cpmNetRevenue)),
     };
     m_coreModel->setRecords(rows);

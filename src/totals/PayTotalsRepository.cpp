@@ -418,6 +418,25 @@ PayTotals yearTotals(QSqlDatabase& db, const QString& year)
     return scopedTotals(db, year, yearWhere("payweek"), yearWhere("settlement_date"));
 }
 
+bool groupedPayweekTotals(QSqlDatabase& db, const QStringList& payweeks, QHash<QString, PayTotals>& weeks,
+                          QString& errorText)
+{
+    weeks.clear();
+    errorText.clear();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    if (payweeks.isEmpty())
+        return true;
+    if (!groupedTripTotals(db, payweeks, weeks, errorText) ||
+        !addGroupedSettlementSums(db, payweeks, weeks, errorText)) {
+        weeks.clear();
+        return false;
+    }
+    for (PayTotals& week : weeks)
+        finishTotals(week);
+    return true;
+}
+
 PayTotals payweekTotals(QSqlDatabase& db, const QString& payweek)
 {
     return scopedTotals(db, payweek, QStringLiteral("TRIM(COALESCE(payweek,'')) = ?"),

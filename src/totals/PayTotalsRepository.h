@@ -3,6 +3,7 @@
 #include "totals/ChartPoint.h"
 #include "totals/FuelAnalytics.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -78,6 +79,10 @@ bool listYearPayweeks(QSqlDatabase& db, const QString& year, QStringList& paywee
 
 PayTotals yearTotals(QSqlDatabase& db, const QString& year);
 PayTotals payweekTotals(QSqlDatabase& db, const QString& payweek);
+// The totals of many payweeks (trimmed texts) at once, keyed by the payweek, each as payweekTotals gives
+// it; a payweek without trips or lines is left out.
+bool groupedPayweekTotals(QSqlDatabase& db, const QStringList& payweeks, QHash<QString, PayTotals>& weeks,
+                          QString& errorText);
 
 NonTripTotals yearNonTripTotals(QSqlDatabase& db, const QString& year);
 NonTripTotals payweekNonTripTotals(QSqlDatabase& db, const QString& payweek);

@@ -17,7 +17,7 @@ struct TripFigures
     double totalRevenue = 0.0;
     double totalCost = 0.0;
     double netRevenue = 0.0;
-    double cpm = 0.0; // net cents per mile
+    double cpm = 0.0; // net cents per mile, as the trips' cpm column stores it; shown with formatPerMile
 };
 
 struct StopTiming

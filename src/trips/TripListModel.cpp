@@ -110,13 +110,20 @@ QString moneyText(const QString& stored)
 
 const QStringList& TripListModel::headers()
 {
-    static const QStringList labels{QStringLiteral("ID"),         QStringLiteral("Trip #"),
-                                    QStringLiteral("Payweek"),    QStringLiteral("Empty"),
-                                    QStringLiteral("Loaded"),     QStringLiteral("Total Miles"),
-                                    QStringLiteral("Linehaul"),   QStringLiteral("FUSU"),
-                                    QStringLiteral("Carrier %"),  QStringLiteral("Total Revenue"),
-                                    QStringLiteral("Total Cost"), QStringLiteral("Net Revenue"),
-                                    QStringLiteral("CPM"),        QStringLiteral("Trip Hours"),
+    static const QStringList labels{QStringLiteral("ID"),
+                                    QStringLiteral("Trip #"),
+                                    QStringLiteral("Payweek"),
+                                    QStringLiteral("Empty"),
+                                    QStringLiteral("Loaded"),
+                                    QStringLiteral("Total Miles"),
+                                    QStringLiteral("Linehaul"),
+                                    QStringLiteral("FUSU"),
+                                    QStringLiteral("Carrier %"),
+                                    QStringLiteral("Total Revenue"),
+                                    QStringLiteral("Total Cost"),
+                                    QStringLiteral("Net Revenue"),
+                                    kCpmHeader,
+                                    QStringLiteral("Trip Hours"),
                                     QStringLiteral("Net/Hour")};
     return labels;
 }
@@ -163,6 +170,8 @@ QVariant TripListModel::data(const QModelIndex& index, int role) const
 
 QVariant TripListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section == TripListRow::Cpm)
+        return cpmDefinition();
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (section < 0 || section >= headers().size())
@@ -254,6 +263,8 @@ void TripListModel::noteWidths(const Row& row)
                 noted = false;
             else if (isMoneyColumn(column))
                 note(widths.fixed, figure.number, 2);
+            else if (column == TripListRow::Cpm && figure.kind == StoredNumber::Kind::Number)
+                note(widths.fixed, dollarsPerMile(figure.number), 2);
             else if (figure.kind == StoredNumber::Kind::Number)
                 note(widths.stored, figure.number, -1);
         }
@@ -273,8 +284,9 @@ QStringList TripListModel::widestTexts(int column) const
     const bool money = isMoneyColumn(column);
     for (const int key : widths.stored)
         texts << widthKeyText(key, -1, money);
+    const QString unit = column == TripListRow::Cpm ? QStringLiteral("/mi") : QString();
     for (const int key : widths.fixed)
-        texts << widthKeyText(key, 2, money);
+        texts << widthKeyText(key, 2, money || !unit.isEmpty()) + unit;
     for (const qint64 keys : widths.ranges)
         texts << widthKeyText(int(keys >> 32), 2, money) + QStringLiteral(" - ") +
                      widthKeyText(int(keys & 0xFFFFFFFF), 2, money);
@@ -405,6 +417,8 @@ QString TripListModel::cellText(const Row& row, int column) const
     const StoredNumber figure = trip.figure(column);
     if (isMoneyColumn(column))
         return figure.kind == StoredNumber::Kind::Text ? moneyText(figure.text) : formatMoney(figure.number);
+    if (column == TripListRow::Cpm && figure.kind == StoredNumber::Kind::Number)
+        return formatPerMile(dollarsPerMile(figure.number));
     return figure.storedText();
 }
 

@@ -890,7 +890,7 @@ void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, 
             value = formatMoney(figures.netRevenue);
             break;
         case TripListRow::Cpm:
-            value = formatNumber2(figures.cpm);
+            value = formatPerMile(dollarsPerMile(figures.cpm));
             break;
         case TripListRow::TripHours:
             value = formatHoursText(hours);

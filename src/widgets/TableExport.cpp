@@ -7,9 +7,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableView>
 
@@ -51,6 +53,44 @@ QString words(const QString& text)
         out.chop(1);
     return out;
 }
+// The unit a shown figure carries: "$", "$/mi", "$/hr", "$/gal"; empty for any other text.
+QString unitOf(const QString& shown)
+{
+    static const QRegularExpression money(
+        QStringLiteral("^\\s*\\(?\\s*-?\\s*\\$\\s*\\(?-?[\\d,]+(?:\\.\\d+)?\\)?\\s*(/mi|/hr|/gal)?\\s*$"));
+    const QRegularExpressionMatch match = money.match(shown);
+    return match.hasMatch() ? QStringLiteral("$") + match.captured(1) : QString();
+}
+
+// An export writes figures plain, so a column whose figures all carry one unit says it in its header
+// ("Linehaul ($)"); the marks a header shows for the driver's eye stay on the page.
+void putUnitsInHeader(const QAbstractItemModel& model, const QList<int>& rows, const QList<int>& columns,
+                      QStringList& header)
+{
+    for (int i = 0; i < columns.size() && i < header.size(); ++i) {
+        QString& name = header[i];
+        name.remove(QStringLiteral("\u24D8"));
+        name = name.trimmed();
+        if (name.contains(QLatin1String("($")))
+            continue;
+        QString unit;
+        bool mixed = false;
+        for (const int row : rows) {
+            const QString shown = model.data(model.index(row, columns.at(i)), Qt::DisplayRole).toString();
+            if (shown.isEmpty() || shown.contains(QLatin1String(" - ")))
+                continue; // a blank or a range says nothing against the column's unit
+            const QString cellUnit = unitOf(shown);
+            if (cellUnit.isEmpty() || (!unit.isEmpty() && cellUnit != unit)) {
+                mixed = true;
+                break;
+            }
+            unit = cellUnit;
+        }
+        if (!mixed && !unit.isEmpty())
+            name += QStringLiteral(" (") + unit + QLatin1Char(')');
+    }
+}
+
 } // namespace
 
 bool writeViewCsv(const QAbstractItemView& view, const QString& path, QString& errorText)
@@ -81,16 +121,31 @@ bool writeViewCsv(const QAbstractItemView& view, const QString& path, QString& e
         options.columns = columns;
         options.rows = rows;
     }
-    return CsvWriter::writeModel(path, *model, errorText, options);
+    QList<QStringList> out = CsvWriter::rowsOf(*model, options);
+    QList<int> allRows;
+    QList<int> allColumns;
+    for (int row = 0; row < model->rowCount(); ++row)
+        allRows << row;
+    for (int column = 0; column < model->columnCount(); ++column)
+        allColumns << column;
+    if (!out.isEmpty())
+        putUnitsInHeader(*model, options.rows.value_or(allRows), options.columns.value_or(allColumns),
+                         out.first());
+    return CsvWriter::writeRows(path, out, errorText);
 }
 
-QString suggestedFileName(const QString& prefix, const QAbstractItemView& view)
+QString suggestedFileName(const QString& prefix, const QAbstractItemView& view, const QDate& day)
 {
-    QString name = words(view.objectName());
+    // the page's words, then the table's that add to them: "Trips" and "tripsTable" make "trips"
+    QStringList name = words(prefix).split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    for (const QString& word : words(view.objectName()).split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
+        if (word != QLatin1String("table") && word != QLatin1String("view") && !name.contains(word))
+            name << word;
+    }
     if (name.isEmpty())
-        name = QStringLiteral("table");
-    const QString lead = words(prefix);
-    return (lead.isEmpty() ? name : lead + QLatin1Char('-') + name) + QStringLiteral(".csv");
+        name << QStringLiteral("table");
+    return name.join(QLatin1Char(' ')) + QLatin1Char(' ') + day.toString(Qt::ISODate) +
+           QStringLiteral(".csv");
 }
 
 bool exportView(QWidget* parent, QAbstractItemView* view, const QString& suggestedName, const DoneText& done)

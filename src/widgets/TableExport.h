@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -31,6 +32,8 @@ QAbstractItemView* tableToExport(QWidget* page);
 // The page's own Export CSV command: the table tableToExport finds, in a file named after namePrefix.
 QAction* addExportCommand(PageActions& actions, QWidget* page, const QString& namePrefix,
                           const DoneText& done);
-QString suggestedFileName(const QString& prefix, const QAbstractItemView& view);
+// The page's and the table's words, each once, and the day: "trips 2027-01-02.csv".
+QString suggestedFileName(const QString& prefix, const QAbstractItemView& view,
+                          const QDate& day = QDate::currentDate());
 
 } // namespace TableExport

@@ -475,7 +475,12 @@ private Q_SLOTS:
             if (!list->isColumnHidden(c))
                 shownHeaders
                     << listModel->headerData(c, Qt::Horizontal).toString().remove(QStringLiteral(" \u2195"));
-        QCOMPARE(rows.first(), shownHeaders); // the sort mark is no part of a column's name
+        // the sort mark is no part of a column's name; a money column names its unit
+        for (QString& name : shownHeaders)
+            if (QStringList{"Linehaul", "FUSU", "Total Revenue", "Total Cost", "Net Revenue", "Net/Hour"}
+                    .contains(name))
+                name += QStringLiteral(" ($)");
+        QCOMPARE(rows.first(), shownHeaders);
         QVERIFY(!rows.first().join(QString()).contains(QChar(0x2195)));
         const QString all = QStringList(rows.at(1) + rows.at(2)).join(QLatin1Char('|'));
         QVERIFY2(all.contains(QStringLiteral("Acme, \"Big\" Load – Zürich")), qPrintable(all));

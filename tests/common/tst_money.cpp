@@ -168,19 +168,26 @@ private Q_SLOTS:
     }
 
     // One rule for every money-per-mile figure: the trip's and the payweek's stored CPM are cents rounded
-    // to the cent, the totals' and reports' dollars unrounded.
+    // to the cent, the totals' and reports' dollars unrounded; both show as the same dollars per mile.
     void perMileFigures_data()
     {
         QTest::addColumn<double>("amount");
         QTest::addColumn<double>("miles");
         QTest::addColumn<double>("cents");
         QTest::addColumn<double>("dollars");
-        QTest::newRow("plain") << 2000.5 << 1000.0 << 200.05 << 2.0005;
-        QTest::newRow("cents rounded down, dollars kept") << 100.0 << 3.0 << 3333.33 << 100.0 / 3.0;
-        QTest::newRow("cents rounded up") << 200.0 << 3.0 << 6666.67 << 200.0 / 3.0;
-        QTest::newRow("a loss rounds away from zero") << -200.0 << 3.0 << -6666.67 << -200.0 / 3.0;
-        QTest::newRow("no miles") << 500.0 << 0.0 << 0.0 << 0.0;
-        QTest::newRow("negative miles count as none") << 500.0 << -10.0 << 0.0 << 0.0;
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << 2000.5 << 1000.0 << 200.05 << 2.0005 << "$2.00/mi";
+        QTest::newRow("cents rounded down, dollars kept")
+            << 100.0 << 3.0 << 3333.33 << 100.0 / 3.0 << "$33.33/mi";
+        QTest::newRow("cents rounded up") << 200.0 << 3.0 << 6666.67 << 200.0 / 3.0 << "$66.67/mi";
+        QTest::newRow("a loss rounds away from zero")
+            << -200.0 << 3.0 << -6666.67 << -200.0 / 3.0 << "-$66.67/mi";
+        QTest::newRow("a half cent of a dollar rounds away from zero")
+            << 1967.5 << 2000.0 << 98.38 << 0.98375 << "$0.98/mi";
+        QTest::newRow("a loss that rounds to nothing has no sign")
+            << -1.0 << 1000.0 << -0.1 << -0.001 << "$0.00/mi";
+        QTest::newRow("no miles") << 500.0 << 0.0 << 0.0 << 0.0 << "$0.00/mi";
+        QTest::newRow("negative miles count as none") << 500.0 << -10.0 << 0.0 << 0.0 << "$0.00/mi";
     }
     void perMileFigures()
     {
@@ -188,8 +195,12 @@ private Q_SLOTS:
         QFETCH(double, miles);
         QFETCH(double, cents);
         QFETCH(double, dollars);
+        QFETCH(QString, shown);
         QCOMPARE(perMile(amount, miles, PerMileUnit::RoundedCents), cents);
         QCOMPARE(perMile(amount, miles, PerMileUnit::Dollars), dollars);
+        // a stored trip figure and a week's unrounded one read the same
+        QCOMPARE(formatPerMile(dollarsPerMile(cents)), shown);
+        QCOMPARE(formatPerMile(dollars), shown);
     }
 
     void payweekDates_data()

@@ -39,3 +39,13 @@ inline void addReportTrip(QSqlDatabase& db, const QString& tripNo, const QString
     extra.insert(QStringLiteral("total_revenue"), totalRevenue);
     Fixture::insertTrip(db, tripNo, payweek, extra);
 }
+
+// A non-trip settlement line of the payweek: revenue or expense.
+inline void addSettlementLine(QSqlDatabase& db, const QString& payweek, const QString& kind, double amount)
+{
+    Fixture::insertRow(db, QStringLiteral("settlement_non_trip_items"),
+                       {{QStringLiteral("settlement_date"), payweek},
+                        {QStringLiteral("kind"), kind},
+                        {QStringLiteral("name"), QStringLiteral("Line")},
+                        {QStringLiteral("amount"), amount}});
+}

@@ -1,3 +1,4 @@
+#include "common/Money.h"
 #include "data/DatabaseSession.h"
 #include "reports/ReportChart.h"
 #include "reports/ReportsPage.h"
@@ -95,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(ReportsPage::pointTooltip(report, QStringLiteral("Total Miles"), 3, 2.0),
                  QStringLiteral("Total Miles\nPayweek: \nValue: 2"));
         QCOMPARE(ReportsPage::metricDescription(QStringLiteral("total revenue cpm")),
-                 QStringLiteral("Total Revenue \u00F7 Total Miles"));
+                 totalRevenueCpmDefinition());
         QCOMPARE(ReportsPage::metricDescription(QStringLiteral("Net Revenue")),
                  QStringLiteral("Total Revenue - Total Cost"));
         QCOMPARE(ReportsPage::metricDescription(QStringLiteral("Fuel")),
@@ -287,18 +288,17 @@ private Q_SLOTS:
         QVERIFY(page.connection()->ensureOpen());
         auto* table = page.findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
         QCOMPARE(table->columnCount(), 4);
-        QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Total Revenue CPM \u24D8"));
-        QCOMPARE(table->horizontalHeaderItem(2)->toolTip(),
-                 QStringLiteral("Total Revenue \u00F7 Total Miles"));
+        QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Total Revenue CPM ($/mi) \u24D8"));
+        QCOMPARE(table->horizontalHeaderItem(1)->toolTip(), cpmDefinition());
         QCOMPARE(table->rowCount(), 3);
-        QCOMPARE(cell(table, 0, 2), QStringLiteral("$2.00"));
-        QCOMPARE(cell(table, 1, 2), QStringLiteral("$3.00"));
+        QCOMPARE(cell(table, 0, 2), QStringLiteral("$2.00/mi"));
+        QCOMPARE(cell(table, 1, 2), QStringLiteral("$3.00/mi"));
         QCOMPARE(cell(table, 2, 0), QStringLiteral("Weighted Avg"));
         QCOMPARE(
             table->item(2, 0)->toolTip(),
             QStringLiteral("Total dollars across displayed weeks \u00F7 Total miles across displayed weeks"));
         // 1300 dollars over 600 miles, not the plain mean of 2.50
-        QCOMPARE(cell(table, 2, 2), QStringLiteral("$2.17"));
+        QCOMPARE(cell(table, 2, 2), QStringLiteral("$2.17/mi"));
 
         // a week without miles shows zero and leaves the weighted row alone
         addReportTrip(fx.trips(), QStringLiteral("C"), QStringLiteral("01/17/2025"), 0, 450);
@@ -306,8 +306,8 @@ private Q_SLOTS:
                           Qt::LeftButton);
         QCOMPARE(table->rowCount(), 4);
         for (int c = 1; c <= 3; ++c)
-            QCOMPARE(cell(table, 2, c), QStringLiteral("$0.00"));
-        QCOMPARE(cell(table, 3, 2), QStringLiteral("$2.17"));
+            QCOMPARE(cell(table, 2, c), QStringLiteral("$0.00/mi"));
+        QCOMPARE(cell(table, 3, 2), QStringLiteral("$2.17/mi"));
         QCOMPARE(table->item(3, 2)->textAlignment(), int(Qt::AlignCenter));
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("01/03/2025"));
     }
@@ -337,9 +337,17 @@ private Q_SLOTS:
     void hoverTooltips()
     {
         TestDatabases fx;
-        addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000);
-        addReportTrip(fx.trips(), QStringLiteral("B"), QStringLiteral("01/10/2025"), 100, 300);
-        addReportTrip(fx.trips(), QStringLiteral("C"), QStringLiteral("01/17/2025"), 400, 600);
+        // the weeks' revenue comes from settlement lines that their expenses cancel: the Total Revenue
+        // CPM line stands alone above the Trip and Net lines at zero
+        const QList<std::pair<QString, double>> weeks{{QStringLiteral("01/03/2025"), 500},
+                                                      {QStringLiteral("01/10/2025"), 100},
+                                                      {QStringLiteral("01/17/2025"), 400}};
+        const QList<double> revenue{1000, 300, 600};
+        for (int i = 0; i < weeks.size(); ++i) {
+            addReportTrip(fx.trips(), QString::number(i), weeks.at(i).first, weeks.at(i).second, 0);
+            addSettlementLine(fx.trips(), weeks.at(i).first, QStringLiteral("revenue"), revenue.at(i));
+            addSettlementLine(fx.trips(), weeks.at(i).first, QStringLiteral("expense"), revenue.at(i));
+        }
         DatabaseSession pageSession;
         pageSession.setTripsPath(fx.tripsPath());
         ReportsPage page{&pageSession};
@@ -355,7 +363,7 @@ private Q_SLOTS:
         // the Total Revenue CPM markers of the first and second week
         const ReportChart::HoverTarget first = page.hoverTargets().at(3);
         const ReportChart::HoverTarget second = page.hoverTargets().at(4);
-        QCOMPARE(first.text, QStringLiteral("Total Revenue CPM\nPayweek: 01/03/2025\nValue: $2.00"));
+        QCOMPARE(first.text, QStringLiteral("Total Revenue CPM\nPayweek: 01/03/2025\nValue: $2.00/mi"));
         const QPointF firstPos = view->mapFromScene(first.area.center());
         const QPointF secondPos = view->mapFromScene(second.area.center());
 

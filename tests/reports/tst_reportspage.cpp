@@ -103,7 +103,7 @@ private Q_SLOTS:
         auto* table = page->findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
         QCOMPARE(table->rowCount(), 3);
         QCOMPARE(table->item(2, 0)->text(), QStringLiteral("Weighted Avg"));
-        QCOMPARE(table->item(2, 2)->text(), QStringLiteral("$2.17"));
+        QCOMPARE(table->item(2, 2)->text(), QStringLiteral("$2.17/mi"));
         QCOMPARE(page->statusLabel()->text(), QStringLiteral("Report refreshed: Compare CPMs | 2 week(s)"));
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Current Page: Reports"));
     }

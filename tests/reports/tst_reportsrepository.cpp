@@ -1,4 +1,5 @@
 #include "reports/ReportsRepository.h"
+#include "totals/PayTotalsRepository.h"
 
 #include "ReportFixtures.h"
 
@@ -90,23 +91,29 @@ private Q_SLOTS:
         QString reportError;
         TestDatabases fx;
         QSqlDatabase& db = fx.trips();
-        // week 1: two trips, 800 miles, 1900 total revenue, trip revenue (linehaul + fusu) 1500, net 700
+        // week 1: two trips, 800 miles, 1900 trip revenue of which 400 are pay items, net 700; the week's
+        // settlement lines add 100 revenue and 40 expense
         addReportTrip(db, QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000,
                       {{QStringLiteral("linehaul"), 700.0},
                        {QStringLiteral("fusu"), 100.0},
+                       {QStringLiteral("total_cost"), 600.0},
                        {QStringLiteral("net_revenue"), 400.0}});
         addReportTrip(db, QStringLiteral("B"), QStringLiteral("01/03/2025"), 300, 900,
                       {{QStringLiteral("linehaul"), 600.0},
                        {QStringLiteral("fusu"), 100.0},
+                       {QStringLiteral("total_cost"), 600.0},
                        {QStringLiteral("net_revenue"), 300.0}});
+        addSettlementLine(db, QStringLiteral("01/03/2025"), QStringLiteral("revenue"), 100.0);
+        addSettlementLine(db, QStringLiteral("01/03/2025"), QStringLiteral("expense"), 40.0);
         // week 2: no total stored, loaded 400 + empty 50 stand in
         addReportTrip(db, QStringLiteral("C"), QStringLiteral("01/10/2025"), 0, 900,
                       {{QStringLiteral("loaded_miles"), 400.0},
                        {QStringLiteral("empty_miles"), 50.0},
+                       {QStringLiteral("total_cost"), 450.0},
                        {QStringLiteral("net_revenue"), 450.0}});
         // week 3: no miles at all
         addReportTrip(db, QStringLiteral("D"), QStringLiteral("01/17/2025"), 0, 250,
-                      {{QStringLiteral("net_revenue"), 100.0}});
+                      {{QStringLiteral("total_cost"), 150.0}, {QStringLiteral("net_revenue"), 100.0}});
         BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
 
         ReportData cpm;
@@ -114,14 +121,19 @@ private Q_SLOTS:
                                                  QStringLiteral("cpms"), cpm, reportError),
                  qPrintable(reportError));
         QCOMPARE(cpm.payweeks.size(), 3);
-        const QList<double> total = cpm.series.value(QStringLiteral("Total Revenue CPM"));
-        QCOMPARE(total, (QList<double>{2.375, 2.0, 0.0}));
-        QCOMPARE(cpm.series.value(QStringLiteral("Trip Revenue CPM")), (QList<double>{1.875, 0.0, 0.0}));
-        QCOMPARE(cpm.series.value(QStringLiteral("Net Revenue CPM")), (QList<double>{0.875, 1.0, 0.0}));
+        // trip revenue counts the pay items, as Totals' Trip Revenue does; total and net add the
+        // settlement lines, as Totals' and View Payweek's CPMs do
+        QCOMPARE(cpm.series.value(QStringLiteral("Trip Revenue CPM")), (QList<double>{2.375, 2.0, 0.0}));
+        QCOMPARE(cpm.series.value(QStringLiteral("Total Revenue CPM")), (QList<double>{2.5, 2.0, 0.0}));
+        QCOMPARE(cpm.series.value(QStringLiteral("Net Revenue CPM")), (QList<double>{0.95, 1.0, 0.0}));
+        const PayTotalsRepository::PayTotals week1 =
+            PayTotalsRepository::payweekTotals(borrowed.db(), QStringLiteral("01/03/2025"));
+        QCOMPARE(cpm.series.value(QStringLiteral("Total Revenue CPM")).first(), week1.cpmTotalRevenue);
+        QCOMPARE(cpm.series.value(QStringLiteral("Net Revenue CPM")).first(), week1.cpmNetRevenue);
         // the week without miles adds nothing to the weighted sums
-        QCOMPARE(cpm.weightedNumerators.value(QStringLiteral("Total Revenue CPM")), 2800.0);
-        QCOMPARE(cpm.weightedNumerators.value(QStringLiteral("Trip Revenue CPM")), 1500.0);
-        QCOMPARE(cpm.weightedNumerators.value(QStringLiteral("Net Revenue CPM")), 1150.0);
+        QCOMPARE(cpm.weightedNumerators.value(QStringLiteral("Total Revenue CPM")), 2900.0);
+        QCOMPARE(cpm.weightedNumerators.value(QStringLiteral("Trip Revenue CPM")), 2800.0);
+        QCOMPARE(cpm.weightedNumerators.value(QStringLiteral("Net Revenue CPM")), 1210.0);
         for (const QString& name : cpm.series.keys())
             QCOMPARE(cpm.weightedDenominators.value(name), 1250.0);
 

@@ -91,7 +91,7 @@ const char* const kExpectedSummary =
     "  Settlement total before interest: $2,175.25\n"
     "  Interest applied this payweek: $1.45\n"
     "  Settlement total after interest: $2,176.70\n"
-    "  Net CPM before interest: $1.67\n"
+    "  Net CPM before interest: $1.67/mi\n"
     "\n"
     "Emergency Fund Summary\n"
     "  Rule: Expense + Emergency Fund adds; Revenue + Emergency Fund withdraws.\n"

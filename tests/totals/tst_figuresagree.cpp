@@ -323,7 +323,11 @@ private slots:
         ReportData miles;
         QVERIFY2(ReportsRepository::weeklyReport(db, year, QStringLiteral("cpms"), miles, reportError),
                  qPrintable(reportError));
-        QCOMPARE(miles.series.value(QStringLiteral("Total Revenue CPM")), QList<double>{0.5});
+        // the report's CPMs count the week as Totals does: settlement revenue in, so 130 over 200 miles
+        QCOMPARE(miles.series.value(QStringLiteral("Total Revenue CPM")),
+                 QList<double>{totals.cpmTotalRevenue});
+        QCOMPARE(miles.series.value(QStringLiteral("Net Revenue CPM")), QList<double>{totals.cpmNetRevenue});
+        QCOMPARE(totals.cpmTotalRevenue, 0.65);
     }
 
     void demoYearsAgreeAcrossPages_data()

@@ -257,8 +257,8 @@ private Q_SLOTS:
             {"Other Non-Trip Revenue", "$40.00"},
             {"Other Non-Trip Expense", "$110.00"},
             {"Total Miles", "1000.00"},
-            {"CPM (Total Revenue / Total Miles)", "$2.3405/mi"},
-            {"CPM (Net Revenue / Total Miles)", "$1.7805/mi"},
+            {"CPM (Total Revenue / Total Miles)", "$2.34/mi"},
+            {"CPM (Net Revenue / Total Miles)", "$1.78/mi"},
         };
         QCOMPARE(rows(core), 19);
         for (int row = 0; row < 19; ++row)

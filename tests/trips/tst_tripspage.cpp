@@ -863,7 +863,7 @@ private Q_SLOTS:
         QVERIFY2(
             details.contains(QStringLiteral("Total Revenue: $1250.00\nTotal Cost: $300.00\nNet Revenue: "
                                             "$950.00\nCarrier %: 25\nCarrier Make: $250.00\nCarrier earns "
-                                            "26.32% of driver net\nCPM: 190.00\n")),
+                                            "26.32% of driver net\nCPM ($/mi): $1.90/mi\n")),
             qPrintable(details));
         QVERIFY(details.startsWith(QStringLiteral("ID: ") + QString::number(id) +
                                    QStringLiteral("\nTrip #: 4711\n")));

@@ -5,6 +5,7 @@
 #include "widgets/TableExport.h"
 
 #include <QAction>
+#include <QDate>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -109,6 +110,82 @@ private Q_SLOTS:
         QTest::keyClick(page.list, Qt::Key_Delete);
         QCOMPARE(clicked.count(), 1);
     }
+    // An export is named after the page and the table, each word once, and the day it was written.
+    void exportFileNamesSayPageTableAndDay_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the page's table adds no word") << "Trips"
+                                                       << "tripsTable"
+                                                       << "trips 2027-01-02.csv";
+        QTest::newRow("the table's own words follow the page's") << "View Payweek"
+                                                                 << "payweekTripsTable"
+                                                                 << "view payweek trips 2027-01-02.csv";
+        QTest::newRow("an unnamed table") << "Totals"
+                                          << ""
+                                          << "totals 2027-01-02.csv";
+        QTest::newRow("no page and no name") << ""
+                                             << ""
+                                             << "table 2027-01-02.csv";
+    }
+    void exportFileNamesSayPageTableAndDay()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, table);
+        QFETCH(QString, expected);
+        QTableWidget view;
+        view.setObjectName(table);
+        QCOMPARE(TableExport::suggestedFileName(page, view, QDate(2027, 1, 2)), expected);
+    }
+
+    // Figures leave plain, so a column whose figures share one unit names it in the header.
+    void exportHeadersNameTheUnitTheFiguresDrop_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("expectedHeader");
+        QTest::addColumn<QStringList>("expectedCells");
+        QTest::newRow("money") << "Linehaul" << QStringList{"$1,650.00", "-$12.50"} << "Linehaul ($)"
+                               << QStringList{"1650.00", "-12.50"};
+        QTest::newRow("per mile") << "Rate" << QStringList{"$0.98/mi", "-$0.45/mi"} << "Rate ($/mi)"
+                                  << QStringList{"0.98", "-0.45"};
+        QTest::newRow("a header with its unit keeps it once")
+            << "CPM ($/mi)" << QStringList{"$0.98/mi", "$1.00/mi"} << "CPM ($/mi)"
+            << QStringList{"0.98", "1.00"};
+        QTest::newRow("blanks and ranges leave the unit standing")
+            << "Net/Hour" << QStringList{"", "$10.00 - $12.00", "$31.20"} << "Net/Hour ($)"
+            << QStringList{"", "$10.00 - $12.00", "31.20"};
+        QTest::newRow("money beside per mile is no one unit")
+            << "Value" << QStringList{"$2.00", "$0.98/mi"} << "Value" << QStringList{"2.00", "0.98"};
+        QTest::newRow("a count is no money")
+            << "Trips" << QStringList{"3", "$1.00"} << "Trips" << QStringList{"3", "1.00"};
+        QTest::newRow("the info mark stays on the page")
+            << "Net Revenue CPM ($/mi) \u24D8" << QStringList{"$0.98/mi"} << "Net Revenue CPM ($/mi)"
+            << QStringList{"0.98"};
+    }
+    void exportHeadersNameTheUnitTheFiguresDrop()
+    {
+        QFETCH(QString, header);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, expectedHeader);
+        QFETCH(QStringList, expectedCells);
+        QTableWidget table(int(shown.size()), 1);
+        table.setHorizontalHeaderItem(0, new QTableWidgetItem(header));
+        for (int row = 0; row < shown.size(); ++row)
+            table.setItem(row, 0, new QTableWidgetItem(shown.at(row)));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        QString error;
+        QVERIFY2(TableExport::writeViewCsv(table, path, error), qPrintable(error));
+        QList<QStringList> rows;
+        QVERIFY2(CsvReader::readFile(path, rows, error), qPrintable(error));
+        QCOMPARE(rows.size(), shown.size() + 1);
+        QCOMPARE(rows.first(), QStringList{expectedHeader});
+        for (int row = 0; row < expectedCells.size(); ++row)
+            QCOMPARE(rows.at(row + 1).first(), expectedCells.at(row));
+    }
+
     // The page's Export CSV command writes the table the driver is in, else the first one with rows,
     // names the file after the page and the table, and leaves its line for the status bar.
     void theExportCommandWritesTheTableInUse_data()
@@ -118,11 +195,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectedCell");
         QTest::addColumn<QString>("expectedName");
         QTest::newRow("the table with the focus") << "second" << false << "b1"
-                                                  << "small-page-second-table.csv";
+                                                  << "small page second";
         QTest::newRow("focus elsewhere: the first table") << "edit" << false << "a1"
-                                                          << "small-page-first-table.csv";
+                                                          << "small page first";
         QTest::newRow("an empty first table gives way to one with rows") << "none" << true << "b1"
-                                                                         << "small-page-second-table.csv";
+                                                                         << "small page second";
     }
 
     void theExportCommandWritesTheTableInUse()
@@ -158,7 +235,9 @@ private Q_SLOTS:
         prompts.answerFile(path);
         command->trigger();
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::SaveFile);
-        QVERIFY2(prompts.last().text.endsWith(expectedName), qPrintable(prompts.last().text));
+        const QString fileName = expectedName + QLatin1Char(' ') +
+                                 QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(".csv");
+        QVERIFY2(prompts.last().text.endsWith(QLatin1Char('/') + fileName), qPrintable(prompts.last().text));
         QList<QStringList> rows;
         QString error;
         QVERIFY2(CsvReader::readFile(path + QStringLiteral(".csv"), rows, error), qPrintable(error));
