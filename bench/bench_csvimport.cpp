@@ -1,6 +1,6 @@
-// The CSV import of 10,000 trips with their stops, pay and cost items (file text read, columns
-// matched, values read, dry run, safety copy, one transaction with the activity row) against the
-// plainest way to store the same rows: one prepared statement per table in one transaction.
+// The CSV import of 10,000 and 100,000 trips with their stops, pay and cost items, from the file on disk
+// (file read, columns matched, values read, dry run, safety copy, one transaction with the activity row)
+// against the plainest way to store the same rows: one prepared statement per table in one transaction.
 
 #include "csvimport/CsvImportRepository.h"
 #include "data/DatabaseLocator.h"
@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -17,15 +18,14 @@ namespace {
 
 using namespace CsvImportRepository;
 
-constexpr int kTrips = 10000;
-
-const QString& tripsCsv()
+QString makeTripsCsv(int trips)
 {
-    static const QString text = [] {
+    return [trips] {
         QString csv = QStringLiteral("Trip #,Payweek,Empty Miles,Loaded Miles,Linehaul,FUSU,Carrier %,Stops,"
                                      "Pay: Detention,Cost: Tolls,Cost: Truck Fuel\r\n");
-        for (int i = 0; i < kTrips; ++i) {
-            const QDate friday = QDate(2024, 1, 5).addDays(7 * (i / 4));
+        for (int i = 0; i < trips; ++i) {
+            // four trips a week over forty years, then the weeks again with other trip numbers
+            const QDate friday = QDate(1990, 1, 5).addDays(7 * ((i / 4) % 2080));
             const QString day = friday.addDays(-3).toString(Qt::ISODate);
             csv += QStringLiteral(
                        "%1,%2,%3,%4,\"$%5\",%6,25,shipper|ABC|%7T08:00:00|;receiver|CLD|%7T20:00:00|%7T22:"
@@ -43,7 +43,21 @@ const QString& tripsCsv()
         }
         return csv;
     }();
-    return text;
+}
+
+// The file of n trips, written once per run before any timing.
+const QString& tripsCsvFile(int n)
+{
+    static QTemporaryDir folder;
+    static QHash<int, QString> files;
+    if (!files.contains(n)) {
+        const QString path = QDir(folder.path()).filePath(QStringLiteral("trips-%1.csv").arg(n));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(makeTripsCsv(n).toUtf8()) < 0)
+            qFatal("cannot write %s", qPrintable(path));
+        files.insert(n, path);
+    }
+    return files[n];
 }
 
 // A fresh empty trips.db per round; made outside the timing.
@@ -65,42 +79,51 @@ struct EmptyFile
 
 void BM_CsvImportTrips(benchmark::State& state)
 {
-    const QString& text = tripsCsv(); // the file's text is made before the timing
+    const int trips = int(state.range(0));
+    const QString& path = tripsCsvFile(trips);
     for (auto _ : state) {
         state.PauseTiming();
         auto file = std::make_unique<EmptyFile>();
         state.ResumeTiming();
         SourceTable table;
         QString error;
-        if (!parseSource(text, CsvReader::detectDelimiter(text), table, error))
+        if (!readSource(path, table, error)) {
             state.SkipWithError(qPrintable(error));
+            break;
+        }
         const QList<ImportRow> rows =
             readRows(Kind::Trips, table.rows, CsvImportFields::matchHeaders(Kind::Trips, table.headers));
         ApplyOptions options;
-        options.sourcePath = QStringLiteral("trips.csv");
-        options.safetyCopy = state.range(0) != 0;
+        options.sourcePath = path;
+        options.safetyCopy = state.range(1) != 0;
         ApplyResult result;
-        if (!apply(file->db, Kind::Trips, rows, options, result, error) || result.added != kTrips)
-            state.SkipWithError(qPrintable(error));
+        if (!apply(file->db, Kind::Trips, rows, options, result, error) || result.added != trips) {
+            state.SkipWithError(
+                qPrintable(error.isEmpty() ? QStringLiteral("added %1").arg(result.added) : error));
+            break;
+        }
         state.PauseTiming();
         file.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kTrips);
+    state.SetItemsProcessed(state.iterations() * trips);
 }
 BENCHMARK(BM_CsvImportTrips)
-    ->Arg(1)
-    ->Arg(0)
-    ->ArgName("safety_copy")
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->ArgNames({"trips", "safety_copy"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(3);
 
 // The same rows, figures computed beforehand, stored by one prepared statement per table.
 void BM_PlainInsertTrips(benchmark::State& state)
 {
+    const int trips = int(state.range(0));
     SourceTable table;
     QString error;
-    parseSource(tripsCsv(), QLatin1Char(','), table, error);
+    readSource(tripsCsvFile(trips), table, error);
     const QList<ImportRow> rows =
         readRows(Kind::Trips, table.rows, CsvImportFields::matchHeaders(Kind::Trips, table.headers));
     for (auto _ : state) {
@@ -161,8 +184,13 @@ void BM_PlainInsertTrips(benchmark::State& state)
         file.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kTrips);
+    state.SetItemsProcessed(state.iterations() * trips);
 }
-BENCHMARK(BM_PlainInsertTrips)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainInsertTrips)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgName("trips")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

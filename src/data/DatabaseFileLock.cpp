@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QStandardPaths>
 
 #include <utility>
 
@@ -105,8 +106,12 @@ QString DatabaseFileLock::serverNameFor(const QString& databasePath)
 {
     // a name of fixed length whatever the path, and one per user
     const QByteArray key = (canonical(databasePath) + QLatin1Char('\n') + QDir::homePath()).toUtf8();
-    return QStringLiteral("quillmere-") +
-           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+    const QString name =
+        QStringLiteral("quillmere-") +
+        QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+    // in the user's own runtime folder (emptied at logout), not loose in the shared temporary folder
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? name : QDir(runtime).filePath(name);
 }
 
 QString DatabaseFileLock::holderOf(const QString& databasePath)
