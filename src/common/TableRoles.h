@@ -5,10 +5,16 @@
 // The roles every model and table item of the program uses beside Qt's own, one meaning each.
 namespace TableRoles {
 enum : int {
-    KeyRole = Qt::UserRole,              // the id or key the row stands for (a trip id, a metric key, ...)
-    SortRole = Qt::UserRole + 1,         // the number or date the column sorts by
-    PayweekRole = Qt::UserRole + 2,      // the payweek the row belongs to
-    StoredValueRole = Qt::UserRole + 3,  // the value as stored, under an edited cell's shown text
-    SuspectReasonRole = Qt::UserRole + 4 // why a read row wants a look
+    KeyRole = Qt::UserRole,               // the id or key the row stands for (a trip id, a metric key, ...)
+    SortRole = Qt::UserRole + 1,          // the number or date the column sorts by
+    PayweekRole = Qt::UserRole + 2,       // the payweek the row belongs to
+    StoredValueRole = Qt::UserRole + 3,   // the value as stored, under an edited cell's shown text
+    SuspectReasonRole = Qt::UserRole + 4, // why a read row wants a look
+    // the cell as an export writes it (a figure plain, from its stored value); none: the export
+    // reads the shown text
+    ExportTextRole = Qt::UserRole + 5,
+    // the unit the cell's shown figure carries ("$", "$/mi"), "" for a figure or text without one;
+    // none: the export reads the shown text
+    ExportUnitRole = Qt::UserRole + 6
 };
 }
