@@ -1,6 +1,7 @@
 #include "common/CsvWriter.h"
 
 #include "common/Money.h"
+#include "common/TableRoles.h"
 
 #include <QAbstractItemModel>
 #include <QRegularExpression>
@@ -75,24 +76,107 @@ QString headerText(const QString& shown)
     return text;
 }
 
+QString fieldText(const QString& shown)
+{
+    const QString plain = plainFigure(shown);
+    return plain == shown ? neutralizeFormula(shown) : plain;
+}
+
+namespace {
+
+// the byte order mark lets spreadsheet programs read the file as UTF-8
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+// rows turned to text before they go to the file
+constexpr int kChunkRows = 512;
+
+void appendRecord(QString& text, const QStringList& row)
+{
+    for (int i = 0; i < row.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += quoteField(row.at(i));
+    }
+    text += QStringLiteral("\r\n");
+}
+
+QString writeError(const QString& path, const QSaveFile& file)
+{
+    return QStringLiteral("Could not write the file:\n") + path + QStringLiteral("\n\n") + file.errorString();
+}
+
+// Opens a file beside path, written record by record and put in place by finish().
+class ChunkedFile
+{
+public:
+    explicit ChunkedFile(const QString& path) : m_path(path), m_file(path) {}
+
+    bool open(QString& errorText)
+    {
+        if (!m_file.open(QIODevice::WriteOnly)) {
+            errorText = writeError(m_path, m_file);
+            return false;
+        }
+        return write(QByteArray(kByteOrderMark), errorText);
+    }
+    bool add(const QStringList& row, QString& errorText)
+    {
+        appendRecord(m_pending, row);
+        if (++m_pendingRows < kChunkRows)
+            return true;
+        return flush(errorText);
+    }
+    bool finish(QString& errorText)
+    {
+        if (!flush(errorText))
+            return false;
+        if (!m_file.commit()) {
+            errorText = writeError(m_path, m_file);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool flush(QString& errorText)
+    {
+        const QByteArray bytes = m_pending.toUtf8();
+        m_pending.clear();
+        m_pendingRows = 0;
+        return write(bytes, errorText);
+    }
+    bool write(const QByteArray& bytes, QString& errorText)
+    {
+        if (m_file.write(bytes) == bytes.size())
+            return true;
+        errorText = writeError(m_path, m_file);
+        m_file.cancelWriting();
+        return false;
+    }
+
+    QString m_path;
+    QSaveFile m_file;
+    QString m_pending;
+    int m_pendingRows = 0;
+};
+
+} // namespace
+
 QByteArray toCsv(const QList<QStringList>& rows)
 {
     QString text;
-    for (const QStringList& row : rows) {
-        QStringList fields;
-        fields.reserve(row.size());
-        for (const QString& field : row)
-            fields << quoteField(field);
-        text += fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    }
-    // the byte order mark lets spreadsheet programs read the file as UTF-8
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    for (const QStringList& row : rows)
+        appendRecord(text, row);
+    return QByteArray(kByteOrderMark) + text.toUtf8();
 }
 
 namespace {
 
 QString cellText(const QAbstractItemModel& model, const QModelIndex& index, int rawRole)
 {
+    // a model that knows how its cells leave saves making and reading back their shown text
+    const QVariant exported = model.data(index, TableRoles::ExportTextRole);
+    if (exported.isValid())
+        return exported.toString();
     if (rawRole >= 0) {
         const QVariant raw = model.data(index, rawRole);
         if (raw.isValid() && !raw.isNull()) {
@@ -112,14 +196,10 @@ QString cellText(const QAbstractItemModel& model, const QModelIndex& index, int 
             }
         }
     }
-    const QString shown = model.data(index, Qt::DisplayRole).toString();
-    const QString plain = plainFigure(shown);
-    return plain == shown ? neutralizeFormula(shown) : plain;
+    return fieldText(model.data(index, Qt::DisplayRole).toString());
 }
 
-} // namespace
-
-QList<QStringList> rowsOf(const QAbstractItemModel& model, const ModelExport& options)
+QList<int> columnsOf(const QAbstractItemModel& model, const ModelExport& options)
 {
     QList<int> columns;
     if (options.columns)
@@ -127,26 +207,47 @@ QList<QStringList> rowsOf(const QAbstractItemModel& model, const ModelExport& op
     else
         for (int c = 0; c < model.columnCount(); ++c)
             columns << c;
-    QList<int> rows;
-    if (options.rows)
-        rows = *options.rows;
-    else
-        for (int r = 0; r < model.rowCount(); ++r)
-            rows << r;
+    return columns;
+}
 
+int rowCountOf(const QAbstractItemModel& model, const ModelExport& options)
+{
+    return options.rows ? int(options.rows->size()) : model.rowCount();
+}
+
+QStringList headerOf(const QAbstractItemModel& model, const QList<int>& columns, const ModelExport& options)
+{
+    if (options.headerNames)
+        return *options.headerNames;
+    QStringList header;
+    for (int c : columns)
+        header << headerText(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    return header;
+}
+
+// the i-th row written, as fields
+QStringList recordOf(const QAbstractItemModel& model, int i, const QList<int>& columns,
+                     const ModelExport& options)
+{
+    const int r = options.rows ? options.rows->at(i) : i;
+    QStringList fields;
+    fields.reserve(columns.size());
+    for (int c : columns)
+        fields << cellText(model, model.index(r, c), options.rawRole);
+    return fields;
+}
+
+} // namespace
+
+QList<QStringList> rowsOf(const QAbstractItemModel& model, const ModelExport& options)
+{
+    const QList<int> columns = columnsOf(model, options);
     QList<QStringList> out;
-    if (options.header) {
-        QStringList header;
-        for (int c : columns)
-            header << headerText(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-        out << header;
-    }
-    for (int r : rows) {
-        QStringList fields;
-        for (int c : columns)
-            fields << cellText(model, model.index(r, c), options.rawRole);
-        out << fields;
-    }
+    if (options.header)
+        out << headerOf(model, columns, options);
+    const int count = rowCountOf(model, options);
+    for (int i = 0; i < count; ++i)
+        out << recordOf(model, i, columns, options);
     return out;
 }
 
@@ -154,26 +255,31 @@ bool writeRows(const QString& path, const QList<QStringList>& rows, QString& err
 {
     errorText.clear();
     // a failed write leaves any earlier file of that name as it was
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        errorText = QStringLiteral("Could not write the file:\n") + path + QStringLiteral("\n\n") +
-                    file.errorString();
+    ChunkedFile file(path);
+    if (!file.open(errorText))
         return false;
-    }
-    const QByteArray bytes = toCsv(rows);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        errorText = QStringLiteral("Could not write the file:\n") + path + QStringLiteral("\n\n") +
-                    file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    for (const QStringList& row : rows)
+        if (!file.add(row, errorText))
+            return false;
+    return file.finish(errorText);
 }
 
 bool writeModel(const QString& path, const QAbstractItemModel& model, QString& errorText,
                 const ModelExport& options)
 {
-    return writeRows(path, rowsOf(model, options), errorText);
+    errorText.clear();
+    // a table of any size leaves a chunk of rows at a time, never whole in memory
+    ChunkedFile file(path);
+    if (!file.open(errorText))
+        return false;
+    const QList<int> columns = columnsOf(model, options);
+    if (options.header && !file.add(headerOf(model, columns, options), errorText))
+        return false;
+    const int count = rowCountOf(model, options);
+    for (int i = 0; i < count; ++i)
+        if (!file.add(recordOf(model, i, columns, options), errorText))
+            return false;
+    return file.finish(errorText);
 }
 
 } // namespace CsvWriter

@@ -22,6 +22,8 @@ struct ModelExport
     std::optional<QList<int>> rows;
     std::optional<QList<int>> columns;
     bool header = true;
+    // The header's names in place of the model's, one per column written.
+    std::optional<QStringList> headerNames;
 };
 
 // One field, quoted when it holds a comma, a quote, a line break or blanks at its ends.
@@ -33,13 +35,20 @@ QString plainFigure(const QString& shown);
 // a statement must not become a formula in the driver's spreadsheet).
 QString neutralizeFormula(const QString& text);
 
+// A shown cell as a field: a figure plain, any other text through the formula guard.
+QString fieldText(const QString& shown);
+
 // A column header without the sort mark a sortable table shows after it (" \u25B2", " \u25BC", " \u2195").
 QString headerText(const QString& shown);
 
 QByteArray toCsv(const QList<QStringList>& rows);
 QList<QStringList> rowsOf(const QAbstractItemModel& model, const ModelExport& options = ModelExport());
 
+// Both write to a file beside path, put in its place once whole: a failed write leaves any earlier
+// file of that name as it was.
 bool writeRows(const QString& path, const QList<QStringList>& rows, QString& errorText);
+// The model's rows are read and written a few hundred at a time: the memory used stays the same
+// whatever the table's size.
 bool writeModel(const QString& path, const QAbstractItemModel& model, QString& errorText,
                 const ModelExport& options = ModelExport());
 

@@ -11,4 +11,12 @@ enum : int {
     StoredValueRole = Qt::UserRole + 3,  // the value as stored, under an edited cell's shown text
     SuspectReasonRole = Qt::UserRole + 4 // why a read row wants a look
 };
-}
+// What a CSV export reads in place of a cell's shown text, where the model offers it; a model that
+// does not leaves the export reading the shown text.
+enum : int {
+    // the cell as an export writes it: a figure plain, made from its stored value
+    ExportTextRole = Qt::UserRole + 5,
+    // the unit the shown figure carries ("$", "$/mi"), "" for a figure or text without one
+    ExportUnitRole = Qt::UserRole + 6
+};
+} // namespace TableRoles

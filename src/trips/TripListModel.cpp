@@ -1,5 +1,7 @@
 #include "trips/TripListModel.h"
 
+#include "common/CsvWriter.h"
+#include "common/Money.h"
 #include "common/SortMarks.h"
 
 #include "common/PayweekDate.h"
@@ -163,6 +165,10 @@ QVariant TripListModel::data(const QModelIndex& index, int role) const
         if (column == TripListRow::Payweek)
             return row.trip.payweek;
         return QVariant();
+    case TableRoles::ExportTextRole:
+        return exportText(row, column);
+    case TableRoles::ExportUnitRole:
+        return exportUnit(row, column);
     default:
         return QVariant();
     }
@@ -420,6 +426,60 @@ QString TripListModel::cellText(const Row& row, int column) const
     if (column == TripListRow::Cpm && figure.kind == StoredNumber::Kind::Number)
         return formatPerMile(dollarsPerMile(figure.number));
     return figure.storedText();
+}
+
+// the same text as the shown cell's figure made plain: "$-12.50" and "-$0.45/mi" leave as -12.50, -0.45
+QVariant TripListModel::exportText(const Row& row, int column) const
+{
+    const TripListRow& trip = row.trip;
+    switch (column) {
+    case TripListRow::Id:
+        return trip.id <= 0 ? QString() : QString::number(trip.id);
+    case TripListRow::TripNo:
+        return CsvWriter::fieldText(trip.tripNo);
+    case TripListRow::Payweek:
+        return CsvWriter::fieldText(trip.payweek);
+    default:
+        break;
+    }
+    if (isHoursColumn(column) && trip.hoursFromStops) {
+        const ::TripHours& h = trip.hours;
+        if (h.isRange)
+            return QVariant();
+        const double value = column == TripListRow::TripHours ? h.hours : h.netPerHour;
+        return std::isfinite(value) ? QVariant(formatNumber2(value)) : QVariant();
+    }
+    const StoredNumber figure = trip.figure(column);
+    if (figure.kind == StoredNumber::Kind::Text || !std::isfinite(figure.number))
+        return QVariant();
+    if (isMoneyColumn(column))
+        return formatNumber2(figure.number);
+    if (column == TripListRow::Cpm && figure.kind == StoredNumber::Kind::Number) {
+        const double perMile = dollarsPerMile(figure.number);
+        const bool negative = perMile < 0 && roundCents(perMile) != 0;
+        return QString((negative ? QStringLiteral("-") : QString()) + formatNumber2(std::fabs(perMile)));
+    }
+    return figure.storedText();
+}
+
+QVariant TripListModel::exportUnit(const Row& row, int column) const
+{
+    const TripListRow& trip = row.trip;
+    if (column == TripListRow::Id || column == TripListRow::TripNo || column == TripListRow::Payweek)
+        return QVariant();
+    if (isHoursColumn(column) && trip.hoursFromStops) {
+        if (trip.hours.isRange)
+            return QVariant();
+        return column == TripListRow::NetPerHour ? QStringLiteral("$") : QString();
+    }
+    const StoredNumber figure = trip.figure(column);
+    if (figure.kind == StoredNumber::Kind::Text || !std::isfinite(figure.number))
+        return QVariant();
+    if (isMoneyColumn(column))
+        return QStringLiteral("$");
+    if (figure.kind == StoredNumber::Kind::Null)
+        return QVariant(); // a blank
+    return column == TripListRow::Cpm ? QStringLiteral("$/mi") : QString();
 }
 
 double TripListModel::sortNumber(const Row& row, int column) const

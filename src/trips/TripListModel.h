@@ -13,7 +13,8 @@
 // The trip list of the Trips page, one row per trip as the repository reads it; the cell texts are made
 // when a cell is shown. Display role: the cell text as the list shows it; TableRoles::SortRole: the
 // number or date the column sorts by; TableRoles::KeyRole (every column): the trip id;
-// TableRoles::PayweekRole (Payweek column): the payweek as stored.
+// TableRoles::PayweekRole (Payweek column): the payweek as stored; TableRoles::ExportTextRole and
+// ExportUnitRole: the cell as a CSV export writes it, from the stored figure.
 class TripListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -75,6 +76,10 @@ private:
     Row makeRow(TripListRow trip) const;
     void noteWidths(const Row& row);
     QString cellText(const Row& row, int column) const;
+    // What an export writes and the unit the shown figure carries, made from the stored figure
+    // without its shown text; none where only the shown text tells (a text figure, a range).
+    QVariant exportText(const Row& row, int column) const;
+    QVariant exportUnit(const Row& row, int column) const;
     double sortNumber(const Row& row, int column) const;
     int insertPosition(int tripId) const;
 

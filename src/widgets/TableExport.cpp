@@ -76,10 +76,18 @@ void putUnitsInHeader(const QAbstractItemModel& model, const QList<int>& rows, c
         QString unit;
         bool mixed = false;
         for (const int row : rows) {
-            const QString shown = model.data(model.index(row, columns.at(i)), Qt::DisplayRole).toString();
-            if (shown.isEmpty() || shown.contains(QLatin1String(" - ")))
-                continue; // a blank or a range says nothing against the column's unit
-            const QString cellUnit = unitOf(shown);
+            const QModelIndex index = model.index(row, columns.at(i));
+            // a model that knows its cells' units saves making their shown text
+            const QVariant known = model.data(index, TableRoles::ExportUnitRole);
+            QString cellUnit;
+            if (known.isValid()) {
+                cellUnit = known.toString();
+            } else {
+                const QString shown = model.data(index, Qt::DisplayRole).toString();
+                if (shown.isEmpty() || shown.contains(QLatin1String(" - ")))
+                    continue; // a blank or a range says nothing against the column's unit
+                cellUnit = unitOf(shown);
+            }
             if (cellUnit.isEmpty() || (!unit.isEmpty() && cellUnit != unit)) {
                 mixed = true;
                 break;
@@ -121,17 +129,23 @@ bool writeViewCsv(const QAbstractItemView& view, const QString& path, QString& e
         options.columns = columns;
         options.rows = rows;
     }
-    QList<QStringList> out = CsvWriter::rowsOf(*model, options);
     QList<int> allRows;
     QList<int> allColumns;
-    for (int row = 0; row < model->rowCount(); ++row)
-        allRows << row;
-    for (int column = 0; column < model->columnCount(); ++column)
-        allColumns << column;
-    if (!out.isEmpty())
-        putUnitsInHeader(*model, options.rows.value_or(allRows), options.columns.value_or(allColumns),
-                         out.first());
-    return CsvWriter::writeRows(path, out, errorText);
+    if (!options.rows)
+        for (int row = 0; row < model->rowCount(); ++row)
+            allRows << row;
+    if (!options.columns)
+        for (int column = 0; column < model->columnCount(); ++column)
+            allColumns << column;
+    const QList<int>& columns = options.columns ? *options.columns : allColumns;
+    QStringList header;
+    for (const int column : columns)
+        header << CsvWriter::headerText(
+            model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+    putUnitsInHeader(*model, options.rows ? *options.rows : allRows, columns, header);
+    options.headerNames = header;
+    // the rows leave in chunks straight from the model, never as one table of texts
+    return CsvWriter::writeModel(path, *model, errorText, options);
 }
 
 QString suggestedFileName(const QString& prefix, const QAbstractItemView& view, const QDate& day)

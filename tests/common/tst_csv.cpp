@@ -21,6 +21,8 @@ private slots:
     void formulaStartsAreNeutralized_data();
     void formulaStartsAreNeutralized();
     void failedWriteKeepsEarlierFile();
+    void modelLeavesWholeAcrossChunks_data();
+    void modelLeavesWholeAcrossChunks();
     void otherSeparatorsQuoteTheSameWay_data();
     void otherSeparatorsQuoteTheSameWay();
     void detectsTheSeparator_data();
@@ -275,6 +277,55 @@ void TestCsv::failedWriteKeepsEarlierFile()
     Rows rows;
     QVERIFY(CsvReader::readFile(path, rows, error));
     QCOMPARE(rows, (Rows{{"old"}}));
+}
+
+void TestCsv::modelLeavesWholeAcrossChunks_data()
+{
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<bool>("everyOtherRow");
+    for (const int rows : {0, 1, 511, 512, 513, 1100})
+        QTest::addRow("%d rows", rows) << rows << false;
+    QTest::newRow("every other of 1100 rows, columns picked") << 1100 << true;
+}
+
+// The model is written a chunk of rows at a time: no row lost or doubled where one chunk ends.
+void TestCsv::modelLeavesWholeAcrossChunks()
+{
+    QFETCH(int, rowCount);
+    QFETCH(bool, everyOtherRow);
+    QStandardItemModel model(rowCount, 3);
+    model.setHorizontalHeaderLabels({QStringLiteral("Trip"), QStringLiteral("Name"), QStringLiteral("Net")});
+    for (int r = 0; r < rowCount; ++r) {
+        model.setItem(r, 0, new QStandardItem(QString::number(r)));
+        model.setItem(r, 1,
+                      new QStandardItem(r % 3 ? QStringLiteral("Load, %1").arg(r) : QStringLiteral("=x")));
+        model.setItem(r, 2, new QStandardItem(QStringLiteral("$1,%1.50").arg(r, 3, 10, QLatin1Char('0'))));
+    }
+    CsvWriter::ModelExport options;
+    if (everyOtherRow) {
+        QList<int> rows;
+        for (int r = rowCount - 1; r >= 0; r -= 2)
+            rows << r;
+        options.rows = rows;
+        options.columns = QList<int>{2, 0};
+        options.headerNames = QStringList{QStringLiteral("Net ($)"), QStringLiteral("Trip")};
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("model.csv"));
+    QString error;
+    QVERIFY2(CsvWriter::writeModel(path, model, error, options), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes, CsvWriter::toCsv(CsvWriter::rowsOf(model, options)));
+    Rows rows;
+    QVERIFY2(CsvReader::readFile(path, rows, error), qPrintable(error));
+    QCOMPARE(rows.size(), 1 + (everyOtherRow ? (rowCount + 1) / 2 : rowCount));
+    if (everyOtherRow)
+        QCOMPARE(rows.first(), (QStringList{"Net ($)", "Trip"}));
+    if (rowCount > 0)
+        QCOMPARE(everyOtherRow ? rows.last().last() : rows.last().first(),
+                 everyOtherRow ? QStringLiteral("1") : QString::number(rowCount - 1));
 }
 
 void TestCsv::otherSeparatorsQuoteTheSameWay_data()
