@@ -127,6 +127,37 @@ private Q_SLOTS:
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("t_conn")));
     }
 
+    // a page's connection skips the check only while the file is as it was when the check passed: damage
+    // written after that is found at the next open and keeps the file read-only
+    void damageAfterACleanCheckIsFoundAtTheNextOpen()
+    {
+        TestDatabases files;
+        for (int i = 0; i < 400; ++i)
+            Fixture::insertTrip(files.trips(), QStringLiteral("T%1").arg(i), QStringLiteral("01/05/2024"),
+                                {{QStringLiteral("created_at"), QString(300, QLatin1Char('c'))}});
+        files.closeConnections();
+        QSqlDatabase db;
+        QString error;
+        QVERIFY2(
+            DatabaseLocator::openNamedConnection(db, QStringLiteral("check_conn"), files.tripsPath(), error),
+            qPrintable(error));
+        QVERIFY(DatabaseLocator::damageOf(files.tripsPath()).isEmpty());
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("check_conn"));
+        {
+            QFile file(files.tripsPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(file.size() / 2);
+            file.write(QByteArray(4096, '\xff'));
+        }
+        QVERIFY2(
+            DatabaseLocator::openNamedConnection(db, QStringLiteral("check_conn"), files.tripsPath(), error),
+            qPrintable(error));
+        QVERIFY(!DatabaseLocator::damageOf(files.tripsPath()).isEmpty());
+        QSqlQuery write(db);
+        QVERIFY(!write.exec(QStringLiteral("INSERT INTO trips (trip_no) VALUES ('NEW')")));
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("check_conn"));
+    }
+
     void openFailureReportsTheDriverText()
     {
         TestDatabases root(false);
