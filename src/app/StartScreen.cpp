@@ -510,12 +510,14 @@ void StartScreen::checkFilesInBackground()
         QString path;
         bool trips = false;
         SeenHealth seen;
+        QString mark; // taken before the check: a change during it is not taken as checked
     };
     auto jobs = std::make_shared<QList<Job>>();
     for (const QString& fileName : {DatabaseLocator::kTripsFileName, DatabaseLocator::kLocationsFileName}) {
         const QString path = healthPath(fileName);
         if (!knownHealth(path))
-            jobs->append(Job{path, fileName == DatabaseLocator::kTripsFileName, unreadHealth(path)});
+            jobs->append(Job{path, fileName == DatabaseLocator::kTripsFileName, unreadHealth(path),
+                             DatabaseLocator::fileMarkOf(path)});
     }
     if (jobs->isEmpty())
         return;
@@ -526,8 +528,12 @@ void StartScreen::checkFilesInBackground()
     m_checkThread->setParent(this);
     connect(m_checkThread, &QThread::finished, this, [this, jobs] {
         // kept under the size and time the file had before the check: a change during it is read again
-        for (const Job& job : *jobs)
+        for (const Job& job : *jobs) {
             rememberHealth(job.path, job.seen);
+            // a clean file needs no second check when a page opens it
+            if (job.seen.health == DatabaseFileTransfer::FileHealth::Good && job.seen.detail.isEmpty())
+                DatabaseLocator::rememberCleanCheck(job.path, job.mark);
+        }
         m_checkThread->deleteLater();
         m_checkThread = nullptr;
         refreshStartScreen();

@@ -119,6 +119,15 @@ QString fileMark(const QString& path)
     return mark;
 }
 
+// A file's time stamp moves in steps of a clock tick: a write within the tick of the check would leave the
+// mark as it was, so only a file left alone for a while is marked as checked.
+bool settledSinceWritten(const QString& path)
+{
+    const QDateTime settled = QDateTime::currentDateTime().addSecs(-2);
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    return QFileInfo(path).lastModified() < settled && (!wal.exists() || wal.lastModified() < settled);
+}
+
 // The mark of each file when quick_check last passed on it: a page's connection checks a file again only
 // once it changed, so opening the pages one after another does not read a large file through each time.
 QHash<QString, QString>& cleanCheckMarks()
@@ -135,7 +144,7 @@ QString damageSinceLastCheck(QSqlDatabase& db, const QString& path)
     if (!before.isEmpty() && cleanCheckMarks().value(key) == before && !damagedFiles().contains(key))
         return QString();
     const QString problem = quickCheckProblem(db);
-    if (problem.isEmpty() && !before.isEmpty() && fileMark(path) == before)
+    if (problem.isEmpty() && !before.isEmpty() && fileMark(path) == before && settledSinceWritten(path))
         cleanCheckMarks().insert(key, before);
     else
         cleanCheckMarks().remove(key);
@@ -345,6 +354,18 @@ void allowWrites(const QString& path)
 QString readOnlyReasonOf(const QString& path)
 {
     return readOnlyFiles().value(fileKey(path));
+}
+
+QString fileMarkOf(const QString& path)
+{
+    return fileMark(path);
+}
+
+void rememberCleanCheck(const QString& path, const QString& mark)
+{
+    if (!mark.isEmpty() && fileMark(path) == mark && settledSinceWritten(path) &&
+        !damagedFiles().contains(fileKey(path)))
+        cleanCheckMarks().insert(fileKey(path), mark);
 }
 
 QString damageOf(const QString& path)
