@@ -100,6 +100,8 @@ void QuillmereDesk::buildUi()
     m_stack->setObjectName(QStringLiteral("pageStack"));
 
     m_startScreen = new StartScreen(m_session, central);
+    // the files' damage check grows with them: it runs in a worker once the window is shown
+    m_startScreen->deferHealthChecks();
     m_tripsPage = new TripsPage(m_session, central);
     m_tripsPage->applyUiScale(AppSettings::loadUiScalePercent());
     m_locationsPage = new LocationsPage(m_session, central);
@@ -238,6 +240,7 @@ void QuillmereDesk::showStatus(const QString& text)
 void QuillmereDesk::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    QTimer::singleShot(0, m_startScreen, &StartScreen::checkFilesInBackground);
     // a message set before the window was visible does not yet cover the label; set it again so
     // the status bar shows the text once, not twice on top of each other
     const QString message = statusBar()->currentMessage();

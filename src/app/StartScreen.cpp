@@ -19,8 +19,12 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QList>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -37,30 +41,56 @@ QString shownValue(const QString& value)
 
 // The health of a file is read again only when the file changed: a quick_check on every visit of the
 // start screen would cost the driver time on a large file.
+struct SeenHealth
+{
+    qint64 size = -1;
+    QDateTime modified;
+    DatabaseFileTransfer::FileHealth health = DatabaseFileTransfer::FileHealth::Missing;
+    QString detail;
+};
+
+QHash<QString, SeenHealth>& seenHealth()
+{
+    static QHash<QString, SeenHealth> seen;
+    return seen;
+}
+
+// The file as it is now, before any health is read
+SeenHealth unreadHealth(const QString& path)
+{
+    const QFileInfo info(path);
+    SeenHealth entry;
+    entry.size = info.exists() ? info.size() : -1;
+    entry.modified = info.exists() ? info.lastModified() : QDateTime();
+    return entry;
+}
+
+// The health read since the file last changed, or nullptr
+const SeenHealth* knownHealth(const QString& path)
+{
+    const SeenHealth now = unreadHealth(path);
+    auto found = seenHealth().constFind(path);
+    if (found != seenHealth().constEnd() && found->size == now.size && found->modified == now.modified)
+        return &*found;
+    return nullptr;
+}
+
+void rememberHealth(const QString& path, const SeenHealth& entry)
+{
+    // a file in use by another program is looked at again next time
+    if (!entry.detail.contains(QLatin1String("in use")))
+        seenHealth().insert(path, entry);
+}
+
 DatabaseFileTransfer::FileHealth cachedHealth(const QString& path, bool trips, QString& detail)
 {
-    struct Seen
-    {
-        qint64 size = -1;
-        QDateTime modified;
-        DatabaseFileTransfer::FileHealth health = DatabaseFileTransfer::FileHealth::Missing;
-        QString detail;
-    };
-    static QHash<QString, Seen> seen;
-    const QFileInfo info(path);
-    const qint64 size = info.exists() ? info.size() : -1;
-    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
-    auto found = seen.constFind(path);
-    if (found != seen.constEnd() && found->size == size && found->modified == modified) {
-        detail = found->detail;
-        return found->health;
+    if (const SeenHealth* known = knownHealth(path)) {
+        detail = known->detail;
+        return known->health;
     }
-    Seen entry;
-    entry.size = size;
-    entry.modified = modified;
+    SeenHealth entry = unreadHealth(path);
     entry.health = DatabaseFileTransfer::checkDatabaseFile(path, trips, &entry.detail);
-    if (!entry.detail.contains(QLatin1String("in use")))
-        seen.insert(path, entry);
+    rememberHealth(path, entry);
     detail = entry.detail;
     return entry.health;
 }
@@ -257,6 +287,8 @@ void StartScreen::refreshStartScreen()
 
     // the way back after a failure: said once here, not as a box per page
     m_recoveries = recoveriesNeeded();
+    if (m_checksStarted)
+        checkFilesInBackground();
     QStringList recoveryLines;
     bool anyCopy = false;
     for (const Recovery& recovery : m_recoveries) {
@@ -268,26 +300,41 @@ void StartScreen::refreshStartScreen()
     m_restoreButton->setVisible(anyCopy);
 }
 
+QString StartScreen::healthPath(const QString& fileName) const
+{
+    const bool trips = fileName == DatabaseLocator::kTripsFileName;
+    const QString target = !m_session ? QString()
+                           : trips    ? m_session->tripsPath()
+                                      : m_session->locationsPath();
+    QString path = target.isEmpty() ? DatabaseLocator::findOrDefaultDatabaseFile(fileName) : target;
+    if (target.isEmpty()) {
+        // a missing file is looked for where it would be found: the first folder with a copy of it
+        for (const QString& dir : DatabaseLocator::candidateDirectories(
+                 QDir::currentPath(), QCoreApplication::applicationDirPath())) {
+            const QString candidate = QDir::cleanPath(QDir(dir).absoluteFilePath(fileName));
+            if (!DatabaseFileTransfer::restoreCandidates(candidate).isEmpty()) {
+                path = candidate;
+                break;
+            }
+        }
+    }
+    return path;
+}
+
 QList<StartScreen::Recovery> StartScreen::recoveriesNeeded() const
+{
+    return recoveries(!m_deferChecks);
+}
+
+QList<StartScreen::Recovery> StartScreen::recoveries(bool readHealthNow) const
 {
     QList<Recovery> result;
     for (const QString& fileName : {DatabaseLocator::kTripsFileName, DatabaseLocator::kLocationsFileName}) {
         const bool trips = fileName == DatabaseLocator::kTripsFileName;
-        const QString target = !m_session ? QString()
-                               : trips    ? m_session->tripsPath()
-                                          : m_session->locationsPath();
-        QString path = target.isEmpty() ? DatabaseLocator::findOrDefaultDatabaseFile(fileName) : target;
-        if (target.isEmpty()) {
-            // a missing file is looked for where it would be found: the first folder with a copy of it
-            for (const QString& dir : DatabaseLocator::candidateDirectories(
-                     QDir::currentPath(), QCoreApplication::applicationDirPath())) {
-                const QString candidate = QDir::cleanPath(QDir(dir).absoluteFilePath(fileName));
-                if (!DatabaseFileTransfer::restoreCandidates(candidate).isEmpty()) {
-                    path = candidate;
-                    break;
-                }
-            }
-        }
+        const QString path = healthPath(fileName);
+        // until the worker has read a changed file, nothing is said about it
+        if (!readHealthNow && !knownHealth(path))
+            continue;
         QString detail;
         const QString aside = DatabaseLocator::setAsideJournalOf(path);
         if (cachedHealth(path, trips, detail) == DatabaseFileTransfer::FileHealth::Good) {
@@ -314,7 +361,8 @@ QList<StartScreen::Recovery> StartScreen::recoveriesNeeded() const
 void StartScreen::restoreNewestCopies()
 {
     const QString title = QStringLiteral("Restore Database");
-    for (const Recovery& recovery : recoveriesNeeded()) {
+    // the driver asked: what the files are now is read here, whether the worker has read them or not
+    for (const Recovery& recovery : recoveries(true)) {
         if (recovery.copy.isEmpty())
             continue;
         const QString question = recovery.fileName + QLatin1Char(' ') + recovery.problem +
@@ -442,4 +490,54 @@ QStringList StartScreen::recentActivityLines() const
     while (lines.size() > 3)
         lines.removeLast();
     return lines;
+}
+
+StartScreen::~StartScreen()
+{
+    // the worker reads files on its own connections: it ends before the screen that takes its result
+    if (m_checkThread)
+        m_checkThread->wait();
+}
+
+void StartScreen::checkFilesInBackground()
+{
+    m_deferChecks = true;
+    m_checksStarted = true;
+    if (m_checkThread)
+        return; // the running check refreshes when done, and a file changed meanwhile is read then
+    struct Job
+    {
+        QString path;
+        bool trips = false;
+        SeenHealth seen;
+        QString mark; // taken before the check: a change during it is not taken as checked
+    };
+    auto jobs = std::make_shared<QList<Job>>();
+    for (const QString& fileName : {DatabaseLocator::kTripsFileName, DatabaseLocator::kLocationsFileName}) {
+        const QString path = healthPath(fileName);
+        if (!knownHealth(path))
+            jobs->append(Job{path, fileName == DatabaseLocator::kTripsFileName, unreadHealth(path),
+                             DatabaseLocator::fileMarkOf(path)});
+    }
+    if (jobs->isEmpty())
+        return;
+    m_checkThread = QThread::create([jobs] {
+        for (Job& job : *jobs)
+            job.seen.health = DatabaseFileTransfer::checkDatabaseFile(job.path, job.trips, &job.seen.detail);
+    });
+    m_checkThread->setParent(this);
+    connect(m_checkThread, &QThread::finished, this, [this, jobs] {
+        // kept under the size and time the file had before the check: a change during it is read again
+        for (const Job& job : *jobs) {
+            rememberHealth(job.path, job.seen);
+            // a clean file needs no second check when a page opens it
+            if (job.seen.health == DatabaseFileTransfer::FileHealth::Good && job.seen.detail.isEmpty())
+                DatabaseLocator::rememberCleanCheck(job.path, job.mark);
+        }
+        m_checkThread->deleteLater();
+        m_checkThread = nullptr;
+        refreshStartScreen();
+        Q_EMIT filesChecked();
+    });
+    m_checkThread->start();
 }

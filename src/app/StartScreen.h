@@ -8,6 +8,7 @@
 class DatabaseSession;
 class QLabel;
 class QPushButton;
+class QThread;
 
 // The first page: a welcome and a small business summary read fresh from the database files on
 // every refresh, through short-lived connections. Nothing is cached and no failure is shown.
@@ -17,6 +18,7 @@ class StartScreen : public QWidget, public PageWithActions
 public:
     QAction* action(PageAction id) const override { return m_actions.action(id); }
     explicit StartScreen(DatabaseSession* session, QWidget* parent = nullptr);
+    ~StartScreen() override;
 
     void refreshStartScreen();
 
@@ -39,6 +41,12 @@ public:
     QList<Recovery> recoveriesNeeded() const;
     // Restores every file of the offer through the safe import path, after asking.
     void restoreNewestCopies();
+    // From deferHealthChecks on no refresh reads the files' health (quick_check, tables) itself:
+    // checkFilesInBackground reads it in a worker thread on its own read-only connections, once per change
+    // of a file, and the screen refreshes when it is known. Without deferHealthChecks a refresh reads it.
+    void deferHealthChecks() { m_deferChecks = true; }
+    void checkFilesInBackground();
+    bool checkingFiles() const { return m_checkThread != nullptr; }
     // what the page says above the summary, true to the state: no trips file, an empty one, or data
     struct FirstStartTexts
     {
@@ -69,9 +77,14 @@ public:
 Q_SIGNALS:
     // a file was restored: the session opens its files again and the pages reload
     void databaseRestored();
+    // the worker has read the files' health and the screen says it
+    void filesChecked();
 
 private:
     PageActions m_actions{this};
+    QString healthPath(const QString& fileName) const;
+    // readHealthNow false: a file whose health the worker has not read since it changed is left out
+    QList<Recovery> recoveries(bool readHealthNow) const;
     template <typename Work> void withTripsConnection(const QString& connectionName, Work work) const;
 
     DatabaseSession* m_session = nullptr;
@@ -89,4 +102,7 @@ private:
     QLabel* m_recoveryHint = nullptr;
     QPushButton* m_restoreButton = nullptr;
     QList<Recovery> m_recoveries;
+    bool m_deferChecks = false;
+    bool m_checksStarted = false;
+    QThread* m_checkThread = nullptr;
 };

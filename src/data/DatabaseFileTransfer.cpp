@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -303,7 +304,9 @@ namespace {
 bool readMissingTables(const QString& path, bool trips, int busyTimeoutMs, QStringList& missing,
                        QString& errorText, QStringList* foreign = nullptr)
 {
-    const QString name = QStringLiteral("database_transfer_tables_connection");
+    // the start screen's check reads the tables in a worker thread: a name per thread keeps them apart
+    const QString name =
+        QStringLiteral("database_transfer_tables_connection_%1").arg(quintptr(QThread::currentThreadId()));
     bool ok = false;
     QSqlDatabase db =
         DatabaseLocator::openShortLivedConnection(name, path, readOnlyOptions(busyTimeoutMs), errorText);

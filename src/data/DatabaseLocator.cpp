@@ -12,6 +12,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <filesystem>
+#include <system_error>
+
 namespace DatabaseLocator {
 namespace {
 
@@ -91,6 +94,61 @@ QString quickCheckProblem(QSqlDatabase& db)
             problems << line;
     }
     return problems.join(QStringLiteral("; "));
+}
+
+// What a file looked like on disk: its size and modification time, and those of its -wal, to the
+// nanosecond where the file system keeps them. Empty when the file is missing.
+QString fileMark(const QString& path)
+{
+    QString mark;
+    for (const QString& part : QStringList{path, path + QStringLiteral("-wal")}) {
+        std::error_code error;
+        const std::filesystem::path file(part.toStdU16String());
+        const auto size = std::filesystem::file_size(file, error);
+        if (error) {
+            if (part == path)
+                return QString();
+            continue;
+        }
+        const auto modified = std::filesystem::last_write_time(file, error);
+        if (error)
+            return QString();
+        mark += QString::number(qulonglong(size)) + QLatin1Char('@') +
+                QString::number(qlonglong(modified.time_since_epoch().count())) + QLatin1Char(';');
+    }
+    return mark;
+}
+
+// A file's time stamp moves in steps of a clock tick: a write within the tick of the check would leave the
+// mark as it was, so only a file left alone for a while is marked as checked.
+bool settledSinceWritten(const QString& path)
+{
+    const QDateTime settled = QDateTime::currentDateTime().addSecs(-2);
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    return QFileInfo(path).lastModified() < settled && (!wal.exists() || wal.lastModified() < settled);
+}
+
+// The mark of each file when quick_check last passed on it: a page's connection checks a file again only
+// once it changed, so opening the pages one after another does not read a large file through each time.
+QHash<QString, QString>& cleanCheckMarks()
+{
+    static QHash<QString, QString> marks;
+    return marks;
+}
+
+// quick_check on db unless path is unchanged since it last passed; the problem found, or empty.
+QString damageSinceLastCheck(QSqlDatabase& db, const QString& path)
+{
+    const QString key = fileKey(path);
+    const QString before = fileMark(path);
+    if (!before.isEmpty() && cleanCheckMarks().value(key) == before && !damagedFiles().contains(key))
+        return QString();
+    const QString problem = quickCheckProblem(db);
+    if (problem.isEmpty() && !before.isEmpty() && fileMark(path) == before && settledSinceWritten(path))
+        cleanCheckMarks().insert(key, before);
+    else
+        cleanCheckMarks().remove(key);
+    return problem;
 }
 
 // SQLite rolls a hot -journal back into the file at the first read. One left by another database
@@ -206,7 +264,7 @@ bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const 
         return false;
     }
     distrustSchema(db);
-    const QString problem = quickCheckProblem(db);
+    const QString problem = damageSinceLastCheck(db, path);
     if (problem.isEmpty())
         damagedFiles().remove(fileKey(path)); // a restored file is written again
     else
@@ -296,6 +354,18 @@ void allowWrites(const QString& path)
 QString readOnlyReasonOf(const QString& path)
 {
     return readOnlyFiles().value(fileKey(path));
+}
+
+QString fileMarkOf(const QString& path)
+{
+    return fileMark(path);
+}
+
+void rememberCleanCheck(const QString& path, const QString& mark)
+{
+    if (!mark.isEmpty() && fileMark(path) == mark && settledSinceWritten(path) &&
+        !damagedFiles().contains(fileKey(path)))
+        cleanCheckMarks().insert(fileKey(path), mark);
 }
 
 QString damageOf(const QString& path)

@@ -41,6 +41,11 @@ bool openAuditedConnection(QSqlDatabase& db, const QString& connectionName, cons
 // A file that failed PRAGMA quick_check when a page opened it: it was opened read-only so that
 // nothing writes into it (the start screen points to the backups). The reason, or empty.
 QString damageOf(const QString& path);
+// The file's size and modification time (and its -wal's) as a mark; empty when it is missing.
+QString fileMarkOf(const QString& path);
+// A check made elsewhere (the start screen's worker) passed on path as it was at mark: a page's connection
+// skips its own quick_check while the file is unchanged. Ignored when the file changed since mark.
+void rememberCleanCheck(const QString& path, const QString& mark);
 // A file whose schema holds a trigger or view the program did not make, or columns it cannot use, when a
 // page opened it: it was opened read-only so that nothing of the file's own runs at a save. One problem
 // per line (SchemaAudit's sentences), or empty.

@@ -38,6 +38,8 @@ QList<ReadIndex> readIndexes()
         index("ix_trips_payweek_year", "trips", payweekYearSql(payweek)),
         index("ix_trips_payweek_tail_year", "trips", payweekTailYearSql(payweek)),
         index("ix_trips_trip_no_key", "trips", tripNumberKeySql(QStringLiteral("trip_no"))),
+        // the start screen's newest payweek walks this one from its end instead of sorting every trip
+        index("ix_trips_payweek_sort", "trips", payweekSortKeySql(payweek)),
         index("ix_trip_stops_trip", "trip_stops", QStringLiteral("trip_id")),
         index("ix_trip_pay_items_trip", "trip_pay_items", QStringLiteral("trip_id")),
         index("ix_trip_cost_items_trip", "trip_cost_items", QStringLiteral("trip_id")),

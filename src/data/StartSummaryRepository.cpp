@@ -46,18 +46,29 @@ QString latestPayweek(QSqlDatabase& db)
 {
     if (!SqlHelpers::tableExists(db, QStringLiteral("trips")))
         return QString();
-    return firstText(db, QStringLiteral("SELECT payweek FROM trips WHERE TRIM(COALESCE(payweek,'')) <> '' "
-                                        "ORDER BY ") +
-                             DatabaseSchema::payweekSortKeySql(QStringLiteral("payweek")) +
-                             QStringLiteral(" DESC, id DESC LIMIT 1"));
+    return firstText(db, latestPayweekStatement());
+}
+
+QString latestPayweekStatement()
+{
+    // the order is exactly ix_trips_payweek_sort's expression (id, the rowid, ends every index entry),
+    // so SQLite reads the index backwards and stops at the first trip with a payweek
+    return QStringLiteral("SELECT payweek FROM trips WHERE TRIM(COALESCE(payweek,'')) <> '' ORDER BY ") +
+           DatabaseSchema::payweekSortKeySql(QStringLiteral("payweek")) +
+           QStringLiteral(" DESC, id DESC LIMIT 1");
+}
+
+QString latestTripNumberStatement()
+{
+    return QStringLiteral("SELECT trip_no FROM trips WHERE TRIM(COALESCE(trip_no,'')) <> '' "
+                          "ORDER BY id DESC LIMIT 1");
 }
 
 QString latestTripNumber(QSqlDatabase& db)
 {
     if (!SqlHelpers::tableExists(db, QStringLiteral("trips")))
         return QString();
-    return firstText(db, QStringLiteral("SELECT trip_no FROM trips WHERE TRIM(COALESCE(trip_no,'')) <> '' "
-                                        "ORDER BY id DESC LIMIT 1"));
+    return firstText(db, latestTripNumberStatement());
 }
 
 void waitBrieflyForLocks(QSqlDatabase& db)

@@ -14,6 +14,9 @@ int countRows(QSqlDatabase& db, const QString& table);
 QString latestPayweek(QSqlDatabase& db);
 // The trip number of the newest trip that has one, trimmed.
 QString latestTripNumber(QSqlDatabase& db);
+// The statements behind latestPayweek and latestTripNumber, so that their query plans can be read.
+QString latestPayweekStatement();
+QString latestTripNumberStatement();
 // A short wait for another program's lock, so that a locked file shows "Not available" soon.
 void waitBrieflyForLocks(QSqlDatabase& db);
 

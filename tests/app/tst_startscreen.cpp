@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -127,6 +129,46 @@ private Q_SLOTS:
         QCOMPARE(screen.recentActivityLines(),
                  (QStringList{QStringLiteral("Import history contains 2 records"),
                               QStringLiteral("Latest trip: 9001")}));
+    }
+
+    // the damage check runs in a worker: a refresh says nothing of a changed file until it is read, then
+    // the damage and the restore offer are said as before
+    void damageFoundByTheWorkerIsOfferedForRestore()
+    {
+        TestDatabases files;
+        for (int i = 0; i < 400; ++i)
+            Fixture::insertTrip(files.trips(), QStringLiteral("T%1").arg(i), QStringLiteral("01/05/2024"),
+                                {{QStringLiteral("created_at"), QString(300, QLatin1Char('c'))}});
+        files.closeConnections();
+        QVERIFY(QFile::copy(files.tripsPath(),
+                            files.tripsPath() + QStringLiteral(".pre_import_backup_20270101_000000")));
+        WorkingDirectory cwd(files.dir());
+        DatabaseSession screenSession;
+        screenSession.locateFiles();
+        StartScreen screen{&screenSession};
+        screen.deferHealthChecks();
+        QVERIFY(screen.recoveryHint()->isHidden());
+        {
+            QFile file(files.tripsPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(file.size() / 2);
+            file.write(QByteArray(4096, '\xff'));
+        }
+        screen.refreshStartScreen();
+        QVERIFY(screen.recoveryHint()->isHidden()); // not read yet, and the refresh did not wait to read it
+        QSignalSpy checked(&screen, &StartScreen::filesChecked);
+        screen.checkFilesInBackground();
+        QVERIFY(screen.checkingFiles());
+        QVERIFY(checked.wait(20000));
+        QVERIFY(!screen.checkingFiles());
+        QVERIFY2(screen.recoveryHint()->text().startsWith(QStringLiteral("trips.db is damaged")),
+                 qPrintable(screen.recoveryHint()->text()));
+        QVERIFY(!screen.recoveryHint()->isHidden());
+        QVERIFY(!screen.restoreButton()->isHidden());
+        // an unchanged file is not read again at the next visit
+        screen.refreshStartScreen();
+        QVERIFY(!screen.checkingFiles());
+        QVERIFY(!screen.recoveryHint()->isHidden());
     }
 
     void tripsDatabaseWithoutTripsTable()

@@ -115,7 +115,8 @@ private Q_SLOTS:
         // said once, on the start screen: no box per page
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         StartScreen* screen = window.startScreen();
-        QVERIFY(!screen->recoveryHint()->isHidden());
+        // the files are checked in a worker once the window is shown
+        QTRY_VERIFY(!screen->recoveryHint()->isHidden());
         QVERIFY2(screen->recoveryHint()->text().startsWith(problem),
                  qPrintable(screen->recoveryHint()->text()));
         QVERIFY(screen->recoveryHint()->text().contains(newest));
@@ -219,7 +220,8 @@ private Q_SLOTS:
         QCOMPARE(readAll(files.tripsPath()), before);
         QVERIFY(!QFileInfo::exists(files.tripsPath() + QStringLiteral("-journal")));
         QCOMPARE(firstTrip(files.tripsPath()), QStringLiteral("MINE"));
-        QVERIFY2(
+        window.show();
+        QTRY_VERIFY2(
             window.startScreen()->recoveryHint()->text().contains(QStringLiteral("moved aside unapplied")),
             qPrintable(window.startScreen()->recoveryHint()->text()));
         QCOMPARE(readAll(DatabaseLocator::setAsideJournalOf(files.tripsPath())), journal);

@@ -2,6 +2,7 @@
 
 #include "support/TestDatabases.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -125,6 +126,57 @@ private Q_SLOTS:
         DatabaseLocator::closeNamedConnection(db, QStringLiteral("t_conn"));
         QVERIFY(!db.isValid());
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("t_conn")));
+    }
+
+    // a page's connection skips the check only while the file is as it was when a check passed: damage
+    // written after that is found at the next open and keeps the file read-only
+    void damageAfterACleanCheckIsFoundAtTheNextOpen_data()
+    {
+        QTest::addColumn<bool>("byWorker");
+        QTest::newRow("checked by a page's connection") << false;
+        QTest::newRow("checked by the start screen's worker before the change") << true;
+    }
+    void damageAfterACleanCheckIsFoundAtTheNextOpen()
+    {
+        QFETCH(bool, byWorker);
+        TestDatabases files;
+        for (int i = 0; i < 400; ++i)
+            Fixture::insertTrip(files.trips(), QStringLiteral("T%1").arg(i), QStringLiteral("01/05/2024"),
+                                {{QStringLiteral("created_at"), QString(300, QLatin1Char('c'))}});
+        files.closeConnections();
+        {
+            // a file left alone for a while, as at a start: only such a file is marked as checked
+            QFile file(files.tripsPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+        }
+        QSqlDatabase db;
+        QString error;
+        const QString mark = DatabaseLocator::fileMarkOf(files.tripsPath());
+        QVERIFY(!mark.isEmpty());
+        if (!byWorker) {
+            QVERIFY2(DatabaseLocator::openNamedConnection(db, QStringLiteral("check_conn"), files.tripsPath(),
+                                                          error),
+                     qPrintable(error));
+            QVERIFY(DatabaseLocator::damageOf(files.tripsPath()).isEmpty());
+            DatabaseLocator::closeNamedConnection(db, QStringLiteral("check_conn"));
+        }
+        {
+            QFile file(files.tripsPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(file.size() / 2);
+            file.write(QByteArray(4096, '\xff'));
+        }
+        if (byWorker)
+            DatabaseLocator::rememberCleanCheck(files.tripsPath(), mark); // its result came after the change
+        QVERIFY2(
+            DatabaseLocator::openNamedConnection(db, QStringLiteral("check_conn"), files.tripsPath(), error),
+            qPrintable(error));
+        QVERIFY(!DatabaseLocator::damageOf(files.tripsPath()).isEmpty());
+        QSqlQuery write(db);
+        QVERIFY(!write.exec(QStringLiteral("INSERT INTO trips (trip_no) VALUES ('NEW')")));
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("check_conn"));
     }
 
     void openFailureReportsTheDriverText()

@@ -1,5 +1,6 @@
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/StartSummaryRepository.h"
 #include "demo/DemoData.h"
 
 #include "support/TestDatabases.h"
@@ -236,6 +237,44 @@ private Q_SLOTS:
             plan << row.value(3).toString();
         QVERIFY2(plan.join(QLatin1Char('\n')).contains(QStringLiteral("INDEX ") + index),
                  qPrintable(plan.join('\n')));
+    }
+
+    // the start screen reads these before the window is shown: a sort of every trip there grows the start
+    // with the file
+    void startQueriesSortNothing_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("newest payweek walks its sort index")
+            << StartSummaryRepository::latestPayweekStatement() << "INDEX ix_trips_payweek_sort";
+        QTest::newRow("trip count reads an index") << "SELECT COUNT(*) FROM trips"
+                                                   << "COVERING INDEX";
+        QTest::newRow("newest trip number walks the ids backwards")
+            << StartSummaryRepository::latestTripNumberStatement() << "SCAN trips";
+    }
+    void startQueriesSortNothing()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, index);
+        TestDatabases files;
+        QStringList plan;
+        for (const QVariantList& row :
+             Fixture::rows(files.trips(), QStringLiteral("EXPLAIN QUERY PLAN ") + statement))
+            plan << row.value(3).toString();
+        const QString text = plan.join(QLatin1Char('\n'));
+        QVERIFY2(text.contains(index), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("TEMP B-TREE")), qPrintable(text));
+    }
+
+    void newestPayweekIsByDateThenNewestTrip()
+    {
+        TestDatabases files;
+        QVERIFY(Fixture::exec(
+            files.trips(), QStringLiteral("INSERT INTO trips (trip_no, payweek) VALUES ('A1', '12/29/2023'), "
+                                          "('A2', ' 01/05/2024 '), ('A3', '01/05/2024'), ('A4', '  '), "
+                                          "('A5', NULL), ('A6', '06/07/2019')")));
+        QCOMPARE(StartSummaryRepository::latestPayweek(files.trips()), QStringLiteral("01/05/2024"));
+        QCOMPARE(StartSummaryRepository::latestTripNumber(files.trips()), QStringLiteral("A6"));
     }
 
     void upgradeAddsTheTwoStopColumnsOnce()
