@@ -4,6 +4,7 @@
 #include "trips/TripsRepository.h"
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -52,6 +53,9 @@ public:
     bool lessThan(int leftRow, int rightRow, int column) const;
     // Case-insensitive search in the trip number, the payweek and every shown text of the row.
     bool matches(int row, const QString& needle) const;
+    // The same search with the needle turned once into the form the rows' search texts are kept in.
+    static QByteArray searchKey(const QString& needle);
+    bool matchesKey(int row, const QByteArray& key) const;
 
 private:
     struct Row
@@ -59,6 +63,9 @@ private:
         TripListRow trip;
         double tripNoKey = 0.0; // the trip number as the column sorts it
         int payweekDay = 0;     // julian day of the payweek, 0 when it reads as no date
+        // what the row's cells show from the trip number on, case-folded, as UTF-8, one separator
+        // between cells; made at the first search that looks at the row, made anew with the row
+        mutable QByteArray searchText;
     };
     // What sets a number's width in the list: its sign, its digits before the point and its decimals
     // (each digit is drawn as the widest one), one small key per kind of number a column shows.
@@ -75,6 +82,7 @@ private:
     Row makeRow(TripListRow trip) const;
     void noteWidths(const Row& row);
     QString cellText(const Row& row, int column) const;
+    const QByteArray& searchText(const Row& row) const;
     double sortNumber(const Row& row, int column) const;
     int insertPosition(int tripId) const;
 
@@ -108,4 +116,5 @@ protected:
 private:
     TripListModel* m_model;
     QString m_needle;
+    QByteArray m_key; // the needle as the rows' search texts are compared with it
 };
