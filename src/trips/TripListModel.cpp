@@ -536,7 +536,7 @@ void TripListProxyModel::setSearchText(const QString& text)
         return;
     m_needle = needle;
     m_key = TripListModel::searchKey(needle);
-    invalidateRowsFilter();
+    invalidate();
 }
 
 bool TripListProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const

@@ -1265,6 +1265,24 @@ private Q_SLOTS:
         QTRY_COMPARE(f.listRows(), 0);
     }
 
+    // a search that keeps the chosen trip in the list keeps it chosen, wherever its row moves to
+    void searchKeepsTheChosenRow()
+    {
+        TripsPageFixture f;
+        insertTrip(f.db(), QStringLiteral("31-9"), QStringLiteral("01/05/2024"));
+        insertTrip(f.db(), QStringLiteral("77"), QStringLiteral("01/05/2024"));
+        insertTrip(f.db(), QStringLiteral("31-10"), QStringLiteral("01/12/2024"));
+        QVERIFY(f.open());
+        f.clickCell(f.tripList(), 2, 1);
+        QCOMPARE(f.listCell(f.listCurrentRow(), 1), QStringLiteral("31-9"));
+        f.edit("tripSearchEdit")->setText(QStringLiteral("31-"));
+        QTRY_COMPARE(f.listRows(), 2);
+        QCOMPARE(f.listCell(f.listCurrentRow(), 1), QStringLiteral("31-9"));
+        f.edit("tripSearchEdit")->clear();
+        QTRY_COMPARE(f.listRows(), 3);
+        QCOMPARE(f.listCell(f.listCurrentRow(), 1), QStringLiteral("31-9"));
+    }
+
     void searchedRowsStillLoadAndSort()
     {
         TripsPageFixture f;
