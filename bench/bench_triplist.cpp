@@ -163,8 +163,8 @@ qint64 likeSearch(QSqlDatabase& db, const QString& needle)
 }
 
 // Find: the last key of a search typed into the Find box (after the typing pause), until the list holds
-// the matching rows, beside the SQL LIKE of the same text; the first search after a refresh, which
-// makes the rows' search texts, and the memory those keep are counted beside it.
+// the matching rows, beside the SQL LIKE of the same text; counted beside it: making the rows' search
+// texts after a refresh, the first key from the whole list, and the memory the texts keep.
 void BM_TripListFind(benchmark::State& state)
 {
     const QString path = tripsFile(int(state.range(0)), int(state.range(1)));
@@ -178,8 +178,10 @@ void BM_TripListFind(benchmark::State& state)
     }
     QSqlDatabase& db = page.tripsDatabase();
     TripListProxyModel* proxy = page.tripListProxy();
-    const QString typed = QStringLiteral("12.");
-    const QString last = typed + QLatin1Char('5');
+    // a figure's digits that few trips show, or the start of the payweeks' year that every trip shows
+    const bool everyTrip = state.range(2) == 1;
+    const QString typed = everyTrip ? QStringLiteral("2") : QStringLiteral("12.");
+    const QString last = typed + (everyTrip ? QLatin1Char('0') : QLatin1Char('5'));
 
     page.tripListModel()->clear();
     malloc_trim(0);
@@ -187,7 +189,18 @@ void BM_TripListFind(benchmark::State& state)
     const size_t heapBefore = allocatedBytes();
     QElapsedTimer timer;
     timer.start();
+    // every row looked at once: the first look makes the rows' search texts
+    {
+        TripListModel* model = page.tripListModel();
+        qint64 hits = 0;
+        for (int row = 0; row < model->rowCount(); ++row)
+            hits += model->matches(row, typed);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["build_ms"] = timer.nsecsElapsed() / 1e6;
+    timer.restart();
     proxy->setSearchText(typed);
+    state.counters["first_filter_ms"] = timer.nsecsElapsed() / 1e6;
     QCoreApplication::processEvents();
     const double firstKeyMs = timer.nsecsElapsed() / 1e6;
     const size_t heapAfter = allocatedBytes();
@@ -220,14 +233,18 @@ void BM_TripListFind(benchmark::State& state)
     state.counters["first_key_ms"] = firstKeyMs;
     state.counters["search_heap_bytes_per_trip"] = double(qint64(heapAfter - heapBefore)) / double(trips);
     const int size = state.range(0) == 20 ? 0 : state.range(1) == 5 ? 1 : 2;
-    BenchTable::record(QStringLiteral("Find: last key to the filtered list / SQL LIKE"),
+    BenchTable::record(everyTrip ? QStringLiteral("Find: last key, every trip matches / SQL LIKE")
+                                 : QStringLiteral("Find: last key to the filtered list / SQL LIKE"),
                        BenchDatabases::sizeName(size), findSeconds / n * 1e3, likeSeconds / n * 1e3);
     proxy->setSearchText(QString());
 }
 BENCHMARK(BM_TripListFind)
-    ->Args({20, 1})
-    ->Args({40, 5})
-    ->Args({40, 24})
+    ->Args({20, 1, 0})
+    ->Args({40, 5, 0})
+    ->Args({40, 24, 0})
+    ->Args({20, 1, 1})
+    ->Args({40, 5, 1})
+    ->Args({40, 24, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
