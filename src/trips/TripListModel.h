@@ -12,9 +12,10 @@
 #include <QStringList>
 
 // The trip list of the Trips page, one row per trip as the repository reads it; the cell texts are made
-// when a cell is shown. Display role: the cell text as the list shows it; TableRoles::SortRole: the
-// number or date the column sorts by; TableRoles::KeyRole (every column): the trip id;
-// TableRoles::PayweekRole (Payweek column): the payweek as stored.
+// when a cell is shown, and a row's search text (all its shown texts) at the first search that reads it.
+// Display role: the cell text as the list shows it; TableRoles::SortRole: the number or date the column sorts
+// by; TableRoles::KeyRole (every column): the trip id; TableRoles::PayweekRole (Payweek column): the payweek
+// as stored.
 class TripListModel : public QAbstractTableModel
 {
     Q_OBJECT
