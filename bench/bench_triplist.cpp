@@ -9,6 +9,8 @@
 #include "trips/TripListModel.h"
 #include "trips/TripsPage.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -133,6 +135,116 @@ BENCHMARK(BM_TripListRefresh)
     ->Args({20, 1})
     ->Args({40, 5})
     ->Args({40, 24})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The SQL the Find box is held against: LIKE over the stored values of the columns the list searches.
+qint64 likeSearch(QSqlDatabase& db, const QString& needle)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    static const char* const kColumns[] = {"trip_no",       "payweek",     "empty_miles", "loaded_miles",
+                                           "total_miles",   "linehaul",    "fusu",        "carrier_pct",
+                                           "total_revenue", "total_cost",  "net_revenue", "cpm",
+                                           "trip_hours",    "net_per_hour"};
+    QStringList terms;
+    for (const char* column : kColumns)
+        terms << QStringLiteral("%1 LIKE :needle").arg(QLatin1String(column));
+    query.prepare(QStringLiteral("SELECT id FROM trips WHERE ") + terms.join(QStringLiteral(" OR ")) +
+                  QStringLiteral(" ORDER BY id DESC"));
+    query.bindValue(QStringLiteral(":needle"), QString(QLatin1Char('%') + needle + QLatin1Char('%')));
+    query.exec();
+    qint64 rows = 0;
+    while (query.next()) {
+        benchmark::DoNotOptimize(query.value(0));
+        ++rows;
+    }
+    return rows;
+}
+
+// Find: the last key of a search typed into the Find box (after the typing pause), until the list holds
+// the matching rows, beside the SQL LIKE of the same text; counted beside it: making the rows' search
+// texts after a refresh, the first key from the whole list, and the memory the texts keep.
+void BM_TripListFind(benchmark::State& state)
+{
+    const QString path = tripsFile(int(state.range(0)), int(state.range(1)));
+    DatabaseSession session;
+    TripsPage page(&session);
+    page.resize(1200, 900);
+    page.show();
+    if (!page.openTripsDatabase(path)) {
+        state.SkipWithError("trips.db did not open");
+        return;
+    }
+    QSqlDatabase& db = page.tripsDatabase();
+    TripListProxyModel* proxy = page.tripListProxy();
+    // a figure's digits that few trips show, or the start of the payweeks' year that every trip shows
+    const bool everyTrip = state.range(2) == 1;
+    const QString typed = everyTrip ? QStringLiteral("2") : QStringLiteral("12.");
+    const QString last = typed + (everyTrip ? QLatin1Char('0') : QLatin1Char('5'));
+
+    page.tripListModel()->clear();
+    malloc_trim(0);
+    page.refreshTrips();
+    const size_t heapBefore = allocatedBytes();
+    QElapsedTimer timer;
+    timer.start();
+    // every row looked at once: the first look makes the rows' search texts
+    {
+        TripListModel* model = page.tripListModel();
+        qint64 hits = 0;
+        for (int row = 0; row < model->rowCount(); ++row)
+            hits += model->matches(row, typed);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["build_ms"] = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    proxy->setSearchText(typed);
+    state.counters["first_filter_ms"] = timer.nsecsElapsed() / 1e6;
+    QCoreApplication::processEvents();
+    const double firstKeyMs = timer.nsecsElapsed() / 1e6;
+    const size_t heapAfter = allocatedBytes();
+
+    double findSeconds = 0;
+    double likeSeconds = 0;
+    qint64 shown = 0;
+    qint64 liked = 0;
+    for (auto _ : state) {
+        proxy->setSearchText(typed);
+        QCoreApplication::processEvents();
+        timer.restart();
+        liked = likeSearch(db, last);
+        likeSeconds += timer.nsecsElapsed() / 1e9;
+        timer.restart();
+        proxy->setSearchText(last);
+        shown = proxy->rowCount();
+        QCoreApplication::processEvents();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        findSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    const double n = double(state.iterations());
+    const qint64 trips = page.tripListModel()->rowCount();
+    state.counters["trips"] = double(trips);
+    state.counters["shown"] = double(shown);
+    state.counters["like_rows"] = double(liked);
+    state.counters["like_ms"] = likeSeconds / n * 1e3;
+    state.counters["ratio"] = findSeconds / likeSeconds;
+    state.counters["first_key_ms"] = firstKeyMs;
+    state.counters["search_heap_bytes_per_trip"] = double(qint64(heapAfter - heapBefore)) / double(trips);
+    const int size = state.range(0) == 20 ? 0 : state.range(1) == 5 ? 1 : 2;
+    BenchTable::record(everyTrip ? QStringLiteral("Find: last key, every trip matches / SQL LIKE")
+                                 : QStringLiteral("Find: last key to the filtered list / SQL LIKE"),
+                       BenchDatabases::sizeName(size), findSeconds / n * 1e3, likeSeconds / n * 1e3);
+    proxy->setSearchText(QString());
+}
+BENCHMARK(BM_TripListFind)
+    ->Args({20, 1, 0})
+    ->Args({40, 5, 0})
+    ->Args({40, 24, 0})
+    ->Args({20, 1, 1})
+    ->Args({40, 5, 1})
+    ->Args({40, 24, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

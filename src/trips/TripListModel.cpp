@@ -199,7 +199,7 @@ void TripListModel::setSortMarks(int section, Qt::SortOrder order)
 
 TripListModel::Row TripListModel::makeRow(TripListRow trip) const
 {
-    Row row{std::move(trip)};
+    Row row{std::move(trip), 0.0, 0, {}};
     const TripListRow& kept = row.trip;
     // most trip numbers are plain numbers: read those directly, everything else as the list shows numbers
     bool plain = false;
@@ -532,15 +532,54 @@ bool TripListModel::lessThan(int leftRow, int rightRow, int column) const
     return sortNumber(left, column) < sortNumber(right, column);
 }
 
+namespace {
+
+// between two cells of a search text: no needle from the Find box holds it, so no match spans two cells
+constexpr char kCellSeparator = '\x1f';
+
+} // namespace
+
+const QByteArray& TripListModel::searchText(const Row& row) const
+{
+    if (row.searchText.isEmpty()) {
+        QString joined;
+        joined.reserve(160);
+        for (int column = TripListRow::TripNo; column < TripListRow::ColumnCount; ++column) {
+            joined += cellText(row, column);
+            joined += QLatin1Char(kCellSeparator);
+        }
+        // folded as a case-insensitive comparison folds each character; in UTF-8 a byte match is a
+        // character match, at half the memory of the text's own form
+        row.searchText = joined.toCaseFolded().toUtf8();
+        row.searchText.squeeze();
+    }
+    return row.searchText;
+}
+
+QByteArray TripListModel::searchKey(const QString& needle)
+{
+    return needle.toCaseFolded().toUtf8();
+}
+
+bool TripListModel::matchesKey(int row, const QByteArray& key) const
+{
+    if (key.isEmpty())
+        return true;
+    if (key.contains(kCellSeparator)) {
+        // a needle with the separator in it is looked for cell by cell, as the list shows them
+        const QString needle = QString::fromUtf8(key);
+        const Row& shown = m_rows.at(row);
+        for (int column = TripListRow::TripNo; column < TripListRow::ColumnCount; ++column)
+            if (cellText(shown, column).contains(needle, Qt::CaseInsensitive))
+                return true;
+        return false;
+    }
+    return searchText(m_rows.at(row)).contains(key);
+}
+
 bool TripListModel::matches(int row, const QString& needle) const
 {
-    if (needle.isEmpty())
-        return true;
-    const Row& shown = m_rows.at(row);
-    for (int column = TripListRow::TripNo; column < TripListRow::ColumnCount; ++column)
-        if (cellText(shown, column).contains(needle, Qt::CaseInsensitive))
-            return true;
-    return false;
+    return matchesKey(row, searchKey(needle));
 }
 
 TripListProxyModel::TripListProxyModel(TripListModel* source, QObject* parent)
@@ -556,7 +595,8 @@ void TripListProxyModel::setSearchText(const QString& text)
     if (needle == m_needle)
         return;
     m_needle = needle;
-    invalidateRowsFilter();
+    m_key = TripListModel::searchKey(needle);
+    invalidate();
 }
 
 bool TripListProxyModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
@@ -566,5 +606,5 @@ bool TripListProxyModel::lessThan(const QModelIndex& left, const QModelIndex& ri
 
 bool TripListProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
 {
-    return m_model->matches(sourceRow, m_needle);
+    return m_model->matchesKey(sourceRow, m_key);
 }

@@ -4,6 +4,7 @@
 #include "trips/TripsRepository.h"
 
 #include <QAbstractTableModel>
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -11,10 +12,11 @@
 #include <QStringList>
 
 // The trip list of the Trips page, one row per trip as the repository reads it; the cell texts are made
-// when a cell is shown. Display role: the cell text as the list shows it; TableRoles::SortRole: the
-// number or date the column sorts by; TableRoles::KeyRole (every column): the trip id;
-// TableRoles::PayweekRole (Payweek column): the payweek as stored; TableRoles::ExportTextRole and
-// ExportUnitRole: the cell as a CSV export writes it, from the stored figure.
+// when a cell is shown, and a row's search text (all its shown texts) at the first search that reads it.
+// Display role: the cell text as the list shows it; TableRoles::SortRole: the number or date the column sorts
+// by; TableRoles::KeyRole (every column): the trip id; TableRoles::PayweekRole (Payweek column): the payweek
+// as stored; TableRoles::ExportTextRole and ExportUnitRole: the cell as a CSV export writes it, from the
+// stored figure.
 class TripListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -53,6 +55,9 @@ public:
     bool lessThan(int leftRow, int rightRow, int column) const;
     // Case-insensitive search in the trip number, the payweek and every shown text of the row.
     bool matches(int row, const QString& needle) const;
+    // The same search with the needle turned once into the form the rows' search texts are kept in.
+    static QByteArray searchKey(const QString& needle);
+    bool matchesKey(int row, const QByteArray& key) const;
 
 private:
     struct Row
@@ -60,6 +65,9 @@ private:
         TripListRow trip;
         double tripNoKey = 0.0; // the trip number as the column sorts it
         int payweekDay = 0;     // julian day of the payweek, 0 when it reads as no date
+        // what the row's cells show from the trip number on, case-folded, as UTF-8, one separator
+        // between cells; made at the first search that looks at the row, made anew with the row
+        mutable QByteArray searchText;
     };
     // What sets a number's width in the list: its sign, its digits before the point and its decimals
     // (each digit is drawn as the widest one), one small key per kind of number a column shows.
@@ -80,6 +88,7 @@ private:
     // without its shown text; none where only the shown text tells (a text figure, a range).
     QVariant exportText(const Row& row, int column) const;
     QVariant exportUnit(const Row& row, int column) const;
+    const QByteArray& searchText(const Row& row) const;
     double sortNumber(const Row& row, int column) const;
     int insertPosition(int tripId) const;
 
@@ -113,4 +122,5 @@ protected:
 private:
     TripListModel* m_model;
     QString m_needle;
+    QByteArray m_key; // the needle as the rows' search texts are compared with it
 };

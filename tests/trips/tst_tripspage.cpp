@@ -1237,6 +1237,52 @@ private Q_SLOTS:
             QStringLiteral("Showing all %1 trips").arg(payweek == QLatin1String("All Payweeks") ? 3 : 1));
     }
 
+    // the search text a row is found by is the one of the row as it stands now, not as it was read
+    void searchFollowsARowPutInPlace()
+    {
+        TripsPageFixture f;
+        const qint64 changed = insertTrip(f.db(), QStringLiteral("3100101"), QStringLiteral("01/05/2024"));
+        insertTrip(f.db(), QStringLiteral("3100155"), QStringLiteral("01/12/2024"));
+        QVERIFY(f.open());
+        f.edit("tripSearchEdit")->setText(QStringLiteral("31001"));
+        QTRY_COMPARE(f.statuses.last(), QStringLiteral("Showing 2 of 2 trips matching \"31001\""));
+
+        TripListModel* model = f.page.tripListModel();
+        TripListRow row = model->rowAt(model->rowOfTrip(int(changed)));
+        row.tripNo =
+            QStringLiteral("\u00C9t\u00E9-42"); // accented letters fold as any case-insensitive match
+        model->upsertRow(row);
+        QCOMPARE(f.column("tripsTable", 1), QStringList{"3100155"});
+
+        f.edit("tripSearchEdit")->setText(QStringLiteral("\u00C9T\u00C9-4"));
+        QTRY_COMPARE(f.column("tripsTable", 1), QStringList{row.tripNo});
+        // no match across two cells: the trip number's end and the payweek's start
+        f.edit("tripSearchEdit")->setText(QStringLiteral("42 01/05"));
+        QTRY_COMPARE(f.listRows(), 0);
+        f.edit("tripSearchEdit")->setText(QStringLiteral("42"));
+        QTRY_COMPARE(f.listRows(), 1);
+        f.edit("tripSearchEdit")->setText(QStringLiteral("4201/05"));
+        QTRY_COMPARE(f.listRows(), 0);
+    }
+
+    // a search that keeps the chosen trip in the list keeps it chosen, wherever its row moves to
+    void searchKeepsTheChosenRow()
+    {
+        TripsPageFixture f;
+        insertTrip(f.db(), QStringLiteral("31-9"), QStringLiteral("01/05/2024"));
+        insertTrip(f.db(), QStringLiteral("77"), QStringLiteral("01/05/2024"));
+        insertTrip(f.db(), QStringLiteral("31-10"), QStringLiteral("01/12/2024"));
+        QVERIFY(f.open());
+        f.clickCell(f.tripList(), 2, 1);
+        QCOMPARE(f.listCell(f.listCurrentRow(), 1), QStringLiteral("31-9"));
+        f.edit("tripSearchEdit")->setText(QStringLiteral("31-"));
+        QTRY_COMPARE(f.listRows(), 2);
+        QCOMPARE(f.listCell(f.listCurrentRow(), 1), QStringLiteral("31-9"));
+        f.edit("tripSearchEdit")->clear();
+        QTRY_COMPARE(f.listRows(), 3);
+        QCOMPARE(f.listCell(f.listCurrentRow(), 1), QStringLiteral("31-9"));
+    }
+
     void searchedRowsStillLoadAndSort()
     {
         TripsPageFixture f;
