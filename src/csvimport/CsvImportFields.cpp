@@ -82,6 +82,8 @@ QString spelledOut(const QString& word)
         {QStringLiteral("gallon"), QStringLiteral("gallons")},
         {QStringLiteral("qty"), QStringLiteral("quantity")},
         {QStringLiteral("disc"), QStringLiteral("discount")},
+        {QStringLiteral("surch"), QStringLiteral("surcharge")},
+        {QStringLiteral("surchg"), QStringLiteral("surcharge")},
         {QStringLiteral("tran"), QStringLiteral("transaction")},
         {QStringLiteral("trans"), QStringLiteral("transaction")},
         {QStringLiteral("txn"), QStringLiteral("transaction")},

@@ -155,6 +155,14 @@ void TestCsvHeaders::headerRowsMatchedAutomatically_data()
                        "delivery_time", "origin",  "destination",      "loaded_miles", "empty_miles",
                        "linehaul",      "fusu",    "cost_item:LUMPER", "ignore"}
         << true;
+    QTest::newRow("order numbers, from and to, a shortened surcharge")
+        << trips
+        << "Order #,Settlement Week,Ship Date,Deliver Date,From,To,Empty,Loaded,Line Haul $,Fuel Surch.,Pay: "
+           "Layover"
+        << QStringList{"trip_no",  "payweek",     "pickup_date",     "delivery_date",
+                       "origin",   "destination", "empty_miles",     "loaded_miles",
+                       "linehaul", "fusu",        "pay_item:Layover"}
+        << true;
 
     QTest::newRow("own trips export")
         << trips
