@@ -123,6 +123,13 @@ bool readTypedFigure(const QString& fieldName, const QString& text, double& valu
     return true;
 }
 
+QString refusedFigureTitle(const QString& text)
+{
+    bool number = false;
+    parseTypedNumber(text.trimmed(), &number, DollarSign | Parentheses);
+    return number ? QStringLiteral("Figure Too Large") : QStringLiteral("Not a Number");
+}
+
 QString formatFixed(double value, int decimals)
 {
     // halves go away from zero here too, so a shown 2.675 reads as the 2.68 that roundCents makes of it

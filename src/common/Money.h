@@ -60,6 +60,9 @@ double parseMoneyField(const QString& text);
 // errorText "Empty Miles: 'abc' is not a number" (fieldName first). A figure too large to store is
 // refused too (figureTooLargeText).
 bool readTypedFigure(const QString& fieldName, const QString& text, double& value, QString& errorText);
+// The title of the warning for a figure readTypedFigure refused: "Figure Too Large" for a number too
+// large to store, else "Not a Number".
+QString refusedFigureTitle(const QString& text);
 
 // The largest magnitude a typed amount, mile count or percentage may have: a year of sums stays far
 // from overflow, and "1e308" as linehaul cannot turn a net into infinity.

@@ -670,10 +670,7 @@ void EditSettlementPage::saveItem()
     double amount = 0.0;
     QString refused;
     if (!readTypedFigure(QStringLiteral("Amount"), m_amountField->text(), amount, refused)) {
-        bool number = false;
-        parseTypedNumber(m_amountField->text().trimmed(), &number, DollarSign | Parentheses);
-        UserPrompts::warning(
-            this, number ? QStringLiteral("Figure Too Large") : QStringLiteral("Not a Number"), refused);
+        UserPrompts::warning(this, refusedFigureTitle(m_amountField->text()), refused);
         return;
     }
     QString error;

@@ -72,9 +72,7 @@ std::optional<TripEditor::Problem> TripEditor::readFigure(const QString& fieldNa
     QString errorText;
     if (readTypedFigure(fieldName, text, value, errorText))
         return std::nullopt;
-    bool number = false;
-    parseTypedNumber(text.trimmed(), &number, DollarSign | Parentheses);
-    return Problem{number ? QStringLiteral("Figure Too Large") : QStringLiteral("Not a Number"), errorText};
+    return Problem{refusedFigureTitle(text), errorText};
 }
 
 bool TripEditor::isOpen() const
