@@ -1,5 +1,7 @@
 #include "app/AboutDialog.h"
 
+#include "common/AppIdentity.h"
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -64,8 +66,8 @@ QString AboutDialog::notFoundText()
 
 QString AboutDialog::versionText()
 {
-    return QStringLiteral("Version: 2026.07.02\nBuild date: %1 %2")
-        .arg(QString::fromLatin1(__DATE__), QString::fromLatin1(__TIME__));
+    return QStringLiteral("Version: %1\nBuild date: %2 %3")
+        .arg(QStringLiteral(QUILLMERE_VERSION), QString::fromLatin1(__DATE__), QString::fromLatin1(__TIME__));
 }
 
 void AboutDialog::build(const QString& licenseText)

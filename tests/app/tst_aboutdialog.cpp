@@ -1,4 +1,5 @@
 #include "app/AboutDialog.h"
+#include "common/AppIdentity.h"
 #include "support/TestDatabases.h"
 
 #include <QDialogButtonBox>
@@ -65,7 +66,8 @@ private Q_SLOTS:
         TestDatabases folder(false);
         AboutDialog dialog(folder.dir(), folder.dir());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("About Quillmere Trip Organizer"));
-        QVERIFY(AboutDialog::versionText().startsWith(QStringLiteral("Version: 2026.07.02\nBuild date: ")));
+        QVERIFY(AboutDialog::versionText().startsWith(
+            QStringLiteral("Version: " QUILLMERE_VERSION "\nBuild date: ")));
         dialog.show();
         auto* buttons = dialog.findChild<QDialogButtonBox*>();
         QVERIFY(buttons);
