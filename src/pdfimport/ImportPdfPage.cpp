@@ -39,7 +39,8 @@
 
 namespace {
 
-using ThemeColors::tintOf;
+using ThemeColors::RowMark;
+using ThemeColors::rowTint;
 using ThemeColors::warningColor;
 
 QString grouped(double value, int decimals)
@@ -226,8 +227,8 @@ ImportPdfPage::ImportPdfPage(DatabaseSession* session, QWidget* parent) : QWidge
         if (role == Qt::BackgroundRole) {
             const QPalette& palette = m_reviewGrid->palette();
             if (stored && r.suspectReason.isEmpty())
-                return tintOf(palette, palette.color(QPalette::Mid));
-            return tintOf(palette, r.mended ? QColor(80, 150, 255) : QColor(255, 190, 0));
+                return rowTint(palette, RowMark::AlreadyStored);
+            return rowTint(palette, r.mended ? RowMark::Mended : RowMark::NeedsLook);
         }
         if (role == Qt::ToolTipRole) {
             QStringList tips;

@@ -253,14 +253,16 @@ void ReportsPage::renderChart(const ReportData& report)
     const QWidget* viewport = m_chartView->viewport();
     const QSize viewportSize = viewport ? viewport->size() : ReportChart::kFallbackViewport;
     const QString kind = currentKind();
-    const QFont font = QGuiApplication::font(); // the chart's texts follow the UI scale
+    const QFont font = QGuiApplication::font();      // the chart's texts follow the UI scale
+    const QPalette palette = m_chartView->palette(); // and its colours the theme
     // painting is most of a refresh on a small file; the same figures in the same view paint the same
     if (!m_chartPainted || !sameReport(report, m_paintedReport) || kind != m_paintedKind ||
-        viewportSize != m_paintedViewport || font != m_paintedFont) {
+        viewportSize != m_paintedViewport || font != m_paintedFont || palette != m_paintedPalette) {
         m_scene->clear();
         m_hoverTargets.clear();
         m_chartPainted = false;
-        const ReportChart::Chart chart = ReportChart::paintChart(report, kind, viewportSize);
+        const ReportChart::Chart chart =
+            ReportChart::paintChart(report, kind, viewportSize, ThemeColors::chartColours(palette));
         for (const ReportChart::HoverTarget& target : chart.targets)
             addHoverTarget(target.area, target.text);
 
@@ -273,11 +275,21 @@ void ReportsPage::renderChart(const ReportData& report)
         m_paintedKind = kind;
         m_paintedViewport = viewportSize;
         m_paintedFont = font;
+        m_paintedPalette = palette;
     }
     if (report.payweeks.isEmpty() || report.series.isEmpty())
         return;
     m_chartView->horizontalScrollBar()->setValue(0);
     m_chartView->verticalScrollBar()->setValue(0);
+}
+
+QImage ReportsPage::paperChart() const
+{
+    if (!m_chartPainted || m_paintedReport.payweeks.isEmpty() || m_paintedReport.series.isEmpty())
+        return QImage();
+    return ReportChart::paintChart(m_paintedReport, m_paintedKind, m_paintedViewport,
+                                   ThemeColors::chartColours(ThemeColors::paperPalette()), 2.0)
+        .image;
 }
 
 void ReportsPage::fillReportTable(const ReportData& report)

@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "common/PayweekDate.h"
+#include "common/ThemeColors.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "settlements/SettlementTables.h"
@@ -263,7 +264,7 @@ void ViewPayweekPage::showKeyFigures(const PayweekSummaryFigures* figures)
         // a shortfall reads at a glance
         QPalette palette = m_keyFigures->palette();
         if (known && values.at(i) < 0)
-            palette.setColor(QPalette::WindowText, QColor(176, 0, 32));
+            palette.setColor(QPalette::WindowText, ThemeColors::warningColor(palette));
         label->setPalette(palette);
     }
 }

@@ -1339,7 +1339,8 @@ void TripsPage::applyUiScale(int percent)
 {
     m_uiPercent = AppSettings::clampUiScalePercent(percent);
     m_detailsShown = false; // the figures are measured again in the new font
-    const QFont font = TableScaling::scaledFont(this, m_uiPercent, 10);
+    QFont font = this->font();
+    font.setPointSize(AppSettings::uiFontPointSize(m_uiPercent)); // the desktop's own size at 100%
     setFont(font);
     TableScaling::scaleChildWidgets(this, font, m_uiPercent);
     setTitleFont(font);

@@ -1,4 +1,5 @@
 #include "common/Money.h"
+#include "common/ThemeColors.h"
 #include "data/DatabaseSession.h"
 #include "reports/ReportChart.h"
 #include "reports/ReportsPage.h"
@@ -22,6 +23,16 @@
 #include <cmath>
 
 namespace {
+
+ThemeColors::ChartColours paperColours()
+{
+    return ThemeColors::chartColours(ThemeColors::paperPalette());
+}
+
+ReportChart::Chart onPaper(const ReportData& report, const QString& kind, const QSize& viewport)
+{
+    return ReportChart::paintChart(report, kind, viewport, paperColours());
+}
 
 ReportData makeReport(const QStringList& names, const QList<QList<double>>& values, int weeks)
 {
@@ -137,8 +148,7 @@ private Q_SLOTS:
             values << 100.0 + i;
         const ReportData report = makeReport({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
                                              {values, values, values}, 52);
-        const ReportChart::Chart chart =
-            ReportChart::paintChart(report, QStringLiteral("rev_cost_net"), kSmallViewport);
+        const ReportChart::Chart chart = onPaper(report, QStringLiteral("rev_cost_net"), kSmallViewport);
         QCOMPARE(chart.image.size(), QSize(760, 620));
         QCOMPARE(chart.plot, QRectF(86, 54, 638, 416));
         QVERIFY(chart.bars);
@@ -165,8 +175,7 @@ private Q_SLOTS:
     void singlePayweekLineMarkerSitsInTheMiddle()
     {
         const ReportData report = makeReport({QStringLiteral("A"), QStringLiteral("B")}, {{2.0}, {3.0}}, 1);
-        const ReportChart::Chart chart =
-            ReportChart::paintChart(report, QStringLiteral("cpms"), kSmallViewport);
+        const ReportChart::Chart chart = onPaper(report, QStringLiteral("cpms"), kSmallViewport);
         QVERIFY(!chart.bars);
         QCOMPARE(chart.targets.size(), 2);
         for (const ReportChart::HoverTarget& target : chart.targets) {
@@ -189,7 +198,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(double, centreY);
         const ReportData report = makeReport({QStringLiteral("A")}, {constant(3, 0.0)}, 3);
-        const ReportChart::Chart chart = ReportChart::paintChart(report, kind, kSmallViewport);
+        const ReportChart::Chart chart = onPaper(report, kind, kSmallViewport);
         QCOMPARE(chart.range.min, -1.0);
         QCOMPARE(chart.range.max, 1.0);
         for (const ReportChart::HoverTarget& target : chart.targets)
@@ -201,8 +210,7 @@ private Q_SLOTS:
         // revenue about three times the miles: on one axis the miles line would sit far below
         const ReportData report = makeReport({QStringLiteral("Total Miles"), QStringLiteral("Total Revenue")},
                                              {{1000.0, 2000.0, 1500.0}, {3000.0, 6000.0, 4500.0}}, 3);
-        const ReportChart::Chart chart =
-            ReportChart::paintChart(report, QStringLiteral("revenue_vs_miles"), kSmallViewport);
+        const ReportChart::Chart chart = onPaper(report, QStringLiteral("revenue_vs_miles"), kSmallViewport);
         QCOMPARE(chart.targets.size(), 6);
         for (int i = 0; i < 3; ++i) {
             const ReportChart::HoverTarget& miles = chart.targets.at(i);
@@ -215,8 +223,7 @@ private Q_SLOTS:
         QVERIFY(chart.targets.at(4).text.endsWith(QStringLiteral("Value: $6000.00")));
 
         // the same series in another chart kind share one axis
-        const ReportChart::Chart shared =
-            ReportChart::paintChart(report, QStringLiteral("cpms"), kSmallViewport);
+        const ReportChart::Chart shared = onPaper(report, QStringLiteral("cpms"), kSmallViewport);
         QVERIFY(shared.targets.at(1).area.center().y() > shared.targets.at(4).area.center().y() + 50);
     }
 
@@ -224,20 +231,18 @@ private Q_SLOTS:
     {
         // up and down again: a brush would fill the triangle between the path and its closing chord
         const ReportData report = makeReport({QStringLiteral("A")}, {{0.0, 10.0, 0.0}}, 3);
-        const ReportChart::Chart chart =
-            ReportChart::paintChart(report, QStringLiteral("cpms"), kSmallViewport);
+        const ReportChart::Chart chart = onPaper(report, QStringLiteral("cpms"), kSmallViewport);
         QCOMPARE(chart.image.pixelColor(405, 320), QColor(250, 250, 250));
         QCOMPARE(chart.image.pixelColor(405, 360), QColor(250, 250, 250));
         // while the line itself is painted
         const QPointF apex = chart.targets.at(1).area.center();
-        QCOMPARE(chart.image.pixelColor(apex.toPoint() + QPoint(0, 4)), ReportChart::seriesColour(0));
+        QCOMPARE(chart.image.pixelColor(apex.toPoint() + QPoint(0, 4)), paperColours().seriesColour(0));
     }
 
     void biggerViewportGivesBiggerImage()
     {
         const ReportData report = makeReport({QStringLiteral("A")}, {{1.0}}, 1);
-        const ReportChart::Chart chart =
-            ReportChart::paintChart(report, QStringLiteral("miles"), QSize(1208, 908));
+        const ReportChart::Chart chart = onPaper(report, QStringLiteral("miles"), QSize(1208, 908));
         QCOMPARE(chart.image.size(), QSize(1200, 900));
         QCOMPARE(chart.plot, QRectF(86, 54, 1078, 696));
     }
@@ -256,8 +261,7 @@ private Q_SLOTS:
 
         ReportData empty;
         empty.title = QStringLiteral("Compare CPMs");
-        const ReportChart::Chart chart =
-            ReportChart::paintChart(empty, QStringLiteral("cpms"), kSmallViewport);
+        const ReportChart::Chart chart = onPaper(empty, QStringLiteral("cpms"), kSmallViewport);
         QVERIFY(!chart.hasData);
         QVERIFY(chart.targets.isEmpty());
         bool textInMiddle = false;

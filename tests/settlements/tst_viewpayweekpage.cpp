@@ -1,4 +1,5 @@
 #include "common/RecordTableModel.h"
+#include "common/ThemeColors.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "settlements/ViewPayweekPage.h"
@@ -13,6 +14,7 @@
 #include "support/ViewCells.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -297,7 +299,8 @@ private Q_SLOTS:
         QCOMPARE(tripNo.data(TableRoles::KeyRole).toInt(), int(id));
         QCOMPARE(tripNo.data(Qt::ToolTipRole).toString(), QStringLiteral("Open this trip on the Trips page"));
         QVERIFY(tripNo.data(Qt::FontRole).value<QFont>().underline());
-        QCOMPARE(tripNo.data(Qt::ForegroundRole).value<QColor>(), QColor(0, 102, 204));
+        QCOMPARE(tripNo.data(Qt::ForegroundRole).value<QColor>(),
+                 ThemeColors::linkColor(QGuiApplication::palette()));
 
         QCOMPARE(ViewCells::columns(t.items()), 5);
         QCOMPARE(ViewCells::text(t.items(), 0, 3), QStringLiteral("Tolls"));

@@ -3,6 +3,7 @@
 #include "totals/PayTotalsPage.h"
 
 #include "common/AppSettings.h"
+#include "common/Money.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 #include "totals/BreakdownDialog.h"
@@ -527,9 +528,8 @@ private Q_SLOTS:
         QCOMPARE(seen.title, QStringLiteral("Non-Trip Settlement Breakdown"));
         QCOMPARE(seen.rows.size(), 3);
         QCOMPARE(seen.summary, QStringLiteral("Rows: 3    Total: $150.00    Net impact: $-70.00"));
-        QCOMPARE(seen.tooltips,
-                 (QStringList{QStringLiteral("01/03/2025\n") + QLocale().toCurrencyString(-60.0),
-                              QStringLiteral("01/10/2025\n") + QLocale().toCurrencyString(-10.0)}));
+        QCOMPARE(seen.tooltips, (QStringList{QStringLiteral("01/03/2025\n") + formatMoney(-60.0),
+                                             QStringLiteral("01/10/2025\n") + formatMoney(-10.0)}));
     }
 
     void emptyScopeAndClosedDatabaseExplain()
@@ -599,15 +599,16 @@ private Q_SLOTS:
         Page p;
         QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
         p.page.applyUiScale(150);
-        QCOMPARE(p.page.font().pointSize(), 15);
+        const int points = AppSettings::uiFontPointSize(150);
+        QCOMPARE(p.page.font().pointSize(), points);
         QLabel* title = p.child<QLabel>("titleLabel");
         QVERIFY(title->font().bold());
-        QCOMPARE(title->font().pointSize(), 15 + 6);
+        QCOMPARE(title->font().pointSize(), points + 6);
         QTableView* core = p.table("coreTable");
         QCOMPARE(core->rowHeight(0), 36);
-        QCOMPARE(core->font().pointSize(), 15); // the cells have no font of their own
+        QCOMPARE(core->font().pointSize(), points); // the cells have no font of their own
         p.page.applyUiScale(20);
-        QCOMPARE(p.page.font().pointSize(), 8);
+        QCOMPARE(p.page.font().pointSize(), AppSettings::uiFontPointSize(75));
         QCOMPARE(core->rowHeight(0), 22);
     }
 };
