@@ -6,6 +6,7 @@
 #include "widgets/PageConnection.h"
 
 #include "ReportFixtures.h"
+#include "support/ThemePalettes.h"
 
 #include <QApplication>
 
@@ -27,6 +28,24 @@ namespace {
 ThemeColors::ChartColours paperColours()
 {
     return ThemeColors::chartColours(ThemeColors::paperPalette());
+}
+
+int lightestIn(const QImage& image, const QRect& area)
+{
+    int lightest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            lightest = std::max(lightest, image.pixelColor(x, y).lightness());
+    return lightest;
+}
+
+int darkestIn(const QImage& image, const QRect& area)
+{
+    int darkest = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+    return darkest;
 }
 
 ReportChart::Chart onPaper(const ReportData& report, const QString& kind, const QSize& viewport)
@@ -245,6 +264,32 @@ private Q_SLOTS:
         const ReportChart::Chart chart = onPaper(report, QStringLiteral("miles"), QSize(1208, 908));
         QCOMPARE(chart.image.size(), QSize(1200, 900));
         QCOMPARE(chart.plot, QRectF(86, 54, 1078, 696));
+    }
+
+    void darkThemeChartAndWhitePaper()
+    {
+        ThemePalettes::AppPaletteScope theme(ThemePalettes::dark());
+        TestDatabases fx;
+        addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000);
+        addReportTrip(fx.trips(), QStringLiteral("B"), QStringLiteral("01/10/2025"), 100, 300);
+        DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
+        ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
+        QGraphicsPixmapItem* shown = nullptr;
+        for (QGraphicsItem* item : page.chartScene()->items())
+            if (auto* pixmap = dynamic_cast<QGraphicsPixmapItem*>(item))
+                shown = pixmap;
+        QVERIFY(shown);
+        const QImage screen = shown->pixmap().toImage();
+        // the screen's chart is dark, with its title in light text
+        QVERIFY(screen.pixelColor(4, 4).lightness() < 60);
+        QVERIFY(lightestIn(screen, QRect(0, 14, screen.width(), 30)) > 200);
+
+        const QImage paper = page.paperChart();
+        QCOMPARE(paper.size(), screen.size() * 2);
+        QCOMPARE(paper.pixelColor(4, 4), QColor(Qt::white));
+        QVERIFY(darkestIn(paper, QRect(0, 28, paper.width(), 60)) < 60);
     }
 
     void emptyReportShowsNoData()

@@ -11,6 +11,7 @@
 #include "SettlementFixtures.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/ThemePalettes.h"
 #include "support/ViewCells.h"
 
 #include <QComboBox>
@@ -233,6 +234,23 @@ private Q_SLOTS:
             QCOMPARE(t.child<QLabel>(figure.first)->text(), QString::fromLatin1(figure.second));
         // and a shortfall stands out from a gain
         QVERIFY(t.child<QLabel>("keyNonTripNet")->palette().color(QPalette::WindowText) !=
+                t.child<QLabel>("keyTripNet")->palette().color(QPalette::WindowText));
+    }
+
+    void shortfallReadsOnADarkTheme()
+    {
+        ThemePalettes::AppPaletteScope theme(ThemePalettes::dark());
+        TestDatabases dbs;
+        fillFixture(dbs.trips());
+        ScriptedPrompts prompts;
+        PageUnderTest t(&dbs);
+        const QLabel* shortfall = t.child<QLabel>("keyNonTripNet");
+        QCOMPARE(shortfall->text(), QStringLiteral("-$625.00"));
+        const QPalette shown = shortfall->palette();
+        const double ratio =
+            ThemeColors::contrastRatio(shown.color(QPalette::WindowText), shown.color(QPalette::Window));
+        QVERIFY2(ratio >= ThemeColors::kReadableContrast, qPrintable(QString::number(ratio)));
+        QVERIFY(shown.color(QPalette::WindowText) !=
                 t.child<QLabel>("keyTripNet")->palette().color(QPalette::WindowText));
     }
 
