@@ -141,23 +141,48 @@ QString formatFixed(double value, int decimals)
     return text;
 }
 
+QString formatGrouped(double value, int decimals)
+{
+    QString text = formatFixed(value, decimals);
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const qsizetype digitsStart = negative ? 1 : 0;
+    qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        point = text.size();
+    // only plain digits are grouped: an infinite or not-a-number text stays as it is
+    for (qsizetype i = digitsStart; i < point; ++i)
+        if (!text.at(i).isDigit())
+            return text;
+    for (qsizetype at = point - 3; at > digitsStart; at -= 3)
+        text.insert(at, QLatin1Char(','));
+    return text;
+}
+
+QString formatCount(qint64 count)
+{
+    return formatGrouped(double(count), 0);
+}
+
 QString formatMoney(double value)
 {
-    return QStringLiteral("$") + formatFixed(value, 2);
+    // the sign follows the amount as shown: -0.001 reads $0.00, not -$0.00
+    const QString digits = formatGrouped(value, 2);
+    if (digits.startsWith(QLatin1Char('-')))
+        return QStringLiteral("-$") + digits.mid(1);
+    return QStringLiteral("$") + digits;
 }
 
 QString formatSignedMoney(double value)
 {
-    const double rounded = roundCents(value);
-    const QString digits = QLocale().toString(std::fabs(std::isfinite(rounded) ? rounded : value), 'f', 2);
-    // the sign follows the amount as shown: -0.001 reads $0.00, not -$0.00
-    const bool negative = value < 0 && roundCents(value) != 0;
-    return (negative ? QStringLiteral("-$") : QStringLiteral("$")) + digits;
+    return formatMoney(value);
 }
 
 QString formatPricePerGallon(double value)
 {
-    return QStringLiteral("$") + formatFixed(value, 4);
+    const QString digits = formatFixed(value, 4);
+    if (digits.startsWith(QLatin1Char('-')))
+        return QStringLiteral("-$") + digits.mid(1);
+    return QStringLiteral("$") + digits;
 }
 
 QString databaseValueText(const QVariant& value)

@@ -26,7 +26,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -45,7 +44,7 @@ using ThemeColors::warningColor;
 
 QString grouped(double value, int decimals)
 {
-    return QLocale(QLocale::English).toString(value, 'f', decimals);
+    return formatGrouped(value, decimals);
 }
 
 QString sumFigure(const StatementSum& sum, double value)

@@ -20,7 +20,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -32,7 +31,7 @@ const QString kConnectionName = QStringLiteral("view_payweek_trips_connection");
 
 QString number2(double value)
 {
-    return QLocale().toString(value, 'f', 2);
+    return formatGrouped(value, 2);
 }
 
 QString money(double value)

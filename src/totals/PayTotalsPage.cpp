@@ -62,8 +62,7 @@ void setRow(QTableWidget* table, int row, const QStringList& cells)
 
 QString perGallonText(double price)
 {
-    return price > 0 ? QStringLiteral("$") + formatFixed(price, 4) + QStringLiteral("/gal")
-                     : QStringLiteral("n/a");
+    return price > 0 ? formatPricePerGallon(price) + QStringLiteral("/gal") : QStringLiteral("n/a");
 }
 
 QLabel* infoLabel(const QString& text, const QString& name, QWidget* parent)

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -754,14 +755,19 @@ void TripsPage::fitListColumns()
         int content = 0;
         if (anyRow) {
             // the delegate's padding around the text, taken from a cell of the column
+            // (the delegate rounds a text's width up, as textWidth does)
+            const QFontMetricsF exact(m_tripsTable->font());
+            const auto textWidth = [&exact](const QString& text) {
+                return int(std::ceil(exact.horizontalAdvance(text)));
+            };
             const QModelIndex cell = m_tripProxy->index(0, column);
             const int padding = m_tripsTable->sizeHintForIndex(cell).width() -
-                                metrics.horizontalAdvance(cell.data(Qt::DisplayRole).toString());
+                                textWidth(cell.data(Qt::DisplayRole).toString());
             for (QString text : m_tripModel->widestTexts(column)) {
                 for (QChar& c : text)
                     if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
                         c = widestDigit;
-                content = std::max(content, metrics.horizontalAdvance(text) + padding);
+                content = std::max(content, textWidth(text) + padding);
             }
             if (m_tripsTable->showGrid())
                 ++content;
@@ -905,7 +911,7 @@ void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, 
         text += labels.at(column) + QStringLiteral(": ") + value + QLatin1Char('\n');
         if (column == TripListRow::NetRevenue) {
             text += QStringLiteral("Carrier %: %1\n").arg(listText(TripListRow::CarrierPct));
-            text += QStringLiteral("Carrier Make: $%1\n").arg(formatNumber2(figures.carrierMake));
+            text += QStringLiteral("Carrier Make: %1\n").arg(formatMoney(figures.carrierMake));
             if (figures.netRevenue > 0)
                 text += QStringLiteral("Carrier earns ") +
                         formatNumber2(roundCents(figures.carrierMake / figures.netRevenue * 100.0)) +

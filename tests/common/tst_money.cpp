@@ -45,39 +45,50 @@ private Q_SLOTS:
         QCOMPARE(parseNumberField(text), number);
     }
 
+    // one form whatever the locale: "," groups, "." is the point, the sign stands before the "$"
     void formats_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("money");
-        QTest::addColumn<QString>("signedMoney");
-        QTest::newRow("no grouping in formatMoney") << 1234.5 << "$1234.50"
-                                                    << "$1,234.50";
-        QTest::newRow("negative") << -12.5 << "$-12.50"
-                                  << "-$12.50";
-        QTest::newRow("minus twenty") << -20.0 << "$-20.00"
-                                      << "-$20.00";
-        QTest::newRow("zero") << 0.0 << "$0.00"
-                              << "$0.00";
-        QTest::newRow("millions") << 1234567.891 << "$1234567.89"
-                                  << "$1,234,567.89";
-        QTest::newRow("negative leftover that rounds to zero") << -1e-13 << "$0.00"
-                                                               << "$0.00";
-        QTest::newRow("half a cent below zero still shows") << -0.005 << "$-0.01"
-                                                            << "-$0.01";
+        QTest::addColumn<QString>("grouped");
+        const QList<QPair<QString, QLocale>> locales{
+            {QStringLiteral("en_US"), QLocale(QLocale::English, QLocale::UnitedStates)},
+            {QStringLiteral("de_DE"), QLocale(QLocale::German, QLocale::Germany)},
+            {QStringLiteral("fr_FR"), QLocale(QLocale::French, QLocale::France)},
+            {QStringLiteral("C"), QLocale::c()}};
+        for (const auto& locale : locales) {
+            const QByteArray name = locale.first.toLatin1();
+            const auto row = [&](const char* what, double value, const char* money, const char* grouped) {
+                QTest::addRow("%s: %s", name.constData(), what)
+                    << locale.first << value << QString::fromLatin1(money) << QString::fromLatin1(grouped);
+            };
+            row("thousands", 1234.5, "$1,234.50", "1,234.50");
+            row("negative", -12.5, "-$12.50", "-12.50");
+            row("negative thousands", -2424.68, "-$2,424.68", "-2,424.68");
+            row("zero", 0.0, "$0.00", "0.00");
+            row("hundreds have no mark", 999.99, "$999.99", "999.99");
+            row("millions", 1234567.891, "$1,234,567.89", "1,234,567.89");
+            row("negative leftover that rounds to zero", -1e-13, "$0.00", "0.00");
+            row("half a cent below zero still shows", -0.005, "-$0.01", "-0.01");
+        }
     }
     void formats()
     {
+        QFETCH(QString, locale);
         QFETCH(double, value);
         QFETCH(QString, money);
-        QFETCH(QString, signedMoney);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QFETCH(QString, grouped);
+        const QLocale previous;
+        QLocale::setDefault(locale == QLatin1String("C") ? QLocale::c() : QLocale(locale));
         QCOMPARE(formatMoney(value), money);
-        QCOMPARE(formatSignedMoney(value), signedMoney);
-        // formatMoney ignores the locale
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        QCOMPARE(formatMoney(value), money);
-        QLocale::setDefault(QLocale::c());
+        QCOMPARE(formatSignedMoney(value), money);
+        QCOMPARE(formatGrouped(value, 2), grouped);
         QCOMPARE(formatPricePerGallon(3.93333), QStringLiteral("$3.9333"));
+        QCOMPARE(formatCount(1234567), QStringLiteral("1,234,567"));
+        // the form read back is the form written
+        QCOMPARE(parseMoneyField(money), roundCents(value) == 0 ? 0.0 : roundCents(value));
+        QLocale::setDefault(previous);
     }
 
     void typedForms_data()

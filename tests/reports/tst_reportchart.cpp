@@ -101,8 +101,8 @@ private Q_SLOTS:
         QTest::newRow("negative miles half rounds away from zero") << false << true << -0.5 << "-1";
         QTest::newRow("miles win over currency") << true << true << 10.4 << "10";
         QTest::newRow("currency") << true << false << 1300.0 / 600.0 << "$2.17";
-        QTest::newRow("negative currency") << true << false << -12.5 << "$-12.50";
-        QTest::newRow("large currency has no grouping") << true << false << 123456.0 << "$123456.00";
+        QTest::newRow("negative currency") << true << false << -12.5 << "-$12.50";
+        QTest::newRow("large currency is grouped") << true << false << 123456.0 << "$123,456.00";
         QTest::newRow("plain number") << false << false << 3.14159 << "3.14";
     }
     void valueText()
@@ -239,7 +239,7 @@ private Q_SLOTS:
         }
         // each tooltip speaks its own unit
         QVERIFY(chart.targets.at(1).text.endsWith(QStringLiteral("Value: 2000")));
-        QVERIFY(chart.targets.at(4).text.endsWith(QStringLiteral("Value: $6000.00")));
+        QVERIFY(chart.targets.at(4).text.endsWith(QStringLiteral("Value: $6,000.00")));
 
         // the same series in another chart kind share one axis
         const ReportChart::Chart shared = onPaper(report, QStringLiteral("cpms"), kSmallViewport);

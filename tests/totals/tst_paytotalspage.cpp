@@ -242,16 +242,16 @@ private Q_SLOTS:
         QCOMPARE(core->model()->columnCount(), 2);
         const QList<QStringList> expectedCore{
             {"Trip Count", "4"},
-            {"Trip Revenue", "$2300.50"},
+            {"Trip Revenue", "$2,300.50"},
             {"Settlement Revenue", "$40.00"},
             {"Total Non-Trip Revenue", "$40.00"},
-            {"Total Revenue", "$2340.50"},
+            {"Total Revenue", "$2,340.50"},
             {"Trip Expenses", "$450.00"},
             {"Settlement Expenses", "$110.00"},
             {"Total Non-Trip Expenses", "$110.00"},
             {"Total Expenses", "$560.00"},
-            {"Net Revenue", "$1780.50"},
-            {"Net Non-Trip Settlement Impact", "$-70.00"},
+            {"Net Revenue", "$1,780.50"},
+            {"Net Non-Trip Settlement Impact", "-$70.00"},
             {"Emergency Fund Net Impact", "$0.00"},
             {"Tire Fund Net Impact", "$0.00"},
             {"Performance Bond Net Impact", "$0.00"},
@@ -282,14 +282,14 @@ private Q_SLOTS:
         QTableView* nonTrip = p.table("nonTripTable");
         QCOMPARE(rows(nonTrip), 2);
         QCOMPARE(rowCells(nonTrip, 0),
-                 (QStringList{"Other Non-Trip Expense", "expense", "(blank)", "2", "$110.00", "$-110.00"}));
+                 (QStringList{"Other Non-Trip Expense", "expense", "(blank)", "2", "$110.00", "-$110.00"}));
         QCOMPARE(rowCells(nonTrip, 1),
                  (QStringList{"Other Non-Trip Revenue", "revenue", "Fuel Rebate", "1", "$40.00", "$40.00"}));
         QVERIFY(p.label("nonTripInfoLabel")
                     .startsWith(
                         QStringLiteral("Non-trip settlement totals for Year 2025\n\nTotal Non-Trip Revenue: "
                                        "$40.00\nTotal Non-Trip Expenses: $110.00\nNet Non-Trip Settlement "
-                                       "Impact: $-70.00\n\nEmergency Fund net: $0.00\n")));
+                                       "Impact: -$70.00\n\nEmergency Fund net: $0.00\n")));
         QVERIFY(p.label("nonTripInfoLabel").endsWith(QStringLiteral("\nOther non-trip expense: $110.00")));
     }
 
@@ -309,9 +309,9 @@ private Q_SLOTS:
         QCOMPARE(rowCells(core, 4), (QStringList{"Total Revenue", "$2.68"}));
         QCOMPARE(rowCells(core, 6), (QStringList{"Settlement Expenses", "$1.12"}));
         QCOMPARE(rowCells(core, 8), (QStringList{"Total Expenses", "$1.12"}));
-        QCOMPARE(rowCells(core, 12), (QStringList{"Tire Fund Net Impact", "$-1.12"}));
+        QCOMPARE(rowCells(core, 12), (QStringList{"Tire Fund Net Impact", "-$1.12"}));
         QCOMPARE(rowCells(p.table("nonTripTable"), 0),
-                 (QStringList{"Tire Fund", "expense", "Tire Fund", "1", "$1.12", "$-1.12"}));
+                 (QStringList{"Tire Fund", "expense", "Tire Fund", "1", "$1.12", "-$1.12"}));
     }
 
     void databaseWithoutWellFormedPayweeks()
@@ -510,9 +510,9 @@ private Q_SLOTS:
         QCOMPARE(seen.size, QSize(980, 560));
         QCOMPARE(seen.rows,
                  (QList<QStringList>{
-                     {"01/03/2025", "Other Non-Trip Expense", "expense", "(blank)", "$100.00", "$-100.00"},
-                     {"01/10/2025", "Other Non-Trip Expense", "expense", "(blank)", "$10.00", "$-10.00"}}));
-        QCOMPARE(seen.summary, QStringLiteral("Rows: 2    Total: $110.00    Net impact: $-110.00"));
+                     {"01/03/2025", "Other Non-Trip Expense", "expense", "(blank)", "$100.00", "-$100.00"},
+                     {"01/10/2025", "Other Non-Trip Expense", "expense", "(blank)", "$10.00", "-$10.00"}}));
+        QCOMPARE(seen.summary, QStringLiteral("Rows: 2    Total: $110.00    Net impact: -$110.00"));
     }
 
     void nonTripChartSumsEachDate()
@@ -527,7 +527,7 @@ private Q_SLOTS:
         const SeenDialog& seen = p.dialogs.first();
         QCOMPARE(seen.title, QStringLiteral("Non-Trip Settlement Breakdown"));
         QCOMPARE(seen.rows.size(), 3);
-        QCOMPARE(seen.summary, QStringLiteral("Rows: 3    Total: $150.00    Net impact: $-70.00"));
+        QCOMPARE(seen.summary, QStringLiteral("Rows: 3    Total: $150.00    Net impact: -$70.00"));
         QCOMPARE(seen.tooltips, (QStringList{QStringLiteral("01/03/2025\n") + formatMoney(-60.0),
                                              QStringLiteral("01/10/2025\n") + formatMoney(-10.0)}));
     }
