@@ -3,6 +3,7 @@
 #include "widgets/PageConnection.h"
 
 #include "widgets/FittedTableView.h"
+#include "widgets/InfoIcon.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableExport.h"
 
@@ -27,6 +28,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -303,8 +305,7 @@ void ReportsPage::fillReportTable(const ReportData& report)
     const QStringList names = report.series.keys();
     QStringList headers{QStringLiteral("Payweek")};
     for (const QString& name : names)
-        headers << QStringLiteral("%1%2 \u24D8")
-                       .arg(name, report.isPerMile ? QStringLiteral(" ($/mi)") : QString());
+        headers << name + (report.isPerMile ? QStringLiteral(" ($/mi)") : QString());
 
     const bool weighted = ReportChart::isWeighted(report, currentKind());
     m_detailsTable->setColumnCount(int(headers.size()));
@@ -313,8 +314,13 @@ void ReportsPage::fillReportTable(const ReportData& report)
     QHeaderView* header = m_detailsTable->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setStretchLastSection(false);
-    for (int c = 1; c < headers.size(); ++c)
-        m_detailsTable->horizontalHeaderItem(c)->setToolTip(metricDescription(names.at(c - 1)));
+    // the mark that says a header explains itself, at the size of the header's letters
+    const QIcon info = InfoIcon::icon(header->palette(), std::max(10, header->fontMetrics().ascent()));
+    for (int c = 1; c < headers.size(); ++c) {
+        QTableWidgetItem* item = m_detailsTable->horizontalHeaderItem(c);
+        item->setToolTip(metricDescription(names.at(c - 1)));
+        item->setIcon(info);
+    }
 
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     for (int i = 0; i < report.payweeks.size(); ++i) {

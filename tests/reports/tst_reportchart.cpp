@@ -337,7 +337,20 @@ private Q_SLOTS:
         QVERIFY(page.connection()->ensureOpen());
         auto* table = page.findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
         QCOMPARE(table->columnCount(), 4);
-        QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Total Revenue CPM ($/mi) \u24D8"));
+        QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Total Revenue CPM ($/mi)"));
+        // the mark beside an explained header is a painted icon, not a glyph a font may lack
+        for (int c = 1; c < table->columnCount(); ++c) {
+            const QIcon mark = table->horizontalHeaderItem(c)->icon();
+            QVERIFY(!mark.isNull());
+            const QImage drawn = mark.pixmap(16).toImage();
+            int inked = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    inked += qAlpha(drawn.pixel(x, y)) > 128 ? 1 : 0;
+            QVERIFY2(inked > 20 && inked < drawn.width() * drawn.height() / 2,
+                     qPrintable(QString::number(inked)));
+        }
+        QVERIFY(table->horizontalHeaderItem(0)->icon().isNull());
         QCOMPARE(table->horizontalHeaderItem(1)->toolTip(), cpmDefinition());
         QCOMPARE(table->rowCount(), 3);
         QCOMPARE(cell(table, 0, 2), QStringLiteral("$2.00/mi"));
