@@ -1,10 +1,14 @@
-// quillmere-screens [--screen WxH] [--window WxH] [--ui-scale P] [--scale-factor F] DATA_FOLDER OUT_FOLDER
+// quillmere-screens [--screen WxH] [--window WxH] [--ui-scale P] [--scale-factor F] [--palette light|dark]
+//                   [--sample-review] DATA_FOLDER OUT_FOLDER
 // Starts the real main window on the trips.db and locations.db of DATA_FOLDER, on an offscreen screen of
 // the given size, walks the navigation list and saves a picture of every page as a PNG in OUT_FOLDER.
 // The user's settings are never read or written: the scale lives in a temporary settings folder.
+// --palette dark shows the program as a dark desktop theme gives it (Fusion with a dark palette);
+// --sample-review fills the statement review with a few rows, some to check and one put right.
 
 #include "app/QuillmereDesk.h"
 #include "common/AppSettings.h"
+#include "pdfimport/ImportPdfPage.h"
 #include "reports/ReportsPage.h"
 #include "trips/TripsPage.h"
 #include "widgets/UserPrompts.h"
@@ -18,7 +22,10 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -52,6 +59,77 @@ QString fileNameOf(int row, const QString& page)
     return QStringLiteral("%1-%2.png").arg(row + 1, 2, 10, QLatin1Char('0')).arg(name);
 }
 
+// a dark desktop theme: dark window, base and buttons, light text, a bright highlight and link
+QPalette darkPalette()
+{
+    QPalette palette;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230), accent(42, 130, 218);
+    const QList<QPair<QPalette::ColorRole, QColor>> roles{{QPalette::Window, window},
+                                                          {QPalette::WindowText, text},
+                                                          {QPalette::Base, base},
+                                                          {QPalette::AlternateBase, QColor(45, 45, 45)},
+                                                          {QPalette::ToolTipBase, base},
+                                                          {QPalette::ToolTipText, text},
+                                                          {QPalette::Text, text},
+                                                          {QPalette::PlaceholderText, QColor(150, 150, 150)},
+                                                          {QPalette::Button, window},
+                                                          {QPalette::ButtonText, text},
+                                                          {QPalette::Light, QColor(80, 80, 80)},
+                                                          {QPalette::Midlight, QColor(66, 66, 66)},
+                                                          {QPalette::Mid, QColor(40, 40, 40)},
+                                                          {QPalette::Dark, QColor(25, 25, 25)},
+                                                          {QPalette::Shadow, QColor(0, 0, 0)},
+                                                          {QPalette::Highlight, accent},
+                                                          {QPalette::HighlightedText, QColor(255, 255, 255)},
+                                                          {QPalette::Link, accent}};
+    for (const auto& [role, colour] : roles)
+        palette.setColor(role, colour);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
+    return palette;
+}
+
+// a statement read by hand: one row as read, one whose figures do not add up, one OCR misread put right
+SettlementParseResult sampleReview()
+{
+    SettlementParseResult review;
+    review.pdfPath = QStringLiteral("sample-statement.pdf");
+    review.truckNumber = QStringLiteral("4821");
+    review.payweek = QStringLiteral("07/04/2025");
+    review.rawText = QStringLiteral("sample statement");
+    review.readerUsed = QStringLiteral("table");
+    const auto add = [&review](const QString& trip, const QString& kind, double cost, double discount,
+                               double gallons, const QString& why, bool mended) {
+        ReviewRow row;
+        row.dataset = QStringLiteral("Deduction Fuel");
+        row.route = QStringLiteral("fuel_detail");
+        row.trip_no = trip;
+        row.description = kind;
+        row.cost = cost;
+        row.discount = discount;
+        row.amount = cost - discount;
+        row.gallons = gallons;
+        row.date = QStringLiteral("06/30/2025");
+        row.location = QStringLiteral("Joplin MO");
+        row.source_line = QStringLiteral("%1 %2 %3").arg(trip, kind).arg(cost);
+        row.suspectReason = why;
+        row.mended = mended;
+        review.addRow(row);
+    };
+    add(QStringLiteral("1234567"), QStringLiteral("Truck Fuel"), 1204.5, 41.05, 328.6, QString(), false);
+    add(QStringLiteral("2345678"), QStringLiteral("Truck Fuel"), 40.0, 1.0, 10.0,
+        QStringLiteral("Cost 40.00 less discount 1.00 is 39.00, but the line charges 38.00."), false);
+    add(QStringLiteral("1234567"), QStringLiteral("Def"), 22.74, 0.0, 6.5,
+        QStringLiteral("Gallons read as 65; 6.5 x 3.499 = 22.74."), true);
+    add(QStringLiteral("2345678"), QStringLiteral("Reefer Fuel"), 310.2, 12.4, 84.1, QString(), false);
+    StatementSum total;
+    total.label = QStringLiteral("Total Fuel");
+    total.stated = 1520.0;
+    total.read = 1522.0;
+    review.sums << total;
+    return review;
+}
+
 void settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -64,6 +142,8 @@ int main(int argc, char* argv[])
 {
     int screenWidth = 1366, screenHeight = 768, windowWidth = 0, windowHeight = 0, uiScale = 100;
     const char* scaleFactor = nullptr;
+    bool dark = false;
+    bool sample = false;
     QStringList folders;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
@@ -77,6 +157,13 @@ int main(int argc, char* argv[])
             uiScale = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--scale-factor") && hasValue) {
             scaleFactor = argv[++i];
+        } else if (!std::strcmp(argv[i], "--palette") && hasValue) {
+            const std::string name = argv[++i];
+            if (name != "light" && name != "dark")
+                return fail("--palette needs light or dark");
+            dark = name == "dark";
+        } else if (!std::strcmp(argv[i], "--sample-review")) {
+            sample = true;
         } else if (argv[i][0] == '-') {
             return fail("unknown option");
         } else {
@@ -86,7 +173,7 @@ int main(int argc, char* argv[])
     if (folders.size() != 2)
         return fail(
             "usage: quillmere-screens [--screen WxH] [--window WxH] [--ui-scale P] [--scale-factor F] "
-            "DATA_FOLDER OUT_FOLDER");
+            "[--palette light|dark] [--sample-review] DATA_FOLDER OUT_FOLDER");
 
     // the screen and the settings are this run's own, set before the application reads them
     QTemporaryDir scratch;
@@ -115,6 +202,10 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Tarnwick LLC"));
     QApplication::setApplicationName(QStringLiteral("Quillmere Trip Organizer"));
     AppSettings::saveUiScalePercent(uiScale);
+    if (dark) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(darkPalette());
+    }
     QFont font = QApplication::font();
     font.setPointSize(AppSettings::uiFontPointSize(uiScale));
     QApplication::setFont(font);
@@ -156,6 +247,18 @@ int main(int argc, char* argv[])
             navigation->setCurrentRow(row);
             settle();
             const QString page = navigation->item(row)->text();
+            if (sample && window.pageStack()->currentWidget() == window.importPdfPage()) {
+                window.importPdfPage()->setReviewForTest(sampleReview());
+                settle();
+                // the review grid further down the page, where the tinted rows are
+                auto* grid = window.importPdfPage()->findChild<QTableView*>(QStringLiteral("reviewGrid"));
+                auto* scroll = window.importPdfPage()->findChild<QScrollArea*>();
+                if (grid && scroll) {
+                    scroll->ensureWidgetVisible(grid, 0, 0);
+                    scroll->horizontalScrollBar()->setValue(0);
+                    settle();
+                }
+            }
             if (window.pageStack()->currentWidget() == window.tripsPage()) {
                 // a trip loaded shows the form and the editors filled, as the driver sees them
                 QTableView* list = window.tripsPage()->tripsTable();

@@ -43,12 +43,12 @@ QRectF atLeast24(QRectF area)
 QString valueText(const ReportData& report, double value)
 {
     if (report.isMiles)
-        return QString::number(static_cast<qint64>(roundTo(value, 0)));
+        return formatCount(static_cast<qint64>(roundTo(value, 0)));
     if (report.isPerMile)
         return formatPerMile(value);
     if (report.isCurrency)
         return formatMoney(value);
-    return formatNumber2(value);
+    return formatGrouped(value, 2);
 }
 
 QString metricDescription(const QString& seriesName)
@@ -165,7 +165,7 @@ struct Frame
         if (!twoAxes)
             return valueText(report, value);
         return name.contains(QLatin1String("Miles"), Qt::CaseInsensitive)
-                   ? QString::number(static_cast<qint64>(roundTo(value, 0)))
+                   ? formatCount(static_cast<qint64>(roundTo(value, 0)))
                    : formatMoney(value);
     }
     double yIn(const ValueRange& range, double v) const

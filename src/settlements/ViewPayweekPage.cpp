@@ -337,14 +337,14 @@ QString ViewPayweekPage::summaryText(const QString& payweek, const PayweekSummar
     text += QStringLiteral("Payweek: ") + payweek + QStringLiteral("\n\n");
 
     text += QStringLiteral("Trips\n");
-    text += line(QStringLiteral("  Trip count: "), QString::number(f.trips.tripCount));
+    text += line(QStringLiteral("  Trip count: "), formatCount(f.trips.tripCount));
     text += line(QStringLiteral("  Total miles: "), number2(f.trips.totalMiles));
     text += line(QStringLiteral("  Trip revenue: "), money(f.trips.tripRevenue));
     text += line(QStringLiteral("  Trip cost: "), money(f.trips.tripCost));
     text += line(QStringLiteral("  Trip net: "), money(f.trips.tripNet)) + QLatin1Char('\n');
 
     text += QStringLiteral("Settlement Non-Trip Items\n");
-    text += line(QStringLiteral("  Item count: "), QString::number(f.items.itemCount));
+    text += line(QStringLiteral("  Item count: "), formatCount(f.items.itemCount));
     text += line(QStringLiteral("  Non-trip revenue: "), money(f.items.revenueTotal));
     text += line(QStringLiteral("  Non-trip expense: "), money(f.items.expenseTotal));
     text += line(QStringLiteral("  Non-trip net: "), money(f.items.revenueTotal - f.items.expenseTotal)) +

@@ -119,9 +119,9 @@ void paintGrid(QPainter& painter, const ChartScale& scale, const ThemeColors::Li
 
     painter.setPen(QPen(colours.text, 1, Qt::SolidLine));
     painter.drawText(QRectF(8, top - 8, 82, 20), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::number(scale.maxValue, 'f', 2));
+                     formatMoney(scale.maxValue));
     painter.drawText(QRectF(8, top + height - 12, 82, 20), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::number(scale.minValue, 'f', 2));
+                     formatMoney(scale.minValue));
 }
 
 void paintSeriesLine(QPainter& painter, const QList<QPointF>& positions, const QColor& highlight)

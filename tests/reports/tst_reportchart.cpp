@@ -97,7 +97,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("miles");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("miles half rounds up") << false << true << 1234.5 << "1235";
+        QTest::newRow("miles half rounds up") << false << true << 1234.5 << "1,235";
         QTest::newRow("negative miles half rounds away from zero") << false << true << -0.5 << "-1";
         QTest::newRow("miles win over currency") << true << true << 10.4 << "10";
         QTest::newRow("currency") << true << false << 1300.0 / 600.0 << "$2.17";
@@ -122,7 +122,7 @@ private Q_SLOTS:
         ReportData report = makeReport({QStringLiteral("Total Miles")}, {{1234.5}}, 1);
         report.isMiles = true;
         QCOMPARE(ReportsPage::pointTooltip(report, QStringLiteral("Total Miles"), 0, 1234.5),
-                 QStringLiteral("Total Miles\nPayweek: 01/03/2025\nValue: 1235"));
+                 QStringLiteral("Total Miles\nPayweek: 01/03/2025\nValue: 1,235"));
         QCOMPARE(ReportsPage::pointTooltip(report, QStringLiteral("Total Miles"), 3, 2.0),
                  QStringLiteral("Total Miles\nPayweek: \nValue: 2"));
         QCOMPARE(ReportsPage::metricDescription(QStringLiteral("total revenue cpm")),
@@ -238,7 +238,7 @@ private Q_SLOTS:
             QVERIFY(chart.plot.contains(miles.area.center()));
         }
         // each tooltip speaks its own unit
-        QVERIFY(chart.targets.at(1).text.endsWith(QStringLiteral("Value: 2000")));
+        QVERIFY(chart.targets.at(1).text.endsWith(QStringLiteral("Value: 2,000")));
         QVERIFY(chart.targets.at(4).text.endsWith(QStringLiteral("Value: $6,000.00")));
 
         // the same series in another chart kind share one axis
@@ -386,7 +386,7 @@ private Q_SLOTS:
         report.isMiles = true;
         page.fillReportTable(report);
         auto* table = page.findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
-        QCOMPARE(cell(table, 0, 1), QStringLiteral("1235"));
+        QCOMPARE(cell(table, 0, 1), QStringLiteral("1,235"));
         QCOMPARE(cell(table, 1, 1), QStringLiteral("-1"));
         QCOMPARE(cell(table, 2, 0), QStringLiteral("Average"));
         QVERIFY(table->item(2, 0)->toolTip().isEmpty());

@@ -257,7 +257,7 @@ private Q_SLOTS:
             {"Performance Bond Net Impact", "$0.00"},
             {"Other Non-Trip Revenue", "$40.00"},
             {"Other Non-Trip Expense", "$110.00"},
-            {"Total Miles", "1000.00"},
+            {"Total Miles", "1,000.00"},
             {"CPM (Total Revenue / Total Miles)", "$2.34/mi"},
             {"CPM (Net Revenue / Total Miles)", "$1.78/mi"},
         };
