@@ -255,8 +255,8 @@ void ReportsPage::renderChart(const ReportData& report)
     const QWidget* viewport = m_chartView->viewport();
     const QSize viewportSize = viewport ? viewport->size() : ReportChart::kFallbackViewport;
     const QString kind = currentKind();
-    const QFont font = QGuiApplication::font();      // the chart's texts follow the UI scale
-    const QPalette palette = m_chartView->palette(); // and its colours the theme
+    const QFont font = QGuiApplication::font(); // the chart's texts follow the UI scale
+    const QPalette palette = this->palette();   // and its colours the theme
     // painting is most of a refresh on a small file; the same figures in the same view paint the same
     if (!m_chartPainted || !sameReport(report, m_paintedReport) || kind != m_paintedKind ||
         viewportSize != m_paintedViewport || font != m_paintedFont || palette != m_paintedPalette) {
@@ -283,6 +283,18 @@ void ReportsPage::renderChart(const ReportData& report)
         return;
     m_chartView->horizontalScrollBar()->setValue(0);
     m_chartView->verticalScrollBar()->setValue(0);
+}
+
+void ReportsPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // a desktop switched to a dark theme (or back) while the page is open: the chart and the header
+    // marks take the new colours at once
+    if (event->type() == QEvent::PaletteChange && m_chartPainted && !m_currentReport.payweeks.isEmpty() &&
+        !m_currentReport.series.isEmpty()) {
+        renderChart(m_currentReport);
+        fillReportTable(m_currentReport);
+    }
 }
 
 QImage ReportsPage::paperChart() const

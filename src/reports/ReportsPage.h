@@ -69,6 +69,9 @@ public:
 Q_SIGNALS:
     void statusMessage(const QString& text);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 public Q_SLOTS:
     void refresh();
 

@@ -16,6 +16,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDate>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -256,16 +257,31 @@ void ViewPayweekPage::showKeyFigures(const PayweekSummaryFigures* figures)
                   figures->carryover.previousCarryover,
                   figures->carryover.carryoverForward};
     }
+    for (int i = 0; i < m_keyValues.size(); ++i)
+        m_keyValues.at(i)->setText(i < values.size() ? money(values.at(i)) : QString::fromUtf8("\u2014"));
+    m_keyFiguresShown = values;
+    colourKeyFigures();
+}
+
+void ViewPayweekPage::colourKeyFigures()
+{
+    // the page's own palette: on a change of theme the children hear of it after the page
+    const QColor shortfall = ThemeColors::warningColor(palette());
     for (int i = 0; i < m_keyValues.size(); ++i) {
-        QLabel* label = m_keyValues.at(i);
-        const bool known = i < values.size();
-        label->setText(known ? money(values.at(i)) : QString::fromUtf8("\u2014"));
-        // a shortfall reads at a glance
-        QPalette palette = m_keyFigures->palette();
-        if (known && values.at(i) < 0)
-            palette.setColor(QPalette::WindowText, ThemeColors::warningColor(palette));
-        label->setPalette(palette);
+        // a shortfall reads at a glance; only its text colour is the label's own
+        QPalette own;
+        if (i < m_keyFiguresShown.size() && m_keyFiguresShown.at(i) < 0)
+            own.setColor(QPalette::WindowText, shortfall);
+        m_keyValues.at(i)->setPalette(own);
     }
+}
+
+void ViewPayweekPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // the shortfall's red is made for the theme: a new theme makes it anew
+    if (event->type() == QEvent::PaletteChange && m_keyFigures)
+        colourKeyFigures();
 }
 
 void ViewPayweekPage::loadSelectedPayweek()

@@ -48,6 +48,14 @@ int darkestIn(const QImage& image, const QRect& area)
     return darkest;
 }
 
+QImage shownChart(ReportsPage& page)
+{
+    for (QGraphicsItem* item : page.chartScene()->items())
+        if (auto* pixmap = dynamic_cast<QGraphicsPixmapItem*>(item))
+            return pixmap->pixmap().toImage();
+    return QImage();
+}
+
 ReportChart::Chart onPaper(const ReportData& report, const QString& kind, const QSize& viewport)
 {
     return ReportChart::paintChart(report, kind, viewport, paperColours());
@@ -276,15 +284,15 @@ private Q_SLOTS:
         pageSession.setTripsPath(fx.tripsPath());
         ReportsPage page{&pageSession};
         QVERIFY(page.connection()->ensureOpen());
-        QGraphicsPixmapItem* shown = nullptr;
-        for (QGraphicsItem* item : page.chartScene()->items())
-            if (auto* pixmap = dynamic_cast<QGraphicsPixmapItem*>(item))
-                shown = pixmap;
-        QVERIFY(shown);
-        const QImage screen = shown->pixmap().toImage();
+        const QImage screen = shownChart(page);
+        QVERIFY(!screen.isNull());
         // the screen's chart is dark, with its title in light text
         QVERIFY(screen.pixelColor(4, 4).lightness() < 60);
         QVERIFY(lightestIn(screen, QRect(0, 14, screen.width(), 30)) > 200);
+
+        // back to a light theme while the page is open: the chart follows
+        page.setPalette(ThemePalettes::light());
+        QVERIFY(shownChart(page).pixelColor(4, 4).lightness() > 200);
 
         const QImage paper = page.paperChart();
         QCOMPARE(paper.size(), screen.size() * 2);

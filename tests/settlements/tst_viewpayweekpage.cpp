@@ -246,12 +246,18 @@ private Q_SLOTS:
         PageUnderTest t(&dbs);
         const QLabel* shortfall = t.child<QLabel>("keyNonTripNet");
         QCOMPARE(shortfall->text(), QStringLiteral("-$625.00"));
-        const QPalette shown = shortfall->palette();
-        const double ratio =
-            ThemeColors::contrastRatio(shown.color(QPalette::WindowText), shown.color(QPalette::Window));
-        QVERIFY2(ratio >= ThemeColors::kReadableContrast, qPrintable(QString::number(ratio)));
-        QVERIFY(shown.color(QPalette::WindowText) !=
+        const auto readable = [shortfall] {
+            const QPalette shown = shortfall->palette();
+            return ThemeColors::contrastRatio(shown.color(QPalette::WindowText),
+                                              shown.color(QPalette::Window));
+        };
+        QVERIFY2(readable() >= ThemeColors::kReadableContrast, qPrintable(QString::number(readable())));
+        QVERIFY(shortfall->palette().color(QPalette::WindowText) !=
                 t.child<QLabel>("keyTripNet")->palette().color(QPalette::WindowText));
+        // the desktop back on a light theme: the red is made anew, dark enough for the light window
+        t.page.setPalette(ThemePalettes::light());
+        QVERIFY2(readable() >= ThemeColors::kReadableContrast, qPrintable(QString::number(readable())));
+        QVERIFY(shortfall->palette().color(QPalette::WindowText).lightness() < 128);
     }
 
     void emptyPayweekPrintsEverySection()

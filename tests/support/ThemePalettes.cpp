@@ -11,7 +11,15 @@ namespace ThemePalettes {
 QPalette light()
 {
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    return fusion ? fusion->standardPalette() : QPalette();
+    const QPalette standard = fusion ? fusion->standardPalette() : QPalette();
+    // every role set, so that the palette given to one widget replaces its inherited one
+    QPalette palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            if (role != QPalette::NoRole)
+                palette.setColor(group, QPalette::ColorRole(role),
+                                 standard.color(group, QPalette::ColorRole(role)));
+    return palette;
 }
 
 QPalette dark()

@@ -13,6 +13,7 @@ QPalette dark();
 QPalette named(const QString& name);
 
 // The application's palette for one test, put back when it ends.
+// (the widgets hear of the change only once the event loop runs: construct them inside the scope)
 class AppPaletteScope
 {
 public:
