@@ -45,9 +45,30 @@ QString totalRevenueCpmDefinition()
                           "settlement revenue, \u00F7 total miles");
 }
 
+namespace {
+
+// "," only between groups of three digits before the point: "12,5" (a decimal comma) and "1.234,50"
+// would otherwise read as 125 and 1.2345
+bool groupedAsShown(const QString& typed)
+{
+    if (!typed.contains(QLatin1Char(',')))
+        return true;
+    static const QRegularExpression grouped(
+        QStringLiteral("^[\\s$(\\-]*\\d{1,3}(,\\d{3})+(\\.\\d*)?[\\s)]*(/?(mi|hr|gal)\\s*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return grouped.match(typed).hasMatch();
+}
+
+} // namespace
+
 double parseTypedNumber(const QString& text, bool* ok, unsigned forms)
 {
     QString cleaned = text.trimmed();
+    if (!groupedAsShown(cleaned)) {
+        if (ok)
+            *ok = false;
+        return 0.0;
+    }
     cleaned.remove(QLatin1Char(','));
     if (forms & Units) {
         for (const char* unit : {"/mi", "/hr", "mi", "hr"})
@@ -108,7 +129,7 @@ bool readTypedFigure(const QString& fieldName, const QString& text, double& valu
     }
     bool ok = false;
     const double number = parseTypedNumber(typed, &ok, DollarSign | Parentheses);
-    if (!ok) {
+    if (!ok || !groupedAsShown(typed)) {
         QString shown = typed;
         if (shown.size() > 40)
             shown = shown.left(40) + QChar(0x2026);
@@ -127,7 +148,8 @@ QString refusedFigureTitle(const QString& text)
 {
     bool number = false;
     parseTypedNumber(text.trimmed(), &number, DollarSign | Parentheses);
-    return number ? QStringLiteral("Figure Too Large") : QStringLiteral("Not a Number");
+    return number && groupedAsShown(text.trimmed()) ? QStringLiteral("Figure Too Large")
+                                                    : QStringLiteral("Not a Number");
 }
 
 QString formatFixed(double value, int decimals)

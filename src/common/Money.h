@@ -56,7 +56,8 @@ double parseNumberField(const QString& text);
 double parseMoneyField(const QString& text);
 
 // A figure field as the driver typed it (miles, percentages, amounts): blank is 0; "1,234.50",
-// "$1,234.50", "(12.30)" and "-12.30" are numbers. Anything else is refused: false, value untouched, and
+// "$1,234.50", "(12.30)" and "-12.30" are numbers, in the one form whatever the locale: a "," that groups
+// no thousands ("12,5", "1.234,50") makes no number. Anything else is refused: false, value untouched, and
 // errorText "Empty Miles: 'abc' is not a number" (fieldName first). A figure too large to store is
 // refused too (figureTooLargeText).
 bool readTypedFigure(const QString& fieldName, const QString& text, double& value, QString& errorText);

@@ -23,6 +23,11 @@ private Q_SLOTS:
         QTest::newRow("per hour") << "$45.10/hr" << 45.1 << 0.0 << 0.0;
         QTest::newRow("per mile") << "1.25/mi" << 1.25 << 0.0 << 0.0;
         QTest::newRow("grouped miles") << " 1,200 " << 1200.0 << 1200.0 << 1200.0;
+        QTest::newRow("grouped per hour") << "$1,234.50/hr" << 1234.5 << 0.0 << 0.0;
+        QTest::newRow("grouped negative per mile") << "-$1,002.45/mi" << -1002.45 << 0.0 << 0.0;
+        // a decimal comma is no number in any field, never a figure ten times larger
+        QTest::newRow("decimal comma") << "12,5" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("German money") << "$2.424,68" << 0.0 << 0.0 << 0.0;
         QTest::newRow("not a number") << "abc" << 0.0 << 0.0 << 0.0;
         QTest::newRow("empty") << "" << 0.0 << 0.0 << 0.0;
         QTest::newRow("negative") << "-12.5" << -12.5 << -12.5 << -12.5;
@@ -269,6 +274,15 @@ private Q_SLOTS:
         QTest::newRow("number then words")
             << "12 miles" << false << 0.0 << "Empty Miles: '12 miles' is not a number";
         QTest::newRow("two points") << "1.2.3" << false << 0.0 << "Empty Miles: '1.2.3' is not a number";
+        // "," groups thousands whatever the locale: a decimal comma is refused, never read as a larger figure
+        QTest::newRow("decimal comma") << "12,5" << false << 0.0 << "Empty Miles: '12,5' is not a number";
+        QTest::newRow("German grouping")
+            << "1.234,50" << false << 0.0 << "Empty Miles: '1.234,50' is not a number";
+        QTest::newRow("a group of four")
+            << "1,2345" << false << 0.0 << "Empty Miles: '1,2345' is not a number";
+        QTest::newRow("millions grouped") << "$1,234,567.5" << true << 1234567.5 << "";
+        QTest::newRow("grouped accounting negative") << "($1,204.50)" << true << -1204.5 << "";
+        QTest::newRow("grouped negative") << "-1,204" << true << -1204.0 << "";
         QTest::newRow("infinity word") << "inf" << false << 0.0 << "Empty Miles: 'inf' is not a number";
         QTest::newRow("too large") << "1e13" << false << 0.0
                                    << figureTooLargeText(QStringLiteral("Empty Miles"),
@@ -285,6 +299,8 @@ private Q_SLOTS:
         QCOMPARE(readTypedFigure(QStringLiteral("Empty Miles"), typed, read, errorText), accepted);
         QCOMPARE(errorText, error);
         QCOMPARE(read, accepted ? value : -1.0); // a refused text leaves the value alone
+        if (!accepted && !error.contains(QLatin1String("too large")))
+            QCOMPARE(refusedFigureTitle(typed), QStringLiteral("Not a Number"));
     }
 
     // The weekday most payweeks fall on, and the nearest date on it.
