@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -525,6 +526,17 @@ QStringList ImportPdfPage::reconciliationLines() const
     for (const StatementSum& sum : m_review.sums)
         lines << reconciliationLine(sum);
     return lines;
+}
+
+void ImportPdfPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // the difference's red and the rows' tints are made for the theme: a new theme makes them anew
+    if (event->type() == QEvent::PaletteChange && m_reconciliationLabel) {
+        updateReconciliation();
+        if (m_reviewGrid)
+            m_reviewGrid->viewport()->update();
+    }
 }
 
 void ImportPdfPage::updateReconciliation()
