@@ -7,6 +7,7 @@
 #include "settlements/ViewPayweekPage.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/ThemePalettes.h"
 #include "totals/PayTotalsPage.h"
 #include "trips/TripsPage.h"
 
@@ -23,6 +24,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -158,6 +161,37 @@ private Q_SLOTS:
         // the pages did show money: a page left empty would pass for want of figures
         QVERIFY2(amounts > 200, qPrintable(QString::number(amounts)));
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+    }
+
+    // what goes to paper from a window on a dark theme: the chart white with dark ink
+    void printOfADarkThemeIsOnWhitePaper()
+    {
+        ThemePalettes::AppPaletteScope theme(ThemePalettes::dark());
+        TestDatabases files;
+        QVERIFY(fillDemo(files));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        window.show();
+        for (const int row : {5, 6}) { // Totals, then Reports with its chart
+            window.navigationList()->setCurrentRow(row);
+            QCoreApplication::processEvents();
+        }
+        PrintableReport::Content content;
+        QString why;
+        QVERIFY2(PagePrinting::totalsContent(*window.payTotalsPage(), window.reportsPage(), content, why),
+                 qPrintable(why));
+        QVERIFY(!content.chart.isNull());
+        QCOMPARE(content.chart.pixelColor(2, 2), QColor(Qt::white));
+        int darkest = 255;
+        for (int y = 0; y < content.chart.height(); y += 3)
+            for (int x = 0; x < content.chart.width(); x += 3)
+                darkest = std::min(darkest, content.chart.pixelColor(x, y).lightness());
+        QVERIFY(darkest < 60);
+        // and the table headers of the print are paper's grey, not the theme's dark buttons
+        const QString html = PrintableReport::toHtml(content);
+        QVERIFY(html.contains(QStringLiteral("bgcolor=\"#e8e8e8\"")));
     }
 };
 
