@@ -57,6 +57,19 @@ int widthKey(double value, int decimals)
     return (minus ? 0x100 : 0) | (integerDigits(magnitude) << 2) | places;
 }
 
+// A text of the key's width: the digits are drawn alike, so any number of that shape serves.
+QString widthKeyText(int key, int decimals, bool money)
+{
+    const int digits = (key >> 2) & 0x3F;
+    const double value = std::pow(10.0, digits - 1) * ((key & 0x100) ? -1.0 : 1.0);
+    if (decimals >= 0)
+        return money ? formatMoney(value) : formatNumber2(value);
+    QString text = QString(digits, QLatin1Char('0'));
+    if ((key & 3) > 0)
+        text += QLatin1Char('.') + QString(key & 3, QLatin1Char('0'));
+    return (key & 0x100) ? QStringLiteral("-") + text : text;
+}
+
 // ASCII digits drawn alike: the width of the shape is the width of every text of that shape (other
 // digits keep their own glyphs)
 QString digitShape(const QString& text)
@@ -66,19 +79,6 @@ QString digitShape(const QString& text)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             c = QLatin1Char('0');
     return shape;
-}
-
-// A text of the key's width: the digits are drawn alike, so any number of that shape serves.
-QString widthKeyText(int key, int decimals, bool money)
-{
-    const int digits = (key >> 2) & 0x3F;
-    const double value = std::pow(10.0, digits - 1) * ((key & 0x100) ? -1.0 : 1.0);
-    if (decimals >= 0)
-        return digitShape(money ? formatMoney(value) : formatNumber2(value));
-    QString text = QString(digits, QLatin1Char('0'));
-    if ((key & 3) > 0)
-        text += QLatin1Char('.') + QString(key & 3, QLatin1Char('0'));
-    return (key & 0x100) ? QStringLiteral("-") + text : text;
 }
 
 bool allDigits(QStringView text)

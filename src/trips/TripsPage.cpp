@@ -754,8 +754,8 @@ void TripsPage::fitListColumns()
             continue;
         int content = 0;
         if (anyRow) {
-            // the delegate's padding around the text, taken from a cell of the column
-            // (the delegate rounds a text's width up, as textWidth does)
+            // the delegate's padding around the text, taken from a cell of the column; the delegate rounds
+            // a text's width up, and so does textWidth, so padding and widest text are measured alike
             const QFontMetricsF exact(m_tripsTable->font());
             const auto textWidth = [&exact](const QString& text) {
                 return int(std::ceil(exact.horizontalAdvance(text)));
