@@ -76,7 +76,8 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
 for size in 16 22 24 32 48 64 128 256; do
     icon=$share/icons/hicolor/${size}x${size}/apps/$app_id.png
     [[ -f "$icon" ]] || fail "no ${size}x${size} icon"
-    file "$icon" | grep -q "PNG image data, $size x $size," || fail "$icon is not ${size}x${size}: $(file -b "$icon")"
+    kind=$(file -b "$icon")
+    [[ "$kind" == "PNG image data, $size x $size,"* ]] || fail "$icon is not ${size}x${size}: $kind"
 done
 grep -q '<text' "$share/icons/hicolor/scalable/apps/$app_id.svg" && fail "the SVG icon draws text with a font"
 
@@ -100,7 +101,8 @@ loaded=$(sed -n 's/^[[:space:]]*libquillmere_ui.so => \(.*\) (0x.*/\1/p' <<<"$li
 dbinit=$root/usr/bin/quillmere-dbinit
 [[ "$(env -u LD_LIBRARY_PATH "$dbinit" --version)" == "quillmere-dbinit $version" ]] ||
     fail "quillmere-dbinit --version does not say $version"
-env -u LD_LIBRARY_PATH "$dbinit" --help | grep -q '^Usage: quillmere-dbinit ' || fail "quillmere-dbinit --help shows no usage"
+usage=$(env -u LD_LIBRARY_PATH "$dbinit" --help) || fail "quillmere-dbinit --help failed"
+[[ "$usage" == "Usage: quillmere-dbinit "* ]] || fail "quillmere-dbinit --help shows no usage: $usage"
 
 data=$work/data
 mkdir -p "$data" "$work/home" "$work/probe"
@@ -111,8 +113,9 @@ program=(env -u LD_LIBRARY_PATH HOME="$work/home" XDG_CONFIG_HOME="$work/home/.c
 # TODO: once QuillmereDesk reads its command line, make a missing --version a failure.
 if desk_version=$(cd "$work/probe" && timeout 10 "${program[@]}" --version 2>/dev/null); then
     grep -q "$version" <<<"$desk_version" || fail "QuillmereDesk --version does not say $version: $desk_version"
-    (cd "$work/probe" && timeout 10 "${program[@]}" --help 2>/dev/null) | grep -q '^Usage: ' ||
-        fail "QuillmereDesk --help shows no usage"
+    usage=$(cd "$work/probe" && timeout 10 "${program[@]}" --help 2>/dev/null) ||
+        fail "QuillmereDesk --help failed"
+    [[ "$usage" == "Usage: "* ]] || fail "QuillmereDesk --help shows no usage: $usage"
 else
     echo "QuillmereDesk has no --version yet: its --help and --version are not checked"
 fi
