@@ -15,7 +15,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in lintian appstreamcli desktop-file-validate man file; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
 done
-app_id=com.tarnwick.QuillmereTripOrganizer
+# the program names its windows after this id (the Wayland app id): the menu entry, the metainfo and the
+# icons must carry the same
+app_id=$(sed -n 's/^#define QUILLMERE_APP_ID "\(.*\)"$/\1/p' "$build/src/generated/common/AppIdentity.h")
+[[ -n "$app_id" ]] || fail "no QUILLMERE_APP_ID in $build/src/generated/common/AppIdentity.h"
 package=quillmere-trip-organizer
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n "$version" ]] || fail "no project version in $build/CMakeCache.txt"
