@@ -9,6 +9,7 @@ list(APPEND QM_UI_SOURCES
     app/RestoreBackupDialog.h app/RestoreBackupDialog.cpp
     app/PagePrinting.h app/PagePrinting.cpp
     app/OpenElsewhere.h app/OpenElsewhere.cpp
+    app/DataFolderMenu.h app/DataFolderMenu.cpp
 )
 set(QM_UI_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/resources/QuillmereDesk.qrc)
 # the licence the About dialog shows, beside the program

@@ -8,10 +8,7 @@ class TestAppSettings : public QObject
     Q_OBJECT
 
 private:
-    static QSettings store()
-    {
-        return QSettings(QStringLiteral("Tarnwick LLC"), QStringLiteral("Quillmere Trip Organizer"));
-    }
+    static QSettings store() { return AppSettings::store(); }
 
 private Q_SLOTS:
     void clampAndFont_data()
