@@ -83,13 +83,17 @@ QString checkOptions(const QCommandLineParser& parser, StartOptions& options)
     return options.file.isEmpty() ? QString() : DataFolder::problemWithFile(options.file);
 }
 
-// A first start (no file found, none opened before) and a named data folder get empty files in the
-// folder, so that the data lands there and nowhere else. False when a file could not be made.
-bool makeFirstFiles(const DataFolder::Inputs& inputs, const DataFolder::Placement& placement, QString& error)
+// The very first start: no file found near the program, none opened before.
+bool isFirstStart(const DataFolder::Inputs& inputs, const DataFolder::Placement& placement)
 {
-    const bool firstStart = placement.source == DataFolder::Source::DataLocation &&
-                            inputs.lastOpened.isEmpty() && placement.tripsPath.isEmpty() &&
-                            placement.locationsPath.isEmpty();
+    return placement.source == DataFolder::Source::DataLocation && inputs.lastOpened.isEmpty() &&
+           placement.tripsPath.isEmpty() && placement.locationsPath.isEmpty();
+}
+
+// A first start and a named data folder get empty files in the folder, so that the data lands there and
+// nowhere else. False when a file could not be made.
+bool makeFirstFiles(const DataFolder::Placement& placement, bool firstStart, QString& error)
+{
     if (!firstStart && placement.source != DataFolder::Source::FolderArgument)
         return true;
     if (!QDir().mkpath(placement.folder)) {
@@ -121,7 +125,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(AppSettings::kDisplayName);
+    // no display name: X11 would append it to every window title, which names the program already
     // ties the windows to the desktop entry and its icon (Wayland asks for it)
     QGuiApplication::setDesktopFileName(QStringLiteral(QUILLMERE_APP_ID));
     QCommandLineParser parser;
@@ -147,10 +151,9 @@ int main(int argc, char* argv[])
 
     const DataFolder::Inputs inputs = DataFolder::startInputs(options.file, options.folder);
     DataFolder::Placement placement = DataFolder::place(inputs);
-    const bool firstStart = placement.source == DataFolder::Source::DataLocation &&
-                            inputs.lastOpened.isEmpty() && placement.tripsPath.isEmpty();
+    const bool firstStart = isFirstStart(inputs, placement);
     QString error;
-    if (!makeFirstFiles(inputs, placement, error))
+    if (!makeFirstFiles(placement, firstStart, error))
         return refuse(QStringLiteral("The data folder could not be set up:\n") + error);
     placement = DataFolder::place(inputs);
 

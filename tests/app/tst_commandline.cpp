@@ -133,18 +133,35 @@ private Q_SLOTS:
         QVERIFY(filesIn(home.path()).isEmpty());
     }
 
-    void aFileArgumentOpensThatFile()
+    // what the command line names is opened, and nothing is made in the data location for it
+    void theCommandLineNamesTheFile_data()
     {
+        QTest::addColumn<QStringList>("arguments"); // {dir}: a folder holding a trips.db
+        QTest::addColumn<QString>("opened");        // relative to {dir}
+        QTest::newRow("a trips.db") << QStringList{QStringLiteral("{dir}/trips.db")} << "trips.db";
+        QTest::newRow("--data-folder with files")
+            << QStringList{QStringLiteral("--data-folder"), QStringLiteral("{dir}")} << "trips.db";
+        QTest::newRow("--data-folder that is new: made there")
+            << QStringList{QStringLiteral("--data-folder"), QStringLiteral("{dir}/synced/quillmere")}
+            << "synced/quillmere/trips.db";
+    }
+    void theCommandLineNamesTheFile()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, opened);
         Home home;
         TestDatabases mail;
         mail.closeConnections();
+        arguments.replaceInStrings(QStringLiteral("{dir}"), mail.dir());
+        const QString file = QDir::cleanPath(mail.filePath(opened));
         QProcess program;
-        startWindow(program, home, {mail.tripsPath()});
-        QTRY_VERIFY_WITH_TIMEOUT(home.lastOpened() == mail.tripsPath(), 20000);
+        startWindow(program, home, arguments);
+        QTRY_VERIFY_WITH_TIMEOUT(home.lastOpened() == file, 20000);
         // the start backup is made of that file, beside it
-        QTRY_VERIFY_WITH_TIMEOUT(QDir(mail.dir()).exists(QStringLiteral("backups")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(QFileInfo(file).absolutePath()).exists(QStringLiteral("backups")),
+                                 20000);
         stop(program);
-        // nothing was made in the data location or the home folder for it
+        QVERIFY(QFileInfo(QFileInfo(file).absolutePath() + QStringLiteral("/locations.db")).isFile());
         QVERIFY(!QFileInfo::exists(home.dataLocation() + QStringLiteral("/trips.db")));
         QVERIFY(filesIn(home.path()).isEmpty());
     }
