@@ -4,6 +4,7 @@
 #include "app/StartScreen.h"
 #include "common/AppSettings.h"
 #include "data/DataFolder.h"
+#include "data/DatabaseBackups.h"
 #include "data/DatabaseSession.h"
 #include "support/ScratchSettings.h"
 #include "support/ScriptedPrompts.h"
@@ -153,6 +154,43 @@ private Q_SLOTS:
         QVERIFY(
             window.dataFolderBar()->folderLabel()->text().contains(QDir::toNativeSeparators(named.dir())));
         QCOMPARE(AppSettings::lastOpenedTrips(), named.tripsPath());
+    }
+
+    // a restore brings back the file the run works on, not one that happens to lie in the working folder
+    void aRestoreReplacesTheFileOfTheRun()
+    {
+        ScratchSettings settings;
+        TestDatabases working;
+        Fixture::insertTrip(working.trips(), QStringLiteral("W1"), QStringLiteral("01/05/2024"));
+        working.closeConnections();
+        TestDatabases named;
+        Fixture::insertTrip(named.trips(), QStringLiteral("N1"), QStringLiteral("01/05/2024"));
+        named.closeConnections();
+        TestDatabases location(false);
+        WorkingDirectory cwd(working.dir());
+        DataFolder::Inputs inputs = startFrom(working.dir(), location.dir());
+        inputs.fileArgument = named.tripsPath();
+        ScriptedPrompts prompts;
+        QuillmereDesk window(inputs); // makes the day's first backup set, of the named file
+        const QList<DatabaseBackups::BackupSet> sets =
+            DatabaseBackups::listBackups(QDir(named.dir()).filePath(QStringLiteral("backups")));
+        QCOMPARE(sets.size(), 1);
+        Fixture::insertTrip(named.trips(), QStringLiteral("N2"), QStringLiteral("01/12/2024"));
+        named.closeConnections();
+        const QByteArray workingBefore = [&] {
+            QFile file(working.tripsPath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+
+        prompts.answer(QMessageBox::Yes);
+        window.restoreChosenBackup(sets.first().folder);
+        QVERIFY2(prompts.pendingAnswers() == 0, qPrintable(prompts.describe()));
+        QVERIFY(prompts.promptsOfKind(UserPrompts::Kind::Question).first().text.contains(named.tripsPath()));
+        QCOMPARE(tripCount(named.tripsPath()), 1);
+        QCOMPARE(window.session()->tripsPath(), named.tripsPath());
+        QFile file(working.tripsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), workingBefore);
     }
 
     // started with nothing near it, the program makes its files in its data location, never in the working
