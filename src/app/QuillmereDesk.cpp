@@ -1,9 +1,10 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
-#include "app/DataFolderMenu.h"
+#include "app/DataFolderBar.h"
 #include "app/OpenElsewhere.h"
 #include "app/PagePrinting.h"
+#include "app/RecentFilesMenu.h"
 #include "app/RestoreBackupDialog.h"
 #include "app/SettingsPage.h"
 #include "app/StartScreen.h"

@@ -1,6 +1,7 @@
 #include "app/QuillmereDesk.h"
 
-#include "app/DataFolderMenu.h"
+#include "app/DataFolderBar.h"
+#include "app/RecentFilesMenu.h"
 #include "app/StartScreen.h"
 #include "common/AppSettings.h"
 #include "data/DataFolder.h"

@@ -3,10 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
-class QMenu;
 class QPushButton;
 
 // The start screen's line that says where the data is kept, with "Use Another Folder..." to keep it
@@ -27,12 +24,3 @@ private:
     QLabel* m_label = nullptr;
     QPushButton* m_button = nullptr;
 };
-
-// File > Open Recent: the trips.db files opened last, newest first; one that is no longer there is shown
-// greyed; "Clear Recent" empties the list. Filled anew each time it opens.
-namespace RecentFilesMenu {
-
-QMenu* add(QMenu* file, const std::function<void(const QString& path)>& open);
-void fill(QMenu* menu, const std::function<void(const QString& path)>& open);
-
-} // namespace RecentFilesMenu
