@@ -108,6 +108,9 @@ QString problemWithFile(const QString& path)
         return QStringLiteral("%1 is a folder, not a trips.db file. To keep the data in that folder, start "
                               "with --data-folder %1.")
             .arg(QDir::toNativeSeparators(path));
+    if (info.fileName().compare(DatabaseLocator::kLocationsFileName, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("%1 holds the locations, not the trips: start with the trips.db beside it.")
+            .arg(QDir::toNativeSeparators(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("%1 cannot be read: %2")

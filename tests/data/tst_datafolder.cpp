@@ -166,6 +166,9 @@ private Q_SLOTS:
         QTest::newRow("a trips.db") << "file"
                                     << "trips.db"
                                     << "";
+        QTest::newRow("the locations.db in place of the trips.db") << "file"
+                                                                   << "locations.db"
+                                                                   << "holds the locations, not the trips";
         QTest::newRow("a file given as the folder") << "folder"
                                                     << "notes.db"
                                                     << "is a file, not a folder";
