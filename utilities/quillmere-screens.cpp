@@ -112,8 +112,7 @@ int main(int argc, char* argv[])
         qputenv("QT_SCALE_FACTOR", scaleFactor);
 
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tarnwick LLC"));
-    QApplication::setApplicationName(QStringLiteral("Quillmere Trip Organizer"));
+    AppSettings::useProgramNames();
     AppSettings::saveUiScalePercent(uiScale);
     QFont font = QApplication::font();
     font.setPointSize(AppSettings::uiFontPointSize(uiScale));

@@ -141,3 +141,66 @@ compgen -G "$data/backups/*/trips.db" >/dev/null || { cat "$work/program.log" >&
 sleep 2
 kill -0 "$pid" 2>/dev/null || { cat "$work/program.log" >&2; fail "the installed program ended after start"; }
 echo "installed program started from $root/usr/bin/QuillmereDesk"
+
+# Where the data lives and the command line: started as from the menu (the working folder an empty home),
+# the program keeps its files in the data location, not loose in the home folder; the next start opens the
+# same file again; a trips.db given on the command line is opened; --help and --version need no display.
+stop_program() {
+    if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; wait "$pid" 2>/dev/null || true; fi
+    pid=
+}
+# waits up to 60 s for a condition while the program runs
+wait_for() {
+    for _ in $(seq 1 120); do
+        eval "$1" && return 0
+        kill -0 "$pid" 2>/dev/null || { cat "$work/menu.log" >&2; fail "the installed program ended early"; }
+        sleep 0.5
+    done
+    cat "$work/menu.log" >&2
+    fail "$2"
+}
+stop_program
+home=$work/menu-home
+mkdir -p "$home"
+start_from_menu() {
+    (cd "$home" && exec env -u LD_LIBRARY_PATH -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" \
+        QT_QPA_PLATFORM=offscreen "$root/usr/bin/QuillmereDesk" "$@") >"$work/menu.log" 2>&1 &
+    pid=$!
+}
+version=$(dpkg-deb -f "$deb" Version)
+for option in --version -v --help -h; do
+    out=$(cd "$home" && env -u LD_LIBRARY_PATH -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home" \
+        timeout 30 "$root/usr/bin/QuillmereDesk" "$option" 2>&1) || fail "QuillmereDesk $option failed: $out"
+    case $option in
+    --version | -v) grep -qF "${version%%-*}" <<<"$out" || fail "QuillmereDesk $option does not say $version: $out" ;;
+    *) grep -q -- "--data-folder" <<<"$out" || fail "QuillmereDesk $option does not list --data-folder: $out" ;;
+    esac
+done
+[[ -z "$(ls -A "$home")" ]] || fail "--help or --version wrote into the home folder: $(ls -A "$home")"
+
+place=$home/.local/share/tarnwick/quillmere-trip-organizer
+settings=$home/.config/tarnwick/quillmere-trip-organizer.conf
+start_from_menu
+wait_for "[[ -f '$place/.trips.db.lock' ]] && grep -qxF 'lastTrips=$place/trips.db' '$settings' 2>/dev/null" \
+    "the first start made no trips.db in $place"
+stop_program
+[[ -f "$place/locations.db" ]] || fail "the first start made no locations.db in $place"
+loose=$(find "$home" -maxdepth 1 -mindepth 1 ! -name .local ! -name .config ! -name .cache)
+[[ -z "$loose" ]] || fail "the program left files loose in the home folder: $loose"
+
+rm -f "$place/.trips.db.lock"
+made=$(stat -c %i "$place/trips.db")
+start_from_menu
+wait_for "[[ -f '$place/.trips.db.lock' ]]" "the second start did not open $place/trips.db again"
+stop_program
+[[ $(stat -c %i "$place/trips.db") == "$made" ]] || fail "the second start replaced $place/trips.db"
+grep -qxF "lastTrips=$place/trips.db" "$settings" || fail "the second start opened another file: $(cat "$settings")"
+
+mail=$work/mail
+env -u LD_LIBRARY_PATH "$root/usr/bin/quillmere-dbinit" "$mail" >"$work/dbinit-mail.log" 2>&1 ||
+    { cat "$work/dbinit-mail.log" >&2; fail "quillmere-dbinit could not make $mail"; }
+start_from_menu "$mail/trips.db"
+wait_for "[[ -f '$mail/.trips.db.lock' ]] && grep -qxF 'lastTrips=$mail/trips.db' '$settings'" \
+    "a trips.db given on the command line was not opened"
+stop_program
+echo "the installed program keeps its data in $place and opens a trips.db it is given"
