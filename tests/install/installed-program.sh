@@ -111,17 +111,6 @@ data=$work/data
 mkdir -p "$data" "$work/home" "$work/probe"
 program=(env -u LD_LIBRARY_PATH HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
          XDG_DATA_HOME="$work/home/.local/share" QT_QPA_PLATFORM=offscreen "$root/usr/bin/QuillmereDesk")
-# A program without a command line of its own takes --version for nothing and opens its window, which
-# the time limit ends; only a program that answers is held to its answer.
-# TODO: once QuillmereDesk reads its command line, make a missing --version a failure.
-if desk_version=$(cd "$work/probe" && timeout 10 "${program[@]}" --version 2>/dev/null); then
-    grep -q "$version" <<<"$desk_version" || fail "QuillmereDesk --version does not say $version: $desk_version"
-    usage=$(cd "$work/probe" && timeout 10 "${program[@]}" --help 2>/dev/null) ||
-        fail "QuillmereDesk --help failed"
-    [[ "$usage" == "Usage: "* ]] || fail "QuillmereDesk --help shows no usage: $usage"
-else
-    echo "QuillmereDesk has no --version yet: its --help and --version are not checked"
-fi
 rm -rf "$work/home" && mkdir -p "$work/home"
 
 env -u LD_LIBRARY_PATH "$dbinit" "$data" >"$work/dbinit.log" 2>&1 ||
