@@ -5,6 +5,7 @@
 #include "BenchTable.h"
 
 #include "app/QuillmereDesk.h"
+#include "common/AppSettings.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "trips/TripsPage.h"
@@ -139,8 +140,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tarnwick LLC"));
-    QApplication::setApplicationName(QStringLiteral("Quillmere Trip Organizer"));
+    AppSettings::useProgramNames();
     // a page that explains a failure must not wait for a click
     UserPrompts::setHandler([](const UserPrompts::Prompt&) {
         return UserPrompts::Answer{QMessageBox::Ok, QString()};

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the program, its build and its tests need; skips what is present.
+#   scripts/install-deps.sh            everything: the program, the tests, the benchmark and the package
+#   scripts/install-deps.sh --program  only what building and running the program needs (scripts/run.sh)
 set -euo pipefail
 
+# building and running the program
 packages=(
-    build-essential cmake dpkg-dev file clang-format
+    build-essential cmake
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
     poppler-utils tesseract-ocr tesseract-ocr-eng
     fonts-dejavu-core fonts-symbola
-    libbenchmark-dev
 )
+case "${1:-}" in
+    --program) ;;
+    "")
+        # the checks, the benchmark, and making and checking the .deb (cpack needs file and
+        # dpkg-shlibdeps; the package test runs lintian, appstreamcli, desktop-file-validate and man)
+        packages+=(clang-format libbenchmark-dev dpkg-dev file lintian appstream desktop-file-utils man-db) ;;
+    *) echo "usage: scripts/install-deps.sh [--program]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -13,8 +13,9 @@ case "${1:-}" in
     --demo) folder=demo-data; demo=(--demo-years 2) ;;
     *) echo "usage: scripts/run.sh [--demo]" >&2; exit 2 ;;
 esac
-scripts/install-deps.sh
-scripts/build.sh release
+scripts/install-deps.sh --program
+# the program and the set-up utility only: scripts/test.sh builds the tests and the benchmark
+scripts/build.sh release QuillmereDesk quillmere-dbinit
 mkdir -p "$folder"
 build/release/utilities/quillmere-dbinit "${demo[@]}" "$folder"
 if [ -x scripts/link-tools.sh ]; then scripts/link-tools.sh "$top/build/release/src"; fi

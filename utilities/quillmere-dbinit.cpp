@@ -1,41 +1,25 @@
-// quillmere-dbinit [--demo-years N [--copies C]] [--] FOLDER
+// quillmere-dbinit [--demo-years N [--copies C]] [--] FOLDER, or --help, or --version
 // Makes sure FOLDER holds trips.db and locations.db, creating empty ones with the schema when they
 // are missing. An existing file is never touched. With --demo-years the newly made files are filled
 // with N years of deterministic demo data; --copies C makes that driver's data C times over, as a
 // fleet's file (trip numbers kept unique), for timing the program at scale.
 
+#include "common/AppIdentity.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "demo/DemoData.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
 
 namespace {
 
-const char* const kUsage =
-    "Usage: quillmere-dbinit [--demo-years N [--copies C]] [--] FOLDER\n"
-    "Makes sure FOLDER holds trips.db and locations.db, creating empty ones with the schema when they\n"
-    "are missing. An existing file is never touched.\n"
-    "\n"
-    "  --demo-years N  fill the newly made files with N years (1 to 100) of deterministic demo data\n"
-    "  --copies C      with --demo-years: that driver's data C times (1 to 100) over, as a fleet's\n"
-    "                  file, each copy's trip numbers its own\n"
-    "  -h, --help      show this text\n"
-    "  --              end of options: a FOLDER that starts with \"-\" follows\n";
-
 int fail(const QString& text)
 {
     QTextStream(stderr) << text << Qt::endl;
     return 1;
-}
-
-// a wrong command line is refused with the usage, and nothing is created
-int usageError(const QString& text)
-{
-    QTextStream(stderr) << text << Qt::endl << Qt::endl << kUsage;
-    return 2;
 }
 
 bool fillDemo(const QString& path, bool trips, const DemoData::Options& options, QString& errorText)
@@ -53,57 +37,104 @@ bool fillDemo(const QString& path, bool trips, const DemoData::Options& options,
     return ok;
 }
 
+struct CommandLine
+{
+    int demoYears = 0;
+    int copies = 1;
+    QString folder;
+};
+
+// the usage names the program as it is typed, not by the path it was started from
+QString usageText(const QCommandLineParser& parser)
+{
+    QString text = parser.helpText();
+    const QString started = QCoreApplication::arguments().constFirst();
+    if (text.startsWith(QStringLiteral("Usage: ") + started))
+        text.replace(7, started.size(), QCoreApplication::applicationName());
+    return text;
+}
+
+// a wrong command line is refused with the usage, and nothing is created
+int usageError(const QCommandLineParser& parser, const QString& text)
+{
+    QTextStream(stderr) << text << Qt::endl << Qt::endl << usageText(parser);
+    return 2;
+}
+
+bool readNumber(const QCommandLineParser& parser, const QCommandLineOption& option, int most, int& number)
+{
+    bool ok = false;
+    number = parser.value(option).toInt(&ok);
+    return ok && number >= 1 && number <= most;
+}
+
+// -1 when the folder is to be filled, else the exit code (help and version end with 0)
+int readCommandLine(const QStringList& arguments, CommandLine& line)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Makes sure FOLDER holds trips.db and locations.db, creating empty ones with the schema when\n"
+        "they are missing. An existing file is never touched."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption demoYears(
+        QStringLiteral("demo-years"),
+        QStringLiteral("Fill the newly made files with N years (1 to 100) of deterministic demo data."),
+        QStringLiteral("N"));
+    const QCommandLineOption copies(
+        QStringLiteral("copies"),
+        QStringLiteral("With --demo-years: that driver's data C times (1 to %1) over, "
+                       "as a fleet's file, each copy's trip numbers its own.")
+            .arg(DemoData::kMaxCopies),
+        QStringLiteral("C"));
+    parser.addOption(demoYears);
+    parser.addOption(copies);
+    parser.addPositionalArgument(QStringLiteral("FOLDER"),
+                                 QStringLiteral("The folder for trips.db and locations.db; after --, a "
+                                                "FOLDER that starts with \"-\"."),
+                                 QStringLiteral("[--] FOLDER"));
+
+    if (!parser.parse(arguments))
+        return usageError(parser, parser.errorText());
+    // the program has no options of Qt's own to add for --help-all
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        QTextStream(stdout) << usageText(parser);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        QTextStream(stdout) << QCoreApplication::applicationName() << ' '
+                            << QCoreApplication::applicationVersion() << Qt::endl;
+        return 0;
+    }
+    if (parser.isSet(demoYears) && !readNumber(parser, demoYears, 100, line.demoYears))
+        return usageError(parser, QStringLiteral("--demo-years needs a number from 1 to 100."));
+    if (parser.isSet(copies) && !readNumber(parser, copies, DemoData::kMaxCopies, line.copies))
+        return usageError(parser,
+                          QStringLiteral("--copies needs a number from 1 to %1.").arg(DemoData::kMaxCopies));
+    const QStringList folders = parser.positionalArguments();
+    if (folders.isEmpty())
+        return usageError(parser, QStringLiteral("Give the folder for trips.db and locations.db."));
+    if (folders.size() > 1)
+        return usageError(parser, QStringLiteral("Give exactly one folder."));
+    if (line.copies > 1 && line.demoYears == 0)
+        return usageError(parser, QStringLiteral("--copies needs --demo-years."));
+    line.folder = folders.first();
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
-
-    int demoYears = 0;
-    int copies = 1;
-    QString folder;
-    bool optionsEnded = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        const bool isOption = !optionsEnded && arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-");
-        if (isOption && (arg == QLatin1String("-h") || arg == QLatin1String("--help"))) {
-            QTextStream(stdout) << kUsage;
-            return 0;
-        } else if (isOption && arg == QLatin1String("--")) {
-            optionsEnded = true;
-        } else if (isOption && arg == QLatin1String("--demo-years")) {
-            if (i + 1 >= args.size())
-                return usageError(QStringLiteral("--demo-years needs a number from 1 to 100."));
-            bool ok = false;
-            demoYears = args.at(++i).toInt(&ok);
-            if (!ok || demoYears < 1 || demoYears > 100)
-                return usageError(QStringLiteral("--demo-years needs a number from 1 to 100."));
-        } else if (isOption && arg == QLatin1String("--copies")) {
-            const QString needs =
-                QStringLiteral("--copies needs a number from 1 to %1.").arg(DemoData::kMaxCopies);
-            if (i + 1 >= args.size())
-                return usageError(needs);
-            bool ok = false;
-            copies = args.at(++i).toInt(&ok);
-            if (!ok || copies < 1 || copies > DemoData::kMaxCopies)
-                return usageError(needs);
-        } else if (isOption) {
-            return usageError(QStringLiteral("Unknown option: ") + arg);
-        } else if (folder.isEmpty()) {
-            folder = arg;
-        } else {
-            return usageError(QStringLiteral("Give exactly one folder."));
-        }
-    }
-    if (folder.isEmpty())
-        return usageError(QStringLiteral("Give the folder for trips.db and locations.db."));
-    if (copies > 1 && demoYears == 0)
-        return usageError(QStringLiteral("--copies needs --demo-years."));
+    QCoreApplication::setApplicationName(QStringLiteral("quillmere-dbinit"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
+    CommandLine line;
+    if (const int exitCode = readCommandLine(QCoreApplication::arguments(), line); exitCode >= 0)
+        return exitCode;
 
     QTextStream out(stdout);
-    const QDir dir(folder);
+    const QDir dir(line.folder);
     for (const bool trips : {true, false}) {
         const QString path = dir.absoluteFilePath(trips ? DatabaseLocator::kTripsFileName
                                                         : DatabaseLocator::kLocationsFileName);
@@ -116,10 +147,10 @@ int main(int argc, char* argv[])
             continue;
         }
         out << "created " << QDir::toNativeSeparators(path) << Qt::endl;
-        if (demoYears > 0) {
+        if (line.demoYears > 0) {
             DemoData::Options options;
-            options.years = demoYears;
-            options.copies = copies;
+            options.years = line.demoYears;
+            options.copies = line.copies;
             if (!fillDemo(path, trips, options, errorText))
                 return fail(QStringLiteral("Could not fill ") + path + QStringLiteral(": ") + errorText);
         }

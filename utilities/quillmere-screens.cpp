@@ -313,8 +313,7 @@ int main(int argc, char* argv[])
         qputenv("QT_SCALE_FACTOR", options.scaleFactor);
 
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tarnwick LLC"));
-    QApplication::setApplicationName(QStringLiteral("Quillmere Trip Organizer"));
+    AppSettings::useProgramNames();
     AppSettings::saveUiScalePercent(options.uiScale);
     if (options.dark) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -1,15 +1,19 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
+#include "app/DataFolderBar.h"
 #include "app/OpenElsewhere.h"
 #include "app/PagePrinting.h"
+#include "app/RecentFilesMenu.h"
 #include "app/RestoreBackupDialog.h"
 #include "app/SettingsPage.h"
 #include "app/StartScreen.h"
 #include "common/AppSettings.h"
 #include "common/WindowPlacement.h"
 #include "csvimport/CsvImportPage.h"
+#include "data/DataFolder.h"
 #include "data/DatabaseBackups.h"
+#include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
@@ -36,6 +40,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -58,6 +63,18 @@ const QString kNothingToPrint = QStringLiteral("Open View Payweek or Totals to p
 
 QuillmereDesk::QuillmereDesk(QWidget* parent) : QMainWindow(parent), m_session(new DatabaseSession(this))
 {
+    startUp();
+}
+
+QuillmereDesk::QuillmereDesk(const DataFolder::Inputs& start, QWidget* parent)
+    : QMainWindow(parent), m_session(new DatabaseSession(this))
+{
+    m_session->setStartInputs(start);
+    startUp();
+}
+
+void QuillmereDesk::startUp()
+{
     resize(600, 400);
     menuBar();
     auto* toolBar = new QToolBar(this);
@@ -71,6 +88,8 @@ QuillmereDesk::QuillmereDesk(QWidget* parent) : QMainWindow(parent), m_session(n
     // the row was set to 0 inside buildUi, so the handler does not run for the first page
     connect(m_navigation, &QListWidget::currentRowChanged, this, &QuillmereDesk::onNavigationRowChanged);
     showStatus(QStringLiteral("Ready"));
+    // the files are placed first: the start backup is made of the files this run works on
+    m_session->locateFiles();
     runStartBackup();
     openDatabasesAtStart();
     // a good backup shows on the start screen; only a failed one takes the status bar
@@ -102,6 +121,13 @@ void QuillmereDesk::buildUi()
     m_startScreen = new StartScreen(m_session, central);
     // the files' damage check grows with them: it runs in a worker once the window is shown
     m_startScreen->deferHealthChecks();
+    m_dataFolderBar = new DataFolderBar(m_startScreen);
+    if (auto* guide = m_startScreen->findChild<QLabel*>(QStringLiteral("startGuideLabel"))) {
+        auto* column = qobject_cast<QBoxLayout*>(guide->parentWidget()->layout());
+        if (column)
+            column->insertWidget(column->indexOf(guide) + 1, m_dataFolderBar);
+    }
+    connect(m_dataFolderBar, &DataFolderBar::otherFolderRequested, this, &QuillmereDesk::chooseDataFolder);
     m_tripsPage = new TripsPage(m_session, central);
     m_tripsPage->applyUiScale(AppSettings::loadUiScalePercent());
     m_locationsPage = new LocationsPage(m_session, central);
@@ -187,7 +213,14 @@ void QuillmereDesk::connectPages()
         activateWindow();
     });
     // the title says "(read-only)" while the file is another window's
-    connect(m_session, &DatabaseSession::tripsFileOpened, this, [this] { showUnsavedMark(); });
+    connect(m_session, &DatabaseSession::tripsFileOpened, this, [this](const QString& path) {
+        showUnsavedMark();
+        // opened again at the next start, and listed under File > Open Recent
+        if (QFileInfo(path).isFile())
+            AppSettings::rememberOpenedTrips(path);
+        showDataFolder();
+    });
+    connect(m_session, &DatabaseSession::locationsFileOpened, this, &QuillmereDesk::showDataFolder);
     connect(m_session, &DatabaseSession::tripsOpenedReadOnly, this,
             [this](const QString& path, const QString& holder) {
                 // asked once the window is up, not in the middle of the open
@@ -422,9 +455,15 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
 {
     const QString title = QStringLiteral("Create Missing Databases");
     // the file that exists is saved before its missing partner is made beside it
-    const bool anyMissing = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName).isEmpty() ||
-                            DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName).isEmpty();
-    if (anyMissing && !BackupGuard::backupBefore(this, QStringLiteral("creating the missing databases")))
+    auto exists = [this](const QString& name) {
+        return QFileInfo(name == DatabaseLocator::kTripsFileName ? m_session->tripsTarget()
+                                                                 : m_session->locationsTarget())
+            .isFile();
+    };
+    const bool anyMissing =
+        !exists(DatabaseLocator::kTripsFileName) || !exists(DatabaseLocator::kLocationsFileName);
+    if (anyMissing && !BackupGuard::backupBefore(this, QStringLiteral("creating the missing databases"),
+                                                 m_session->tripsPath(), m_session->locationsPath()))
         return false;
     QStringList created;
     QStringList createdNames;
@@ -432,7 +471,7 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
     bool madeLocations = false;
     bool failed = false;
     for (const QString& name : {DatabaseLocator::kTripsFileName, DatabaseLocator::kLocationsFileName}) {
-        if (!DatabaseLocator::findDatabaseFile(name).isEmpty())
+        if (exists(name))
             continue;
         const QString path = QDir::cleanPath(QDir(folder).absoluteFilePath(name));
         bool made = false;
@@ -460,9 +499,9 @@ bool QuillmereDesk::createMissingDatabases(const QString& folder)
     }
     // only a new file moves the pages; the others keep their connection and any unsaved edits
     if (madeTrips)
-        m_session->setTripsPath(DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName));
+        m_session->setTripsPath(created.constFirst());
     if (madeLocations)
-        m_session->setLocationsPath(DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName));
+        m_session->setLocationsPath(created.constLast());
     m_startScreen->refreshStartScreen();
     // say where they went: a file made where the driver does not look is as good as lost
     showStatus(QStringLiteral("Created empty %1 in %2")
@@ -489,6 +528,7 @@ void QuillmereDesk::buildMenus()
                   goToPage(m_tripsPage);
                   triggerOnCurrentPage(PageAction::OpenFile);
               });
+    RecentFilesMenu::add(file, [this](const QString& path) { openRecentTrips(path); });
     addAction(file, QStringLiteral("&Export CSV..."), QStringLiteral("exportCsvMenuAction"),
               QKeySequence(QStringLiteral("Ctrl+E")), [this] { exportFromCurrentPage(); });
     addAction(file, QStringLiteral("&Print..."), QStringLiteral("printAction"), QKeySequence::Print,
@@ -501,9 +541,9 @@ void QuillmereDesk::buildMenus()
               QKeySequence(), [this] { restoreFromBackup(); });
     QAction* create =
         addAction(file, QStringLiteral("&Create Missing Databases"), QStringLiteral("createDatabasesAction"),
-                  QKeySequence(), [this] { createMissingDatabases(DatabaseLocator::creationDirectory()); });
+                  QKeySequence(), [this] { createMissingDatabases(m_session->dataFolder()); });
     create->setStatusTip(
-        QStringLiteral("Create an empty trips.db or locations.db beside the application when "
+        QStringLiteral("Create an empty trips.db or locations.db in the folder your data is kept in when "
                        "none is found."));
     file->addSeparator();
     QAction* quit = addAction(file, QStringLiteral("&Quit"), QStringLiteral("quitAction"),
@@ -654,8 +694,8 @@ bool QuillmereDesk::savePageAsPdf(QWidget* page)
 
 void QuillmereDesk::runStartBackup()
 {
-    const QString trips = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
-    const QString locations = DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName);
+    const QString trips = m_session->tripsPath();
+    const QString locations = m_session->locationsPath();
     // what a killed import, export, restore or backup left behind goes before the day's set is made
     DatabaseBackups::removeLeftovers(trips, locations);
     bool made = false; // a new set needs no word: the start screen's Last Backup shows it
@@ -685,8 +725,8 @@ void QuillmereDesk::restoreFromBackup()
                                      QStringLiteral(" This window only reads it; restore from that window."));
         return;
     }
-    const QString trips = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kTripsFileName);
-    const QString locations = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kLocationsFileName);
+    const QString trips = m_session->tripsTarget();
+    const QString locations = m_session->locationsTarget();
     QString folder = DatabaseBackups::backupFolderFor(trips, locations);
     if (folder.isEmpty())
         folder = QDir(QFileInfo(trips).absolutePath()).filePath(DatabaseBackups::kFolderName);
@@ -750,8 +790,8 @@ void QuillmereDesk::restoreChosenBackup(const QString& backupSetFolder)
     if (!UnsavedChanges::mayLeaveAll(this, pagesWithUnsavedChanges(), QStringLiteral("before restoring")))
         return;
     const QString when = set.stamp.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
-    const QString trips = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kTripsFileName);
-    const QString locations = DatabaseLocator::findOrDefaultDatabaseFile(DatabaseLocator::kLocationsFileName);
+    const QString trips = m_session->tripsTarget();
+    const QString locations = m_session->locationsTarget();
     const QString text =
         QStringLiteral("Restore the backup of ") + when +
         (set.reason.isEmpty() ? QString() : QStringLiteral(" (") + set.reason + QLatin1Char(')')) +
@@ -874,4 +914,106 @@ void QuillmereDesk::refreshPagesAfterImport()
     // stays the last status
     m_session->notifyTripsDataChanged(m_csvImportPage);
     m_startScreen->refreshStartScreen();
+}
+
+void QuillmereDesk::showDataFolder()
+{
+    if (m_dataFolderBar)
+        m_dataFolderBar->showFolder(m_session->dataFolder());
+}
+
+void QuillmereDesk::openRecentTrips(const QString& path)
+{
+    if (!QFileInfo(path).isFile()) {
+        UserPrompts::warning(this, QStringLiteral("Open Recent"),
+                             QStringLiteral("This trips.db is no longer there:\n") +
+                                 QDir::toNativeSeparators(path));
+        return;
+    }
+    // as Ctrl+O: on the Trips page, after asking about the trip being typed
+    goToPage(m_tripsPage);
+    if (!UnsavedChanges::mayLeave(this, *m_tripsPage))
+        return;
+    m_tripsPage->openTripsDatabase(path);
+}
+
+void QuillmereDesk::chooseDataFolder()
+{
+    const QString folder =
+        UserPrompts::existingFolder(this, QStringLiteral("Use Another Folder"), m_session->dataFolder());
+    if (!folder.isEmpty())
+        useDataFolder(folder);
+}
+
+namespace {
+
+// The files missing in folder: copies of the open ones, or empty ones. False when the driver cancelled or a
+// file could not be made (said already).
+bool provideFilesIn(QWidget* parent, const QString& folder, const QString& openTrips,
+                    const QString& openLocations)
+{
+    const QString title = QStringLiteral("Use Another Folder");
+    bool copy = false;
+    if (QFileInfo(openTrips).isFile() || QFileInfo(openLocations).isFile()) {
+        const QMessageBox::StandardButton answer = UserPrompts::choose(
+            parent, title,
+            QDir::toNativeSeparators(folder) +
+                QStringLiteral(
+                    " holds no trips.db or locations.db yet.\n\nCopy the files you work on now there, "
+                    "or start there with empty ones? The files you work on now stay where they are."),
+            {{QMessageBox::Yes, QStringLiteral("Copy My Data There")},
+             {QMessageBox::No, QStringLiteral("Start Empty There")},
+             {QMessageBox::Cancel, QStringLiteral("Cancel")}},
+            QMessageBox::Yes);
+        if (answer == QMessageBox::Cancel)
+            return false;
+        copy = answer == QMessageBox::Yes;
+    }
+    for (const bool trips : {true, false}) {
+        const QString name = trips ? DatabaseLocator::kTripsFileName : DatabaseLocator::kLocationsFileName;
+        const QString target = QDir(folder).filePath(name);
+        const QString source = trips ? openTrips : openLocations;
+        if (QFileInfo(target).isFile())
+            continue;
+        QString error;
+        const bool ok = copy && QFileInfo(source).isFile()
+                            ? DatabaseFileTransfer::copyDatabaseSafely(source, target, error)
+                            : DatabaseSchema::createDatabaseFileIfMissing(target, trips, nullptr, error);
+        if (!ok) {
+            UserPrompts::critical(parent, title,
+                                  QStringLiteral("Could not make ") + name + QStringLiteral(":\n") +
+                                      QDir::toNativeSeparators(target) + QStringLiteral("\n\n") + error);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool QuillmereDesk::useDataFolder(const QString& folder)
+{
+    const QString title = QStringLiteral("Use Another Folder");
+    const QString problem = DataFolder::problemWithFolder(folder);
+    if (!problem.isEmpty()) {
+        UserPrompts::critical(this, title, problem);
+        return false;
+    }
+    // the pages move to the folder's files: what is typed and unsaved is saved or let go first
+    if (!UnsavedChanges::mayLeaveAll(this, pagesWithUnsavedChanges(),
+                                     QStringLiteral("before using another folder")))
+        return false;
+    const QDir dir(folder);
+    const QString trips = QDir::cleanPath(dir.absoluteFilePath(DatabaseLocator::kTripsFileName));
+    const QString locations = QDir::cleanPath(dir.absoluteFilePath(DatabaseLocator::kLocationsFileName));
+    if ((!QFileInfo(trips).isFile() || !QFileInfo(locations).isFile()) &&
+        !provideFilesIn(this, folder, m_session->tripsPath(), m_session->locationsPath()))
+        return false;
+    AppSettings::saveChosenDataFolder(folder);
+    m_session->setTripsPath(trips);
+    m_session->setLocationsPath(locations);
+    m_startScreen->refreshStartScreen();
+    showStatus(QStringLiteral("Your data is now kept in ") +
+               QDir::toNativeSeparators(QDir::cleanPath(folder)));
+    return true;
 }

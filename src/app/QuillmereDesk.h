@@ -3,6 +3,10 @@
 #include <QMainWindow>
 
 class DatabaseSession;
+class DataFolderBar;
+namespace DataFolder {
+struct Inputs;
+}
 class QAction;
 class PageWithUnsavedChanges;
 enum class PageAction;
@@ -28,7 +32,10 @@ class QuillmereDesk : public QMainWindow
 {
     Q_OBJECT
 public:
+    // Works on the files found near the program (the working folder first).
     explicit QuillmereDesk(QWidget* parent = nullptr);
+    // Works on the files the start rule places (the program's start: command line, remembered files).
+    explicit QuillmereDesk(const DataFolder::Inputs& start, QWidget* parent = nullptr);
 
     void showStatus(const QString& text);
     void applyUiScale(int percent);
@@ -41,6 +48,14 @@ public:
 
     DatabaseSession* session() const { return m_session; }
     // File menu targets
+    // File > Open Recent: opens path as Ctrl+O does, after asking about the trip being typed.
+    void openRecentTrips(const QString& path);
+    // "Use Another Folder...": a folder chooser, then useDataFolder.
+    void chooseDataFolder();
+    // Keeps the data in folder from now on (remembered): its files, or copies of the open ones, or new
+    // empty ones. False when the driver cancelled or the folder cannot hold them.
+    bool useDataFolder(const QString& folder);
+    DataFolderBar* dataFolderBar() const { return m_dataFolderBar; }
     void restoreFromBackup();
     void restoreChosenBackup(const QString& backupSetFolder);
     // the window's saved size, place and splitters, put back onto a screen that exists now
@@ -69,7 +84,9 @@ protected:
     void backupAtQuit();
 
 private:
+    void startUp();
     void buildUi();
+    void showDataFolder();
     // the pages' signals to the window and to each other
     void connectPages();
     void fitIntoScreen();
@@ -117,6 +134,7 @@ private:
     QString m_startBackupText;
     QString m_pageTitle;
     StartScreen* m_startScreen = nullptr;
+    DataFolderBar* m_dataFolderBar = nullptr;
     TripsPage* m_tripsPage = nullptr;
     LocationsPage* m_locationsPage = nullptr;
     EditSettlementPage* m_editSettlementPage = nullptr;

@@ -288,14 +288,15 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
         return;
     QString target = sessionPath(texts.trips);
     if (target.isEmpty())
-        target = DatabaseLocator::findOrDefaultDatabaseFile(texts.fileName);
+        target = !m_session    ? DatabaseLocator::findOrDefaultDatabaseFile(texts.fileName)
+                 : texts.trips ? m_session->tripsTarget()
+                               : m_session->locationsTarget();
     if (target.trimmed().isEmpty()) {
         UserPrompts::critical(this, texts.importFailed, texts.noTarget);
         return;
     }
-    if (!BackupGuard::backupBefore(this, QStringLiteral("the Settings import"),
-                                   DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName),
-                                   DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName)))
+    if (!BackupGuard::backupBefore(this, QStringLiteral("the Settings import"), sessionPath(true),
+                                   sessionPath(false)))
         return;
     DatabaseLocator::closeAllSqliteConnections();
     QString error;

@@ -9,6 +9,8 @@ list(APPEND QM_UI_SOURCES
     app/RestoreBackupDialog.h app/RestoreBackupDialog.cpp
     app/PagePrinting.h app/PagePrinting.cpp
     app/OpenElsewhere.h app/OpenElsewhere.cpp
+    app/DataFolderBar.h app/DataFolderBar.cpp
+    app/RecentFilesMenu.h app/RecentFilesMenu.cpp
 )
 set(QM_UI_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/resources/QuillmereDesk.qrc)
 # the licence the About dialog shows, beside the program

@@ -1,19 +1,54 @@
 #include "common/AppSettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
 
 namespace AppSettings {
 namespace {
-const char* const kOrganization = "Tarnwick LLC";
-const char* const kApplication = "Quillmere Trip Organizer";
-const char* const kUiScaleKey = "appearance/uiScalePercent";
+const QString kUiScaleKey = QStringLiteral("appearance/uiScalePercent");
+const QString kMigratedKey = QStringLiteral("settings/readFromEarlierVersion");
+const QString kRecentKey = QStringLiteral("files/recentTrips");
+const QString kLastKey = QStringLiteral("files/lastTrips");
+const QString kChosenFolderKey = QStringLiteral("files/chosenDataFolder");
+
+QString cleanAbsolute(const QString& path)
+{
+    return path.trimmed().isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 } // namespace
+
+void useProgramNames()
+{
+    QCoreApplication::setOrganizationName(kOrganization);
+    QCoreApplication::setApplicationName(kApplication);
+}
+
+QSettings store()
+{
+    return QSettings(kOrganization, kApplication);
+}
+
+bool migrateOldSettings()
+{
+    QSettings current = store();
+    if (current.value(kMigratedKey).toBool())
+        return false;
+    QSettings old(kOldOrganization, kOldApplication);
+    const QStringList keys = old.allKeys();
+    for (const QString& key : keys)
+        if (!current.contains(key))
+            current.setValue(key, old.value(key));
+    // once only: a setting changed later is never overwritten by the old file again
+    current.setValue(kMigratedKey, true);
+    current.sync();
+    return !keys.isEmpty();
+}
 
 int clampUiScalePercent(int percent)
 {
@@ -26,16 +61,15 @@ int clampUiScalePercent(int percent)
 
 int loadUiScalePercent()
 {
-    QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
     // a stored text that is not a number reads as 0 and so clamps to 75, not to the default
-    const int stored = settings.value(QString::fromLatin1(kUiScaleKey), kDefaultUiScalePercent).toInt();
+    const int stored = store().value(kUiScaleKey, kDefaultUiScalePercent).toInt();
     return clampUiScalePercent(stored);
 }
 
 void saveUiScalePercent(int percent)
 {
-    QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
-    settings.setValue(QString::fromLatin1(kUiScaleKey), clampUiScalePercent(percent));
+    QSettings settings = store();
+    settings.setValue(kUiScaleKey, clampUiScalePercent(percent));
     settings.sync();
 }
 
@@ -58,14 +92,56 @@ int uiFontPointSize(int percent, double desktopPointSize)
 
 QByteArray loadWindowValue(const QString& key)
 {
-    QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
-    return settings.value(QStringLiteral("window/") + key).toByteArray();
+    return store().value(QStringLiteral("window/") + key).toByteArray();
 }
 
 void saveWindowValue(const QString& key, const QByteArray& value)
 {
-    QSettings settings(QString::fromLatin1(kOrganization), QString::fromLatin1(kApplication));
+    QSettings settings = store();
     settings.setValue(QStringLiteral("window/") + key, value);
+    settings.sync();
+}
+
+QStringList recentTripsFiles()
+{
+    return store().value(kRecentKey).toStringList().mid(0, kRecentFilesKept);
+}
+
+QString lastOpenedTrips()
+{
+    return store().value(kLastKey).toString();
+}
+
+void rememberOpenedTrips(const QString& path)
+{
+    const QString file = cleanAbsolute(path);
+    if (file.isEmpty())
+        return;
+    QSettings settings = store();
+    QStringList recent = settings.value(kRecentKey).toStringList();
+    recent.removeAll(file);
+    recent.prepend(file);
+    settings.setValue(kRecentKey, recent.mid(0, kRecentFilesKept));
+    settings.setValue(kLastKey, file);
+    settings.sync();
+}
+
+void clearRecentTripsFiles()
+{
+    QSettings settings = store();
+    settings.remove(kRecentKey);
+    settings.sync();
+}
+
+QString chosenDataFolder()
+{
+    return store().value(kChosenFolderKey).toString();
+}
+
+void saveChosenDataFolder(const QString& folder)
+{
+    QSettings settings = store();
+    settings.setValue(kChosenFolderKey, cleanAbsolute(folder));
     settings.sync();
 }
 

@@ -226,11 +226,6 @@ QString findDatabaseFile(const QString& fileName)
     return findDatabaseFileIn(fileName, QDir::currentPath(), applicationDirectory());
 }
 
-QString creationDirectory()
-{
-    return QDir::cleanPath(candidateDirectories(QDir::currentPath(), applicationDirectory()).constFirst());
-}
-
 QString findOrDefaultDatabaseFile(const QString& fileName)
 {
     const QString found = findDatabaseFile(fileName);

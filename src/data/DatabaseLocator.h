@@ -25,10 +25,9 @@ bool requireOpen(const QSqlDatabase& db, QString& errorText, const QString& clos
 QStringList candidateDirectories(const QString& workingDir, const QString& applicationDir);
 QString findDatabaseFileIn(const QString& fileName, const QString& workingDir, const QString& applicationDir);
 
+// Near the program only: the files a run works on are its session's (DataFolder's start rule), which may be
+// elsewhere, so code with a session asks it instead.
 QString findDatabaseFile(const QString& fileName);
-// Where a missing file is created: the first folder of the search order, the working folder (the run
-// command keeps the data there, not beside the program where a clean build would take it away).
-QString creationDirectory();
 QString findOrDefaultDatabaseFile(const QString& fileName);
 
 bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const QString& path,

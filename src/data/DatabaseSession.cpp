@@ -34,8 +34,46 @@ DatabaseSession::~DatabaseSession()
 
 void DatabaseSession::locateFiles()
 {
-    setTripsPath(DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName));
-    setLocationsPath(DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName));
+    if (m_placed) {
+        // the files of this run stay the files of this run: a second look does not move to other ones
+        setTripsPath(QFileInfo(tripsTarget()).isFile() ? tripsTarget() : QString());
+        setLocationsPath(QFileInfo(locationsTarget()).isFile() ? locationsTarget() : QString());
+        return;
+    }
+    const DataFolder::Placement placement =
+        DataFolder::place(m_startInputs ? *m_startInputs : DataFolder::nearbyInputs());
+    m_placedFolder = placement.folder;
+    m_placed = true;
+    setTripsPath(placement.tripsPath);
+    setLocationsPath(placement.locationsPath);
+}
+
+void DatabaseSession::setStartInputs(const DataFolder::Inputs& inputs)
+{
+    m_startInputs = inputs;
+    m_placed = false;
+}
+
+QString DatabaseSession::dataFolder() const
+{
+    if (!m_tripsPath.isEmpty())
+        return QFileInfo(m_tripsPath).absolutePath();
+    if (!m_placedFolder.isEmpty())
+        return m_placedFolder;
+    if (!m_locationsPath.isEmpty())
+        return QFileInfo(m_locationsPath).absolutePath();
+    return QDir::cleanPath(QDir::currentPath());
+}
+
+QString DatabaseSession::tripsTarget() const
+{
+    return hasTrips() ? m_tripsPath : QDir(dataFolder()).filePath(DatabaseLocator::kTripsFileName);
+}
+
+QString DatabaseSession::locationsTarget() const
+{
+    return hasLocations() ? m_locationsPath
+                          : QDir(dataFolder()).filePath(DatabaseLocator::kLocationsFileName);
 }
 
 void DatabaseSession::setTripsPath(const QString& path)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "data/DataFolder.h"
+
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <optional>
 
 class DatabaseFileLock;
 
@@ -20,9 +24,17 @@ public:
     bool hasTrips() const { return !m_tripsPath.isEmpty(); }
     bool hasLocations() const { return !m_locationsPath.isEmpty(); }
 
-    // Adopts the files found near the application (working folder first); a missing file leaves its path
-    // empty.
+    // Adopts the files the start rule places (DataFolder; without start inputs, the files found near the
+    // application, working folder first); a missing file leaves its path empty. Called again in the same
+    // run, it adopts the same files wherever they are now (a restore made them again).
     void locateFiles();
+    // What the start rule weighs: the command line, the remembered file and folder, the data location.
+    void setStartInputs(const DataFolder::Inputs& inputs);
+    // Where a missing file is made: beside the open trips.db, else the folder the start rule placed.
+    QString dataFolder() const;
+    // The file's path, or where it is made while missing: what backups, restores and creation work on.
+    QString tripsTarget() const;
+    QString locationsTarget() const;
     // The file every page works on from now; an empty path means none. Emits the file's opened signal.
     // The session takes the file's lock first: a trips.db that another window has open is read here and
     // never written (tripsOpenedReadOnly says so), and so is the locations.db opened with it.
@@ -61,4 +73,8 @@ private:
     QString m_readOnlyReason;
     QString m_tripsPath;
     QString m_locationsPath;
+    // none: the files near the application, looked for when locateFiles runs
+    std::optional<DataFolder::Inputs> m_startInputs;
+    QString m_placedFolder;
+    bool m_placed = false;
 };

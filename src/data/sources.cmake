@@ -6,6 +6,7 @@ list(APPEND QM_CORE_SOURCES
     data/SqlHelpers.h data/SqlHelpers.cpp
     data/TransactionScope.h data/TransactionScope.cpp
     data/DatabaseSession.h data/DatabaseSession.cpp
+    data/DataFolder.h data/DataFolder.cpp
     data/DatabaseBackups.h data/DatabaseBackups.cpp
     data/SchemaAudit.h data/SchemaAudit.cpp
     data/DatabaseFileLock.h data/DatabaseFileLock.cpp

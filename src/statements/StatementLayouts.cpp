@@ -1,5 +1,7 @@
 #include "statements/StatementWords.h"
 
+#include "common/AppSettings.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +16,7 @@ namespace {
 // the program's settings store (the same one AppSettings keeps the UI scale in)
 QSettings settingsStore()
 {
-    return QSettings(QStringLiteral("Tarnwick LLC"), QStringLiteral("Quillmere Trip Organizer"));
+    return AppSettings::store();
 }
 
 const QString kLayoutsKey = QStringLiteral("statements/taughtLayouts");

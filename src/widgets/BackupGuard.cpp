@@ -1,7 +1,6 @@
 #include "widgets/BackupGuard.h"
 
 #include "data/DatabaseBackups.h"
-#include "data/DatabaseLocator.h"
 #include "widgets/UserPrompts.h"
 
 #include <QFileInfo>
@@ -23,12 +22,6 @@ bool backupBefore(QWidget* parent, const QString& action, const QString& tripsPa
                                  QStringLiteral("A backup of the databases could not be made before ") +
                                      action + QStringLiteral(":\n\n") + error +
                                      QStringLiteral("\n\nContinue without a backup?")) == QMessageBox::Yes;
-}
-
-bool backupBefore(QWidget* parent, const QString& action)
-{
-    return backupBefore(parent, action, DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName),
-                        DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName));
 }
 
 } // namespace BackupGuard

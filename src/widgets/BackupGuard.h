@@ -10,7 +10,5 @@ namespace BackupGuard {
 
 bool backupBefore(QWidget* parent, const QString& action, const QString& tripsPath,
                   const QString& locationsPath);
-// The same for the two files found near the application.
-bool backupBefore(QWidget* parent, const QString& action);
 
 } // namespace BackupGuard

@@ -134,4 +134,14 @@ QString saveFileName(QWidget* parent, const QString& caption, const QString& dir
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
+QString existingFolder(QWidget* parent, const QString& caption, const QString& dir)
+{
+    if (currentHandler())
+        return currentHandler()(
+                   Prompt{
+                       Kind::OpenFolder, caption, dir, QMessageBox::NoButton, QMessageBox::NoButton, {}, {}})
+            .fileName;
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
 } // namespace UserPrompts

@@ -13,7 +13,7 @@ class QWidget;
 // install a handler that records each prompt and answers it from a script.
 namespace UserPrompts {
 
-enum class Kind { Critical, Warning, Information, Question, OpenFile, SaveFile };
+enum class Kind { Critical, Warning, Information, Question, OpenFile, SaveFile, OpenFolder };
 
 struct Prompt
 {
@@ -56,5 +56,7 @@ QMessageBox::StandardButton choose(QWidget* parent, const QString& title, const 
                                    const ButtonTexts& buttons, QMessageBox::StandardButton defaultButton);
 QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+// A folder that exists; empty when the dialog was cancelled (tests answer with answerFile).
+QString existingFolder(QWidget* parent, const QString& caption, const QString& dir);
 
 } // namespace UserPrompts

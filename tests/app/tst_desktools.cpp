@@ -106,8 +106,7 @@ private Q_SLOTS:
     void init()
     {
         AppSettings::saveUiScalePercent(100);
-        QSettings(QStringLiteral("Tarnwick LLC"), QStringLiteral("Quillmere Trip Organizer"))
-            .remove(QStringLiteral("window"));
+        AppSettings::store().remove(QStringLiteral("window"));
     }
 
     void shortcutsReachTheirActions_data()

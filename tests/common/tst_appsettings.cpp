@@ -1,5 +1,9 @@
 #include "common/AppSettings.h"
 
+#include "support/ScratchSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTest>
 
@@ -8,10 +12,7 @@ class TestAppSettings : public QObject
     Q_OBJECT
 
 private:
-    static QSettings store()
-    {
-        return QSettings(QStringLiteral("Tarnwick LLC"), QStringLiteral("Quillmere Trip Organizer"));
-    }
+    static QSettings store() { return AppSettings::store(); }
 
 private Q_SLOTS:
     void clampAndFont_data()
@@ -81,6 +82,73 @@ private Q_SLOTS:
         AppSettings::saveUiScalePercent(saved);
         QCOMPARE(store().value(QStringLiteral("appearance/uiScalePercent")).toInt(), read);
         QCOMPARE(AppSettings::loadUiScalePercent(), read);
+    }
+
+    // a driver who updates keeps his UI scale, window placement and remembered choices
+    void earlierSettingsAreReadOnce()
+    {
+        ScratchSettings scratch;
+        const QByteArray geometry("\x01\xd9\xd0\xcb\x00\x03", 6);
+        {
+            QSettings old(AppSettings::kOldOrganization, AppSettings::kOldApplication);
+            old.setValue(QStringLiteral("appearance/uiScalePercent"), 125);
+            old.setValue(QStringLiteral("window/geometry"), geometry);
+            old.setValue(QStringLiteral("csvHeaders/abc123"), QStringList{QStringLiteral("date|")});
+            old.setValue(QStringLiteral("statements/taughtLayouts"), QStringLiteral("[]"));
+            old.sync();
+        }
+        {
+            // a key the new store already holds is its own
+            QSettings current = store();
+            current.setValue(QStringLiteral("statements/taughtLayouts"), QStringLiteral("[{}]"));
+        }
+        QVERIFY(AppSettings::migrateOldSettings());
+        QCOMPARE(AppSettings::loadUiScalePercent(), 125);
+        QCOMPARE(AppSettings::loadWindowValue(QStringLiteral("geometry")), geometry);
+        QCOMPARE(store().value(QStringLiteral("csvHeaders/abc123")).toStringList(),
+                 QStringList{QStringLiteral("date|")});
+        QCOMPARE(store().value(QStringLiteral("statements/taughtLayouts")).toString(),
+                 QStringLiteral("[{}]"));
+
+        // once: what the driver changes afterwards is not overwritten at the next start
+        AppSettings::saveUiScalePercent(90);
+        QVERIFY(!AppSettings::migrateOldSettings());
+        QCOMPARE(AppSettings::loadUiScalePercent(), 90);
+        // the old file is left for an older copy of the program
+        QCOMPARE(QSettings(AppSettings::kOldOrganization, AppSettings::kOldApplication)
+                     .value(QStringLiteral("appearance/uiScalePercent"))
+                     .toInt(),
+                 125);
+        // the new names make folders without spaces
+        QVERIFY(
+            QFileInfo::exists(scratch.path() + QStringLiteral("/tarnwick/quillmere-trip-organizer.conf")));
+    }
+
+    void nothingToReadOnAFirstStart()
+    {
+        ScratchSettings scratch;
+        QVERIFY(!AppSettings::migrateOldSettings());
+        QCOMPARE(AppSettings::loadUiScalePercent(), 100);
+    }
+
+    void recentFilesKeepTheNewestFirst()
+    {
+        ScratchSettings scratch;
+        for (int i = 1; i <= AppSettings::kRecentFilesKept + 2; ++i)
+            AppSettings::rememberOpenedTrips(QStringLiteral("/data/%1/trips.db").arg(i));
+        // one opened again moves to the front instead of showing twice
+        AppSettings::rememberOpenedTrips(QStringLiteral("/data/5/../5/trips.db"));
+        const QStringList recent = AppSettings::recentTripsFiles();
+        QCOMPARE(recent.size(), AppSettings::kRecentFilesKept);
+        QCOMPARE(recent.first(), QStringLiteral("/data/5/trips.db"));
+        QCOMPARE(recent.at(1), QStringLiteral("/data/8/trips.db"));
+        QCOMPARE(recent.count(QStringLiteral("/data/5/trips.db")), 1);
+        QVERIFY(!recent.contains(QStringLiteral("/data/2/trips.db")));
+        QCOMPARE(AppSettings::lastOpenedTrips(), QStringLiteral("/data/5/trips.db"));
+        // clearing the list keeps the file that opens at the next start
+        AppSettings::clearRecentTripsFiles();
+        QVERIFY(AppSettings::recentTripsFiles().isEmpty());
+        QCOMPARE(AppSettings::lastOpenedTrips(), QStringLiteral("/data/5/trips.db"));
     }
 };
 

@@ -1,10 +1,13 @@
+#include "data/DataFolder.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "data/SqlHelpers.h"
 #include "data/TransactionScope.h"
 #include "support/TestDatabases.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -50,6 +53,32 @@ private Q_SLOTS:
         QVERIFY(!session.openTrips(db, QStringLiteral("trips_connection"), error));
         QCOMPARE(error, QStringLiteral("Database path is blank."));
         QVERIFY(!session.tripsHeldByOtherProgram());
+    }
+
+    // The start rule places the files once; a later look (after a restore) keeps the files of the run, even
+    // when the driver opened another one since, and a missing file is made in the folder the rule placed.
+    void theFilesOfARunStayItsFiles()
+    {
+        TestDatabases named;
+        TestDatabases other;
+        TestDatabases location(false);
+        QVERIFY(QFile::remove(named.locationsPath()));
+        DataFolder::Inputs inputs;
+        inputs.fileArgument = named.tripsPath();
+        inputs.workingDir = location.dir();
+        inputs.applicationDir = location.dir();
+        inputs.dataLocation = location.dir();
+        DatabaseSession session;
+        session.setStartInputs(inputs);
+        session.locateFiles();
+        QCOMPARE(session.tripsPath(), named.tripsPath());
+        QVERIFY(!session.hasLocations());
+        QCOMPARE(session.locationsTarget(), named.locationsPath()); // made beside the trips.db of the run
+
+        session.setTripsPath(other.tripsPath()); // as Ctrl+O
+        session.locateFiles();
+        QCOMPARE(session.tripsPath(), other.tripsPath());
+        QCOMPARE(session.dataFolder(), QDir::cleanPath(other.dir()));
     }
 
     void dataChangesNameTheirSource()

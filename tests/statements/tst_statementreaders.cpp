@@ -1,3 +1,4 @@
+#include "common/AppSettings.h"
 #include "statements/PdfTextExtractor.h"
 #include "statements/SettlementParser.h"
 #include "statements/StatementRecordReader.h"
@@ -166,7 +167,7 @@ private Q_SLOTS:
 void TestStatementReaders::init()
 {
     // each case starts without taught layouts
-    QSettings(QStringLiteral("Tarnwick LLC"), QStringLiteral("Quillmere Trip Organizer")).clear();
+    AppSettings::store().clear();
 }
 
 void TestStatementReaders::carrierAmount_data()

@@ -48,15 +48,17 @@ UserPrompts::Answer ScriptedPrompts::handle(const UserPrompts::Prompt& prompt)
     // a box with more than an OK button asks something, whatever its icon
     const bool needsScript =
         prompt.kind == UserPrompts::Kind::Question || prompt.buttons != QMessageBox::Ok ||
-        prompt.kind == UserPrompts::Kind::OpenFile || prompt.kind == UserPrompts::Kind::SaveFile;
+        prompt.kind == UserPrompts::Kind::OpenFile || prompt.kind == UserPrompts::Kind::SaveFile ||
+        prompt.kind == UserPrompts::Kind::OpenFolder;
     if (!needsScript)
         return UserPrompts::Answer{QMessageBox::Ok, QString()};
     if (m_answers.isEmpty()) {
         const QByteArray message =
             ("Unscripted " + kindName(prompt.kind) + " \"" + prompt.title + "\": " + prompt.text).toUtf8();
         QTest::qFail(message.constData(), __FILE__, __LINE__);
-        const bool isBox =
-            prompt.kind != UserPrompts::Kind::OpenFile && prompt.kind != UserPrompts::Kind::SaveFile;
+        const bool isBox = prompt.kind != UserPrompts::Kind::OpenFile &&
+                           prompt.kind != UserPrompts::Kind::SaveFile &&
+                           prompt.kind != UserPrompts::Kind::OpenFolder;
         return UserPrompts::Answer{isBox ? QMessageBox::Cancel : QMessageBox::NoButton, QString()};
     }
     return m_answers.dequeue();
@@ -77,6 +79,8 @@ QString kindName(UserPrompts::Kind kind)
         return QStringLiteral("open-file dialog");
     case UserPrompts::Kind::SaveFile:
         return QStringLiteral("save-file dialog");
+    case UserPrompts::Kind::OpenFolder:
+        return QStringLiteral("folder dialog");
     }
     return QString();
 }

@@ -1,5 +1,7 @@
-// The set-up program's command line: help is shown, not taken for a folder, and a wrong command line is
-// refused with the usage before anything is created.
+// The set-up program's command line: help and the version are shown, not taken for a folder, and a wrong
+// command line is refused with the usage before anything is created.
+
+#include "common/AppIdentity.h"
 
 #include <QDir>
 #include <QProcess>
@@ -18,19 +20,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stdoutStart");
         QTest::addColumn<QString>("stderrStart");
         QTest::addColumn<QStringList>("created");
-        const QString usage =
-            QStringLiteral("Usage: quillmere-dbinit [--demo-years N [--copies C]] [--] FOLDER\n");
+        // the program is named as typed, not by the path it was started from
+        const QString usage = QStringLiteral("Usage: quillmere-dbinit [options] [--] FOLDER\n");
+        const QString version = QStringLiteral("quillmere-dbinit " QUILLMERE_VERSION "\n");
         QTest::newRow("-h") << QStringList{"-h"} << 0 << usage << QString() << QStringList();
         QTest::newRow("--help after a folder")
             << QStringList{"data", "--help"} << 0 << usage << QString() << QStringList();
+        QTest::newRow("--version beside a folder")
+            << QStringList{"--version", "data"} << 0 << version << QString() << QStringList();
+        QTest::newRow("-v") << QStringList{"-v"} << 0 << version << QString() << QStringList();
         QTest::newRow("unknown short option")
-            << QStringList{"-x", "data"} << 2 << QString() << QStringLiteral("Unknown option: -x\n\n") + usage
-            << QStringList();
+            << QStringList{"-x", "data"} << 2 << QString()
+            << QStringLiteral("Unknown option 'x'.\n\n") + usage << QStringList();
         QTest::newRow("unknown long option")
             << QStringList{"--force", "data"} << 2 << QString()
-            << QStringLiteral("Unknown option: --force\n\n") + usage << QStringList();
+            << QStringLiteral("Unknown option 'force'.\n\n") + usage << QStringList();
         QTest::newRow("demo years without a number")
             << QStringList{"data", "--demo-years"} << 2 << QString()
+            << QStringLiteral("Missing value after '--demo-years'.\n\n") + usage << QStringList();
+        QTest::newRow("demo years above 100")
+            << QStringList{"data", "--demo-years", "101"} << 2 << QString()
             << QStringLiteral("--demo-years needs a number from 1 to 100.\n\n") + usage << QStringList();
         QTest::newRow("no folder") << QStringList() << 2 << QString()
                                    << QStringLiteral("Give the folder for trips.db and locations.db.\n\n") +
@@ -65,8 +74,8 @@ private Q_SLOTS:
         const QString err = QString::fromUtf8(dbinit.readAllStandardError());
         QCOMPARE(dbinit.exitCode(), exitCode);
         QVERIFY2(out.startsWith(stdoutStart), qPrintable(out));
-        if (stdoutStart.isEmpty())
-            QCOMPARE(out, QString());
+        if (stdoutStart.isEmpty() || stdoutStart.startsWith(QStringLiteral("quillmere-dbinit ")))
+            QCOMPARE(out, stdoutStart);
         QCOMPARE(err.left(stderrStart.size()), stderrStart);
 
         QStringList files;

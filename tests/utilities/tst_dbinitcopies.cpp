@@ -136,7 +136,7 @@ private Q_SLOTS:
         const Run run = dbinit(arguments << folder);
         QCOMPARE(run.exitCode, 2); // a wrong command line, answered with the usage
         QVERIFY2(run.err.startsWith(message + QLatin1Char('\n')), qPrintable(run.err));
-        QVERIFY(run.err.contains(QStringLiteral("--copies C")));
+        QVERIFY(run.err.contains(QStringLiteral("--copies <C>")));
         QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
     }
 };
