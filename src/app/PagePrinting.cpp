@@ -8,9 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QGraphicsScene>
 #include <QLabel>
-#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -35,19 +33,8 @@ void addTable(PrintableReport::Content& content, const QTableView* table, const 
 
 QImage chartImage(ReportsPage* reports)
 {
-    if (!reports || !reports->chartScene())
-        return QImage();
-    QGraphicsScene* scene = reports->chartScene();
-    const QRectF area = scene->itemsBoundingRect();
-    if (scene->items().isEmpty() || area.isEmpty())
-        return QImage();
-    // twice the screen size so the printed lines stay sharp
-    QImage image((area.size() * 2).toSize(), QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    scene->render(&painter, QRectF(QPointF(0, 0), image.size()), area);
-    return image;
+    // painted again in paper's colours: a dark screen theme stays off the page
+    return reports ? reports->paperChart() : QImage();
 }
 
 } // namespace

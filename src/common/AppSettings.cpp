@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cmath>
 
 namespace AppSettings {
 namespace {
@@ -70,8 +75,19 @@ void saveUiScalePercent(int percent)
 
 int uiFontPointSize(int percent)
 {
-    const int size = (clampUiScalePercent(percent) * 10) / 100;
-    return size < 9 ? 8 : size;
+    // the platform's general font, whatever the program set as its own since
+    double desktop = 10.0;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const double points = QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF();
+        if (points > 0)
+            desktop = points;
+    }
+    return uiFontPointSize(percent, desktop);
+}
+
+int uiFontPointSize(int percent, double desktopPointSize)
+{
+    return std::max(6, int(std::lround(desktopPointSize * clampUiScalePercent(percent) / 100.0)));
 }
 
 QByteArray loadWindowValue(const QString& key)

@@ -36,7 +36,9 @@ bool migrateOldSettings();
 int clampUiScalePercent(int percent);
 int loadUiScalePercent();
 void saveUiScalePercent(int percent);
+// The UI's point size at this scale: 100% is the desktop's own font size.
 int uiFontPointSize(int percent);
+int uiFontPointSize(int percent, double desktopPointSize);
 
 // Saved window states under "window/" + key; empty when none was saved.
 QByteArray loadWindowValue(const QString& key);

@@ -1,5 +1,7 @@
 #include "common/CsvReader.h"
 
+#include "common/Money.h"
+
 #include <QFile>
 #include <QMap>
 #include <QStringDecoder>
@@ -82,16 +84,15 @@ struct CsvScan
     {
         const qsizetype column = record.size() + 1;
         if (limits.maxCellLength > 0 && fieldLength > limits.maxCellLength)
-            return fail(QStringLiteral("Line %1, column %2: the cell has %L3 characters; a cell may have at "
-                                       "most %L4.")
+            return fail(QStringLiteral("Line %1, column %2: the cell has %3 characters; a cell may have at "
+                                       "most %4.")
                             .arg(recordLine)
                             .arg(column)
-                            .arg(fieldLength)
-                            .arg(limits.maxCellLength));
+                            .arg(formatCount(fieldLength), formatCount(limits.maxCellLength)));
         if (limits.maxColumns > 0 && column > limits.maxColumns)
-            return fail(QStringLiteral("Line %1 has more than %L2 columns; a file may have at most %L2.")
+            return fail(QStringLiteral("Line %1 has more than %2 columns; a file may have at most %2.")
                             .arg(recordLine)
-                            .arg(limits.maxColumns));
+                            .arg(formatCount(limits.maxColumns)));
         if (!isBlank(field))
             filled = column;
         // a copy of its own size: the cell grew a character at a time, with room to spare, and a file's
@@ -107,10 +108,9 @@ struct CsvScan
         if (!endField())
             return false;
         if (limits.maxFilledCells > 0 && filled > limits.maxFilledCells)
-            return fail(QStringLiteral("Line %1 has %L2 filled cells; a row may have at most %L3.")
+            return fail(QStringLiteral("Line %1 has %2 filled cells; a row may have at most %3.")
                             .arg(recordLine)
-                            .arg(filled)
-                            .arg(limits.maxFilledCells));
+                            .arg(formatCount(filled), formatCount(limits.maxFilledCells)));
         out << QStringList(record.cbegin(), record.cend()); // as long as the record, no longer
         record.clear();
         filled = 0;

@@ -45,9 +45,30 @@ QString totalRevenueCpmDefinition()
                           "settlement revenue, \u00F7 total miles");
 }
 
+namespace {
+
+// "," only between groups of three digits before the point: "12,5" (a decimal comma) and "1.234,50"
+// would otherwise read as 125 and 1.2345
+bool groupedAsShown(const QString& typed)
+{
+    if (!typed.contains(QLatin1Char(',')))
+        return true;
+    static const QRegularExpression grouped(
+        QStringLiteral("^[\\s$(\\-]*\\d{1,3}(,\\d{3})+(\\.\\d*)?[\\s)]*(/?(mi|hr|gal)\\s*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return grouped.match(typed).hasMatch();
+}
+
+} // namespace
+
 double parseTypedNumber(const QString& text, bool* ok, unsigned forms)
 {
     QString cleaned = text.trimmed();
+    if (!groupedAsShown(cleaned)) {
+        if (ok)
+            *ok = false;
+        return 0.0;
+    }
     cleaned.remove(QLatin1Char(','));
     if (forms & Units) {
         for (const char* unit : {"/mi", "/hr", "mi", "hr"})
@@ -108,7 +129,7 @@ bool readTypedFigure(const QString& fieldName, const QString& text, double& valu
     }
     bool ok = false;
     const double number = parseTypedNumber(typed, &ok, DollarSign | Parentheses);
-    if (!ok) {
+    if (!ok || !groupedAsShown(typed)) {
         QString shown = typed;
         if (shown.size() > 40)
             shown = shown.left(40) + QChar(0x2026);
@@ -127,7 +148,8 @@ QString refusedFigureTitle(const QString& text)
 {
     bool number = false;
     parseTypedNumber(text.trimmed(), &number, DollarSign | Parentheses);
-    return number ? QStringLiteral("Figure Too Large") : QStringLiteral("Not a Number");
+    return number && groupedAsShown(text.trimmed()) ? QStringLiteral("Figure Too Large")
+                                                    : QStringLiteral("Not a Number");
 }
 
 QString formatFixed(double value, int decimals)
@@ -141,23 +163,48 @@ QString formatFixed(double value, int decimals)
     return text;
 }
 
+QString formatGrouped(double value, int decimals)
+{
+    QString text = formatFixed(value, decimals);
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const qsizetype digitsStart = negative ? 1 : 0;
+    qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        point = text.size();
+    // only plain digits are grouped: an infinite or not-a-number text stays as it is
+    for (qsizetype i = digitsStart; i < point; ++i)
+        if (!text.at(i).isDigit())
+            return text;
+    for (qsizetype at = point - 3; at > digitsStart; at -= 3)
+        text.insert(at, QLatin1Char(','));
+    return text;
+}
+
+QString formatCount(qint64 count)
+{
+    return formatGrouped(double(count), 0);
+}
+
 QString formatMoney(double value)
 {
-    return QStringLiteral("$") + formatFixed(value, 2);
+    // the sign follows the amount as shown: -0.001 reads $0.00, not -$0.00
+    const QString digits = formatGrouped(value, 2);
+    if (digits.startsWith(QLatin1Char('-')))
+        return QStringLiteral("-$") + digits.mid(1);
+    return QStringLiteral("$") + digits;
 }
 
 QString formatSignedMoney(double value)
 {
-    const double rounded = roundCents(value);
-    const QString digits = QLocale().toString(std::fabs(std::isfinite(rounded) ? rounded : value), 'f', 2);
-    // the sign follows the amount as shown: -0.001 reads $0.00, not -$0.00
-    const bool negative = value < 0 && roundCents(value) != 0;
-    return (negative ? QStringLiteral("-$") : QStringLiteral("$")) + digits;
+    return formatMoney(value);
 }
 
 QString formatPricePerGallon(double value)
 {
-    return QStringLiteral("$") + formatFixed(value, 4);
+    const QString digits = formatFixed(value, 4);
+    if (digits.startsWith(QLatin1Char('-')))
+        return QStringLiteral("-$") + digits.mid(1);
+    return QStringLiteral("$") + digits;
 }
 
 QString databaseValueText(const QVariant& value)

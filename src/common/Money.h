@@ -56,7 +56,8 @@ double parseNumberField(const QString& text);
 double parseMoneyField(const QString& text);
 
 // A figure field as the driver typed it (miles, percentages, amounts): blank is 0; "1,234.50",
-// "$1,234.50", "(12.30)" and "-12.30" are numbers. Anything else is refused: false, value untouched, and
+// "$1,234.50", "(12.30)" and "-12.30" are numbers, in the one form whatever the locale: a "," that groups
+// no thousands ("12,5", "1.234,50") makes no number. Anything else is refused: false, value untouched, and
 // errorText "Empty Miles: 'abc' is not a number" (fieldName first). A figure too large to store is
 // refused too (figureTooLargeText).
 bool readTypedFigure(const QString& fieldName, const QString& text, double& value, QString& errorText);
@@ -72,16 +73,23 @@ bool isStorableFigure(double value);
 // The warning for a refused figure: what (for example "Linehaul") and the text as typed.
 QString figureTooLargeText(const QString& what, const QString& typed);
 
-// "$" + fixed two decimals, "." as decimal point, no grouping, whatever the locale: $-12.50.
+// The one money and number form of every page, print, PDF and export, whatever the locale: "," groups
+// the thousands, "." is the decimal point, and a negative amount puts its sign before the "$".
+// "$1,234.50", "-$12.50"; -0.001 reads "$0.00".
 QString formatMoney(double value);
-// "-$" or "$" + the absolute value in the system locale with two decimals and digit grouping.
+// The same form as formatMoney (kept for the pages that asked for a signed amount).
 QString formatSignedMoney(double value);
-// Fixed notation, "." as decimal point, no grouping (miles, CPM, hours: 2; gallons: 3; prices: 4).
+// Fixed notation, "." as decimal point, no grouping (miles, CPM, hours: 2; gallons: 3; prices: 4): the
+// form of a figure put back into a field to edit.
 QString formatFixed(double value, int decimals);
 inline QString formatNumber2(double value)
 {
     return formatFixed(value, 2);
 }
+// formatFixed with "," grouping the thousands: "1,234.50", "-12,345.6".
+QString formatGrouped(double value, int decimals);
+// A count with "," grouping: "1,234".
+QString formatCount(qint64 count);
 // Price per gallon "$1.2345"; in the fuel summary with "/gal".
 QString formatPricePerGallon(double value);
 

@@ -1,6 +1,7 @@
 #include "common/PrintableReport.h"
 
 #include "common/CsvWriter.h"
+#include "common/ThemeColors.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -33,13 +34,15 @@ QString tableHtml(const Table& table)
         html += QStringLiteral("<p><i>No rows.</i></p>");
         return html;
     }
-    html +=
-        QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\" "
-                       "style=\"border-collapse: collapse; border-color: #999999; font-size: 7.5pt;\"><tr>");
+    const QPalette paper = ThemeColors::paperPalette();
+    html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\" "
+                           "style=\"border-collapse: collapse; border-color: %1; font-size: 7.5pt;\"><tr>")
+                .arg(paper.color(QPalette::Mid).name());
     for (int c = 0; c < model->columnCount(); ++c)
-        html += QStringLiteral("<th bgcolor=\"#e8e8e8\" align=\"left\">") +
-                CsvWriter::headerText(model->headerData(c, Qt::Horizontal).toString()).toHtmlEscaped() +
-                QStringLiteral("</th>");
+        html +=
+            QStringLiteral("<th bgcolor=\"%1\" align=\"left\">").arg(paper.color(QPalette::Button).name()) +
+            CsvWriter::headerText(model->headerData(c, Qt::Horizontal).toString()).toHtmlEscaped() +
+            QStringLiteral("</th>");
     html += QStringLiteral("</tr>");
     for (int r = 0; r < model->rowCount(); ++r) {
         html += QStringLiteral("<tr>");
@@ -65,8 +68,9 @@ QString toHtml(const Content& content)
     QString html = QStringLiteral("<html><body style=\"font-family: sans-serif; font-size: 9pt;\">");
     html += QStringLiteral("<h2>") + content.title.toHtmlEscaped() + QStringLiteral("</h2>");
     if (!content.subtitle.isEmpty())
-        html += QStringLiteral("<p style=\"color: #555555;\">") + content.subtitle.toHtmlEscaped() +
-                QStringLiteral("</p>");
+        html += QStringLiteral("<p style=\"color: %1;\">")
+                    .arg(ThemeColors::paperPalette().color(QPalette::Dark).name()) +
+                content.subtitle.toHtmlEscaped() + QStringLiteral("</p>");
     if (!content.summary.trimmed().isEmpty())
         html +=
             QStringLiteral("<pre style=\"font-family: monospace; font-size: 8pt; white-space: pre-wrap;\">") +

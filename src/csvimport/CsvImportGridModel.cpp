@@ -16,18 +16,19 @@ constexpr int kCandidates = 8;
 // the palette's text stays on a hue mixed into its own base, in light and dark themes alike
 QVariant tintOf(Verdict verdict)
 {
+    using ThemeColors::RowMark;
     const QPalette palette = QGuiApplication::palette();
     switch (verdict) {
     case Verdict::Refused:
-        return ThemeColors::tintOf(palette, QColor(0xE0, 0x40, 0x50));
+        return ThemeColors::rowTint(palette, RowMark::Refused);
     case Verdict::Duplicate:
-        return ThemeColors::tintOf(palette, QColor(0xF0, 0xC0, 0x30));
+        return ThemeColors::rowTint(palette, RowMark::Duplicate);
     case Verdict::ChooseTrip:
-        return ThemeColors::tintOf(palette, QColor(0x40, 0x80, 0xE0));
+        return ThemeColors::rowTint(palette, RowMark::ChooseTrip);
     case Verdict::New:
         break;
     }
-    return ThemeColors::tintOf(palette, QColor(0x40, 0xB0, 0x60));
+    return ThemeColors::rowTint(palette, RowMark::Accepted);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "csvimport/CsvImportPage.h"
 
+#include "common/Money.h"
 #include "csvimport/CsvExport.h"
 #include "csvimport/CsvImportGridModel.h"
 #include "data/DatabaseLocator.h"
@@ -320,8 +321,8 @@ bool CsvImportPage::loadFile(const QString& path)
     const FileSize size = measureFile(path);
     if (size.large) {
         const QString extent = size.bytes > kLargeFileBytes
-                                   ? QStringLiteral("%L1 MB").arg(double(size.bytes) / 1e6, 0, 'f', 1)
-                                   : QStringLiteral("%L1 rows").arg(size.lines - 1);
+                                   ? formatGrouped(double(size.bytes) / 1e6, 1) + QStringLiteral(" MB")
+                                   : formatCount(size.lines - 1) + QStringLiteral(" rows");
         const QString text =
             QStringLiteral("%1 is a large file (%2). Reading it may take minutes and much memory; the "
                            "page shows how far it is and can stop it.\n\nRead it anyway?")

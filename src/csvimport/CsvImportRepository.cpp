@@ -739,7 +739,7 @@ QString quotedText(const QString& text)
 {
     if (text.size() <= kMaxQuotedLength)
         return QLatin1Char('\'') + text + QLatin1Char('\'');
-    return QStringLiteral("'%1…' (%L2 characters)").arg(text.left(40)).arg(text.size());
+    return QStringLiteral("'%1…' (%2 characters)").arg(text.left(40), formatCount(text.size()));
 }
 
 bool readMoney(const QString& text, double& value)
@@ -845,9 +845,9 @@ bool readStops(const QString& text, QList<StopEntry>& stops, QString& problem)
             return false;
         }
         if (entry.code.size() > TextLimits::kLocationCode) {
-            problem = QStringLiteral("A stop's location code has %L1 characters; a location code may have at "
+            problem = QStringLiteral("A stop's location code has %1 characters; a location code may have at "
                                      "most %2.")
-                          .arg(entry.code.size())
+                          .arg(formatCount(entry.code.size()))
                           .arg(TextLimits::kLocationCode);
             return false;
         }
@@ -943,10 +943,9 @@ struct RowReader
     bool withinBounds(int c, const QString& cell)
     {
         if (cell.size() > kMaxCellLength) {
-            problems << QStringLiteral("Column %1 has %L2 characters; a cell may have at most %L3.")
+            problems << QStringLiteral("Column %1 has %2 characters; a cell may have at most %3.")
                             .arg(c + 1)
-                            .arg(cell.size())
-                            .arg(kMaxCellLength);
+                            .arg(formatCount(cell.size()), formatCount(kMaxCellLength));
             return false;
         }
         if (std::any_of(cell.cbegin(), cell.cend(), [](QChar ch) {
@@ -983,9 +982,8 @@ struct RowReader
     {
         if (text.size() <= limit)
             return false;
-        problems << QStringLiteral("%1 has %L2 characters; it may have at most %3.")
-                        .arg(what)
-                        .arg(text.size())
+        problems << QStringLiteral("%1 has %2 characters; it may have at most %3.")
+                        .arg(what, formatCount(text.size()))
                         .arg(limit);
         return true;
     }

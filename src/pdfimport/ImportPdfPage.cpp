@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -26,7 +27,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -39,12 +39,13 @@
 
 namespace {
 
-using ThemeColors::tintOf;
+using ThemeColors::RowMark;
+using ThemeColors::rowTint;
 using ThemeColors::warningColor;
 
 QString grouped(double value, int decimals)
 {
-    return QLocale(QLocale::English).toString(value, 'f', decimals);
+    return formatGrouped(value, decimals);
 }
 
 QString sumFigure(const StatementSum& sum, double value)
@@ -226,8 +227,8 @@ ImportPdfPage::ImportPdfPage(DatabaseSession* session, QWidget* parent) : QWidge
         if (role == Qt::BackgroundRole) {
             const QPalette& palette = m_reviewGrid->palette();
             if (stored && r.suspectReason.isEmpty())
-                return tintOf(palette, palette.color(QPalette::Mid));
-            return tintOf(palette, r.mended ? QColor(80, 150, 255) : QColor(255, 190, 0));
+                return rowTint(palette, RowMark::AlreadyStored);
+            return rowTint(palette, r.mended ? RowMark::Mended : RowMark::NeedsLook);
         }
         if (role == Qt::ToolTipRole) {
             QStringList tips;
@@ -525,6 +526,17 @@ QStringList ImportPdfPage::reconciliationLines() const
     for (const StatementSum& sum : m_review.sums)
         lines << reconciliationLine(sum);
     return lines;
+}
+
+void ImportPdfPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // the difference's red and the rows' tints are made for the theme: a new theme makes them anew
+    if (event->type() == QEvent::PaletteChange && m_reconciliationLabel) {
+        updateReconciliation();
+        if (m_reviewGrid)
+            m_reviewGrid->viewport()->update();
+    }
 }
 
 void ImportPdfPage::updateReconciliation()

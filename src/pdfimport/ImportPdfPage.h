@@ -65,6 +65,9 @@ Q_SIGNALS:
     // a line for the window's status bar (a finished export)
     void statusMessage(const QString& text);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     PageActions m_actions{this};
     QString tripsPath() const;

@@ -13,10 +13,6 @@
 namespace ReportChart {
 namespace {
 
-const QColor kPlotBackground(250, 250, 250);
-const QColor kGrid(220, 220, 220);
-const QColor kZeroLine(120, 120, 120);
-
 constexpr double kPlotLeft = 86.0;
 constexpr double kPlotTop = 54.0;
 
@@ -47,12 +43,12 @@ QRectF atLeast24(QRectF area)
 QString valueText(const ReportData& report, double value)
 {
     if (report.isMiles)
-        return QString::number(static_cast<qint64>(roundTo(value, 0)));
+        return formatCount(static_cast<qint64>(roundTo(value, 0)));
     if (report.isPerMile)
         return formatPerMile(value);
     if (report.isCurrency)
         return formatMoney(value);
-    return formatNumber2(value);
+    return formatGrouped(value, 2);
 }
 
 QString metricDescription(const QString& seriesName)
@@ -130,13 +126,6 @@ ValueRange valueRange(const ReportData& report, bool bars)
     return {low, high};
 }
 
-QColor seriesColour(int index)
-{
-    static const QColor colours[] = {QColor(30, 90, 180), QColor(190, 70, 40), QColor(30, 150, 80),
-                                     QColor(130, 80, 180), QColor(210, 150, 20)};
-    return colours[((index % 5) + 5) % 5];
-}
-
 QSize imageSize(const QSize& viewport)
 {
     return QSize(std::max(viewport.width() - 8, 760), std::max(viewport.height() - 8, 620));
@@ -152,9 +141,12 @@ namespace {
 // What every step of painting one chart shares: the report, the plot's place and its value ranges.
 struct Frame
 {
-    Frame(const ReportData& r, Chart& c) : report(r), chart(c) {}
+    Frame(const ReportData& r, Chart& c, const ThemeColors::ChartColours& k) : report(r), chart(c), colours(k)
+    {
+    }
     const ReportData& report;
     Chart& chart;
+    const ThemeColors::ChartColours& colours;
     int w = 0;
     int h = 0;
     QFont bodyFont;
@@ -173,7 +165,7 @@ struct Frame
         if (!twoAxes)
             return valueText(report, value);
         return name.contains(QLatin1String("Miles"), Qt::CaseInsensitive)
-                   ? QString::number(static_cast<qint64>(roundTo(value, 0)))
+                   ? formatCount(static_cast<qint64>(roundTo(value, 0)))
                    : formatMoney(value);
     }
     double yIn(const ValueRange& range, double v) const
@@ -188,12 +180,12 @@ struct Frame
 };
 
 // The title in bold, a size up; gives the body font (a size below the title, not bold).
-QFont paintTitle(QPainter& painter, const QString& title, int w)
+QFont paintTitle(QPainter& painter, const QString& title, int w, const QColor& text)
 {
     QFont titleFont = resized(painter.font(), 2);
     titleFont.setBold(true);
     painter.setFont(titleFont);
-    painter.setPen(Qt::black);
+    painter.setPen(text);
     painter.drawText(QRectF(0, 14, w, 30), Qt::AlignCenter, title);
 
     QFont bodyFont = titleFont;
@@ -254,42 +246,42 @@ void paintAxes(QPainter& painter, const Frame& f)
     const double low = f.chart.range.min;
     const double high = f.chart.range.max;
     const double span = high - low;
-    painter.fillRect(plot, kPlotBackground);
+    painter.fillRect(plot, f.colours.plot);
 
     const QString leftName = f.twoAxes ? f.report.series.firstKey() : QString();
     const QString rightName = f.twoAxes ? f.report.series.lastKey() : QString();
     painter.setFont(axisFontThatFits(f, leftName, rightName));
     for (int i = 0; i <= 5; ++i) {
         const double y = plot.top() + plot.height() * i / 5.0;
-        painter.setPen(QPen(kGrid, 1, Qt::SolidLine));
+        painter.setPen(QPen(f.colours.grid, 1, Qt::SolidLine));
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.left() + plot.width(), y));
-        painter.setPen(f.twoAxes ? seriesColour(0) : QColor(Qt::black));
+        painter.setPen(f.twoAxes ? f.colours.seriesColour(0) : f.colours.text);
         painter.drawText(QRectF(2, y - 9, kPlotLeft - 8, 18), Qt::AlignRight | Qt::AlignVCenter,
                          f.seriesText(leftName, high - i * span / 5.0));
         if (f.twoAxes) {
             const ValueRange& right = f.ranges.last();
-            painter.setPen(seriesColour(1));
+            painter.setPen(f.colours.seriesColour(1));
             painter.drawText(QRectF(plot.right() + 6, y - 9, f.w - plot.right() - 8, 18),
                              Qt::AlignLeft | Qt::AlignVCenter,
                              f.seriesText(rightName, right.max - i * (right.max - right.min) / 5.0));
         }
     }
     if (f.twoAxes) {
-        painter.setPen(seriesColour(0));
+        painter.setPen(f.colours.seriesColour(0));
         painter.drawText(QRectF(2, plot.top() - 22, plot.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
                          leftName + QStringLiteral(" (miles)"));
-        painter.setPen(seriesColour(1));
+        painter.setPen(f.colours.seriesColour(1));
         painter.drawText(QRectF(plot.left(), plot.top() - 22, f.w - plot.left() - 4, 18),
                          Qt::AlignRight | Qt::AlignVCenter, rightName + QStringLiteral(" ($)"));
     }
     painter.setFont(f.bodyFont);
 
     if (low < 0 && high > 0) {
-        painter.setPen(QPen(kZeroLine, 1, Qt::DashLine));
+        painter.setPen(QPen(f.colours.zeroLine, 1, Qt::DashLine));
         painter.drawLine(QPointF(plot.left(), f.yOf(0)), QPointF(plot.left() + plot.width(), f.yOf(0)));
     }
 
-    painter.setPen(QPen(Qt::black, 1));
+    painter.setPen(QPen(f.colours.frame, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
 }
@@ -323,7 +315,7 @@ void paintLine(QPainter& painter, Frame& f, const QString& name, const QList<dou
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
     }
-    painter.setBrush(Qt::white);
+    painter.setBrush(f.colours.plot);
     for (int i = 0; i < points.size(); ++i) {
         painter.drawEllipse(points.at(i), 4, 4);
         const QString payweek = i < f.report.payweeks.size() ? f.report.payweeks.at(i) : QString();
@@ -338,9 +330,8 @@ void paintSeries(QPainter& painter, Frame& f)
 {
     int s = 0;
     for (auto it = f.report.series.cbegin(); it != f.report.series.cend(); ++it, ++s) {
-        const QColor colour = seriesColour(s);
-        const QPen pen(colour, 2, Qt::SolidLine);
-        const QBrush lighter(colour.lighter(135));
+        const QPen pen(f.colours.seriesColour(s), 2, Qt::SolidLine);
+        const QBrush lighter(f.colours.seriesFill(s));
         painter.setPen(pen);
         painter.setBrush(lighter);
         if (f.chart.bars) {
@@ -355,7 +346,7 @@ void paintSeries(QPainter& painter, Frame& f)
 // as many dates as fit at this font, the last one always, never two on top of each other
 void paintDates(QPainter& painter, const Frame& f)
 {
-    painter.setPen(Qt::black);
+    painter.setPen(f.colours.text);
     painter.setFont(f.bodyFont);
     const int n = f.n;
     const double labelRoom = std::max(70.0, QFontMetricsF(f.bodyFont).height() * 4.0);
@@ -387,11 +378,11 @@ void paintLegend(QPainter& painter, const Frame& f)
     const int advance = std::max(145, f.w / std::max(2, f.seriesCount + 1));
     int s = 0;
     for (auto it = f.report.series.cbegin(); it != f.report.series.cend(); ++it, ++s) {
-        const QColor colour = seriesColour(s);
+        const QColor colour = f.colours.seriesColour(s);
         painter.setPen(colour);
         painter.setBrush(colour);
         painter.drawRect(QRectF(x, f.h - 52, 12, 8));
-        painter.setPen(Qt::black);
+        painter.setPen(f.colours.text);
         painter.drawText(QPointF(x + 16, f.h - 42), it.key());
         // a long name at a large scale pushes the next entry along instead of running under it
         x += std::max(advance, 16 + legendMetrics.horizontalAdvance(it.key()) + 24);
@@ -400,20 +391,22 @@ void paintLegend(QPainter& painter, const Frame& f)
 
 } // namespace
 
-Chart paintChart(const ReportData& report, const QString& kind, const QSize& viewport)
+Chart paintChart(const ReportData& report, const QString& kind, const QSize& viewport,
+                 const ThemeColors::ChartColours& colours, qreal pixelRatio)
 {
     Chart chart;
     const QSize size = imageSize(viewport);
-    chart.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    chart.image.fill(Qt::white);
+    chart.image = QImage(size * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    chart.image.setDevicePixelRatio(pixelRatio);
+    chart.image.fill(colours.background);
 
     QPainter painter(&chart.image);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
-    Frame frame(report, chart);
+    Frame frame(report, chart, colours);
     frame.w = size.width();
     frame.h = size.height();
-    frame.bodyFont = paintTitle(painter, report.title, frame.w);
+    frame.bodyFont = paintTitle(painter, report.title, frame.w, colours.text);
     painter.setFont(frame.bodyFont);
 
     if (report.payweeks.isEmpty() || report.series.isEmpty()) {

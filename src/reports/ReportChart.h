@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ThemeColors.h"
 #include "reports/ReportsRepository.h"
 
 #include <QColor>
@@ -10,7 +11,7 @@
 #include <QString>
 
 // Paints a weekly report into an image (bars or lines with markers) and computes the texts the
-// chart, its tooltips and the weekly table share. Fixed colours on white, not the palette's.
+// chart, its tooltips and the weekly table share, in the colours of a palette (the screen's, or paper's).
 namespace ReportChart {
 
 struct ValueRange
@@ -46,11 +47,12 @@ QString pointTooltip(const ReportData& report, const QString& seriesName, int in
 // bars for "rev_cost_net" and "miles", lines for every other kind
 bool drawsBars(const QString& kind);
 ValueRange valueRange(const ReportData& report, bool bars);
-QColor seriesColour(int index);
 QRectF plotRect(const QSize& imageSize);
 QSize imageSize(const QSize& viewport);
 
-Chart paintChart(const ReportData& report, const QString& kind, const QSize& viewport);
+// pixelRatio > 1 paints the same chart with more pixels (sharper on paper)
+Chart paintChart(const ReportData& report, const QString& kind, const QSize& viewport,
+                 const ThemeColors::ChartColours& colours, qreal pixelRatio = 1.0);
 
 // cost-per-mile reports sum dollars over miles in their summary row instead of averaging the weeks
 bool isWeighted(const ReportData& report, const QString& kind);

@@ -3,6 +3,7 @@
 #include "widgets/PageConnection.h"
 
 #include "widgets/FittedTableView.h"
+#include "widgets/InfoIcon.h"
 #include "widgets/PageLayout.h"
 #include "widgets/TableExport.h"
 
@@ -27,6 +28,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -254,13 +256,15 @@ void ReportsPage::renderChart(const ReportData& report)
     const QSize viewportSize = viewport ? viewport->size() : ReportChart::kFallbackViewport;
     const QString kind = currentKind();
     const QFont font = QGuiApplication::font(); // the chart's texts follow the UI scale
+    const QPalette palette = this->palette();   // and its colours the theme
     // painting is most of a refresh on a small file; the same figures in the same view paint the same
     if (!m_chartPainted || !sameReport(report, m_paintedReport) || kind != m_paintedKind ||
-        viewportSize != m_paintedViewport || font != m_paintedFont) {
+        viewportSize != m_paintedViewport || font != m_paintedFont || palette != m_paintedPalette) {
         m_scene->clear();
         m_hoverTargets.clear();
         m_chartPainted = false;
-        const ReportChart::Chart chart = ReportChart::paintChart(report, kind, viewportSize);
+        const ReportChart::Chart chart =
+            ReportChart::paintChart(report, kind, viewportSize, ThemeColors::chartColours(palette));
         for (const ReportChart::HoverTarget& target : chart.targets)
             addHoverTarget(target.area, target.text);
 
@@ -273,11 +277,33 @@ void ReportsPage::renderChart(const ReportData& report)
         m_paintedKind = kind;
         m_paintedViewport = viewportSize;
         m_paintedFont = font;
+        m_paintedPalette = palette;
     }
     if (report.payweeks.isEmpty() || report.series.isEmpty())
         return;
     m_chartView->horizontalScrollBar()->setValue(0);
     m_chartView->verticalScrollBar()->setValue(0);
+}
+
+void ReportsPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // a desktop switched to a dark theme (or back) while the page is open: the chart and the header
+    // marks take the new colours at once
+    if (event->type() == QEvent::PaletteChange && m_chartPainted && !m_currentReport.payweeks.isEmpty() &&
+        !m_currentReport.series.isEmpty()) {
+        renderChart(m_currentReport);
+        fillReportTable(m_currentReport);
+    }
+}
+
+QImage ReportsPage::paperChart() const
+{
+    if (!m_chartPainted || m_paintedReport.payweeks.isEmpty() || m_paintedReport.series.isEmpty())
+        return QImage();
+    return ReportChart::paintChart(m_paintedReport, m_paintedKind, m_paintedViewport,
+                                   ThemeColors::chartColours(ThemeColors::paperPalette()), 2.0)
+        .image;
 }
 
 void ReportsPage::fillReportTable(const ReportData& report)
@@ -291,8 +317,7 @@ void ReportsPage::fillReportTable(const ReportData& report)
     const QStringList names = report.series.keys();
     QStringList headers{QStringLiteral("Payweek")};
     for (const QString& name : names)
-        headers << QStringLiteral("%1%2 \u24D8")
-                       .arg(name, report.isPerMile ? QStringLiteral(" ($/mi)") : QString());
+        headers << name + (report.isPerMile ? QStringLiteral(" ($/mi)") : QString());
 
     const bool weighted = ReportChart::isWeighted(report, currentKind());
     m_detailsTable->setColumnCount(int(headers.size()));
@@ -301,8 +326,13 @@ void ReportsPage::fillReportTable(const ReportData& report)
     QHeaderView* header = m_detailsTable->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignCenter);
     header->setStretchLastSection(false);
-    for (int c = 1; c < headers.size(); ++c)
-        m_detailsTable->horizontalHeaderItem(c)->setToolTip(metricDescription(names.at(c - 1)));
+    // the mark that says a header explains itself, at the size of the header's letters
+    const QIcon info = InfoIcon::icon(header->palette(), std::max(10, header->fontMetrics().ascent()));
+    for (int c = 1; c < headers.size(); ++c) {
+        QTableWidgetItem* item = m_detailsTable->horizontalHeaderItem(c);
+        item->setToolTip(metricDescription(names.at(c - 1)));
+        item->setIcon(info);
+    }
 
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     for (int i = 0; i < report.payweeks.size(); ++i) {

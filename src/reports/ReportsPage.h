@@ -61,11 +61,16 @@ public:
     QTimer* tooltipTimer() const { return m_tooltipTimer; }
     QGraphicsView* chartView() const { return m_chartView; }
     QGraphicsScene* chartScene() const { return m_scene; }
+    // the chart shown now, painted again on white paper at twice its size; null when none is shown
+    QImage paperChart() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     void statusMessage(const QString& text);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 public Q_SLOTS:
     void refresh();
@@ -99,6 +104,7 @@ private:
     QString m_paintedKind;
     QSize m_paintedViewport;
     QFont m_paintedFont;
+    QPalette m_paintedPalette;
     QList<ReportChart::HoverTarget> m_hoverTargets;
     QString m_hoverText;
     QRectF m_hoverArea;

@@ -23,6 +23,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -93,6 +94,8 @@ EditSettlementPage::EditSettlementPage(DatabaseSession* session, QWidget* parent
     m_aprBox->setRange(0.0, 100.0);
     m_aprBox->setSingleStep(0.25);
     m_aprBox->setSuffix(QStringLiteral(" %"));
+    // "5.25" whatever the desktop's locale, as every other figure is typed and shown
+    m_aprBox->setLocale(QLocale::c());
     m_aprBox->setMinimumWidth(110);
     topRow->addWidget(m_aprBox);
     QPushButton* saveAprButton =
@@ -444,9 +447,9 @@ void EditSettlementPage::refreshItems()
     fitColumnsToWidestTexts(m_itemsTable);
 
     // one pass of arg: a payweek text holding a "%" sign must not take a later figure's place
-    m_summaryLabel->setText(QStringLiteral("Summary for %1: Revenue $%2 | Expenses $%3 | Net $%4 | Rows %5")
-                                .arg(payweek, formatFixed(revenueTotal, 2), formatFixed(expenseTotal, 2),
-                                     formatFixed(revenueTotal - expenseTotal, 2), QString::number(rowCount)));
+    m_summaryLabel->setText(QStringLiteral("Summary for %1: Revenue %2 | Expenses %3 | Net %4 | Rows %5")
+                                .arg(payweek, formatMoney(revenueTotal), formatMoney(expenseTotal),
+                                     formatMoney(revenueTotal - expenseTotal), QString::number(rowCount)));
     m_emptyListLabel->setText(kEmptyListText);
     m_emptyListLabel->setVisible(rowCount == 0);
 

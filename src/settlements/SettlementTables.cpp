@@ -1,11 +1,13 @@
 #include "settlements/SettlementTables.h"
 
 #include "common/Money.h"
+#include "common/ThemeColors.h"
 #include "widgets/FittedTableView.h"
 #include "widgets/TableScaling.h"
 
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
 
 namespace {
 
@@ -112,7 +114,7 @@ QVariant PayweekTripModel::data(const QModelIndex& index, int role) const
             return font;
         }
         case Qt::ForegroundRole:
-            return QColor(0, 102, 204, 255);
+            return ThemeColors::linkColor(QGuiApplication::palette());
         default:
             break;
         }

@@ -2,6 +2,7 @@
 
 #include "common/Money.h"
 #include "common/PayweekDate.h"
+#include "common/ThemeColors.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "settlements/SettlementTables.h"
@@ -15,11 +16,11 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDate>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -31,7 +32,7 @@ const QString kConnectionName = QStringLiteral("view_payweek_trips_connection");
 
 QString number2(double value)
 {
-    return QLocale().toString(value, 'f', 2);
+    return formatGrouped(value, 2);
 }
 
 QString money(double value)
@@ -256,16 +257,31 @@ void ViewPayweekPage::showKeyFigures(const PayweekSummaryFigures* figures)
                   figures->carryover.previousCarryover,
                   figures->carryover.carryoverForward};
     }
+    for (int i = 0; i < m_keyValues.size(); ++i)
+        m_keyValues.at(i)->setText(i < values.size() ? money(values.at(i)) : QString::fromUtf8("\u2014"));
+    m_keyFiguresShown = values;
+    colourKeyFigures();
+}
+
+void ViewPayweekPage::colourKeyFigures()
+{
+    // the page's own palette: on a change of theme the children hear of it after the page
+    const QColor shortfall = ThemeColors::warningColor(palette());
     for (int i = 0; i < m_keyValues.size(); ++i) {
-        QLabel* label = m_keyValues.at(i);
-        const bool known = i < values.size();
-        label->setText(known ? money(values.at(i)) : QString::fromUtf8("\u2014"));
-        // a shortfall reads at a glance
-        QPalette palette = m_keyFigures->palette();
-        if (known && values.at(i) < 0)
-            palette.setColor(QPalette::WindowText, QColor(176, 0, 32));
-        label->setPalette(palette);
+        // a shortfall reads at a glance; only its text colour is the label's own
+        QPalette own;
+        if (i < m_keyFiguresShown.size() && m_keyFiguresShown.at(i) < 0)
+            own.setColor(QPalette::WindowText, shortfall);
+        m_keyValues.at(i)->setPalette(own);
     }
+}
+
+void ViewPayweekPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // the shortfall's red is made for the theme: a new theme makes it anew
+    if (event->type() == QEvent::PaletteChange && m_keyFigures)
+        colourKeyFigures();
 }
 
 void ViewPayweekPage::loadSelectedPayweek()
@@ -337,14 +353,14 @@ QString ViewPayweekPage::summaryText(const QString& payweek, const PayweekSummar
     text += QStringLiteral("Payweek: ") + payweek + QStringLiteral("\n\n");
 
     text += QStringLiteral("Trips\n");
-    text += line(QStringLiteral("  Trip count: "), QString::number(f.trips.tripCount));
+    text += line(QStringLiteral("  Trip count: "), formatCount(f.trips.tripCount));
     text += line(QStringLiteral("  Total miles: "), number2(f.trips.totalMiles));
     text += line(QStringLiteral("  Trip revenue: "), money(f.trips.tripRevenue));
     text += line(QStringLiteral("  Trip cost: "), money(f.trips.tripCost));
     text += line(QStringLiteral("  Trip net: "), money(f.trips.tripNet)) + QLatin1Char('\n');
 
     text += QStringLiteral("Settlement Non-Trip Items\n");
-    text += line(QStringLiteral("  Item count: "), QString::number(f.items.itemCount));
+    text += line(QStringLiteral("  Item count: "), formatCount(f.items.itemCount));
     text += line(QStringLiteral("  Non-trip revenue: "), money(f.items.revenueTotal));
     text += line(QStringLiteral("  Non-trip expense: "), money(f.items.expenseTotal));
     text += line(QStringLiteral("  Non-trip net: "), money(f.items.revenueTotal - f.items.expenseTotal)) +

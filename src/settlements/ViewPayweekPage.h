@@ -67,6 +67,9 @@ Q_SIGNALS:
     // the payweek now shown, empty when none is
     void payweekShown(const QString& payweek);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     PageActions m_actions{this};
     void reportStatus(const QString& text);
@@ -75,12 +78,14 @@ private:
     // the trip number opens the trip (the view's clicked signal on that cell)
     void onTripClicked(const QModelIndex& index);
     void showKeyFigures(const PayweekSummaryFigures* figures); // null: no week shown
+    void colourKeyFigures();
 
     PageConnection* m_connection = nullptr;
     QComboBox* m_payweekSelector = nullptr;
     QLabel* m_infoLabel = nullptr;
     QGroupBox* m_keyFigures = nullptr;
     QList<QLabel*> m_keyValues;
+    QList<double> m_keyFiguresShown; // beside m_keyValues; empty when no week is shown
     QTextEdit* m_summary = nullptr;
     PayweekTripModel* m_tripModel = nullptr;
     RecordTableModel<PayweekItemRow>* m_itemModel = nullptr;

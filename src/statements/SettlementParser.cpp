@@ -715,10 +715,7 @@ void checkRow(ReviewRow& row, const StatementFigureTexts& texts, bool scanned, i
 
 QString grouped(double value)
 {
-    QString text = formatFixed(std::fabs(value), 2);
-    for (int at = int(text.indexOf(QLatin1Char('.'))) - 3; at > 0; at -= 3)
-        text.insert(at, QLatin1Char(','));
-    return value < 0 ? QLatin1Char('-') + text : text;
+    return formatGrouped(value, 2);
 }
 
 QString pagesText(int first, int last)

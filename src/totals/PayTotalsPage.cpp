@@ -62,8 +62,7 @@ void setRow(QTableWidget* table, int row, const QStringList& cells)
 
 QString perGallonText(double price)
 {
-    return price > 0 ? QStringLiteral("$") + formatFixed(price, 4) + QStringLiteral("/gal")
-                     : QStringLiteral("n/a");
+    return price > 0 ? formatPricePerGallon(price) + QStringLiteral("/gal") : QStringLiteral("n/a");
 }
 
 QLabel* infoLabel(const QString& text, const QString& name, QWidget* parent)
@@ -252,7 +251,7 @@ PayTotalsPage::PayTotalsPage(DatabaseSession* session, QWidget* parent) : QWidge
              QStringLiteral("Net Cost"), [](const FuelRow& f) { return formatMoney(f.totals.netCost); },
              [](const FuelRow& f) { return f.totals.netCost; }),
          numberColumn<FuelRow>(
-             QStringLiteral("Gallons"), [](const FuelRow& f) { return formatFixed(f.totals.gallons, 3); },
+             QStringLiteral("Gallons"), [](const FuelRow& f) { return formatGrouped(f.totals.gallons, 3); },
              [](const FuelRow& f) { return f.totals.gallons; }),
          numberColumn<FuelRow>(
              QStringLiteral("Avg Net $/Gal"),
@@ -456,7 +455,7 @@ void PayTotalsPage::showCoreTotals(const PayTotals& totals, const QString& scope
         return CoreRow{metricKeyOf(label), label, text, value};
     };
     const QList<CoreRow> rows{
-        row(QStringLiteral("Trip Count"), QString::number(totals.tripCount), double(totals.tripCount)),
+        row(QStringLiteral("Trip Count"), formatCount(totals.tripCount), double(totals.tripCount)),
         row(QStringLiteral("Trip Revenue"), formatMoney(totals.tripRevenue), double(totals.tripRevenue)),
         row(QStringLiteral("Settlement Revenue"), formatMoney(totals.settlementRevenue),
             double(totals.settlementRevenue)),
@@ -483,7 +482,7 @@ void PayTotalsPage::showCoreTotals(const PayTotals& totals, const QString& scope
             double(nonTrip.otherRevenue)),
         row(QStringLiteral("Other Non-Trip Expense"), formatMoney(nonTrip.otherExpense),
             double(nonTrip.otherExpense)),
-        row(QStringLiteral("Total Miles"), formatNumber2(totals.totalMiles), double(totals.totalMiles)),
+        row(QStringLiteral("Total Miles"), formatGrouped(totals.totalMiles, 2), double(totals.totalMiles)),
         row(QStringLiteral("CPM (Total Revenue / Total Miles)"), formatPerMile(totals.cpmTotalRevenue),
             double(totals.cpmTotalRevenue)),
         row(QStringLiteral("CPM (Net Revenue / Total Miles)"), formatPerMile(totals.cpmNetRevenue),
@@ -516,7 +515,7 @@ void PayTotalsPage::showFuelAnalytics(const QString& scope)
     const FuelAnalytics& f = m_fuelAnalytics;
     m_fuelInfoLabel->setText(QStringLiteral("Fuel analytics for ") + scope +
                              QStringLiteral("\n\nNet fuel / DEF cost: ") + formatMoney(f.allFuel.netCost) +
-                             QStringLiteral("\nTotal gallons: ") + formatFixed(f.allFuel.gallons, 3) +
+                             QStringLiteral("\nTotal gallons: ") + formatGrouped(f.allFuel.gallons, 3) +
                              QStringLiteral("\nTotal discounts: ") + formatMoney(f.allFuel.discount) +
                              QStringLiteral("\nWeighted avg net $/gal: ") +
                              perGallonText(f.allFuel.avgNetPerGallon));
@@ -603,7 +602,7 @@ void PayTotalsPage::openFuelBreakdown(const QString& typeFilter)
         table->insertRow(index);
         setRow(table, index,
                {row.payweek, row.tripNo, row.itemType, formatMoney(row.cost), formatMoney(row.discount),
-                formatMoney(row.netCost), formatFixed(row.gallons, 3), perGallonText(row.netPerGallon)});
+                formatMoney(row.netCost), formatGrouped(row.gallons, 3), perGallonText(row.netPerGallon)});
     }
     if (table->rowCount() == 0) {
         UserPrompts::information(this, boxTitle,

@@ -1,8 +1,9 @@
 #include "totals/SharedLineChartWidget.h"
 
 #include "common/AppSettings.h"
+#include "common/Money.h"
+#include "common/ThemeColors.h"
 
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -42,9 +43,8 @@ void SharedLineChartWidget::mouseMoveEvent(QMouseEvent* event)
         }
     }
     if (candidate)
-        QToolTip::showText(
-            event->globalPosition().toPoint(),
-            candidate->label + QStringLiteral("\n") + QLocale().toCurrencyString(candidate->value), this);
+        QToolTip::showText(event->globalPosition().toPoint(),
+                           candidate->label + QStringLiteral("\n") + formatMoney(candidate->value), this);
     else
         QToolTip::hideText();
     QWidget::mouseMoveEvent(event);
@@ -99,29 +99,29 @@ ChartScale scaleFor(const QRectF& plot, const QList<ChartPoint>& series)
 }
 
 // The quarter lines, the zero line when zero lies inside, and the top and bottom values.
-void paintGrid(QPainter& painter, const ChartScale& scale, const QPalette& palette)
+void paintGrid(QPainter& painter, const ChartScale& scale, const ThemeColors::LineChartColours& colours)
 {
     const double left = scale.plot.left();
     const double top = scale.plot.top();
     const double width = scale.plot.width();
     const double height = scale.plot.height();
-    painter.setPen(QPen(palette.mid().color(), 1, Qt::DashLine));
+    painter.setPen(QPen(colours.frame, 1, Qt::DashLine));
     for (int i = 1; i <= 3; ++i) {
         const double y = top + i * height * 0.25;
         painter.drawLine(QPointF(left, y), QPointF(left + width, y));
     }
 
     if (scale.minValue < 0 && scale.maxValue > 0) {
-        painter.setPen(QPen(palette.text().color(), 1, Qt::DashLine));
+        painter.setPen(QPen(colours.text, 1, Qt::DashLine));
         const double y0 = scale.yAt(0.0);
         painter.drawLine(QPointF(left, y0), QPointF(left + width, y0));
     }
 
-    painter.setPen(QPen(palette.text().color(), 1, Qt::SolidLine));
+    painter.setPen(QPen(colours.text, 1, Qt::SolidLine));
     painter.drawText(QRectF(8, top - 8, 82, 20), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::number(scale.maxValue, 'f', 2));
+                     formatMoney(scale.maxValue));
     painter.drawText(QRectF(8, top + height - 12, 82, 20), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::number(scale.minValue, 'f', 2));
+                     formatMoney(scale.minValue));
 }
 
 void paintSeriesLine(QPainter& painter, const QList<QPointF>& positions, const QColor& highlight)
@@ -177,16 +177,17 @@ void SharedLineChartWidget::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRect area = rect();
-    painter.fillRect(area, palette().base());
+    const ThemeColors::LineChartColours colours = ThemeColors::lineChartColours(palette());
+    painter.fillRect(area, colours.background);
 
     const QRectF plot = QRectF(area.adjusted(scaled(86), scaled(22), -scaled(74), -scaled(88)));
-    painter.setPen(QPen(palette().mid().color(), 1, Qt::SolidLine));
+    painter.setPen(QPen(colours.frame, 1, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(plot);
 
     if (m_series.isEmpty()) {
         m_hitPoints.clear();
-        painter.setPen(QPen(palette().text().color(), 1, Qt::SolidLine));
+        painter.setPen(QPen(colours.text, 1, Qt::SolidLine));
         painter.drawText(area, Qt::AlignCenter, QStringLiteral("No chart data"));
         return;
     }
@@ -199,15 +200,15 @@ void SharedLineChartWidget::paintEvent(QPaintEvent* event)
             m_hitPoints.append(HitPoint{QPointF(scale.xAt(i), scale.yAt(m_series.at(i).value)),
                                         m_series.at(i).label, m_series.at(i).value});
 
-    paintGrid(painter, scale, palette());
+    paintGrid(painter, scale, colours);
 
     QList<QPointF> positions;
     positions.reserve(n);
     for (int i = 0; i < n; ++i)
         positions.append(QPointF(scale.xAt(i), scale.yAt(m_series.at(i).value)));
-    paintSeriesLine(painter, positions, palette().highlight().color());
+    paintSeriesLine(painter, positions, colours.line);
 
-    painter.setPen(QPen(palette().text().color(), 1, Qt::SolidLine));
+    painter.setPen(QPen(colours.text, 1, Qt::SolidLine));
     painter.setBrush(Qt::NoBrush);
     paintPointLabels(painter, scale, m_series, positions, area,
                      LabelSizes{scaled(92), scaled(96), scaled(20), scaled(46)});

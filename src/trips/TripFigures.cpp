@@ -2,7 +2,6 @@
 
 #include "common/FuelKinds.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
 

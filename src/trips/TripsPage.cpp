@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -753,15 +754,20 @@ void TripsPage::fitListColumns()
             continue;
         int content = 0;
         if (anyRow) {
-            // the delegate's padding around the text, taken from a cell of the column
+            // the delegate's padding around the text, taken from a cell of the column; the delegate rounds
+            // a text's width up, and so does textWidth, so padding and widest text are measured alike
+            const QFontMetricsF exact(m_tripsTable->font());
+            const auto textWidth = [&exact](const QString& text) {
+                return int(std::ceil(exact.horizontalAdvance(text)));
+            };
             const QModelIndex cell = m_tripProxy->index(0, column);
             const int padding = m_tripsTable->sizeHintForIndex(cell).width() -
-                                metrics.horizontalAdvance(cell.data(Qt::DisplayRole).toString());
+                                textWidth(cell.data(Qt::DisplayRole).toString());
             for (QString text : m_tripModel->widestTexts(column)) {
                 for (QChar& c : text)
                     if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
                         c = widestDigit;
-                content = std::max(content, metrics.horizontalAdvance(text) + padding);
+                content = std::max(content, textWidth(text) + padding);
             }
             if (m_tripsTable->showGrid())
                 ++content;
@@ -905,7 +911,7 @@ void TripsPage::showDetails(const TripFigures& figures, const TripHours& hours, 
         text += labels.at(column) + QStringLiteral(": ") + value + QLatin1Char('\n');
         if (column == TripListRow::NetRevenue) {
             text += QStringLiteral("Carrier %: %1\n").arg(listText(TripListRow::CarrierPct));
-            text += QStringLiteral("Carrier Make: $%1\n").arg(formatNumber2(figures.carrierMake));
+            text += QStringLiteral("Carrier Make: %1\n").arg(formatMoney(figures.carrierMake));
             if (figures.netRevenue > 0)
                 text += QStringLiteral("Carrier earns ") +
                         formatNumber2(roundCents(figures.carrierMake / figures.netRevenue * 100.0)) +
@@ -1339,7 +1345,8 @@ void TripsPage::applyUiScale(int percent)
 {
     m_uiPercent = AppSettings::clampUiScalePercent(percent);
     m_detailsShown = false; // the figures are measured again in the new font
-    const QFont font = TableScaling::scaledFont(this, m_uiPercent, 10);
+    QFont font = this->font();
+    font.setPointSize(AppSettings::uiFontPointSize(m_uiPercent)); // the desktop's own size at 100%
     setFont(font);
     TableScaling::scaleChildWidgets(this, font, m_uiPercent);
     setTitleFont(font);

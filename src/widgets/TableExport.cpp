@@ -69,7 +69,6 @@ void putUnitsInHeader(const QAbstractItemModel& model, const QList<int>& rows, c
 {
     for (int i = 0; i < columns.size() && i < header.size(); ++i) {
         QString& name = header[i];
-        name.remove(QStringLiteral("\u24D8"));
         name = name.trimmed();
         if (name.contains(QLatin1String("($")))
             continue;

@@ -5,6 +5,7 @@ list(APPEND QM_UI_SOURCES
     widgets/FittedTableView.h widgets/FittedTableView.cpp
     widgets/PageLayout.h widgets/PageLayout.cpp
     widgets/FigureLabel.h widgets/FigureLabel.cpp
+    widgets/InfoIcon.h widgets/InfoIcon.cpp
     widgets/PageConnection.h widgets/PageConnection.cpp
     widgets/TableExport.h widgets/TableExport.cpp
     widgets/PageActions.h widgets/PageActions.cpp

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -844,21 +845,25 @@ private Q_SLOTS:
         WorkingDirectory cwd(empty.dir());
         ScriptedPrompts prompts;
         QuillmereDesk window;
-        QCOMPARE(QApplication::font().pointSize(), 10);
+        // 100% is the desktop's own size, whatever the program's font was before
+        const int desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSize();
+        QCOMPARE(QApplication::font().pointSize(), desktop);
+        const int points = AppSettings::uiFontPointSize(150);
+        QCOMPARE(points, qRound(desktop * 1.5));
         window.applyUiScale(150);
-        QCOMPARE(QApplication::font().pointSize(), 15);
-        QCOMPARE(window.navigationList()->font().pointSize(), 15);
+        QCOMPARE(QApplication::font().pointSize(), points);
+        QCOMPARE(window.navigationList()->font().pointSize(), points);
         // the two pages with their own table scaling are rescaled by the window
-        QCOMPARE(window.tripsPage()->tripsTable()->font().pointSize(), 15);
+        QCOMPARE(window.tripsPage()->tripsTable()->font().pointSize(), points);
         const auto* totalsTable = window.payTotalsPage()->findChild<QTableView*>(QStringLiteral("coreTable"));
         QVERIFY(totalsTable);
-        QCOMPARE(totalsTable->font().pointSize(), 15);
+        QCOMPARE(totalsTable->font().pointSize(), points);
         window.applyUiScale(20);
-        QCOMPARE(QApplication::font().pointSize(), 8);
+        QCOMPARE(QApplication::font().pointSize(), AppSettings::uiFontPointSize(75));
         QMetaObject::invokeMethod(reinterpret_cast<QObject*>(window.settingsPage()), "uiScaleChanged",
                                   Q_ARG(int, 125));
         QCOMPARE(window.statusLabel()->text(), QStringLiteral("UI scale set to 125%"));
-        QCOMPARE(QApplication::font().pointSize(), 12);
+        QCOMPARE(QApplication::font().pointSize(), AppSettings::uiFontPointSize(125));
     }
 
     void menusKeepHelpLast()

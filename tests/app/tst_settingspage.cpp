@@ -83,7 +83,8 @@ private Q_SLOTS:
         auto* combo = page.findChild<QComboBox*>(QStringLiteral("presetCombo"));
         combo->setCurrentIndex(combo->findText(QStringLiteral("150%")));
         QCOMPARE(page.findChild<QSpinBox*>(QStringLiteral("customSpin"))->value(), 150);
-        QCOMPARE(page.findChild<QLabel*>(QStringLiteral("previewLabel"))->font().pointSize(), 15);
+        QCOMPARE(page.findChild<QLabel*>(QStringLiteral("previewLabel"))->font().pointSize(),
+                 AppSettings::uiFontPointSize(150));
         QCOMPARE(AppSettings::loadUiScalePercent(), 100);
         QCOMPARE(changed.count(), 0);
     }

@@ -180,8 +180,8 @@ private Q_SLOTS:
         QCOMPARE(year->currentText(), QStringLiteral("2025"));
         QTableView* core = child<QTableView>(totals, "coreTable");
         QCOMPARE(cellOf(core, QStringLiteral("Trip Count")), QStringLiteral("1"));
-        QCOMPARE(cellOf(core, QStringLiteral("Trip Revenue")), QStringLiteral("$1250.00"));
-        QCOMPARE(cellOf(core, QStringLiteral("Emergency Fund Net Impact")), QStringLiteral("$-50.00"));
+        QCOMPARE(cellOf(core, QStringLiteral("Trip Revenue")), QStringLiteral("$1,250.00"));
+        QCOMPARE(cellOf(core, QStringLiteral("Emergency Fund Net Impact")), QStringLiteral("-$50.00"));
 
         // Reports: the new year appears when the page is shown again
         window.navigationList()->setCurrentRow(6);

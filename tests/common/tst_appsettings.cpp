@@ -18,27 +18,26 @@ private Q_SLOTS:
     void clampAndFont_data()
     {
         QTest::addColumn<int>("percent");
+        QTest::addColumn<double>("desktop");
         QTest::addColumn<int>("clamped");
         QTest::addColumn<int>("points");
-        QTest::newRow("below range gives 75") << 10 << 75 << 8;
-        QTest::newRow("74 is raised to 75") << 74 << 75 << 8;
-        QTest::newRow("76 keeps 76 but 8 points") << 76 << 76 << 8;
-        QTest::newRow("89 still 8 points") << 89 << 89 << 8;
-        QTest::newRow("90 gives 9 points") << 90 << 90 << 9;
-        QTest::newRow("99 truncates to 9") << 99 << 99 << 9;
-        QTest::newRow("100 gives 10") << 100 << 100 << 10;
-        QTest::newRow("125 gives 12") << 125 << 125 << 12;
-        QTest::newRow("150 gives 15") << 150 << 150 << 15;
-        QTest::newRow("175 gives 17") << 175 << 175 << 17;
-        QTest::newRow("300 clamps to 175") << 300 << 175 << 17;
+        QTest::newRow("100 is the desktop's 10") << 100 << 10.0 << 100 << 10;
+        QTest::newRow("100 is the desktop's 11") << 100 << 11.0 << 100 << 11;
+        QTest::newRow("100 keeps a large desktop font") << 100 << 14.0 << 100 << 14;
+        QTest::newRow("150 of 9 rounds to 14") << 150 << 9.0 << 150 << 14;
+        QTest::newRow("125 of 10 rounds to 13") << 125 << 10.0 << 125 << 13;
+        QTest::newRow("below range gives 75") << 10 << 10.0 << 75 << 8;
+        QTest::newRow("300 clamps to 175") << 300 << 10.0 << 175 << 18;
+        QTest::newRow("a tiny desktop font stays legible") << 75 << 5.0 << 75 << 6;
     }
     void clampAndFont()
     {
         QFETCH(int, percent);
+        QFETCH(double, desktop);
         QFETCH(int, clamped);
         QFETCH(int, points);
         QCOMPARE(AppSettings::clampUiScalePercent(percent), clamped);
-        QCOMPARE(AppSettings::uiFontPointSize(percent), points);
+        QCOMPARE(AppSettings::uiFontPointSize(percent, desktop), points);
     }
 
     void storedValue_data()

@@ -23,6 +23,11 @@ private Q_SLOTS:
         QTest::newRow("per hour") << "$45.10/hr" << 45.1 << 0.0 << 0.0;
         QTest::newRow("per mile") << "1.25/mi" << 1.25 << 0.0 << 0.0;
         QTest::newRow("grouped miles") << " 1,200 " << 1200.0 << 1200.0 << 1200.0;
+        QTest::newRow("grouped per hour") << "$1,234.50/hr" << 1234.5 << 0.0 << 0.0;
+        QTest::newRow("grouped negative per mile") << "-$1,002.45/mi" << -1002.45 << 0.0 << 0.0;
+        // a decimal comma is no number in any field, never a figure ten times larger
+        QTest::newRow("decimal comma") << "12,5" << 0.0 << 0.0 << 0.0;
+        QTest::newRow("German money") << "$2.424,68" << 0.0 << 0.0 << 0.0;
         QTest::newRow("not a number") << "abc" << 0.0 << 0.0 << 0.0;
         QTest::newRow("empty") << "" << 0.0 << 0.0 << 0.0;
         QTest::newRow("negative") << "-12.5" << -12.5 << -12.5 << -12.5;
@@ -45,39 +50,50 @@ private Q_SLOTS:
         QCOMPARE(parseNumberField(text), number);
     }
 
+    // one form whatever the locale: "," groups, "." is the point, the sign stands before the "$"
     void formats_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("money");
-        QTest::addColumn<QString>("signedMoney");
-        QTest::newRow("no grouping in formatMoney") << 1234.5 << "$1234.50"
-                                                    << "$1,234.50";
-        QTest::newRow("negative") << -12.5 << "$-12.50"
-                                  << "-$12.50";
-        QTest::newRow("minus twenty") << -20.0 << "$-20.00"
-                                      << "-$20.00";
-        QTest::newRow("zero") << 0.0 << "$0.00"
-                              << "$0.00";
-        QTest::newRow("millions") << 1234567.891 << "$1234567.89"
-                                  << "$1,234,567.89";
-        QTest::newRow("negative leftover that rounds to zero") << -1e-13 << "$0.00"
-                                                               << "$0.00";
-        QTest::newRow("half a cent below zero still shows") << -0.005 << "$-0.01"
-                                                            << "-$0.01";
+        QTest::addColumn<QString>("grouped");
+        const QList<QPair<QString, QLocale>> locales{
+            {QStringLiteral("en_US"), QLocale(QLocale::English, QLocale::UnitedStates)},
+            {QStringLiteral("de_DE"), QLocale(QLocale::German, QLocale::Germany)},
+            {QStringLiteral("fr_FR"), QLocale(QLocale::French, QLocale::France)},
+            {QStringLiteral("C"), QLocale::c()}};
+        for (const auto& locale : locales) {
+            const QByteArray name = locale.first.toLatin1();
+            const auto row = [&](const char* what, double value, const char* money, const char* grouped) {
+                QTest::addRow("%s: %s", name.constData(), what)
+                    << locale.first << value << QString::fromLatin1(money) << QString::fromLatin1(grouped);
+            };
+            row("thousands", 1234.5, "$1,234.50", "1,234.50");
+            row("negative", -12.5, "-$12.50", "-12.50");
+            row("negative thousands", -2424.68, "-$2,424.68", "-2,424.68");
+            row("zero", 0.0, "$0.00", "0.00");
+            row("hundreds have no mark", 999.99, "$999.99", "999.99");
+            row("millions", 1234567.891, "$1,234,567.89", "1,234,567.89");
+            row("negative leftover that rounds to zero", -1e-13, "$0.00", "0.00");
+            row("half a cent below zero still shows", -0.005, "-$0.01", "-0.01");
+        }
     }
     void formats()
     {
+        QFETCH(QString, locale);
         QFETCH(double, value);
         QFETCH(QString, money);
-        QFETCH(QString, signedMoney);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QFETCH(QString, grouped);
+        const QLocale previous;
+        QLocale::setDefault(locale == QLatin1String("C") ? QLocale::c() : QLocale(locale));
         QCOMPARE(formatMoney(value), money);
-        QCOMPARE(formatSignedMoney(value), signedMoney);
-        // formatMoney ignores the locale
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        QCOMPARE(formatMoney(value), money);
-        QLocale::setDefault(QLocale::c());
+        QCOMPARE(formatSignedMoney(value), money);
+        QCOMPARE(formatGrouped(value, 2), grouped);
         QCOMPARE(formatPricePerGallon(3.93333), QStringLiteral("$3.9333"));
+        QCOMPARE(formatCount(1234567), QStringLiteral("1,234,567"));
+        // the form read back is the form written
+        QCOMPARE(parseMoneyField(money), roundCents(value) == 0 ? 0.0 : roundCents(value));
+        QLocale::setDefault(previous);
     }
 
     void typedForms_data()
@@ -258,6 +274,15 @@ private Q_SLOTS:
         QTest::newRow("number then words")
             << "12 miles" << false << 0.0 << "Empty Miles: '12 miles' is not a number";
         QTest::newRow("two points") << "1.2.3" << false << 0.0 << "Empty Miles: '1.2.3' is not a number";
+        // "," groups thousands whatever the locale: a decimal comma is refused, never read as a larger figure
+        QTest::newRow("decimal comma") << "12,5" << false << 0.0 << "Empty Miles: '12,5' is not a number";
+        QTest::newRow("German grouping")
+            << "1.234,50" << false << 0.0 << "Empty Miles: '1.234,50' is not a number";
+        QTest::newRow("a group of four")
+            << "1,2345" << false << 0.0 << "Empty Miles: '1,2345' is not a number";
+        QTest::newRow("millions grouped") << "$1,234,567.5" << true << 1234567.5 << "";
+        QTest::newRow("grouped accounting negative") << "($1,204.50)" << true << -1204.5 << "";
+        QTest::newRow("grouped negative") << "-1,204" << true << -1204.0 << "";
         QTest::newRow("infinity word") << "inf" << false << 0.0 << "Empty Miles: 'inf' is not a number";
         QTest::newRow("too large") << "1e13" << false << 0.0
                                    << figureTooLargeText(QStringLiteral("Empty Miles"),
@@ -274,6 +299,8 @@ private Q_SLOTS:
         QCOMPARE(readTypedFigure(QStringLiteral("Empty Miles"), typed, read, errorText), accepted);
         QCOMPARE(errorText, error);
         QCOMPARE(read, accepted ? value : -1.0); // a refused text leaves the value alone
+        if (!accepted && !error.contains(QLatin1String("too large")))
+            QCOMPARE(refusedFigureTitle(typed), QStringLiteral("Not a Number"));
     }
 
     // The weekday most payweeks fall on, and the nearest date on it.

@@ -1,9 +1,11 @@
 #include "common/TableRoles.h"
+#include "common/ThemeColors.h"
 #include "pdfimport/ImportPdfPage.h"
 #include "pdfimport/ImportRepository.h"
 #include "support/PdfTestSupport.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/ThemePalettes.h"
 
 #include "statements/PdfTextExtractor.h"
 #include "statements/StatementWords.h"
@@ -656,6 +658,16 @@ void TestImportPdfPage::differenceReadsOnADarkPalette()
     QVERIFY2(QColor(colour.captured(1)).lightness() > 120, qPrintable(colour.captured(1)));
     // the tint of a row to check stays dark enough for light text
     QVERIFY(cellData(1, 0, Qt::BackgroundRole).value<QColor>().lightness() < 128);
+
+    // the desktop back on a light theme while the review is open: the red darkens, the tint lightens
+    m_page->setPalette(ThemePalettes::light());
+    const QRegularExpressionMatch onLight =
+        QRegularExpression(QStringLiteral("color:(#[0-9a-f]{6})")).match(text("reconciliationLabel"));
+    QVERIFY(onLight.hasMatch());
+    const double ratio =
+        ThemeColors::contrastRatio(QColor(onLight.captured(1)), m_page->palette().color(QPalette::Window));
+    QVERIFY2(ratio >= ThemeColors::kReadableContrast, qPrintable(QString::number(ratio)));
+    QVERIFY(cellData(1, 0, Qt::BackgroundRole).value<QColor>().lightness() > 128);
 }
 
 void TestImportPdfPage::applyAsksAboutRowsToCheck_data()

@@ -1,10 +1,12 @@
 #include "common/Money.h"
+#include "common/ThemeColors.h"
 #include "data/DatabaseSession.h"
 #include "reports/ReportChart.h"
 #include "reports/ReportsPage.h"
 #include "widgets/PageConnection.h"
 
 #include "ReportFixtures.h"
+#include "support/ThemePalettes.h"
 
 #include <QApplication>
 
@@ -22,6 +24,42 @@
 #include <cmath>
 
 namespace {
+
+ThemeColors::ChartColours paperColours()
+{
+    return ThemeColors::chartColours(ThemeColors::paperPalette());
+}
+
+int lightestIn(const QImage& image, const QRect& area)
+{
+    int lightest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            lightest = std::max(lightest, image.pixelColor(x, y).lightness());
+    return lightest;
+}
+
+int darkestIn(const QImage& image, const QRect& area)
+{
+    int darkest = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            darkest = std::min(darkest, image.pixelColor(x, y).lightness());
+    return darkest;
+}
+
+QImage shownChart(ReportsPage& page)
+{
+    for (QGraphicsItem* item : page.chartScene()->items())
+        if (auto* pixmap = dynamic_cast<QGraphicsPixmapItem*>(item))
+            return pixmap->pixmap().toImage();
+    return QImage();
+}
+
+ReportChart::Chart onPaper(const ReportData& report, const QString& kind, const QSize& viewport)
+{
+    return ReportChart::paintChart(report, kind, viewport, paperColours());
+}
 
 ReportData makeReport(const QStringList& names, const QList<QList<double>>& values, int weeks)
 {
@@ -67,12 +105,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("miles");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("miles half rounds up") << false << true << 1234.5 << "1235";
+        QTest::newRow("miles half rounds up") << false << true << 1234.5 << "1,235";
         QTest::newRow("negative miles half rounds away from zero") << false << true << -0.5 << "-1";
         QTest::newRow("miles win over currency") << true << true << 10.4 << "10";
         QTest::newRow("currency") << true << false << 1300.0 / 600.0 << "$2.17";
-        QTest::newRow("negative currency") << true << false << -12.5 << "$-12.50";
-        QTest::newRow("large currency has no grouping") << true << false << 123456.0 << "$123456.00";
+        QTest::newRow("negative currency") << true << false << -12.5 << "-$12.50";
+        QTest::newRow("large currency is grouped") << true << false << 123456.0 << "$123,456.00";
         QTest::newRow("plain number") << false << false << 3.14159 << "3.14";
     }
     void valueText()
@@ -92,7 +130,7 @@ private Q_SLOTS:
         ReportData report = makeReport({QStringLiteral("Total Miles")}, {{1234.5}}, 1);
         report.isMiles = true;
         QCOMPARE(ReportsPage::pointTooltip(report, QStringLiteral("Total Miles"), 0, 1234.5),
-                 QStringLiteral("Total Miles\nPayweek: 01/03/2025\nValue: 1235"));
+                 QStringLiteral("Total Miles\nPayweek: 01/03/2025\nValue: 1,235"));
         QCOMPARE(ReportsPage::pointTooltip(report, QStringLiteral("Total Miles"), 3, 2.0),
                  QStringLiteral("Total Miles\nPayweek: \nValue: 2"));
         QCOMPARE(ReportsPage::metricDescription(QStringLiteral("total revenue cpm")),
@@ -137,8 +175,7 @@ private Q_SLOTS:
             values << 100.0 + i;
         const ReportData report = makeReport({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
                                              {values, values, values}, 52);
-        const ReportChart::Chart chart =
-            ReportChart::paintChart(report, QStringLiteral("rev_cost_net"), kSmallViewport);
+        const ReportChart::Chart chart = onPaper(report, QStringLiteral("rev_cost_net"), kSmallViewport);
         QCOMPARE(chart.image.size(), QSize(760, 620));
         QCOMPARE(chart.plot, QRectF(86, 54, 638, 416));
         QVERIFY(chart.bars);
@@ -165,8 +202,7 @@ private Q_SLOTS:
     void singlePayweekLineMarkerSitsInTheMiddle()
     {
         const ReportData report = makeReport({QStringLiteral("A"), QStringLiteral("B")}, {{2.0}, {3.0}}, 1);
-        const ReportChart::Chart chart =
-            ReportChart::paintChart(report, QStringLiteral("cpms"), kSmallViewport);
+        const ReportChart::Chart chart = onPaper(report, QStringLiteral("cpms"), kSmallViewport);
         QVERIFY(!chart.bars);
         QCOMPARE(chart.targets.size(), 2);
         for (const ReportChart::HoverTarget& target : chart.targets) {
@@ -189,7 +225,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(double, centreY);
         const ReportData report = makeReport({QStringLiteral("A")}, {constant(3, 0.0)}, 3);
-        const ReportChart::Chart chart = ReportChart::paintChart(report, kind, kSmallViewport);
+        const ReportChart::Chart chart = onPaper(report, kind, kSmallViewport);
         QCOMPARE(chart.range.min, -1.0);
         QCOMPARE(chart.range.max, 1.0);
         for (const ReportChart::HoverTarget& target : chart.targets)
@@ -201,8 +237,7 @@ private Q_SLOTS:
         // revenue about three times the miles: on one axis the miles line would sit far below
         const ReportData report = makeReport({QStringLiteral("Total Miles"), QStringLiteral("Total Revenue")},
                                              {{1000.0, 2000.0, 1500.0}, {3000.0, 6000.0, 4500.0}}, 3);
-        const ReportChart::Chart chart =
-            ReportChart::paintChart(report, QStringLiteral("revenue_vs_miles"), kSmallViewport);
+        const ReportChart::Chart chart = onPaper(report, QStringLiteral("revenue_vs_miles"), kSmallViewport);
         QCOMPARE(chart.targets.size(), 6);
         for (int i = 0; i < 3; ++i) {
             const ReportChart::HoverTarget& miles = chart.targets.at(i);
@@ -211,12 +246,11 @@ private Q_SLOTS:
             QVERIFY(chart.plot.contains(miles.area.center()));
         }
         // each tooltip speaks its own unit
-        QVERIFY(chart.targets.at(1).text.endsWith(QStringLiteral("Value: 2000")));
-        QVERIFY(chart.targets.at(4).text.endsWith(QStringLiteral("Value: $6000.00")));
+        QVERIFY(chart.targets.at(1).text.endsWith(QStringLiteral("Value: 2,000")));
+        QVERIFY(chart.targets.at(4).text.endsWith(QStringLiteral("Value: $6,000.00")));
 
         // the same series in another chart kind share one axis
-        const ReportChart::Chart shared =
-            ReportChart::paintChart(report, QStringLiteral("cpms"), kSmallViewport);
+        const ReportChart::Chart shared = onPaper(report, QStringLiteral("cpms"), kSmallViewport);
         QVERIFY(shared.targets.at(1).area.center().y() > shared.targets.at(4).area.center().y() + 50);
     }
 
@@ -224,22 +258,46 @@ private Q_SLOTS:
     {
         // up and down again: a brush would fill the triangle between the path and its closing chord
         const ReportData report = makeReport({QStringLiteral("A")}, {{0.0, 10.0, 0.0}}, 3);
-        const ReportChart::Chart chart =
-            ReportChart::paintChart(report, QStringLiteral("cpms"), kSmallViewport);
+        const ReportChart::Chart chart = onPaper(report, QStringLiteral("cpms"), kSmallViewport);
         QCOMPARE(chart.image.pixelColor(405, 320), QColor(250, 250, 250));
         QCOMPARE(chart.image.pixelColor(405, 360), QColor(250, 250, 250));
         // while the line itself is painted
         const QPointF apex = chart.targets.at(1).area.center();
-        QCOMPARE(chart.image.pixelColor(apex.toPoint() + QPoint(0, 4)), ReportChart::seriesColour(0));
+        QCOMPARE(chart.image.pixelColor(apex.toPoint() + QPoint(0, 4)), paperColours().seriesColour(0));
     }
 
     void biggerViewportGivesBiggerImage()
     {
         const ReportData report = makeReport({QStringLiteral("A")}, {{1.0}}, 1);
-        const ReportChart::Chart chart =
-            ReportChart::paintChart(report, QStringLiteral("miles"), QSize(1208, 908));
+        const ReportChart::Chart chart = onPaper(report, QStringLiteral("miles"), QSize(1208, 908));
         QCOMPARE(chart.image.size(), QSize(1200, 900));
         QCOMPARE(chart.plot, QRectF(86, 54, 1078, 696));
+    }
+
+    void darkThemeChartAndWhitePaper()
+    {
+        ThemePalettes::AppPaletteScope theme(ThemePalettes::dark());
+        TestDatabases fx;
+        addReportTrip(fx.trips(), QStringLiteral("A"), QStringLiteral("01/03/2025"), 500, 1000);
+        addReportTrip(fx.trips(), QStringLiteral("B"), QStringLiteral("01/10/2025"), 100, 300);
+        DatabaseSession pageSession;
+        pageSession.setTripsPath(fx.tripsPath());
+        ReportsPage page{&pageSession};
+        QVERIFY(page.connection()->ensureOpen());
+        const QImage screen = shownChart(page);
+        QVERIFY(!screen.isNull());
+        // the screen's chart is dark, with its title in light text
+        QVERIFY(screen.pixelColor(4, 4).lightness() < 60);
+        QVERIFY(lightestIn(screen, QRect(0, 14, screen.width(), 30)) > 200);
+
+        // back to a light theme while the page is open: the chart follows
+        page.setPalette(ThemePalettes::light());
+        QVERIFY(shownChart(page).pixelColor(4, 4).lightness() > 200);
+
+        const QImage paper = page.paperChart();
+        QCOMPARE(paper.size(), screen.size() * 2);
+        QCOMPARE(paper.pixelColor(4, 4), QColor(Qt::white));
+        QVERIFY(darkestIn(paper, QRect(0, 28, paper.width(), 60)) < 60);
     }
 
     void emptyReportShowsNoData()
@@ -256,8 +314,7 @@ private Q_SLOTS:
 
         ReportData empty;
         empty.title = QStringLiteral("Compare CPMs");
-        const ReportChart::Chart chart =
-            ReportChart::paintChart(empty, QStringLiteral("cpms"), kSmallViewport);
+        const ReportChart::Chart chart = onPaper(empty, QStringLiteral("cpms"), kSmallViewport);
         QVERIFY(!chart.hasData);
         QVERIFY(chart.targets.isEmpty());
         bool textInMiddle = false;
@@ -288,7 +345,20 @@ private Q_SLOTS:
         QVERIFY(page.connection()->ensureOpen());
         auto* table = page.findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
         QCOMPARE(table->columnCount(), 4);
-        QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Total Revenue CPM ($/mi) \u24D8"));
+        QCOMPARE(table->horizontalHeaderItem(2)->text(), QStringLiteral("Total Revenue CPM ($/mi)"));
+        // the mark beside an explained header is a painted icon, not a glyph a font may lack
+        for (int c = 1; c < table->columnCount(); ++c) {
+            const QIcon mark = table->horizontalHeaderItem(c)->icon();
+            QVERIFY(!mark.isNull());
+            const QImage drawn = mark.pixmap(16).toImage();
+            int inked = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    inked += qAlpha(drawn.pixel(x, y)) > 128 ? 1 : 0;
+            QVERIFY2(inked > 20 && inked < drawn.width() * drawn.height() / 2,
+                     qPrintable(QString::number(inked)));
+        }
+        QVERIFY(table->horizontalHeaderItem(0)->icon().isNull());
         QCOMPARE(table->horizontalHeaderItem(1)->toolTip(), cpmDefinition());
         QCOMPARE(table->rowCount(), 3);
         QCOMPARE(cell(table, 0, 2), QStringLiteral("$2.00/mi"));
@@ -324,7 +394,7 @@ private Q_SLOTS:
         report.isMiles = true;
         page.fillReportTable(report);
         auto* table = page.findChild<QTableWidget*>(QStringLiteral("reportDetailsTable"));
-        QCOMPARE(cell(table, 0, 1), QStringLiteral("1235"));
+        QCOMPARE(cell(table, 0, 1), QStringLiteral("1,235"));
         QCOMPARE(cell(table, 1, 1), QStringLiteral("-1"));
         QCOMPARE(cell(table, 2, 0), QStringLiteral("Average"));
         QVERIFY(table->item(2, 0)->toolTip().isEmpty());

@@ -118,8 +118,8 @@ private Q_SLOTS:
                                                   "WHERE name = 'Bonus'"));
         t.click("refreshButton");
         QCOMPARE(t.summary()->text(),
-                 QStringLiteral("Summary for 01/12/2024: Revenue $1250.75 | Expenses $0.00 | "
-                                "Net $1250.75 | Rows 3"));
+                 QStringLiteral("Summary for 01/12/2024: Revenue $1,250.75 | Expenses $0.00 | "
+                                "Net $1,250.75 | Rows 3"));
         QCOMPARE(ViewCells::text(t.table(), t.rowOfName(QStringLiteral("Bonus")), 4),
                  QStringLiteral("$1,250.75"));
 
@@ -143,7 +143,7 @@ private Q_SLOTS:
         PageUnderTest t(dbs);
         QCOMPARE(t.summary()->text(),
                  QStringLiteral("Summary for 01/12/2024: Revenue $100.00 | Expenses $250.50 | "
-                                "Net $-150.50 | Rows 2"));
+                                "Net -$150.50 | Rows 2"));
 
         // a payweek typed by another program with a percent sign keeps every figure in its place
         addItem(dbs.trips(), QStringLiteral("week %1"), QStringLiteral("expense"), QStringLiteral("Tolls"),
@@ -151,7 +151,7 @@ private Q_SLOTS:
         t.click("refreshButton");
         t.selectPayweek(QStringLiteral("week %1"));
         QCOMPARE(t.summary()->text(),
-                 QStringLiteral("Summary for week %1: Revenue $0.00 | Expenses $7.00 | Net $-7.00 | Rows 1"));
+                 QStringLiteral("Summary for week %1: Revenue $0.00 | Expenses $7.00 | Net -$7.00 | Rows 1"));
     }
 
     void insertReadsAmount_data()
@@ -597,7 +597,7 @@ private Q_SLOTS:
         QVERIFY(t.payweeks()->findText(stored) >= 0);
         QCOMPARE(ViewCells::rows(t.table()), 1);
         QCOMPARE(t.summary()->text(),
-                 QStringLiteral("Summary for %1: Revenue $0.00 | Expenses $25.00 | Net $-25.00 | "
+                 QStringLiteral("Summary for %1: Revenue $0.00 | Expenses $25.00 | Net -$25.00 | "
                                 "Rows 1")
                      .arg(stored));
         QCOMPARE(t.kind()->currentText(), QStringLiteral("expense"));

@@ -1,4 +1,5 @@
 #include "common/RecordTableModel.h"
+#include "common/ThemeColors.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "settlements/ViewPayweekPage.h"
@@ -10,9 +11,11 @@
 #include "SettlementFixtures.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/ThemePalettes.h"
 #include "support/ViewCells.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -234,6 +237,29 @@ private Q_SLOTS:
                 t.child<QLabel>("keyTripNet")->palette().color(QPalette::WindowText));
     }
 
+    void shortfallReadsOnADarkTheme()
+    {
+        ThemePalettes::AppPaletteScope theme(ThemePalettes::dark());
+        TestDatabases dbs;
+        fillFixture(dbs.trips());
+        ScriptedPrompts prompts;
+        PageUnderTest t(&dbs);
+        const QLabel* shortfall = t.child<QLabel>("keyNonTripNet");
+        QCOMPARE(shortfall->text(), QStringLiteral("-$625.00"));
+        const auto readable = [shortfall] {
+            const QPalette shown = shortfall->palette();
+            return ThemeColors::contrastRatio(shown.color(QPalette::WindowText),
+                                              shown.color(QPalette::Window));
+        };
+        QVERIFY2(readable() >= ThemeColors::kReadableContrast, qPrintable(QString::number(readable())));
+        QVERIFY(shortfall->palette().color(QPalette::WindowText) !=
+                t.child<QLabel>("keyTripNet")->palette().color(QPalette::WindowText));
+        // the desktop back on a light theme: the red is made anew, dark enough for the light window
+        t.page.setPalette(ThemePalettes::light());
+        QVERIFY2(readable() >= ThemeColors::kReadableContrast, qPrintable(QString::number(readable())));
+        QVERIFY(shortfall->palette().color(QPalette::WindowText).lightness() < 128);
+    }
+
     void emptyPayweekPrintsEverySection()
     {
         PayweekSummaryFigures none;
@@ -297,7 +323,8 @@ private Q_SLOTS:
         QCOMPARE(tripNo.data(TableRoles::KeyRole).toInt(), int(id));
         QCOMPARE(tripNo.data(Qt::ToolTipRole).toString(), QStringLiteral("Open this trip on the Trips page"));
         QVERIFY(tripNo.data(Qt::FontRole).value<QFont>().underline());
-        QCOMPARE(tripNo.data(Qt::ForegroundRole).value<QColor>(), QColor(0, 102, 204));
+        QCOMPARE(tripNo.data(Qt::ForegroundRole).value<QColor>(),
+                 ThemeColors::linkColor(QGuiApplication::palette()));
 
         QCOMPARE(ViewCells::columns(t.items()), 5);
         QCOMPARE(ViewCells::text(t.items(), 0, 3), QStringLiteral("Tolls"));

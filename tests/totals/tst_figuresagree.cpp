@@ -110,7 +110,7 @@ private slots:
         QTest::addColumn<QString>("signedText");
         QTest::newRow("2.675") << 2.675 << "$2.68"
                                << "$2.68";
-        QTest::newRow("-2.675") << -2.675 << "$-2.68"
+        QTest::newRow("-2.675") << -2.675 << "-$2.68"
                                 << "-$2.68";
         QTest::newRow("1.115") << 1.115 << "$1.12"
                                << "$1.12";
@@ -122,7 +122,7 @@ private slots:
                                       << "$10.13";
         QTest::newRow("1.005 stays under") << 1.005 << "$1.00"
                                            << "$1.00";
-        QTest::newRow("1234.565") << 1234.565 << "$1234.57"
+        QTest::newRow("1234.565") << 1234.565 << "$1,234.57"
                                   << "$1,234.57";
         QTest::newRow("-0.004 is no loss") << -0.004 << "$0.00"
                                            << "$0.00";

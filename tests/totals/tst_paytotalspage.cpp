@@ -3,6 +3,7 @@
 #include "totals/PayTotalsPage.h"
 
 #include "common/AppSettings.h"
+#include "common/Money.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 #include "totals/BreakdownDialog.h"
@@ -241,22 +242,22 @@ private Q_SLOTS:
         QCOMPARE(core->model()->columnCount(), 2);
         const QList<QStringList> expectedCore{
             {"Trip Count", "4"},
-            {"Trip Revenue", "$2300.50"},
+            {"Trip Revenue", "$2,300.50"},
             {"Settlement Revenue", "$40.00"},
             {"Total Non-Trip Revenue", "$40.00"},
-            {"Total Revenue", "$2340.50"},
+            {"Total Revenue", "$2,340.50"},
             {"Trip Expenses", "$450.00"},
             {"Settlement Expenses", "$110.00"},
             {"Total Non-Trip Expenses", "$110.00"},
             {"Total Expenses", "$560.00"},
-            {"Net Revenue", "$1780.50"},
-            {"Net Non-Trip Settlement Impact", "$-70.00"},
+            {"Net Revenue", "$1,780.50"},
+            {"Net Non-Trip Settlement Impact", "-$70.00"},
             {"Emergency Fund Net Impact", "$0.00"},
             {"Tire Fund Net Impact", "$0.00"},
             {"Performance Bond Net Impact", "$0.00"},
             {"Other Non-Trip Revenue", "$40.00"},
             {"Other Non-Trip Expense", "$110.00"},
-            {"Total Miles", "1000.00"},
+            {"Total Miles", "1,000.00"},
             {"CPM (Total Revenue / Total Miles)", "$2.34/mi"},
             {"CPM (Net Revenue / Total Miles)", "$1.78/mi"},
         };
@@ -281,14 +282,14 @@ private Q_SLOTS:
         QTableView* nonTrip = p.table("nonTripTable");
         QCOMPARE(rows(nonTrip), 2);
         QCOMPARE(rowCells(nonTrip, 0),
-                 (QStringList{"Other Non-Trip Expense", "expense", "(blank)", "2", "$110.00", "$-110.00"}));
+                 (QStringList{"Other Non-Trip Expense", "expense", "(blank)", "2", "$110.00", "-$110.00"}));
         QCOMPARE(rowCells(nonTrip, 1),
                  (QStringList{"Other Non-Trip Revenue", "revenue", "Fuel Rebate", "1", "$40.00", "$40.00"}));
         QVERIFY(p.label("nonTripInfoLabel")
                     .startsWith(
                         QStringLiteral("Non-trip settlement totals for Year 2025\n\nTotal Non-Trip Revenue: "
                                        "$40.00\nTotal Non-Trip Expenses: $110.00\nNet Non-Trip Settlement "
-                                       "Impact: $-70.00\n\nEmergency Fund net: $0.00\n")));
+                                       "Impact: -$70.00\n\nEmergency Fund net: $0.00\n")));
         QVERIFY(p.label("nonTripInfoLabel").endsWith(QStringLiteral("\nOther non-trip expense: $110.00")));
     }
 
@@ -308,9 +309,9 @@ private Q_SLOTS:
         QCOMPARE(rowCells(core, 4), (QStringList{"Total Revenue", "$2.68"}));
         QCOMPARE(rowCells(core, 6), (QStringList{"Settlement Expenses", "$1.12"}));
         QCOMPARE(rowCells(core, 8), (QStringList{"Total Expenses", "$1.12"}));
-        QCOMPARE(rowCells(core, 12), (QStringList{"Tire Fund Net Impact", "$-1.12"}));
+        QCOMPARE(rowCells(core, 12), (QStringList{"Tire Fund Net Impact", "-$1.12"}));
         QCOMPARE(rowCells(p.table("nonTripTable"), 0),
-                 (QStringList{"Tire Fund", "expense", "Tire Fund", "1", "$1.12", "$-1.12"}));
+                 (QStringList{"Tire Fund", "expense", "Tire Fund", "1", "$1.12", "-$1.12"}));
     }
 
     void databaseWithoutWellFormedPayweeks()
@@ -509,9 +510,9 @@ private Q_SLOTS:
         QCOMPARE(seen.size, QSize(980, 560));
         QCOMPARE(seen.rows,
                  (QList<QStringList>{
-                     {"01/03/2025", "Other Non-Trip Expense", "expense", "(blank)", "$100.00", "$-100.00"},
-                     {"01/10/2025", "Other Non-Trip Expense", "expense", "(blank)", "$10.00", "$-10.00"}}));
-        QCOMPARE(seen.summary, QStringLiteral("Rows: 2    Total: $110.00    Net impact: $-110.00"));
+                     {"01/03/2025", "Other Non-Trip Expense", "expense", "(blank)", "$100.00", "-$100.00"},
+                     {"01/10/2025", "Other Non-Trip Expense", "expense", "(blank)", "$10.00", "-$10.00"}}));
+        QCOMPARE(seen.summary, QStringLiteral("Rows: 2    Total: $110.00    Net impact: -$110.00"));
     }
 
     void nonTripChartSumsEachDate()
@@ -526,10 +527,9 @@ private Q_SLOTS:
         const SeenDialog& seen = p.dialogs.first();
         QCOMPARE(seen.title, QStringLiteral("Non-Trip Settlement Breakdown"));
         QCOMPARE(seen.rows.size(), 3);
-        QCOMPARE(seen.summary, QStringLiteral("Rows: 3    Total: $150.00    Net impact: $-70.00"));
-        QCOMPARE(seen.tooltips,
-                 (QStringList{QStringLiteral("01/03/2025\n") + QLocale().toCurrencyString(-60.0),
-                              QStringLiteral("01/10/2025\n") + QLocale().toCurrencyString(-10.0)}));
+        QCOMPARE(seen.summary, QStringLiteral("Rows: 3    Total: $150.00    Net impact: -$70.00"));
+        QCOMPARE(seen.tooltips, (QStringList{QStringLiteral("01/03/2025\n") + formatMoney(-60.0),
+                                             QStringLiteral("01/10/2025\n") + formatMoney(-10.0)}));
     }
 
     void emptyScopeAndClosedDatabaseExplain()
@@ -599,15 +599,16 @@ private Q_SLOTS:
         Page p;
         QVERIFY(p.page.openTripsDatabase(dbs.tripsPath()));
         p.page.applyUiScale(150);
-        QCOMPARE(p.page.font().pointSize(), 15);
+        const int points = AppSettings::uiFontPointSize(150);
+        QCOMPARE(p.page.font().pointSize(), points);
         QLabel* title = p.child<QLabel>("titleLabel");
         QVERIFY(title->font().bold());
-        QCOMPARE(title->font().pointSize(), 15 + 6);
+        QCOMPARE(title->font().pointSize(), points + 6);
         QTableView* core = p.table("coreTable");
         QCOMPARE(core->rowHeight(0), 36);
-        QCOMPARE(core->font().pointSize(), 15); // the cells have no font of their own
+        QCOMPARE(core->font().pointSize(), points); // the cells have no font of their own
         p.page.applyUiScale(20);
-        QCOMPARE(p.page.font().pointSize(), 8);
+        QCOMPARE(p.page.font().pointSize(), AppSettings::uiFontPointSize(75));
         QCOMPARE(core->rowHeight(0), 22);
     }
 };

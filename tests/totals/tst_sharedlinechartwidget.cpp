@@ -1,10 +1,10 @@
 #include "totals/SharedLineChartWidget.h"
 
 #include "common/AppSettings.h"
+#include "common/Money.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolTip>
@@ -210,7 +210,7 @@ private Q_SLOTS:
         // the single point sits at the plot's horizontal centre, at the top (the maximum)
         moveMouse(*chart, QPoint(386 + dx, 22 + dy));
         if (shown)
-            QCOMPARE(QToolTip::text(), QStringLiteral("01/10/2025\n") + QLocale().toCurrencyString(12.5));
+            QCOMPARE(QToolTip::text(), QStringLiteral("01/10/2025\n") + formatMoney(12.5));
         else
             QVERIFY(QToolTip::text().isEmpty());
     }
@@ -221,7 +221,7 @@ private Q_SLOTS:
             makeChart({ChartPoint{QStringLiteral("first"), 0}, ChartPoint{QStringLiteral("second"), 0}});
         render(*chart);
         moveMouse(*chart, QPoint(686 - 4, 167));
-        QCOMPARE(QToolTip::text(), QStringLiteral("second\n") + QLocale().toCurrencyString(0.0));
+        QCOMPARE(QToolTip::text(), QStringLiteral("second\n") + formatMoney(0.0));
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(chart.get(), &leave);
         QTRY_VERIFY(QToolTip::text().isEmpty());

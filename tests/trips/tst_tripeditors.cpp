@@ -576,10 +576,10 @@ private Q_SLOTS:
         f.setCell("payItemsTable", 1, 1, QStringLiteral("0"));
         f.setCell("payItemsTable", 2, 1, QStringLiteral("$1,000"));
         f.setCell("payItemsTable", 3, 1, QString());
-        QCOMPARE(f.column("payItemsTable", 1), (QStringList{"$1234.50", "$0.00", "$1000.00", "$0.00"}));
+        QCOMPARE(f.column("payItemsTable", 1), (QStringList{"$1,234.50", "$0.00", "$1,000.00", "$0.00"}));
         QCOMPARE(f.table("payItemsTable")->item(0, 1)->data(TableRoles::StoredValueRole).toDouble(), 1234.5);
         QCOMPARE(f.figure("payItemsSummaryLabel")->text(),
-                 QStringLiteral("Pay totals: Rows 4 | Total Pay $2234.50"));
+                 QStringLiteral("Pay totals: Rows 4 | Total Pay $2,234.50"));
         f.setComboText("payItemsTable", 0, 0, QStringLiteral("  Detention  "));
         f.setComboText("payItemsTable", 1, 0, QStringLiteral("Layover")); // name with amount 0 is stored
         f.setComboText("payItemsTable", 2, 0, QStringLiteral("bonus"));
@@ -715,16 +715,17 @@ private Q_SLOTS:
                      "| Truck avg $3.8667/gal | Reefer avg $3.0000/gal"));
         // typed money is reformatted and the row's price follows
         f.setCell("fuelTable", 0, FuelEditor::CostColumn, QStringLiteral("1,000"));
-        QCOMPARE(f.table("fuelTable")->item(0, FuelEditor::CostColumn)->text(), QStringLiteral("$1000.00"));
+        QCOMPARE(f.table("fuelTable")->item(0, FuelEditor::CostColumn)->text(), QStringLiteral("$1,000.00"));
         QCOMPARE(f.table("fuelTable")->item(0, FuelEditor::PricePerGallonColumn)->text(),
                  QStringLiteral("$9.8000"));
         // gallons that read as not-a-number count as none: no price, and the totals stay numbers
         f.setCell("fuelTable", 0, FuelEditor::GallonsColumn, QStringLiteral("nan"));
         QCOMPARE(f.table("fuelTable")->item(0, FuelEditor::PricePerGallonColumn)->text(), QString());
-        QCOMPARE(f.figure("fuelSummaryLabel")->text(),
-                 QStringLiteral(
-                     "Fuel totals: Rows 3 | Cost $1300.00 | Discount $30.00 | Net $1270.00 | Gallons 80.000 "
-                     "| Truck avg $4.0000/gal | Reefer avg $3.0000/gal"));
+        QCOMPARE(
+            f.figure("fuelSummaryLabel")->text(),
+            QStringLiteral(
+                "Fuel totals: Rows 3 | Cost $1,300.00 | Discount $30.00 | Net $1,270.00 | Gallons 80.000 "
+                "| Truck avg $4.0000/gal | Reefer avg $3.0000/gal"));
     }
 
     void editingOffLocksTheFuelTable()

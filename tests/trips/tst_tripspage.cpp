@@ -460,7 +460,7 @@ private Q_SLOTS:
         const int row = f.listRowOf(stored.isEmpty() ? 0 : 1);
         QCOMPARE(f.listCell(row, 13), QStringLiteral("25.00 - 29.00"));
         QCOMPARE(f.listCell(row, 14), QStringLiteral("$32.76 - $38.00"));
-        QCOMPARE(f.listCell(row, 6), QStringLiteral("$1000.00"));
+        QCOMPARE(f.listCell(row, 6), QStringLiteral("$1,000.00"));
     }
 
     // A save and a later refresh from the file (a list save, the PDF import) store the same figures:
@@ -853,7 +853,7 @@ private Q_SLOTS:
         f.load(id);
         QCOMPARE(f.figure("loadedTripIdLabel")->text(), QString::number(id));
         QCOMPARE(f.edit("tripNumberEdit")->text(), QStringLiteral("4711"));
-        QCOMPARE(f.edit("linehaulEdit")->text(), QStringLiteral("$1000.00"));
+        QCOMPARE(f.edit("linehaulEdit")->text(), QStringLiteral("$1,000.00"));
         QCOMPARE(f.edit("carrierPctEdit")->text(), QStringLiteral("25"));
         QCOMPARE(f.page.window()->windowTitle(), QStringLiteral("Quillmere Trip Organizer - 4711"));
         auto* detailsText = f.child<QTextEdit>("tripDetailsText");
@@ -861,13 +861,14 @@ private Q_SLOTS:
         const QString details = detailsText->toPlainText();
         // figures come from the loaded editors, not from the stored net
         QVERIFY2(
-            details.contains(QStringLiteral("Total Revenue: $1250.00\nTotal Cost: $300.00\nNet Revenue: "
+            details.contains(QStringLiteral("Total Revenue: $1,250.00\nTotal Cost: $300.00\nNet Revenue: "
                                             "$950.00\nCarrier %: 25\nCarrier Make: $250.00\nCarrier earns "
                                             "26.32% of driver net\nCPM ($/mi): $1.90/mi\n")),
             qPrintable(details));
         QVERIFY(details.startsWith(QStringLiteral("ID: ") + QString::number(id) +
                                    QStringLiteral("\nTrip #: 4711\n")));
-        QVERIFY(details.contains(QStringLiteral("Total Miles: 500.00\nLinehaul: $1000.00\nFUSU: $200.00\n")));
+        QVERIFY(
+            details.contains(QStringLiteral("Total Miles: 500.00\nLinehaul: $1,000.00\nFUSU: $200.00\n")));
 
         f.click("newTripButton");
         QCOMPARE(f.figure("loadedTripIdLabel")->text(), QStringLiteral("(new trip)"));
@@ -1045,11 +1046,11 @@ private Q_SLOTS:
         QTest::newRow("text miles") << "empty_miles"
                                     << "'about 40'" << 3 << "about 40";
         QTest::newRow("money as money") << "linehaul"
-                                        << "1000.456" << 6 << "$1000.46";
+                                        << "1000.456" << 6 << "$1,000.46";
         QTest::newRow("NULL money") << "linehaul"
                                     << "NULL" << 6 << "$0.00";
         QTest::newRow("text money reads its number") << "fusu"
-                                                     << "'$1,200.50'" << 7 << "$1200.50";
+                                                     << "'$1,200.50'" << 7 << "$1,200.50";
         QTest::newRow("word money is no number") << "total_cost"
                                                  << "'n/a'" << 10 << "$0.00";
         QTest::newRow("infinite money is no number") << "net_revenue"
@@ -1189,7 +1190,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QString>("status");
-        // trips: 3100101 01/05/2024 $1000.00; A-77 01/12/2024 $2345.50; 3100155 12/29/2023 $875.25
+        // trips: 3100101 01/05/2024 $1,000.00; A-77 01/12/2024 $2,345.50; 3100155 12/29/2023 $875.25
         const QString all = QStringLiteral("All Payweeks");
         QTest::newRow("part of a trip number") << all << "31001" << QStringList{"3100155", "3100101"}
                                                << "Showing 2 of 3 trips matching \"31001\"";
@@ -1198,7 +1199,7 @@ private Q_SLOTS:
         QTest::newRow("a payweek") << all << "12/29" << QStringList{"3100155"}
                                    << "Showing 1 of 3 trips matching \"12/29\"";
         QTest::newRow("money as the list shows it")
-            << all << "$2345.50" << QStringList{"A-77"} << "Showing 1 of 3 trips matching \"$2345.50\"";
+            << all << "$2,345.50" << QStringList{"A-77"} << "Showing 1 of 3 trips matching \"$2,345.50\"";
         QTest::newRow("blanks around the words")
             << all << "  875.25 " << QStringList{"3100155"} << "Showing 1 of 3 trips matching \"875.25\"";
         QTest::newRow("together with the payweek filter")
@@ -1368,7 +1369,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("changedLine"); // a line of the figures' tab that the save changes
         QTest::newRow("Save Pay Items") << "payItemsTable" << 0 << int(ItemsEditor::AmountColumn) << "150"
                                         << "payItemsSaveButton"
-                                        << "Total Revenue: $1350.00";
+                                        << "Total Revenue: $1,350.00";
         QTest::newRow("Save Cost Items") << "costItemsTable" << 0 << int(ItemsEditor::AmountColumn) << "40"
                                          << "costItemsSaveButton"
                                          << "Total Cost: $140.00";
@@ -1377,7 +1378,7 @@ private Q_SLOTS:
                                         << "Total Cost: $312.00";
         QTest::newRow("Save Trip") << "form" << 0 << 0 << "1100"
                                    << "saveTripButton"
-                                   << "Total Revenue: $1350.00";
+                                   << "Total Revenue: $1,350.00";
         QTest::newRow("Save Stops") << "stopsTable" << 1 << int(StopsEditor::EarliestColumn)
                                     << "01/06/2024 20:00"
                                     << "saveStopsButton"

@@ -160,9 +160,6 @@ private Q_SLOTS:
             << "Value" << QStringList{"$2.00", "$0.98/mi"} << "Value" << QStringList{"2.00", "0.98"};
         QTest::newRow("a count is no money")
             << "Trips" << QStringList{"3", "$1.00"} << "Trips" << QStringList{"3", "1.00"};
-        QTest::newRow("the info mark stays on the page")
-            << "Net Revenue CPM ($/mi) \u24D8" << QStringList{"$0.98/mi"} << "Net Revenue CPM ($/mi)"
-            << QStringList{"0.98"};
     }
     void exportHeadersNameTheUnitTheFiguresDrop()
     {
