@@ -9,6 +9,8 @@ packages=(
     fonts-dejavu-core fonts-symbola
     libbenchmark-dev
 )
+# the server storage and its tests (Debian's install may start a "main" cluster; no test uses it)
+packages+=(postgresql-15 libqt6sql6-psql)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -2,20 +2,23 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QSqlQuery;
 
 // The pieces of SQL that differ between storages, in one place. Repositories build their statements
 // from these instead of writing a storage's own words (COLLATE NOCASE, GLOB, INSERT OR IGNORE, CAST AS
-// REAL, date(), PRAGMA, lastInsertId) into their text. The dialect is taken from the connection, so a
-// second storage only adds its forms here.
+// REAL, date(), PRAGMA, lastInsertId) into their text. The dialect is taken from the connection: the
+// SQLite files, or a PostgreSQL database whose trips and locations tables are reached through each
+// connection's search_path (ServerConnection), so table names stay as they are.
 class SqlDialect
 {
 public:
-    enum class Kind { Sqlite };
+    enum class Kind { Sqlite, Postgres };
 
     static SqlDialect of(const QSqlDatabase& db);
+    static SqlDialect ofKind(Kind kind) { return SqlDialect(kind); }
     Kind kind() const { return m_kind; }
 
     // A stored figure as an 8-byte double, NULL read as 0: what storedNumber() gives in C++.
@@ -48,6 +51,19 @@ public:
     QString countTablesNamedSql(bool withViews) const;
     // The order rows were written in, for a table whose rows carry no id of their own.
     QString insertionOrder() const;
+
+    // The last count characters of a text (all of it when it is shorter).
+    QString lastCharacters(const QString& expression, int count) const;
+    // A condition as the number 1 or 0 (NULL stays NULL), for keys compared with "= 0" and indexed.
+    QString truthAsNumber(const QString& condition) const;
+    // A statement that finds the index named by its first bound value on the table named by its second.
+    QString indexExistsSql() const;
+    // The names of the tables (and, when indexes is given, of the indexes) that db holds, as stored.
+    bool readTableNames(QSqlDatabase& db, QStringList& tables, QStringList* indexes,
+                        QString& errorText) const;
+    // The column names of one table in their order; an empty list for a table that is not there.
+    bool readColumnNames(QSqlDatabase& db, const QString& table, QStringList& columns,
+                         QString& errorText) const;
 
 private:
     explicit SqlDialect(Kind kind) : m_kind(kind) {}
