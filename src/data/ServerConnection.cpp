@@ -132,8 +132,10 @@ bool configure(QSqlDatabase& db, const QString& connectionString, const QString&
 bool useSchema(QSqlDatabase& db, const QString& schema, QString& errorText)
 {
     QSqlQuery query(db);
-    // set_config takes the schema as a bound value; false: for the session, not the transaction only
-    if (!query.prepare(QStringLiteral("SELECT set_config('search_path', ?, false)"))) {
+    // set_config takes the schema as a bound value; false: for the session, not the transaction only.
+    // The server's notices ("already exists, skipping") are no news to a user.
+    if (!query.prepare(QStringLiteral("SELECT set_config('search_path', ?, false), "
+                                      "set_config('client_min_messages', 'warning', false)"))) {
         errorText = query.lastError().text();
         return false;
     }

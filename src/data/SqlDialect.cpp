@@ -67,14 +67,13 @@ QString SqlDialect::usDateAsIsoDate(const QString& expression) const
     if (m_kind == Kind::Sqlite)
         return QStringLiteral("date(substr(%1,7,4) || '-' || substr(%1,1,2) || '-' || substr(%1,4,2))")
             .arg(expression);
-    // as SQLite's date() reads "yyyy-MM-dd": two-digit month 01-12 and day 01-31, a day past the month's
-    // end carried into the next month ("02/31/2023" is 2023-03-03); year 0000 is no date on the server
+    // as SQLite's date() reads "yyyy-MM-dd": four-digit year, month 01-12 and day 01-31, given back as
+    // written ("02/31/2023" is "2023-02-31", never carried into March)
     const QString year = QStringLiteral("substr(%1,7,4)").arg(expression);
     const QString month = QStringLiteral("substr(%1,1,2)").arg(expression);
     const QString day = QStringLiteral("substr(%1,4,2)").arg(expression);
-    return QStringLiteral("(CASE WHEN %1 ~ '^[0-9]{4}$' AND %1 <> '0000' AND %2 ~ '^(0[1-9]|1[0-2])$' AND "
-                          "%3 ~ '^(0[1-9]|[12][0-9]|3[01])$' THEN to_char(make_date(CAST(%1 AS integer), "
-                          "CAST(%2 AS integer), 1) + (CAST(%3 AS integer) - 1), 'YYYY-MM-DD') END)")
+    return QStringLiteral("(CASE WHEN %1 ~ '^[0-9]{4}$' AND %2 ~ '^(0[1-9]|1[0-2])$' AND "
+                          "%3 ~ '^(0[1-9]|[12][0-9]|3[01])$' THEN %1 || '-' || %2 || '-' || %3 END)")
         .arg(year, month, day);
 }
 
