@@ -26,6 +26,12 @@ SqlDialect SqlDialect::of(const QSqlDatabase& db)
     return SqlDialect(db.driverName() == QLatin1String("QPSQL") ? Kind::Postgres : Kind::Sqlite);
 }
 
+SqlDialect SqlDialect::of(const QSqlQuery& query)
+{
+    const QSqlDriver* driver = query.driver();
+    return SqlDialect(driver && driver->dbmsType() == QSqlDriver::PostgreSQL ? Kind::Postgres : Kind::Sqlite);
+}
+
 QString SqlDialect::number(const QString& expression) const
 {
     // "real" is 4 bytes on the server: every figure is read as the 8-byte double precision
@@ -153,6 +159,18 @@ QString SqlDialect::insertionOrder() const
     if (m_kind == Kind::Postgres)
         return QStringLiteral("id");
     return QStringLiteral("rowid");
+}
+
+QString SqlDialect::groupedValue(const QString& column, const QString& groupKey) const
+{
+    return m_kind == Kind::Postgres ? groupKey : column;
+}
+
+QString SqlDialect::sumInOrder(const QString& expression, const QString& order) const
+{
+    if (m_kind == Kind::Postgres)
+        return QStringLiteral("SUM(%1 ORDER BY %2)").arg(expression, order);
+    return QStringLiteral("SUM(%1)").arg(expression);
 }
 
 QString SqlDialect::lastCharacters(const QString& expression, int count) const

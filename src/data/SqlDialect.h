@@ -18,6 +18,8 @@ public:
     enum class Kind { Sqlite, Postgres };
 
     static SqlDialect of(const QSqlDatabase& db);
+    // the dialect of the connection the query was made on
+    static SqlDialect of(const QSqlQuery& query);
     static SqlDialect ofKind(Kind kind) { return SqlDialect(kind); }
     Kind kind() const { return m_kind; }
 
@@ -52,6 +54,12 @@ public:
     // The order rows were written in, for a table whose rows carry no id of their own.
     QString insertionOrder() const;
 
+    // A column of a grouped query that is not grouped: SQLite takes it from a row of the group, the
+    // server only takes the group's own key (groupKey, an expression of column).
+    QString groupedValue(const QString& column, const QString& groupKey) const;
+    // SUM(expression) over the rows in the given order: the server sorts them first, SQLite adds them in
+    // the order it reads them (which the caller names), so a figure keeps its last bits on both.
+    QString sumInOrder(const QString& expression, const QString& order) const;
     // The last count characters of a text (all of it when it is shorter).
     QString lastCharacters(const QString& expression, int count) const;
     // A condition as the number 1 or 0 (NULL stays NULL), for keys compared with "= 0" and indexed.

@@ -3,6 +3,7 @@
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 #include "totals/PayTotalsRepository.h"
 
@@ -91,7 +92,7 @@ bool selectWeeks(QSqlQuery& query, const QString& year, QString& errorText)
             "total_cost, SUM(COALESCE(net_revenue,0)) AS net_revenue, SUM(COALESCE(loaded_miles,0)) AS "
             "loaded_miles, SUM(COALESCE(empty_miles,0)) AS empty_miles, SUM(COALESCE(total_miles,0)) AS "
             "total_miles FROM trips WHERE ") +
-            DatabaseSchema::payweekTailYearSql(QStringLiteral("payweek")) +
+            DatabaseSchema::payweekTailYearSql(SqlDialect::of(query), QStringLiteral("payweek")) +
             QStringLiteral(" = ? GROUP BY TRIM(COALESCE(payweek,'')) ORDER BY pw"),
         {year}, errorText);
 }
