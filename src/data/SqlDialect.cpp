@@ -173,6 +173,30 @@ QString SqlDialect::sumInOrder(const QString& expression, const QString& order) 
     return QStringLiteral("SUM(%1)").arg(expression);
 }
 
+QString SqlDialect::isSameAs(const QString& expression, const QString& value) const
+{
+    if (m_kind == Kind::Postgres)
+        return QStringLiteral("%1 IS NOT DISTINCT FROM %2").arg(expression, value);
+    return QStringLiteral("%1 IS %2").arg(expression, value);
+}
+
+QString SqlDialect::codedText(const QString& column, const QStringList& codes) const
+{
+    if (m_kind == Kind::Postgres)
+        return QStringLiteral("CAST(%1 AS text)").arg(column);
+    QString sql = QStringLiteral("CASE");
+    for (int i = 0; i < codes.size(); ++i)
+        sql += QStringLiteral(" WHEN %1 = '%2' THEN %3").arg(column, codes.at(i)).arg(i + 1);
+    return sql + QStringLiteral(" ELSE CAST(%1 AS TEXT) END").arg(column);
+}
+
+QString SqlDialect::sortedRows(const QString& select, const QString& orderBy) const
+{
+    if (m_kind == Kind::Postgres)
+        return QStringLiteral("SELECT * FROM (%1) AS sorted_rows ORDER BY %2").arg(select, orderBy);
+    return select + QStringLiteral(" ORDER BY ") + orderBy;
+}
+
 QString SqlDialect::lastCharacters(const QString& expression, int count) const
 {
     if (m_kind == Kind::Postgres)

@@ -60,6 +60,17 @@ public:
     // SUM(expression) over the rows in the given order: the server sorts them first, SQLite adds them in
     // the order it reads them (which the caller names), so a figure keeps its last bits on both.
     QString sumInOrder(const QString& expression, const QString& order) const;
+    // "expression IS value" as SQLite reads it: true when both are NULL or both equal, never NULL.
+    QString isSameAs(const QString& expression, const QString& value) const;
+    // A text column read cheaply: SQLite gives each of codes as its 1-based number and any other value
+    // as its text; the server, whose column holds one type, gives the text. The caller reads both.
+    QString codedText(const QString& column, const QStringList& codes) const;
+    // A select (often DISTINCT) ordered by terms over its output names; the server orders such a select
+    // only by bare names, so it orders the select's rows from outside.
+    QString sortedRows(const QString& select, const QString& orderBy) const;
+    // True when two forward-only reads of one connection can be stepped in turn (SQLite); the server's
+    // driver streams one result at a time, and a second statement drops the rest of the first.
+    bool interleavesReads() const { return m_kind == Kind::Sqlite; }
     // The last count characters of a text (all of it when it is shorter).
     QString lastCharacters(const QString& expression, int count) const;
     // A condition as the number 1 or 0 (NULL stays NULL), for keys compared with "= 0" and indexed.
