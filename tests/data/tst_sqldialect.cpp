@@ -15,8 +15,6 @@ class TestSqlDialect : public QObject
     Q_OBJECT
 
 private:
-    using Kind = TestStorage::Kind;
-
     // SQLite: a column without a type, so a stored text stays text and a real stays real; the server's
     // columns have the type the program's schema gives that kind of value
     static bool makeValues(QSqlDatabase& db, const QVariantList& values, const char* serverType = "TEXT")
@@ -40,32 +38,17 @@ private:
             texts << (row.at(0).isNull() ? QStringLiteral("NULL") : row.at(0).toString());
         return texts;
     }
-    static void addStorageColumn() { QTest::addColumn<TestStorage::Kind>("kind"); }
-    // one row per storage, named "storage: case"
-    template <typename Fill> static void onBothStorages(const char* name, Fill fill)
-    {
-        for (const Kind kind : {Kind::Sqlite, Kind::Postgres})
-            fill(QTest::newRow(
-                     qPrintable(TestStorage::nameOf(kind) + QStringLiteral(": ") + QLatin1String(name)))
-                 << kind);
-    }
-    static void storagesOnly()
-    {
-        addStorageColumn();
-        onBothStorages("storage", [](QTestData&) {});
-    }
-
 private Q_SLOTS:
     // A figure summed in SQL must equal the figure read in C++: the full double survives, text digits
     // read as their number, and NULL is 0 (or stays NULL where a missing figure must show as missing).
     void numberKeepsTheStoredDouble_data()
     {
-        addStorageColumn();
+        StorageRows::addKindColumn();
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<double>("number");
         QTest::addColumn<bool>("isNull");
         const auto row = [](const char* name, const QVariant& stored, double number, bool isNull) {
-            onBothStorages(name, [&](QTestData& data) { data << stored << number << isNull; });
+            StorageRows::add(name, [&](QTestData& data) { data << stored << number << isNull; });
         };
         row("17 significant digits", QVariant(1234567.8912345678), 1234567.8912345678, false);
         row("a sum's binary tail", QVariant(0.1 + 0.2), 0.1 + 0.2, false);
@@ -103,11 +86,11 @@ private Q_SLOTS:
     // else is no date (NULL), so it never passes a "through this week" filter.
     void payweekAsDate_data()
     {
-        addStorageColumn();
+        StorageRows::addKindColumn();
         QTest::addColumn<QString>("payweek");
         QTest::addColumn<QString>("date");
         const auto row = [](const char* name, const char* payweek, const char* date) {
-            onBothStorages(name, [&](QTestData& data) {
+            StorageRows::add(name, [&](QTestData& data) {
                 data << QString::fromLatin1(payweek) << QString::fromLatin1(date);
             });
         };
@@ -141,7 +124,7 @@ private Q_SLOTS:
 
     // Weeks ordered by date across a year end (the text order would put January first), and by the start
     // screen's sort key.
-    void payweeksOrderAcrossTheYearEnd_data() { storagesOnly(); }
+    void payweeksOrderAcrossTheYearEnd_data() { StorageRows::bothStorages(); }
     void payweeksOrderAcrossTheYearEnd()
     {
         QFETCH(TestStorage::Kind, kind);
@@ -163,7 +146,7 @@ private Q_SLOTS:
     // Lists of codes and names sort as the driver has always seen them: ASCII letter case ignored (and
     // only ASCII: "É" is not "é"), ties kept apart by the plain text; a backslash in a pattern is a
     // backslash, as in SQLite's LIKE.
-    void noCaseOrderAndMatch_data() { storagesOnly(); }
+    void noCaseOrderAndMatch_data() { StorageRows::bothStorages(); }
     void noCaseOrderAndMatch()
     {
         QFETCH(TestStorage::Kind, kind);
@@ -199,11 +182,11 @@ private Q_SLOTS:
 
     void fourDigitYears_data()
     {
-        addStorageColumn();
+        StorageRows::addKindColumn();
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("fourDigits");
         const auto row = [](const char* name, const char* text, bool fourDigits) {
-            onBothStorages(name, [&](QTestData& data) { data << QString::fromLatin1(text) << fourDigits; });
+            StorageRows::add(name, [&](QTestData& data) { data << QString::fromLatin1(text) << fourDigits; });
         };
         row("2024", "2024", true);
         row("two digits", "24", false);
@@ -236,7 +219,7 @@ private Q_SLOTS:
     }
 
     // An insert that meets a taken key leaves the row that was there; a plain insert gives its new id.
-    void insertsGiveIdsAndSkipTakenKeys_data() { storagesOnly(); }
+    void insertsGiveIdsAndSkipTakenKeys_data() { StorageRows::bothStorages(); }
     void insertsGiveIdsAndSkipTakenKeys()
     {
         QFETCH(TestStorage::Kind, kind);
@@ -265,7 +248,7 @@ private Q_SLOTS:
 
     // A database with a view where a table should be: the fuel reads take the view, the table checks do
     // not; the catalog reads see the schema's own tables and columns only.
-    void tablesViewsAndColumnsAreRead_data() { storagesOnly(); }
+    void tablesViewsAndColumnsAreRead_data() { StorageRows::bothStorages(); }
     void tablesViewsAndColumnsAreRead()
     {
         QFETCH(TestStorage::Kind, kind);
@@ -300,7 +283,7 @@ private Q_SLOTS:
     }
 
     // The created_at the writes store: "yyyy-MM-dd HH:mm:ss" in UTC, now.
-    void currentTimestampIsUtcText_data() { storagesOnly(); }
+    void currentTimestampIsUtcText_data() { StorageRows::bothStorages(); }
     void currentTimestampIsUtcText()
     {
         QFETCH(TestStorage::Kind, kind);

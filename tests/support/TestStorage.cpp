@@ -128,3 +128,18 @@ QSqlDatabase& TestStorage::locations()
 {
     return m_files ? m_files->locations() : m_locations;
 }
+
+namespace StorageRows {
+
+void addKindColumn()
+{
+    QTest::addColumn<TestStorage::Kind>("kind");
+}
+
+void bothStorages()
+{
+    addKindColumn();
+    add("storage", [](QTestData&) {});
+}
+
+} // namespace StorageRows

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QTest>
 
 #include <memory>
 
@@ -48,6 +49,23 @@ private:
 };
 
 Q_DECLARE_METATYPE(TestStorage::Kind)
+
+// Rows of a _data() table for both storages: a "kind" column first, each case once per storage, named
+// "sqlite: case" and "postgres: case".
+namespace StorageRows {
+
+void addKindColumn();
+// one row per storage; fill adds the row's other columns: fill(QTestData&)
+template <typename Fill> void add(const char* name, Fill fill)
+{
+    for (const TestStorage::Kind kind : {TestStorage::Kind::Sqlite, TestStorage::Kind::Postgres})
+        fill(QTest::newRow(qPrintable(TestStorage::nameOf(kind) + QStringLiteral(": ") + QLatin1String(name)))
+             << kind);
+}
+// a table of the two storages only, for a test without cases of its own
+void bothStorages();
+
+} // namespace StorageRows
 
 // In a test function: skips (or, under the test command, fails) when the storage cannot be used here.
 #define QM_REQUIRE_STORAGE(kind)                                                                             \

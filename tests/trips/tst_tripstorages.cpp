@@ -5,23 +5,7 @@
 
 #include <QTest>
 
-using Kind = TestStorage::Kind;
-
 namespace {
-
-// one row per storage, named "storage: case"
-template <typename Fill> void onBothStorages(const char* name, Fill fill)
-{
-    for (const Kind kind : {Kind::Sqlite, Kind::Postgres})
-        fill(QTest::newRow(qPrintable(TestStorage::nameOf(kind) + QStringLiteral(": ") + QLatin1String(name)))
-             << kind);
-}
-
-void storagesOnly()
-{
-    QTest::addColumn<TestStorage::Kind>("kind");
-    onBothStorages("storage", [](QTestData&) {});
-}
 
 int countOf(QSqlDatabase& db, const QString& table, qint64 tripId)
 {
@@ -97,7 +81,7 @@ class TestTripStorages : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void payweeksAreTrimmedDistinctAndTextSorted_data() { storagesOnly(); }
+    void payweeksAreTrimmedDistinctAndTextSorted_data() { StorageRows::bothStorages(); }
     void payweeksAreTrimmedDistinctAndTextSorted()
     {
         QFETCH(TestStorage::Kind, kind);
@@ -115,11 +99,11 @@ private Q_SLOTS:
 
     void tripsFilter_data()
     {
-        QTest::addColumn<TestStorage::Kind>("kind");
+        StorageRows::addKindColumn();
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("tripNumbers");
         const auto row = [](const char* name, const char* filter, const QStringList& numbers) {
-            onBothStorages(name, [&](QTestData& data) { data << QString::fromLatin1(filter) << numbers; });
+            StorageRows::add(name, [&](QTestData& data) { data << QString::fromLatin1(filter) << numbers; });
         };
         row("All Payweeks lists every trip, newest first", "All Payweeks", {"C", "B", "A"});
         row("blank filter lists every trip", "   ", {"C", "B", "A"});
@@ -148,7 +132,7 @@ private Q_SLOTS:
     }
 
     // The names offered in the item editors: trimmed, distinct by exact text, sorted ignoring case.
-    void itemNamesIgnoreCaseInTheirOrder_data() { storagesOnly(); }
+    void itemNamesIgnoreCaseInTheirOrder_data() { StorageRows::bothStorages(); }
     void itemNamesIgnoreCaseInTheirOrder()
     {
         QFETCH(TestStorage::Kind, kind);
@@ -172,7 +156,7 @@ private Q_SLOTS:
 
     // A saved trip reads back exactly as it was typed and computed; a second save replaces its lists; the
     // delete takes everything that hangs on it and nothing of another trip.
-    void saveReadBackAndDelete_data() { storagesOnly(); }
+    void saveReadBackAndDelete_data() { StorageRows::bothStorages(); }
     void saveReadBackAndDelete()
     {
         QFETCH(TestStorage::Kind, kind);
@@ -248,7 +232,7 @@ private Q_SLOTS:
     }
 
     // A write that fails part way leaves the trip as it was: no half-saved trip, no half-deleted one.
-    void aFailedWriteLeavesNothingHalfDone_data() { storagesOnly(); }
+    void aFailedWriteLeavesNothingHalfDone_data() { StorageRows::bothStorages(); }
     void aFailedWriteLeavesNothingHalfDone()
     {
         QFETCH(TestStorage::Kind, kind);
@@ -285,7 +269,7 @@ private Q_SLOTS:
     }
 
     // A stop typed with a code locations.db does not know yet adds the bare code once, letter case kept.
-    void newStopCodesAreAddedOnce_data() { storagesOnly(); }
+    void newStopCodesAreAddedOnce_data() { StorageRows::bothStorages(); }
     void newStopCodesAreAddedOnce()
     {
         QFETCH(TestStorage::Kind, kind);
