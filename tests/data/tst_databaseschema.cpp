@@ -3,7 +3,10 @@
 #include "data/StartSummaryRepository.h"
 #include "demo/DemoData.h"
 
+#include "data/PostgresSchema.h"
+#include "data/SqlDialect.h"
 #include "support/TestDatabases.h"
+#include "support/TestStorage.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -407,6 +410,49 @@ private Q_SLOTS:
                 .toInt() == 0);
         QVERIFY(DemoData::fillLocations(a.locations(), countsA, error));
         QVERIFY(countsA.locations > 0);
+    }
+
+    // The server's schema: made again over itself without losing a row, with every read index the files
+    // get, figures of 8 bytes, and the steps each page runs on opening a file working there too.
+    void serverSchemaIsCompleteAndIdempotent()
+    {
+        QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
+        TestStorage server(TestStorage::Kind::Postgres);
+        QVERIFY(server.isValid());
+        QSqlDatabase& db = server.trips();
+        Fixture::insertTrip(db, QStringLiteral("1"), QStringLiteral("04/24/2026"));
+        QString error;
+        QVERIFY2(PostgresSchema::createSchemas(db, error), qPrintable(error));
+        QCOMPARE(Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
+        QStringList tables;
+        QStringList indexes;
+        QVERIFY2(SqlDialect::of(db).readTableNames(db, tables, &indexes, error), qPrintable(error));
+        for (const QString& statement : DatabaseSchema::readIndexStatements())
+            QVERIFY2(indexes.contains(statement.section(QLatin1Char(' '), 5, 5)), qPrintable(statement));
+        QCOMPARE(Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE "
+                                                    "table_schema = 'trips' AND data_type = 'real'"))
+                     .toInt(),
+                 0);
+        QStringList missing;
+        QVERIFY2(DatabaseSchema::missingRequiredTables(db, true, missing, error), qPrintable(error));
+        QVERIFY(missing.isEmpty());
+        QVERIFY2(DatabaseSchema::missingRequiredTables(server.locations(), false, missing, error),
+                 qPrintable(error));
+        QVERIFY(missing.isEmpty());
+        QVERIFY2(DatabaseSchema::ensureReadIndexes(db, error), qPrintable(error));
+        QVERIFY2(DatabaseSchema::ensureTripDetailItems(db, error), qPrintable(error));
+        QVERIFY2(DatabaseSchema::upgradeTripStops(db, error), qPrintable(error));
+        QVERIFY(DatabaseSchema::columnExists(db, QStringLiteral("trips"), QStringLiteral("PAYWEEK"), error));
+        QVERIFY(
+            !DatabaseSchema::columnExists(db, QStringLiteral("trips"), QStringLiteral("odometer"), error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(DatabaseSchema::ensureColumn(db, QStringLiteral("trips"), QStringLiteral("odometer"),
+                                              QStringLiteral("REAL"), error),
+                 qPrintable(error));
+        QCOMPARE(Fixture::scalar(db, QStringLiteral("SELECT data_type FROM information_schema.columns WHERE "
+                                                    "table_schema = 'trips' AND column_name = 'odometer'"))
+                     .toString(),
+                 QStringLiteral("double precision"));
     }
 };
 
