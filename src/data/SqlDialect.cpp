@@ -197,6 +197,14 @@ QString SqlDialect::sortedRows(const QString& select, const QString& orderBy) co
     return select + QStringLiteral(" ORDER BY ") + orderBy;
 }
 
+QString SqlDialect::identityAfterExplicitIds(const QString& table) const
+{
+    if (m_kind == Kind::Postgres)
+        return QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), MAX(id)) FROM %1")
+            .arg(table);
+    return QString();
+}
+
 QString SqlDialect::lastCharacters(const QString& expression, int count) const
 {
     if (m_kind == Kind::Postgres)

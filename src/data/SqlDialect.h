@@ -71,6 +71,9 @@ public:
     // True when two forward-only reads of one connection can be stepped in turn (SQLite); the server's
     // driver streams one result at a time, and a second statement drops the rest of the first.
     bool interleavesReads() const { return m_kind == Kind::Sqlite; }
+    // After rows were inserted with ids of their own: the statement that moves the table's identity past
+    // them (empty for SQLite, whose AUTOINCREMENT follows the largest id by itself).
+    QString identityAfterExplicitIds(const QString& table) const;
     // The last count characters of a text (all of it when it is shorter).
     QString lastCharacters(const QString& expression, int count) const;
     // A condition as the number 1 or 0 (NULL stays NULL), for keys compared with "= 0" and indexed.

@@ -109,7 +109,7 @@ void writeOddWeeks(QSqlDatabase& db)
     addFuel(db, first, QStringLiteral("DEF"), 19.99, 0.5, 5.0, QStringLiteral(" fuel "));
 }
 
-bool fill(QSqlDatabase& db, int demoYears, QString& error)
+bool fill(QSqlDatabase& db, int demoYears, int copies, QString& error)
 {
     if (demoYears == 0) {
         writeOddWeeks(db);
@@ -117,6 +117,7 @@ bool fill(QSqlDatabase& db, int demoYears, QString& error)
     }
     DemoData::Options options;
     options.years = demoYears;
+    options.copies = copies;
     DemoData::Counts counts;
     return DemoData::fillTrips(db, options, counts, error);
 }
@@ -138,20 +139,23 @@ private Q_SLOTS:
     void figuresAreEqualOnBothStorages_data()
     {
         QTest::addColumn<int>("demoYears");
-        QTest::newRow("odd dates, padded names, APR-only weeks") << 0;
-        QTest::newRow("demo data, 1 year") << 1;
-        QTest::newRow("demo data, 2 years") << 2;
+        QTest::addColumn<int>("copies");
+        QTest::newRow("odd dates, padded names, APR-only weeks") << 0 << 1;
+        QTest::newRow("demo data, 1 year") << 1 << 1;
+        QTest::newRow("demo data, 2 years") << 2 << 1;
+        QTest::newRow("demo data of a fleet, 3 copies") << 1 << 3;
     }
     void figuresAreEqualOnBothStorages()
     {
         QFETCH(int, demoYears);
+        QFETCH(int, copies);
         QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
         TestStorage files(TestStorage::Kind::Sqlite);
         TestStorage server(TestStorage::Kind::Postgres);
         QVERIFY(files.isValid() && server.isValid());
         QString error;
-        QVERIFY2(fill(files.trips(), demoYears, error), qPrintable(error));
-        QVERIFY2(fill(server.trips(), demoYears, error), qPrintable(error));
+        QVERIFY2(fill(files.trips(), demoYears, copies, error), qPrintable(error));
+        QVERIFY2(fill(server.trips(), demoYears, copies, error), qPrintable(error));
 
         QStringList filePayweeks;
         QStringList serverPayweeks;
@@ -189,6 +193,9 @@ private Q_SLOTS:
             QCOMPARE(serverYear, fileYear);
             QCOMPARE(serverFromLines, fileYear);
         }
+        // the next trip saved after the demo's own ids gets the same new id on both
+        QCOMPARE(Fixture::insertTrip(server.trips(), QStringLiteral("new"), QStringLiteral("01/02/2027")),
+                 Fixture::insertTrip(files.trips(), QStringLiteral("new"), QStringLiteral("01/02/2027")));
     }
 
     // The carry-over of the earlier weeks, one by one and grouped, on the server as in the files.
