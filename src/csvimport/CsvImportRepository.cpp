@@ -391,7 +391,7 @@ bool ensureTables(QSqlDatabase& db, QString& errorText)
     QStringList statements{DatabaseSchema::importTripDetailItemsStatements().value(0),
                            DatabaseSchema::importLogTableStatement()};
     statements << DatabaseSchema::importLogIndexStatements(false);
-    for (const QString& statement : statements) {
+    for (const QString& statement : DatabaseSchema::forStorage(db, statements)) {
         QSqlQuery query(db);
         if (!query.exec(statement))
             return fail(query, errorText);

@@ -107,7 +107,7 @@ bool ensureImportTables(QSqlDatabase& db, QString& errorText)
     const QStringList details = DatabaseSchema::importTripDetailItemsStatements();
     QStringList statements{details.value(0), DatabaseSchema::importLogTableStatement()};
     statements << DatabaseSchema::importLogIndexStatements(true) << details.value(1);
-    for (const QString& statement : statements) {
+    for (const QString& statement : DatabaseSchema::forStorage(db, statements)) {
         QSqlQuery query(db);
         if (!query.exec(statement)) {
             errorText = query.lastError().text();
