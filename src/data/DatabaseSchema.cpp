@@ -314,11 +314,15 @@ bool ensureTripDetailItems(QSqlDatabase& db, QString& errorText)
     errorText.clear();
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    QSqlQuery query(db);
-    if (!query.exec(forStorage(db, tripDetailItemsStatement()))) {
-        errorText = query.lastError().text();
+    QStringList toRun;
+    if (!statementsToRun(db, {tripDetailItemsStatement()}, toRun, errorText))
         return false;
-    }
+    QSqlQuery query(db);
+    for (const QString& statement : std::as_const(toRun))
+        if (!query.exec(statement)) {
+            errorText = query.lastError().text();
+            return false;
+        }
     return true;
 }
 
@@ -365,6 +369,15 @@ QStringList forStorage(const QSqlDatabase& db, const QStringList& statements)
     for (const QString& statement : statements)
         result << forStorage(db, statement);
     return result;
+}
+
+bool statementsToRun(QSqlDatabase& db, const QStringList& statements, QStringList& toRun, QString& errorText)
+{
+    errorText.clear();
+    if (SqlDialect::of(db).kind() == SqlDialect::Kind::Postgres)
+        return PostgresSchema::missingObjectStatements(db, statements, toRun, errorText);
+    toRun = statements;
+    return true;
 }
 
 QStringList tripsSchemaStatements(const QSqlDatabase& db)

@@ -82,6 +82,11 @@ bool execAll(QSqlDatabase& db, const QStringList& statements, QString& errorText
 // SQLite files, PostgresSchema::fromSqlite on the server.
 QString forStorage(const QSqlDatabase& db, const QString& statement);
 QStringList forStorage(const QSqlDatabase& db, const QStringList& statements);
+// The create statements (CREATE TABLE / INDEX IF NOT EXISTS) a caller runs on every open or import, as
+// db's storage takes them: all of them on the files; on the server only those whose table or index is
+// missing, in its words (PostgresSchema::missingObjectStatements). False with errorText when the catalog
+// cannot be read.
+bool statementsToRun(QSqlDatabase& db, const QStringList& statements, QStringList& toRun, QString& errorText);
 // Every statement of createTripsSchema / createLocationsSchema, in db's storage's words.
 QStringList tripsSchemaStatements(const QSqlDatabase& db);
 QStringList locationsSchemaStatements(const QSqlDatabase& db);

@@ -1,6 +1,7 @@
 #include "data/PostgresSchema.h"
 
 #include "data/DatabaseSchema.h"
+#include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 #include "data/TransactionScope.h"
 
@@ -81,6 +82,63 @@ bool createSchemas(QSqlDatabase& db, QString& errorText)
         if (!query.exec(statement))
             return SqlHelpers::fail(query, errorText);
     return transaction.commit(errorText);
+}
+
+bool createRoles(QSqlDatabase& db, QString& errorText)
+{
+    errorText.clear();
+    TransactionScope transaction(db);
+    if (!transaction.isActive()) {
+        errorText = transaction.errorText();
+        return false;
+    }
+    QSqlQuery query(db);
+    QStringList statements;
+    for (const QString& role : {kOfficeRole, kViewerRole}) {
+        if (!query.prepare(QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname = ?")))
+            return SqlHelpers::fail(query, errorText);
+        query.addBindValue(role);
+        if (!query.exec() || !query.next())
+            return SqlHelpers::fail(query, errorText);
+        if (query.value(0).toInt() == 0)
+            statements << QStringLiteral("CREATE ROLE ") + role + QStringLiteral(" NOLOGIN");
+    }
+    query.finish();
+    for (const QString& schema : {kTripsSchema, kLocationsSchema}) {
+        const QString both = kOfficeRole + QStringLiteral(", ") + kViewerRole;
+        statements << QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %2").arg(schema, both)
+                   << QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, both)
+                   << QStringLiteral("GRANT INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA %1 TO %2")
+                          .arg(schema, kOfficeRole)
+                   << QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA %1 TO %2")
+                          .arg(schema, kOfficeRole);
+    }
+    for (const QString& statement : std::as_const(statements))
+        if (!query.exec(statement))
+            return SqlHelpers::fail(query, errorText);
+    return transaction.commit(errorText);
+}
+
+bool missingObjectStatements(QSqlDatabase& db, const QStringList& statements, QStringList& missing,
+                             QString& errorText)
+{
+    missing.clear();
+    static const QRegularExpression created(QStringLiteral("^CREATE (TABLE|INDEX) IF NOT EXISTS (\\w+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    QStringList indexes;
+    if (!SqlDialect::of(db).readTableNames(db, tables, &indexes, errorText))
+        return false;
+    for (const QString& statement : statements) {
+        const QRegularExpressionMatch match = created.match(statement.trimmed());
+        if (match.hasMatch()) {
+            const bool table = match.captured(1).compare(QLatin1String("TABLE"), Qt::CaseInsensitive) == 0;
+            if ((table ? tables : indexes).contains(match.captured(2), Qt::CaseInsensitive))
+                continue;
+        }
+        missing << fromSqlite(statement);
+    }
+    return true;
 }
 
 } // namespace PostgresSchema
