@@ -19,31 +19,34 @@ QString serverConnectionString()
     return qEnvironmentVariable("QUILLMERE_TEST_PG");
 }
 
-// One database per test process: the cases of a process share it, each fixture makes its schemas anew.
-QString processDatabase(QString& errorText)
+// A new empty database on the cluster; its name, or empty with errorText.
+QString createDatabase(QString& errorText)
 {
-    static QString name;
-    static QString error;
-    if (!name.isEmpty() || !error.isEmpty()) {
-        errorText = error;
-        return name;
-    }
+    errorText.clear();
     const QString candidate =
         QStringLiteral("quillmere_test_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
     const QString connection = QStringLiteral("test_storage_admin");
     {
         QSqlDatabase admin;
         if (DatabaseLocator::openServerConnection(admin, connection, serverConnectionString(), QString(),
-                                                  QStringLiteral("public"), error)) {
+                                                  QStringLiteral("public"), errorText)) {
             QSqlQuery query(admin);
             // a name made here of letters and digits: no value of anyone's in it
             if (!query.exec(QStringLiteral("CREATE DATABASE ") + candidate))
-                error = query.lastError().text();
+                errorText = query.lastError().text();
         }
         DatabaseLocator::closeNamedConnection(admin, connection);
     }
-    if (error.isEmpty())
-        name = candidate;
+    return errorText.isEmpty() ? candidate : QString();
+}
+
+// One database per test process: the cases of a process share it, each fixture makes its schemas anew.
+QString processDatabase(QString& errorText)
+{
+    static QString name;
+    static QString error;
+    if (name.isEmpty() && error.isEmpty())
+        name = createDatabase(error);
     errorText = error;
     return name;
 }
@@ -66,6 +69,12 @@ TestStorage::~TestStorage()
         return;
     DatabaseLocator::closeNamedConnection(m_trips, m_tripsName);
     DatabaseLocator::closeNamedConnection(m_locations, m_locationsName);
+}
+
+QString TestStorage::newServerDatabase(QString& errorText)
+{
+    const QString name = createDatabase(errorText);
+    return name.isEmpty() ? QString() : serverConnectionString() + QStringLiteral(" dbname=") + name;
 }
 
 QString TestStorage::unavailableReason(Kind kind)

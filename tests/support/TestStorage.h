@@ -34,6 +34,9 @@ public:
     QSqlDatabase& locations();
     // The server database's connection string (no schema chosen), for code that opens its own connection.
     QString connectionString() const { return m_connectionString; }
+    // A new database on the test cluster with nothing in it, as a connection string; empty with errorText
+    // when it could not be made.
+    static QString newServerDatabase(QString& errorText);
 
 private:
     bool openServer();
