@@ -128,6 +128,20 @@ bool TestStorage::openServer()
     return true;
 }
 
+bool TestStorage::attach(DatabaseSession& session)
+{
+    if (m_files) {
+        session.setTripsPath(m_files->tripsPath());
+        session.setLocationsPath(m_files->locationsPath());
+        return true;
+    }
+    QString errorText;
+    if (session.useServer(m_connectionString, QString(), errorText))
+        return true;
+    qWarning("test storage: %s", qPrintable(errorText));
+    return false;
+}
+
 QSqlDatabase& TestStorage::trips()
 {
     return m_files ? m_files->trips() : m_trips;

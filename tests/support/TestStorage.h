@@ -2,6 +2,8 @@
 
 #include "support/TestDatabases.h"
 
+#include "data/DatabaseSession.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -32,6 +34,11 @@ public:
     bool isValid() const { return m_valid; }
     QSqlDatabase& trips();
     QSqlDatabase& locations();
+    // the files' paths (empty on the server)
+    QString tripsPath() const { return m_files ? m_files->tripsPath() : QString(); }
+    QString locationsPath() const { return m_files ? m_files->locationsPath() : QString(); }
+    // Points the session at this storage: its files, or the server database.
+    bool attach(DatabaseSession& session);
     // The server database's connection string (no schema chosen), for code that opens its own connection.
     QString connectionString() const { return m_connectionString; }
     // A new database on the test cluster with nothing in it, as a connection string; empty with errorText
