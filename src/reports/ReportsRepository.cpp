@@ -49,9 +49,10 @@ bool listReportYears(QSqlDatabase& db, QStringList& years, QString& errorText)
         return false;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral(
-            "SELECT DISTINCT SUBSTR(TRIM(COALESCE(payweek,'')), -4) AS y FROM trips WHERE "
-            "TRIM(COALESCE(payweek,'')) <> ''   AND LENGTH(TRIM(COALESCE(payweek,''))) >= 4 ORDER BY y")))
+    if (!query.exec(QStringLiteral("SELECT DISTINCT ") +
+                    DatabaseSchema::payweekTailYearSql(SqlDialect::of(db), QStringLiteral("payweek")) +
+                    QStringLiteral(" AS y FROM trips WHERE TRIM(COALESCE(payweek,'')) <> ''   AND "
+                                   "LENGTH(TRIM(COALESCE(payweek,''))) >= 4 ORDER BY y")))
         return SqlHelpers::fail(query, errorText);
     while (query.next()) {
         const QString year = query.value(0).toString().trimmed();
