@@ -16,7 +16,10 @@ case "${1:-}" in
     "")
         # the checks, the benchmark, and making and checking the .deb (cpack needs file and
         # dpkg-shlibdeps; the package test runs lintian, appstreamcli, desktop-file-validate and man)
-        packages+=(clang-format libbenchmark-dev dpkg-dev file lintian appstream desktop-file-utils man-db) ;;
+        packages+=(clang-format libbenchmark-dev dpkg-dev file lintian appstream desktop-file-utils man-db
+                  # the server storage's tests run on a throwaway cluster (Debian's install may start a
+                  # "main" cluster of its own; no test uses it)
+                  postgresql-15 libqt6sql6-psql) ;;
     *) echo "usage: scripts/install-deps.sh [--program]" >&2; exit 2 ;;
 esac
 

@@ -9,6 +9,8 @@ scripts/check-format.sh
 scripts/build.sh release
 scripts/build.sh asan
 export QT_QPA_PLATFORM=offscreen
+# the tests on the server storage fail, not skip, when their throwaway cluster is missing
+export QUILLMERE_REQUIRE_PG=1
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 (cd build/release && ctest --output-on-failure -j "$jobs") || status=1

@@ -1,12 +1,17 @@
 // quillmere-dbinit [--demo-years N [--copies C]] [--] FOLDER, or --help, or --version
+// quillmere-dbinit --postgres CONNECTION [--demo-years N [--copies C]]
 // Makes sure FOLDER holds trips.db and locations.db, creating empty ones with the schema when they
 // are missing. An existing file is never touched. With --demo-years the newly made files are filled
 // with N years of deterministic demo data; --copies C makes that driver's data C times over, as a
-// fleet's file (trip numbers kept unique), for timing the program at scale.
+// fleet's file (trip numbers kept unique), for timing the program at scale. With --postgres the same is
+// done in an office database: its two schemas and the office's two roles.
 
 #include "common/AppIdentity.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/PostgresSchema.h"
+#include "data/ServerConnection.h"
+#include "data/SqlHelpers.h"
 #include "demo/DemoData.h"
 
 #include <QCommandLineParser>
@@ -37,11 +42,48 @@ bool fillDemo(const QString& path, bool trips, const DemoData::Options& options,
     return ok;
 }
 
+// The office database: its schemas when it has none yet (then the demo data, when asked for), and the
+// roles' rights on them in any case.
+int initServer(const QString& connection, int demoYears, int copies)
+{
+    const QString name = QStringLiteral("dbinit_server");
+    QSqlDatabase db;
+    QString errorText;
+    if (!DatabaseLocator::openServerConnection(db, name, connection, QString(), PostgresSchema::kTripsSchema,
+                                               errorText))
+        return fail(QStringLiteral("Could not connect to the office database: ") + errorText);
+    const bool existed = SqlHelpers::tableExists(db, QStringLiteral("trips"));
+    bool ok = PostgresSchema::createSchemas(db, errorText) && PostgresSchema::createRoles(db, errorText);
+    QTextStream out(stdout);
+    if (ok)
+        out << (existed ? "kept existing schemas trips and locations" : "created schemas trips and locations")
+            << Qt::endl;
+    if (ok && !existed && demoYears > 0) {
+        DemoData::Options options;
+        options.years = demoYears;
+        options.copies = copies;
+        DemoData::Counts counts;
+        QSqlDatabase locations;
+        const QString locationsName = QStringLiteral("dbinit_server_locations");
+        ok = DemoData::fillTrips(db, options, counts, errorText) &&
+             DatabaseLocator::openServerConnection(locations, locationsName, connection, QString(),
+                                                   PostgresSchema::kLocationsSchema, errorText) &&
+             DemoData::fillLocations(locations, counts, errorText);
+        DatabaseLocator::closeNamedConnection(locations, locationsName);
+        if (ok)
+            out << "  demo data: " << counts.trips << " trips, " << counts.fuelRows << " fuel rows, "
+                << counts.nonTripItems << " settlement items" << Qt::endl;
+    }
+    DatabaseLocator::closeNamedConnection(db, name);
+    return ok ? 0 : fail(QStringLiteral("Could not set up the office database: ") + errorText);
+}
+
 struct CommandLine
 {
     int demoYears = 0;
     int copies = 1;
     QString folder;
+    QString server;
 };
 
 // the usage names the program as it is typed, not by the path it was started from
@@ -87,8 +129,17 @@ int readCommandLine(const QStringList& arguments, CommandLine& line)
                        "as a fleet's file, each copy's trip numbers its own.")
             .arg(DemoData::kMaxCopies),
         QStringLiteral("C"));
+    const QCommandLineOption postgres(
+        QStringLiteral("postgres"),
+        QStringLiteral("An office database instead, as a libpq connection text (\"host=office dbname=fleet "
+                       "user=owner\"): its schemas trips and locations when they are missing, and the roles "
+                       "quillmere_office (read and write) and quillmere_viewer (read only). Run it as the "
+                       "database's owner, with the right to create roles. The password is never given here: "
+                       "libpq reads it from PGPASSFILE (~/.pgpass) or PGPASSWORD."),
+        QStringLiteral("CONNECTION"));
     parser.addOption(demoYears);
     parser.addOption(copies);
+    parser.addOption(postgres);
     parser.addPositionalArgument(QStringLiteral("FOLDER"),
                                  QStringLiteral("The folder for trips.db and locations.db; after --, a "
                                                 "FOLDER that starts with \"-\"."),
@@ -111,13 +162,23 @@ int readCommandLine(const QStringList& arguments, CommandLine& line)
     if (parser.isSet(copies) && !readNumber(parser, copies, DemoData::kMaxCopies, line.copies))
         return usageError(parser,
                           QStringLiteral("--copies needs a number from 1 to %1.").arg(DemoData::kMaxCopies));
+    if (line.copies > 1 && line.demoYears == 0)
+        return usageError(parser, QStringLiteral("--copies needs --demo-years."));
     const QStringList folders = parser.positionalArguments();
+    if (parser.isSet(postgres)) {
+        line.server = parser.value(postgres);
+        QMap<QString, QString> parts;
+        QString errorText;
+        if (!ServerConnection::parse(line.server, parts, errorText))
+            return usageError(parser, errorText);
+        if (!folders.isEmpty())
+            return usageError(parser, QStringLiteral("Give a folder or --postgres, not both."));
+        return -1;
+    }
     if (folders.isEmpty())
         return usageError(parser, QStringLiteral("Give the folder for trips.db and locations.db."));
     if (folders.size() > 1)
         return usageError(parser, QStringLiteral("Give exactly one folder."));
-    if (line.copies > 1 && line.demoYears == 0)
-        return usageError(parser, QStringLiteral("--copies needs --demo-years."));
     line.folder = folders.first();
     return -1;
 }
@@ -132,6 +193,8 @@ int main(int argc, char* argv[])
     CommandLine line;
     if (const int exitCode = readCommandLine(QCoreApplication::arguments(), line); exitCode >= 0)
         return exitCode;
+    if (!line.server.isEmpty())
+        return initServer(line.server, line.demoYears, line.copies);
 
     QTextStream out(stdout);
     const QDir dir(line.folder);

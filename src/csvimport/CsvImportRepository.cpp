@@ -391,7 +391,10 @@ bool ensureTables(QSqlDatabase& db, QString& errorText)
     QStringList statements{DatabaseSchema::importTripDetailItemsStatements().value(0),
                            DatabaseSchema::importLogTableStatement()};
     statements << DatabaseSchema::importLogIndexStatements(false);
-    for (const QString& statement : statements) {
+    QStringList toRun;
+    if (!DatabaseSchema::statementsToRun(db, statements, toRun, errorText))
+        return false;
+    for (const QString& statement : std::as_const(toRun)) {
         QSqlQuery query(db);
         if (!query.exec(statement))
             return fail(query, errorText);

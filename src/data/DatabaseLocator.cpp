@@ -1,6 +1,7 @@
 #include "data/DatabaseLocator.h"
 
 #include "data/SchemaAudit.h"
+#include "data/ServerConnection.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -425,6 +426,26 @@ QSqlDatabase openShortLivedConnection(const QString& connectionName, const QStri
 void removeShortLivedConnection(QSqlDatabase& db, const QString& connectionName)
 {
     closeNamedConnection(db, connectionName);
+}
+
+bool openServerConnection(QSqlDatabase& db, const QString& connectionName, const QString& connectionString,
+                          const QString& password, const QString& schema, QString& errorText)
+{
+    errorText.clear();
+    closeNamedConnection(db, connectionName);
+    db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    if (!db.isValid()) {
+        errorText = QStringLiteral("The PostgreSQL driver of Qt (QPSQL) is not installed.");
+    } else if (ServerConnection::configure(db, connectionString, password, errorText)) {
+        if (!db.open())
+            errorText = db.lastError().text();
+        else
+            ServerConnection::useSchema(db, schema, errorText);
+    }
+    if (errorText.isEmpty())
+        return true;
+    closeNamedConnection(db, connectionName);
+    return false;
 }
 
 } // namespace DatabaseLocator

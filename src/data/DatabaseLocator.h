@@ -68,4 +68,9 @@ QSqlDatabase openShortLivedConnection(const QString& connectionName, const QStri
                                       const QString& connectOptions, QString& errorText);
 void removeShortLivedConnection(QSqlDatabase& db, const QString& connectionName);
 
+// A page's connection to the office database (ServerConnection's connection string), its unqualified
+// tables looked up in schema ("trips" or "locations").
+bool openServerConnection(QSqlDatabase& db, const QString& connectionName, const QString& connectionString,
+                          const QString& password, const QString& schema, QString& errorText);
+
 } // namespace DatabaseLocator

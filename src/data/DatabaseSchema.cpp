@@ -1,6 +1,7 @@
 #include "data/DatabaseSchema.h"
 
 #include "data/DatabaseLocator.h"
+#include "data/PostgresSchema.h"
 #include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 #include "data/TransactionScope.h"
@@ -23,20 +24,22 @@ struct ReadIndex
     QString statement;
 };
 
-QList<ReadIndex> readIndexes()
+QList<ReadIndex> readIndexes(const SqlDialect& dialect)
 {
-    const auto index = [](const char* name, const char* table, const QString& expression) {
-        return ReadIndex{name, table, expression,
-                         QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(name) +
-                             QStringLiteral(" ON ") + QLatin1String(table) + QLatin1Char('(') + expression +
-                             QLatin1Char(')')};
+    const auto index = [&dialect](const char* name, const char* table, const QString& expression) {
+        QString statement = QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(name) +
+                            QStringLiteral(" ON ") + QLatin1String(table) + QLatin1Char('(') + expression +
+                            QLatin1Char(')');
+        if (dialect.kind() == SqlDialect::Kind::Postgres)
+            statement = PostgresSchema::fromSqlite(statement);
+        return ReadIndex{name, table, expression, statement};
     };
     const QString payweek = QStringLiteral("payweek");
     const QString settlementDate = QStringLiteral("settlement_date");
     return {
         index("ix_trips_payweek_key", "trips", payweekKeySql(payweek)),
         index("ix_trips_payweek_year", "trips", payweekYearSql(payweek)),
-        index("ix_trips_payweek_tail_year", "trips", payweekTailYearSql(payweek)),
+        index("ix_trips_payweek_tail_year", "trips", payweekTailYearSql(dialect, payweek)),
         index("ix_trips_trip_no_key", "trips", tripNumberKeySql(QStringLiteral("trip_no"))),
         // the start screen's newest payweek walks this one from its end instead of sorting every trip
         index("ix_trips_payweek_sort", "trips", payweekSortKeySql(payweek)),
@@ -47,13 +50,14 @@ QList<ReadIndex> readIndexes()
         index("ix_trip_detail_items_trip_group", "trip_detail_items", QStringLiteral("trip_id, group_name")),
         index("ix_settlement_items_date_key", "settlement_non_trip_items", payweekKeySql(settlementDate)),
         index("ix_settlement_items_date_year", "settlement_non_trip_items", payweekYearSql(settlementDate)),
-        index("ix_trips_payweek_has_year", "trips", payweekHasYearKeySql(payweek)),
+        index("ix_trips_payweek_has_year", "trips", payweekHasYearKeySql(dialect, payweek)),
         index("ix_settlement_items_date", "settlement_non_trip_items", settlementDate),
         index("ix_settlement_items_date_has_year", "settlement_non_trip_items",
-              payweekHasYearKeySql(settlementDate)),
+              payweekHasYearKeySql(dialect, settlementDate)),
         index("ix_settlement_meta_date_key", "settlement_meta", payweekKeySql(settlementDate)),
         index("ix_settlement_meta_date_year", "settlement_meta", payweekYearSql(settlementDate)),
-        index("ix_settlement_meta_date_has_year", "settlement_meta", payweekHasYearKeySql(settlementDate)),
+        index("ix_settlement_meta_date_has_year", "settlement_meta",
+              payweekHasYearKeySql(dialect, settlementDate)),
     };
 }
 
@@ -71,12 +75,22 @@ QString payweekYearSql(const QString& column)
 
 QString payweekHasYearKeySql(const QString& column)
 {
-    return QStringLiteral("(") + payweekYearSql(column) + QStringLiteral(" GLOB '[0-9][0-9][0-9][0-9]')");
+    return payweekHasYearKeySql(SqlDialect::ofKind(SqlDialect::Kind::Sqlite), column);
+}
+
+QString payweekHasYearKeySql(const SqlDialect& dialect, const QString& column)
+{
+    return dialect.truthAsNumber(dialect.isFourDigits(payweekYearSql(column)));
 }
 
 QString payweekTailYearSql(const QString& column)
 {
-    return QStringLiteral("SUBSTR(") + payweekKeySql(column) + QStringLiteral(", -4)");
+    return payweekTailYearSql(SqlDialect::ofKind(SqlDialect::Kind::Sqlite), column);
+}
+
+QString payweekTailYearSql(const SqlDialect& dialect, const QString& column)
+{
+    return dialect.lastCharacters(payweekKeySql(column), 4);
 }
 
 QString payweekDateSql(const SqlDialect& dialect, const QString& column)
@@ -97,13 +111,13 @@ QString tripNumberKeySql(const QString& column)
 QString distinctKeysCte(QSqlDatabase& db, const QString& name, const QString& table, const QString& column)
 {
     const QString key = payweekKeySql(column);
+    const SqlDialect dialect = SqlDialect::of(db);
     bool indexed = false;
-    for (const ReadIndex& index : readIndexes()) {
+    for (const ReadIndex& index : readIndexes(dialect)) {
         if (QLatin1String(index.table) != table || index.expression != key)
             continue;
         QSqlQuery query(db);
-        if (query.prepare(
-                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='index' AND name=? AND tbl_name=?"))) {
+        if (query.prepare(dialect.indexExistsSql())) {
             query.addBindValue(QLatin1String(index.name));
             query.addBindValue(table);
             indexed = query.exec() && query.next();
@@ -123,8 +137,13 @@ QString distinctKeysCte(QSqlDatabase& db, const QString& name, const QString& ta
 
 QStringList readIndexStatements()
 {
+    return readIndexStatements(SqlDialect::ofKind(SqlDialect::Kind::Sqlite));
+}
+
+QStringList readIndexStatements(const SqlDialect& dialect)
+{
     QStringList statements;
-    for (const ReadIndex& index : readIndexes())
+    for (const ReadIndex& index : readIndexes(dialect))
         statements << index.statement;
     return statements;
 }
@@ -134,19 +153,15 @@ bool ensureReadIndexes(QSqlDatabase& db, QString& errorText)
     errorText.clear();
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('table','index')"))) {
-        errorText = query.lastError().text();
-        return false;
-    }
+    const SqlDialect dialect = SqlDialect::of(db);
     QStringList tables;
     QStringList indexes;
-    while (query.next())
-        (query.value(0).toString() == QLatin1String("table") ? tables : indexes) << query.value(1).toString();
-    query.finish();
+    if (!dialect.readTableNames(db, tables, &indexes, errorText))
+        return false;
+    QSqlQuery query(db);
     // one by one, and only what is missing: a file that has them all is not written to, and an index that
     // cannot be made (a column missing in an odd file) does not keep the others away
-    for (const ReadIndex& index : readIndexes()) {
+    for (const ReadIndex& index : readIndexes(dialect)) {
         if (!tables.contains(QLatin1String(index.table)) || indexes.contains(QLatin1String(index.name)))
             continue;
         if (!query.exec(index.statement) && errorText.isEmpty())
@@ -210,14 +225,12 @@ bool missingRequiredTables(QSqlDatabase& db, bool trips, QStringList& missing, Q
     errorText.clear();
     if (!DatabaseLocator::requireOpen(db, errorText, QStringLiteral("Database is not open.")))
         return false;
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
-        errorText = query.lastError().text();
+    QStringList tables;
+    if (!SqlDialect::of(db).readTableNames(db, tables, nullptr, errorText))
         return false;
-    }
     QSet<QString> present;
-    while (query.next())
-        present.insert(query.value(0).toString().toLower());
+    for (const QString& table : std::as_const(tables))
+        present.insert(table.toLower());
     for (const QString& table : requiredTableNames(trips))
         if (!present.contains(table))
             missing << table;
@@ -272,19 +285,11 @@ QStringList importLogIndexStatements(bool withPdfPayweekIndex)
 
 bool columnExists(QSqlDatabase& db, const QString& table, const QString& column, QString& errorText)
 {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(")"))) {
-        errorText = query.lastError().text();
+    QStringList columns;
+    if (!SqlDialect::of(db).readColumnNames(db, table, columns, errorText))
         return false;
-    }
-    while (query.next()) {
-        if (query.value(1).toString().compare(column, Qt::CaseInsensitive) == 0) {
-            errorText.clear();
-            return true;
-        }
-    }
     errorText.clear();
-    return false;
+    return columns.contains(column, Qt::CaseInsensitive);
 }
 
 bool ensureColumn(QSqlDatabase& db, const QString& table, const QString& column, const QString& definition,
@@ -296,7 +301,7 @@ bool ensureColumn(QSqlDatabase& db, const QString& table, const QString& column,
         return false;
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" ADD COLUMN ") + column +
-                    QStringLiteral(" ") + definition)) {
+                    QStringLiteral(" ") + forStorage(db, definition))) {
         errorText = query.lastError().text();
         return false;
     }
@@ -309,11 +314,15 @@ bool ensureTripDetailItems(QSqlDatabase& db, QString& errorText)
     errorText.clear();
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
-    QSqlQuery query(db);
-    if (!query.exec(tripDetailItemsStatement())) {
-        errorText = query.lastError().text();
+    QStringList toRun;
+    if (!statementsToRun(db, {tripDetailItemsStatement()}, toRun, errorText))
         return false;
-    }
+    QSqlQuery query(db);
+    for (const QString& statement : std::as_const(toRun))
+        if (!query.exec(statement)) {
+            errorText = query.lastError().text();
+            return false;
+        }
     return true;
 }
 
@@ -348,17 +357,51 @@ bool execAll(QSqlDatabase& db, const QStringList& statements, QString& errorText
     return transaction.commit(errorText);
 }
 
-bool createTripsSchema(QSqlDatabase& db, QString& errorText)
+QString forStorage(const QSqlDatabase& db, const QString& statement)
+{
+    return SqlDialect::of(db).kind() == SqlDialect::Kind::Postgres ? PostgresSchema::fromSqlite(statement)
+                                                                   : statement;
+}
+
+QStringList forStorage(const QSqlDatabase& db, const QStringList& statements)
+{
+    QStringList result;
+    for (const QString& statement : statements)
+        result << forStorage(db, statement);
+    return result;
+}
+
+bool statementsToRun(QSqlDatabase& db, const QStringList& statements, QStringList& toRun, QString& errorText)
+{
+    errorText.clear();
+    if (SqlDialect::of(db).kind() == SqlDialect::Kind::Postgres)
+        return PostgresSchema::missingObjectStatements(db, statements, toRun, errorText);
+    toRun = statements;
+    return true;
+}
+
+QStringList tripsSchemaStatements(const QSqlDatabase& db)
 {
     QStringList statements = expectedTripsTableStatements();
     statements << tripDetailItemsStatement() << importTripDetailItemsStatements().at(1)
-               << importLogTableStatement() << importLogIndexStatements(true) << setupTripsIndexStatements();
-    return execAll(db, statements, errorText);
+               << importLogTableStatement() << importLogIndexStatements(true);
+    // the read indexes are built from the dialect's own key expressions, not translated
+    return forStorage(db, statements) << readIndexStatements(SqlDialect::of(db));
+}
+
+QStringList locationsSchemaStatements(const QSqlDatabase& db)
+{
+    return forStorage(db, expectedLocationsTableStatements());
+}
+
+bool createTripsSchema(QSqlDatabase& db, QString& errorText)
+{
+    return execAll(db, tripsSchemaStatements(db), errorText);
 }
 
 bool createLocationsSchema(QSqlDatabase& db, QString& errorText)
 {
-    return execAll(db, expectedLocationsTableStatements(), errorText);
+    return execAll(db, locationsSchemaStatements(db), errorText);
 }
 
 bool createDatabaseFileIfMissing(const QString& path, bool trips, bool* created, QString& errorText)

@@ -21,8 +21,10 @@ QString tripNumberKeySql(const QString& column);
 // whose year key is four digits has that year whenever it reads as a date at all, so the rows of a year
 // are those with its year key plus those with no four-digit key: both are index ranges.
 QString payweekHasYearKeySql(const QString& column);
+QString payweekHasYearKeySql(const SqlDialect& dialect, const QString& column);
 // The reports' year: the last four characters of the trimmed payweek.
 QString payweekTailYearSql(const QString& column);
+QString payweekTailYearSql(const SqlDialect& dialect, const QString& column);
 // A payweek text as a comparable date, read by character position ("MM/dd/yyyy" gives "yyyy-MM-dd"),
 // NULL when it gives no date. column is taken as it is: pass payweekKeySql(column) to read it trimmed.
 QString payweekDateSql(const SqlDialect& dialect, const QString& column);
@@ -51,6 +53,7 @@ QStringList importLogIndexStatements(bool withPdfPayweekIndex);
 // The indexes the readers rely on at scale (trimmed payweek and year keys, trimmed trip numbers, child
 // keys). They hold nothing but copies of keys, so the program may add them to any trips.db.
 QStringList readIndexStatements();
+QStringList readIndexStatements(const SqlDialect& dialect);
 // A common table expression name(v) of the distinct trimmed keys of a column (payweekKeySql), as "SELECT
 // DISTINCT key FROM table WHERE key <> ''" gives them, plus one NULL row to skip (read "WHERE v IS NOT
 // NULL"). When the file has the key's read index it walks the index from key to key, one seek per
@@ -62,8 +65,8 @@ QString distinctKeysCte(QSqlDatabase& db, const QString& name, const QString& ta
 // the connection usable.
 bool ensureReadIndexes(QSqlDatabase& db, QString& errorText);
 
-// A column check through PRAGMA table_info that ignores letter case; errorText stays empty when the
-// column is merely missing.
+// A column check (PRAGMA table_info, or the server's catalog) that ignores letter case; errorText stays empty
+// when the column is merely missing.
 bool columnExists(QSqlDatabase& db, const QString& table, const QString& column, QString& errorText);
 bool ensureColumn(QSqlDatabase& db, const QString& table, const QString& column, const QString& definition,
                   QString& errorText);
@@ -74,6 +77,19 @@ bool upgradeTripStops(QSqlDatabase& db, QString& errorText);
 
 // Runs statements in order inside one transaction; the first failure rolls back and is reported.
 bool execAll(QSqlDatabase& db, const QStringList& statements, QString& errorText);
+
+// A create statement (or a column definition) of this file in the words of db's storage: itself for the
+// SQLite files, PostgresSchema::fromSqlite on the server.
+QString forStorage(const QSqlDatabase& db, const QString& statement);
+QStringList forStorage(const QSqlDatabase& db, const QStringList& statements);
+// The create statements (CREATE TABLE / INDEX IF NOT EXISTS) a caller runs on every open or import, as
+// db's storage takes them: all of them on the files; on the server only those whose table or index is
+// missing, in its words (PostgresSchema::missingObjectStatements). False with errorText when the catalog
+// cannot be read.
+bool statementsToRun(QSqlDatabase& db, const QStringList& statements, QStringList& toRun, QString& errorText);
+// Every statement of createTripsSchema / createLocationsSchema, in db's storage's words.
+QStringList tripsSchemaStatements(const QSqlDatabase& db);
+QStringList locationsSchemaStatements(const QSqlDatabase& db);
 
 // A complete empty trips.db / locations.db schema: the expected tables, the program's own tables and
 // the set-up indexes. Idempotent.

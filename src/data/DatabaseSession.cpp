@@ -2,6 +2,8 @@
 
 #include "data/DatabaseFileLock.h"
 #include "data/DatabaseLocator.h"
+#include "data/PostgresSchema.h"
+#include "data/ServerConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,6 +80,8 @@ QString DatabaseSession::locationsTarget() const
 
 void DatabaseSession::setTripsPath(const QString& path)
 {
+    if (!path.trimmed().isEmpty())
+        m_serverConnection.clear();
     const QString previous = m_tripsPath;
     m_tripsPath = cleanAbsolute(path);
     const bool sameFile = !previous.isEmpty() && previous == m_tripsPath &&
@@ -125,11 +129,17 @@ void DatabaseSession::keepFilesReadOnly(const QString& reason)
 
 bool DatabaseSession::openTrips(QSqlDatabase& db, const QString& connectionName, QString& errorText) const
 {
+    if (usesServer())
+        return DatabaseLocator::openServerConnection(db, connectionName, m_serverConnection, m_serverPassword,
+                                                     PostgresSchema::kTripsSchema, errorText);
     return DatabaseLocator::openNamedConnection(db, connectionName, m_tripsPath, errorText);
 }
 
 bool DatabaseSession::openLocations(QSqlDatabase& db, const QString& connectionName, QString& errorText) const
 {
+    if (usesServer())
+        return DatabaseLocator::openServerConnection(db, connectionName, m_serverConnection, m_serverPassword,
+                                                     PostgresSchema::kLocationsSchema, errorText);
     return DatabaseLocator::openNamedConnection(db, connectionName, m_locationsPath, errorText);
 }
 
@@ -170,4 +180,23 @@ void DatabaseSession::notifyTripsDataChanged(const QObject* source)
 void DatabaseSession::notifyLocationsDataChanged(const QObject* source)
 {
     emit locationsDataChanged(source);
+}
+
+bool DatabaseSession::useServer(const QString& connectionString, const QString& password, QString& errorText)
+{
+    QMap<QString, QString> parts;
+    if (!ServerConnection::parse(connectionString, parts, errorText))
+        return false;
+    m_serverConnection = connectionString;
+    m_serverPassword = password;
+    // the files are let go (their lock, the read-only marks this window set on them), and every page
+    // learns that its data is elsewhere now
+    setTripsPath(QString());
+    setLocationsPath(QString());
+    return true;
+}
+
+QString DatabaseSession::storageName() const
+{
+    return usesServer() ? ServerConnection::displayName(m_serverConnection) : m_tripsPath;
 }

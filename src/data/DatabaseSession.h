@@ -21,8 +21,8 @@ public:
 
     QString tripsPath() const { return m_tripsPath; }
     QString locationsPath() const { return m_locationsPath; }
-    bool hasTrips() const { return !m_tripsPath.isEmpty(); }
-    bool hasLocations() const { return !m_locationsPath.isEmpty(); }
+    bool hasTrips() const { return !m_tripsPath.isEmpty() || usesServer(); }
+    bool hasLocations() const { return !m_locationsPath.isEmpty() || usesServer(); }
 
     // Adopts the files the start rule places (DataFolder; without start inputs, the files found near the
     // application, working folder first); a missing file leaves its path empty. Called again in the same
@@ -45,6 +45,16 @@ public:
     bool openTrips(QSqlDatabase& db, const QString& connectionName, QString& errorText) const;
     bool openLocations(QSqlDatabase& db, const QString& connectionName, QString& errorText) const;
     static void closeConnection(QSqlDatabase& db, const QString& connectionName);
+
+    // The office database in place of the files: every connection opened through the session goes to its
+    // "trips" or "locations" schema (ServerConnection's connection string, the password beside it, never
+    // in it). The paths are empty meanwhile; setTripsPath with a file goes back to the files. False with
+    // errorText, and nothing changed, for a connection string that cannot be used.
+    bool useServer(const QString& connectionString, const QString& password, QString& errorText);
+    bool usesServer() const { return !m_serverConnection.isEmpty(); }
+    QString serverConnectionString() const { return m_serverConnection; }
+    // What the window title and the start screen name: the office database, or the trips file's path.
+    QString storageName() const;
 
     // Empty while this window may write its files; else why it only reads them.
     QString readOnlyReason() const { return m_readOnlyReason; }
@@ -77,4 +87,6 @@ private:
     std::optional<DataFolder::Inputs> m_startInputs;
     QString m_placedFolder;
     bool m_placed = false;
+    QString m_serverConnection;
+    QString m_serverPassword;
 };

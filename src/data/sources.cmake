@@ -12,6 +12,8 @@ list(APPEND QM_CORE_SOURCES
     data/DatabaseFileLock.h data/DatabaseFileLock.cpp
     data/RowRevision.h data/RowRevision.cpp
     data/SqlDialect.h data/SqlDialect.cpp
+    data/PostgresSchema.h data/PostgresSchema.cpp
+    data/ServerConnection.h data/ServerConnection.cpp
     data/StartSummaryRepository.h data/StartSummaryRepository.cpp
 )
 list(APPEND QM_UI_SOURCES

@@ -452,6 +452,13 @@ bool copyDriver(QSqlDatabase& db, int copies, Counts& counts, QString& errorText
                 {lastItem}, errorText))
             return false;
     }
+    // the copies' trip ids were given, not drawn: the next trip saved must not draw one of them
+    QSqlQuery sequence(db);
+    const QString follow = SqlDialect::of(db).identityAfterExplicitIds(QStringLiteral("trips"));
+    if (!follow.isEmpty() && !sequence.exec(follow)) {
+        errorText = sequence.lastError().text();
+        return false;
+    }
     counts.trips *= copies;
     counts.stops *= copies;
     counts.payItems *= copies;

@@ -61,7 +61,7 @@ bool ensureHistoryTable(QString& error, const QString& tripsPath)
     bool ok = openTrips(db, name, error, tripsPath);
     if (ok) {
         QSqlQuery query(db);
-        ok = query.exec(DatabaseSchema::importLogTableStatement());
+        ok = query.exec(DatabaseSchema::forStorage(db, DatabaseSchema::importLogTableStatement()));
         if (!ok) {
             error = query.lastError().text();
         } else {

@@ -107,7 +107,10 @@ bool ensureImportTables(QSqlDatabase& db, QString& errorText)
     const QStringList details = DatabaseSchema::importTripDetailItemsStatements();
     QStringList statements{details.value(0), DatabaseSchema::importLogTableStatement()};
     statements << DatabaseSchema::importLogIndexStatements(true) << details.value(1);
-    for (const QString& statement : statements) {
+    QStringList toRun;
+    if (!DatabaseSchema::statementsToRun(db, statements, toRun, errorText))
+        return false;
+    for (const QString& statement : std::as_const(toRun)) {
         QSqlQuery query(db);
         if (!query.exec(statement)) {
             errorText = query.lastError().text();

@@ -3,6 +3,7 @@
 #include "common/Money.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 #include "totals/PayTotalsRepository.h"
 
@@ -48,9 +49,10 @@ bool listReportYears(QSqlDatabase& db, QStringList& years, QString& errorText)
         return false;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral(
-            "SELECT DISTINCT SUBSTR(TRIM(COALESCE(payweek,'')), -4) AS y FROM trips WHERE "
-            "TRIM(COALESCE(payweek,'')) <> ''   AND LENGTH(TRIM(COALESCE(payweek,''))) >= 4 ORDER BY y")))
+    if (!query.exec(QStringLiteral("SELECT DISTINCT ") +
+                    DatabaseSchema::payweekTailYearSql(SqlDialect::of(db), QStringLiteral("payweek")) +
+                    QStringLiteral(" AS y FROM trips WHERE TRIM(COALESCE(payweek,'')) <> ''   AND "
+                                   "LENGTH(TRIM(COALESCE(payweek,''))) >= 4 ORDER BY y")))
         return SqlHelpers::fail(query, errorText);
     while (query.next()) {
         const QString year = query.value(0).toString().trimmed();
@@ -91,7 +93,7 @@ bool selectWeeks(QSqlQuery& query, const QString& year, QString& errorText)
             "total_cost, SUM(COALESCE(net_revenue,0)) AS net_revenue, SUM(COALESCE(loaded_miles,0)) AS "
             "loaded_miles, SUM(COALESCE(empty_miles,0)) AS empty_miles, SUM(COALESCE(total_miles,0)) AS "
             "total_miles FROM trips WHERE ") +
-            DatabaseSchema::payweekTailYearSql(QStringLiteral("payweek")) +
+            DatabaseSchema::payweekTailYearSql(SqlDialect::of(query), QStringLiteral("payweek")) +
             QStringLiteral(" = ? GROUP BY TRIM(COALESCE(payweek,'')) ORDER BY pw"),
         {year}, errorText);
 }

@@ -559,8 +559,8 @@ bool yearCandidatesByIndex(QSqlDatabase& db, int year, QStringList& payweeks, QS
         const QString notBlank = QStringLiteral(" AND ") + key + QStringLiteral(" <> ''");
         parts << from + DatabaseSchema::payweekYearSql(QLatin1String(column)) + QStringLiteral(" = '") +
                      yearKeyText(year) + QLatin1Char('\'') + notBlank
-              << from + DatabaseSchema::payweekHasYearKeySql(QLatin1String(column)) + QStringLiteral(" = 0") +
-                     notBlank;
+              << from + DatabaseSchema::payweekHasYearKeySql(SqlDialect::of(db), QLatin1String(column)) +
+                     QStringLiteral(" = 0") + notBlank;
     }
     return collectPayweeks(db, parts.join(QStringLiteral(" UNION ")) + QStringLiteral(" ORDER BY pw ASC"),
                            payweeks, errorText);
@@ -599,7 +599,7 @@ bool yearCandidatesFromReads(QSqlDatabase& db, const YearFundLines& lines, const
         const QString key = DatabaseSchema::payweekKeySql(QLatin1String(column));
         parts << QStringLiteral("SELECT DISTINCT ") + key + QStringLiteral(" AS pw FROM ") +
                      QLatin1String(table) + QStringLiteral(" WHERE ") +
-                     DatabaseSchema::payweekHasYearKeySql(QLatin1String(column)) +
+                     DatabaseSchema::payweekHasYearKeySql(SqlDialect::of(db), QLatin1String(column)) +
                      QStringLiteral(" = 0 AND ") + key + QStringLiteral(" <> ''");
     }
     QSqlQuery query(db);
@@ -682,7 +682,9 @@ void sortPayweeksOldestFirst(QStringList& payweeks)
 
 bool listPayweeksNewestFirst(QSqlDatabase& db, QStringList& payweeks, QString& errorText)
 {
-    if (!collectPayweeks(db, payweekUnionSql(db, false), payweeks, errorText))
+    // in text order before the date sort, as SQLite's UNION gives them: weeks of one date keep that order
+    if (!collectPayweeks(db, payweekUnionSql(db, false) + QStringLiteral(" ORDER BY pw ASC"), payweeks,
+                         errorText))
         return false;
     sortPayweeksNewestFirst(payweeks);
     return true;
@@ -1057,16 +1059,23 @@ bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummar
         return false;
     QSqlQuery query(db);
     const SqlDialect dialect = SqlDialect::of(db);
+    const QString typeKey = dialect.groupedValue(QStringLiteral("tdi.item_type"),
+                                                 QStringLiteral("TRIM(COALESCE(tdi.item_type,''))"));
+    // the rows summed in the order SQLite reads them along its indexes: trips by id, then each trip's
+    // rows by group name and id, so both storages give the same last bits
+    const auto sum = [&dialect](const char* column) {
+        return dialect.sumInOrder(dialect.number(QLatin1String(column)),
+                                  QStringLiteral("t.id, tdi.group_name, tdi.id"));
+    };
     if (!query.prepare(
-            QStringLiteral("SELECT tdi.item_type, SUM(") + dialect.number(QStringLiteral("tdi.cost")) +
-            QStringLiteral(") AS cost_total, SUM(") + dialect.number(QStringLiteral("tdi.discount")) +
-            QStringLiteral(") AS discount_total, SUM(") + dialect.number(QStringLiteral("tdi.gallons")) +
-            QStringLiteral(
-                ") AS gallons_total, COUNT(*) AS row_count FROM trip_detail_items tdi JOIN trips t "
-                "ON t.id = tdi.trip_id WHERE TRIM(COALESCE(t.payweek,'')) = ? AND "
-                "LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' "
-                "GROUP BY TRIM(COALESCE(tdi.item_type,'')) ORDER BY ") +
-            dialect.orderNoCase(QStringLiteral("tdi.item_type"))))
+            QStringLiteral("SELECT ") + typeKey + QStringLiteral(", ") + sum("tdi.cost") +
+            QStringLiteral(" AS cost_total, ") + sum("tdi.discount") +
+            QStringLiteral(" AS discount_total, ") + sum("tdi.gallons") +
+            QStringLiteral(" AS gallons_total, COUNT(*) AS row_count FROM trip_detail_items tdi JOIN trips t "
+                           "ON t.id = tdi.trip_id WHERE TRIM(COALESCE(t.payweek,'')) = ? AND "
+                           "LOWER(TRIM(COALESCE(tdi.group_name,''))) = 'fuel' "
+                           "GROUP BY TRIM(COALESCE(tdi.item_type,'')) ORDER BY ") +
+            dialect.orderNoCase(typeKey)))
         return fail(query, errorText);
     query.addBindValue(key);
     if (!query.exec())

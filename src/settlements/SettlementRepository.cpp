@@ -283,12 +283,14 @@ bool listSettlementItemNames(QSqlDatabase& db, int year, QStringList& names, QSt
         "SELECT TRIM(COALESCE(settlement_date,'')) AS date_value, TRIM(COALESCE(name,'')) AS name_value FROM "
         "settlement_non_trip_items WHERE TRIM(COALESCE(name,'')) <> '' AND ");
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("SELECT DISTINCT date_value, name_value FROM (") + select + yearKey +
-                       QStringLiteral(" = ? UNION ALL ") + select +
-                       DatabaseSchema::payweekHasYearKeySql(QStringLiteral("settlement_date")) +
-                       QStringLiteral(" = 0) ORDER BY ") +
-                       SqlDialect::of(db).orderNoCase(QStringLiteral("name_value")) +
-                       QStringLiteral(" ASC, name_value ASC, date_value ASC")))
+    const SqlDialect dialect = SqlDialect::of(db);
+    if (!query.prepare(dialect.sortedRows(
+            QStringLiteral("SELECT DISTINCT date_value, name_value FROM (") + select + yearKey +
+                QStringLiteral(" = ? UNION ALL ") + select +
+                DatabaseSchema::payweekHasYearKeySql(dialect, QStringLiteral("settlement_date")) +
+                QStringLiteral(" = 0) AS year_lines"),
+            dialect.orderNoCase(QStringLiteral("name_value")) +
+                QStringLiteral(" ASC, name_value ASC, date_value ASC"))))
         return fail(query, errorText);
     query.addBindValue(QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')));
     if (!query.exec())

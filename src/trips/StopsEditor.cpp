@@ -104,6 +104,17 @@ StopsEditor::~StopsEditor()
 
 void StopsEditor::openStopCodeDatabase()
 {
+    if (m_session && m_session->usesServer()) {
+        QString error;
+        const bool open = m_locationsDb.isValid() && m_locationsDb.isOpen() &&
+                          m_locationsDb.driverName() == QLatin1String("QPSQL");
+        if (open || m_session->openLocations(m_locationsDb, kConnectionName, error))
+            reloadLocationCodes();
+        else
+            m_trip->reportStatus(QStringLiteral("Could not open locations DB for stop code dropdown: ") +
+                                 error);
+        return;
+    }
     const QString path = m_session ? m_session->locationsPath() : QString();
     if (m_locationsDb.isValid() && m_locationsDb.isOpen() && m_locationsDb.databaseName() == path) {
         reloadLocationCodes();

@@ -91,11 +91,18 @@ const QString kTripColumns = QStringLiteral(
 // in SQLite, and the id breaks a tie in stop_order because the sort below keeps the read order.
 // The two stop types the program writes come as the numbers 1 and 2, any other as its text (a TEXT
 // column holds no numbers); the latest time only where a window can be.
-const QString kStopColumns = QStringLiteral(
-    "SELECT trip_id, stop_order, CASE WHEN stop_type = 'shipper' THEN 1 WHEN stop_type = 'receiver' THEN 2 "
-    "ELSE CAST(stop_type AS TEXT) END, appt, COALESCE(has_appointment_window, 0), "
-    "CASE WHEN has_appointment_window IS NULL OR has_appointment_window IS 0 THEN NULL "
-    "ELSE COALESCE(appt_latest, '') END FROM trip_stops");
+QString stopColumns(const SqlDialect& dialect)
+{
+    const QString window = QStringLiteral("has_appointment_window");
+    return QStringLiteral("SELECT trip_id, stop_order, ") +
+           dialect.codedText(QStringLiteral("stop_type"),
+                             {QStringLiteral("shipper"), QStringLiteral("receiver")}) +
+           QStringLiteral(
+               ", appt, COALESCE(has_appointment_window, 0), CASE WHEN has_appointment_window IS NULL "
+               "OR ") +
+           dialect.isSameAs(window, QStringLiteral("0")) +
+           QStringLiteral(" THEN NULL ELSE COALESCE(appt_latest, '') END FROM trip_stops");
+}
 
 StopMoment::Role stopRole(const QVariant& type)
 {
@@ -248,12 +255,15 @@ bool selectTripsAndStops(QSqlQuery& trips, QSqlQuery& stops, const QString& payw
 {
     const QString filter = payweekFilter.trimmed();
     const bool all = filter.isEmpty() || filter == QLatin1String("All Payweeks");
-    trips.setForwardOnly(true);
+    // the trips are read beside the stops: where the driver streams only one result at a time, the trips
+    // are fetched whole first
+    trips.setForwardOnly(SqlDialect::of(trips).interleavesReads());
     stops.setForwardOnly(true);
     bool ok = false;
+    const QString stopsSelect = stopColumns(SqlDialect::of(stops));
     if (all) {
         ok = trips.exec(kTripColumns + QStringLiteral(" ORDER BY id DESC"));
-        ok = ok && stops.exec(kStopColumns + QStringLiteral(" ORDER BY id"));
+        ok = ok && stops.exec(stopsSelect + QStringLiteral(" ORDER BY id"));
     } else {
         ok = trips.prepare(kTripColumns +
                            QStringLiteral(" WHERE TRIM(COALESCE(payweek,'')) = ? ORDER BY id DESC"));
@@ -261,8 +271,7 @@ bool selectTripsAndStops(QSqlQuery& trips, QSqlQuery& stops, const QString& payw
             trips.addBindValue(filter);
             ok = trips.exec();
         }
-        ok =
-            ok && stops.prepare(kStopColumns + QStringLiteral(" WHERE trip_id IN (SELECT id FROM trips WHERE "
+        ok = ok && stops.prepare(stopsSelect + QStringLiteral(" WHERE trip_id IN (SELECT id FROM trips WHERE "
                                                               "TRIM(COALESCE(payweek,'')) = ?) ORDER BY id"));
         if (ok) {
             stops.addBindValue(filter);
@@ -407,9 +416,11 @@ bool listItemNames(QSqlDatabase& db, const QString& table, QStringList& names, Q
         return false;
     }
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT DISTINCT TRIM(COALESCE(name,'')) AS item_name FROM ") + table +
-                    QStringLiteral(" WHERE TRIM(COALESCE(name,'')) <> '' ORDER BY ") +
-                    SqlDialect::of(db).orderNoCase(QStringLiteral("item_name")) + QStringLiteral(" ASC"))) {
+    const SqlDialect dialect = SqlDialect::of(db);
+    if (!query.exec(
+            dialect.sortedRows(QStringLiteral("SELECT DISTINCT TRIM(COALESCE(name,'')) AS item_name FROM ") +
+                                   table + QStringLiteral(" WHERE TRIM(COALESCE(name,'')) <> ''"),
+                               dialect.orderNoCase(QStringLiteral("item_name")) + QStringLiteral(" ASC")))) {
         errorText = query.lastError().text();
         return false;
     }

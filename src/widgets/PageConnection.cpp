@@ -131,6 +131,8 @@ bool PageConnection::ensureOpen()
 {
     if (isOpen())
         return true;
+    if (onServer())
+        return openOnServer();
     const QString path = sessionPath();
     if (path.isEmpty())
         return false;
@@ -153,6 +155,11 @@ void PageConnection::refreshIfStale()
         // stays stale: the next show tries again instead of freezing on the other program's lock
         if (status)
             status(kInUseText);
+        return;
+    }
+    if (!isOpen() && onServer()) {
+        openOnServer(); // loads on success, shows the failure otherwise
+        m_stale = false;
         return;
     }
     if (!isOpen()) {
@@ -209,4 +216,31 @@ bool PageConnection::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_page && event->type() == QEvent::Show)
         refreshIfStale();
     return QObject::eventFilter(watched, event);
+}
+
+bool PageConnection::onServer() const
+{
+    return m_session && m_session->usesServer();
+}
+
+bool PageConnection::openOnServer()
+{
+    QString error;
+    const bool ok = m_file == File::Trips ? m_session->openTrips(m_db, m_name, error)
+                                          : m_session->openLocations(m_db, m_name, error);
+    if (!ok) {
+        UserPrompts::critical(m_page, QStringLiteral("Database Error"), error);
+        DatabaseLocator::closeNamedConnection(m_db, m_name);
+        return false;
+    }
+    m_stale = false;
+    // the office database's tables and indexes were made when it was set up
+    const QString name = m_session->storageName();
+    if (prepare)
+        prepare(name);
+    if (reload)
+        reload();
+    if (opened)
+        opened(name);
+    return true;
 }

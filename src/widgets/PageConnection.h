@@ -62,6 +62,9 @@ private:
     void sessionFileOpened(const QString& path);
     void sessionDataChanged(const QObject* source);
     bool openOn(const QString& path);
+    // the session works on the office database: the page's connection goes to its schema
+    bool onServer() const;
+    bool openOnServer();
 
     QPointer<DatabaseSession> m_session;
     File m_file;

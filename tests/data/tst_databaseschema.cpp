@@ -3,9 +3,14 @@
 #include "data/StartSummaryRepository.h"
 #include "demo/DemoData.h"
 
+#include "data/PostgresSchema.h"
+#include "data/SqlDialect.h"
 #include "support/TestDatabases.h"
+#include "support/TestStorage.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -407,6 +412,109 @@ private Q_SLOTS:
                 .toInt() == 0);
         QVERIFY(DemoData::fillLocations(a.locations(), countsA, error));
         QVERIFY(countsA.locations > 0);
+    }
+
+    // The server's schema: made again over itself without losing a row, with every read index the files
+    // get, figures of 8 bytes, and the steps each page runs on opening a file working there too.
+    void serverSchemaIsCompleteAndIdempotent()
+    {
+        QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
+        TestStorage server(TestStorage::Kind::Postgres);
+        QVERIFY(server.isValid());
+        QSqlDatabase& db = server.trips();
+        Fixture::insertTrip(db, QStringLiteral("1"), QStringLiteral("04/24/2026"));
+        QString error;
+        QVERIFY2(PostgresSchema::createSchemas(db, error), qPrintable(error));
+        QCOMPARE(Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
+        QStringList tables;
+        QStringList indexes;
+        QVERIFY2(SqlDialect::of(db).readTableNames(db, tables, &indexes, error), qPrintable(error));
+        for (const QString& statement : DatabaseSchema::readIndexStatements())
+            QVERIFY2(indexes.contains(statement.section(QLatin1Char(' '), 5, 5)), qPrintable(statement));
+        QCOMPARE(Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE "
+                                                    "table_schema = 'trips' AND data_type = 'real'"))
+                     .toInt(),
+                 0);
+        QStringList missing;
+        QVERIFY2(DatabaseSchema::missingRequiredTables(db, true, missing, error), qPrintable(error));
+        QVERIFY(missing.isEmpty());
+        QVERIFY2(DatabaseSchema::missingRequiredTables(server.locations(), false, missing, error),
+                 qPrintable(error));
+        QVERIFY(missing.isEmpty());
+        QVERIFY2(DatabaseSchema::ensureReadIndexes(db, error), qPrintable(error));
+        QVERIFY2(DatabaseSchema::ensureTripDetailItems(db, error), qPrintable(error));
+        QVERIFY2(DatabaseSchema::upgradeTripStops(db, error), qPrintable(error));
+        QVERIFY(DatabaseSchema::columnExists(db, QStringLiteral("trips"), QStringLiteral("PAYWEEK"), error));
+        QVERIFY(
+            !DatabaseSchema::columnExists(db, QStringLiteral("trips"), QStringLiteral("odometer"), error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(DatabaseSchema::ensureColumn(db, QStringLiteral("trips"), QStringLiteral("odometer"),
+                                              QStringLiteral("REAL"), error),
+                 qPrintable(error));
+        QCOMPARE(Fixture::scalar(db, QStringLiteral("SELECT data_type FROM information_schema.columns WHERE "
+                                                    "table_schema = 'trips' AND column_name = 'odometer'"))
+                     .toString(),
+                 QStringLiteral("double precision"));
+    }
+
+    // The office's roles: a bookkeeper's login writes rows and a viewer's only reads them, as the server
+    // checks it; the steps every page and import runs on opening work for both, though neither may create
+    // a table.
+    void officeRolesWriteAndReadAsGranted()
+    {
+        QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
+        TestStorage server(TestStorage::Kind::Postgres);
+        QVERIFY(server.isValid());
+        QString error;
+        QVERIFY2(PostgresSchema::createRoles(server.trips(), error), qPrintable(error));
+        QVERIFY2(PostgresSchema::createRoles(server.trips(), error), qPrintable(error)); // again: kept
+        const QString suffix = QString::number(QCoreApplication::applicationPid());
+        const QString office = QStringLiteral("test_bookkeeper_") + suffix;
+        const QString viewer = QStringLiteral("test_viewer_") + suffix;
+        for (const auto& [login, role] :
+             {std::pair{office, PostgresSchema::kOfficeRole}, std::pair{viewer, PostgresSchema::kViewerRole}})
+            QVERIFY(Fixture::exec(server.trips(),
+                                  QStringLiteral("CREATE ROLE %1 LOGIN IN ROLE %2").arg(login, role)));
+        const auto openAs = [&](QSqlDatabase& db, const QString& name, const QString& login,
+                                const QString& schema) {
+            QString openError;
+            const bool ok = DatabaseLocator::openServerConnection(
+                db, name, server.connectionString() + QStringLiteral(" user=") + login, QString(), schema,
+                openError);
+            if (!ok)
+                qWarning("%s", qPrintable(openError));
+            return ok;
+        };
+        {
+            QSqlDatabase db;
+            QVERIFY(openAs(db, QStringLiteral("role_office"), office, PostgresSchema::kTripsSchema));
+            QVERIFY2(DatabaseSchema::ensureTripDetailItems(db, error), qPrintable(error));
+            QVERIFY2(DatabaseSchema::ensureReadIndexes(db, error), qPrintable(error));
+            QVERIFY2(DatabaseSchema::upgradeTripStops(db, error), qPrintable(error));
+            QVERIFY(Fixture::insertTrip(db, QStringLiteral("1"), QStringLiteral("04/24/2026")) > 0);
+            QVERIFY(!QSqlQuery(db).exec(QStringLiteral("CREATE TABLE own_table (v text)")));
+            QSqlDatabase locations;
+            QVERIFY(openAs(locations, QStringLiteral("role_office_locations"), office,
+                           PostgresSchema::kLocationsSchema));
+            QVERIFY(Fixture::exec(locations, QStringLiteral("INSERT INTO locations (code) VALUES ('DAL1')")));
+            DatabaseLocator::closeNamedConnection(locations, QStringLiteral("role_office_locations"));
+            DatabaseLocator::closeNamedConnection(db, QStringLiteral("role_office"));
+        }
+        {
+            QSqlDatabase db;
+            QVERIFY(openAs(db, QStringLiteral("role_viewer"), viewer, PostgresSchema::kTripsSchema));
+            QVERIFY2(DatabaseSchema::ensureTripDetailItems(db, error), qPrintable(error));
+            QVERIFY2(DatabaseSchema::upgradeTripStops(db, error), qPrintable(error));
+            QCOMPARE(Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
+            QSqlQuery write(db);
+            QVERIFY(!write.exec(QStringLiteral("DELETE FROM trips")));
+            QVERIFY2(write.lastError().text().contains(QStringLiteral("permission denied")),
+                     qPrintable(write.lastError().text()));
+            DatabaseLocator::closeNamedConnection(db, QStringLiteral("role_viewer"));
+        }
+        QCOMPARE(Fixture::scalar(server.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
+        for (const QString& login : {office, viewer})
+            QVERIFY(Fixture::exec(server.trips(), QStringLiteral("DROP ROLE ") + login));
     }
 };
 

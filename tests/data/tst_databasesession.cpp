@@ -1,9 +1,12 @@
 #include "data/DataFolder.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
+#include "data/PostgresSchema.h"
+#include "data/SqlDialect.h"
 #include "data/SqlHelpers.h"
 #include "data/TransactionScope.h"
 #include "support/TestDatabases.h"
+#include "support/TestStorage.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -160,6 +163,55 @@ private Q_SLOTS:
         QVERIFY(!SqlHelpers::tableExists(files.trips(), QStringLiteral("no_such_table")));
         QSqlDatabase closed;
         QVERIFY(!SqlHelpers::tableExists(closed, QStringLiteral("trips")));
+    }
+
+    // The office database in place of the files: the pages' connections reach each its own schema of it,
+    // and a file opened again ends it.
+    void serverConnectionsReachTheirSchemas()
+    {
+        QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
+        TestStorage server(TestStorage::Kind::Postgres);
+        QVERIFY(server.isValid());
+        TestDatabases files;
+        DatabaseSession session;
+        session.setTripsPath(files.tripsPath());
+        session.setLocationsPath(files.locationsPath());
+        QSignalSpy opened(&session, &DatabaseSession::tripsFileOpened);
+        QString error;
+        QVERIFY(!session.useServer(server.connectionString() + QStringLiteral(" password=secret"), QString(),
+                                   error));
+        QVERIFY2(error.contains(QStringLiteral("keyring")), qPrintable(error));
+        QVERIFY(!session.usesServer());
+        QCOMPARE(session.tripsPath(), files.tripsPath());
+
+        QVERIFY2(session.useServer(server.connectionString(), QString(), error), qPrintable(error));
+        QVERIFY(session.usesServer() && session.hasTrips() && session.hasLocations());
+        QVERIFY(session.tripsPath().isEmpty());
+        QCOMPARE(opened.count(), 1);
+        QVERIFY2(session.storageName().endsWith(QStringLiteral(" on this computer")),
+                 qPrintable(session.storageName()));
+        QSqlDatabase trips;
+        QSqlDatabase locations;
+        QVERIFY2(session.openTrips(trips, QStringLiteral("session_server_trips"), error), qPrintable(error));
+        QVERIFY2(session.openLocations(locations, QStringLiteral("session_server_locations"), error),
+                 qPrintable(error));
+        QCOMPARE(SqlDialect::of(trips).kind(), SqlDialect::Kind::Postgres);
+        QVERIFY(SqlHelpers::tableExists(trips, QStringLiteral("trips")));
+        QVERIFY(!SqlHelpers::tableExists(trips, QStringLiteral("locations")));
+        QVERIFY(SqlHelpers::tableExists(locations, QStringLiteral("locations")));
+        QVERIFY(!SqlHelpers::tableExists(locations, QStringLiteral("trips")));
+        // a write on one connection is seen by a second one at once: one database for every window
+        Fixture::insertTrip(trips, QStringLiteral("1"), QStringLiteral("04/24/2026"));
+        QCOMPARE(Fixture::scalar(server.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
+        DatabaseSession::closeConnection(trips, QStringLiteral("session_server_trips"));
+        DatabaseSession::closeConnection(locations, QStringLiteral("session_server_locations"));
+
+        session.setTripsPath(files.tripsPath());
+        QVERIFY(!session.usesServer());
+        QCOMPARE(session.storageName(), files.tripsPath());
+        QVERIFY2(session.openTrips(trips, QStringLiteral("session_server_trips"), error), qPrintable(error));
+        QCOMPARE(SqlDialect::of(trips).kind(), SqlDialect::Kind::Sqlite);
+        DatabaseSession::closeConnection(trips, QStringLiteral("session_server_trips"));
     }
 };
 

@@ -1,8 +1,10 @@
 #include "common/CsvReader.h"
 #include "data/DatabaseSession.h"
+#include "data/SqlDialect.h"
 #include "locations/LocationsPage.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/TestStorage.h"
 #include "widgets/TableExport.h"
 
 #include <QLineEdit>
@@ -23,17 +25,29 @@ qint64 insertLocation(QSqlDatabase& db, const QString& code, const QString& name
                                {QStringLiteral("lat"), 41.5}});
 }
 
-// A Locations page on the fixture's locations.db with ABC and XYZ in it.
+// A Locations page with ABC and XYZ in it: on the fixture's locations.db, opened as the driver opens it,
+// or on the server database, which the page opens when it is first shown.
 struct PageFixture
 {
-    PageFixture()
+    explicit PageFixture(TestStorage::Kind kind = TestStorage::Kind::Sqlite) : storage(kind)
     {
-        abcId = insertLocation(files.locations(), QStringLiteral("ABC"), QStringLiteral("Acme Dock"));
-        insertLocation(files.locations(), QStringLiteral("XYZ"), QStringLiteral("Xylo Foods"));
+        abcId = insertLocation(storage.locations(), QStringLiteral("ABC"), QStringLiteral("Acme Dock"));
+        insertLocation(storage.locations(), QStringLiteral("XYZ"), QStringLiteral("Xylo Foods"));
         QObject::connect(&page, &LocationsPage::statusMessage, &page,
                          [this](const QString& text) { statuses << text; });
         page.resize(900, 900);
-        opened = page.openLocationsDatabase(files.locationsPath());
+        if (kind == TestStorage::Kind::Sqlite) {
+            opened = page.openLocationsDatabase(storage.locationsPath());
+        } else if (storage.attach(pageSession)) {
+            page.show();
+            opened = page.table()->rowCount() > 0;
+        }
+    }
+    // what the page shows as the open database
+    QString openedName() const
+    {
+        return storage.kind() == TestStorage::Kind::Sqlite ? storage.locationsPath()
+                                                           : pageSession.storageName();
     }
     template <typename T> T* child(const char* name)
     {
@@ -63,12 +77,12 @@ struct PageFixture
     }
     QList<QVariantList> stored()
     {
-        return Fixture::rows(
-            files.locations(),
-            QStringLiteral("SELECT id, code, name FROM locations ORDER BY code COLLATE NOCASE"));
+        return Fixture::rows(storage.locations(),
+                             QStringLiteral("SELECT id, code, name FROM locations ORDER BY ") +
+                                 SqlDialect::of(storage.locations()).orderNoCase(QStringLiteral("code")));
     }
 
-    TestDatabases files;
+    TestStorage storage;
     ScriptedPrompts prompts;
     DatabaseSession pageSession;
     LocationsPage page{&pageSession};
@@ -84,9 +98,12 @@ class TestLocationsPage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void opensAndLists_data() { StorageRows::bothStorages(); }
     void opensAndLists()
     {
-        PageFixture f;
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
+        PageFixture f(kind);
         QVERIFY(f.opened);
         QTableWidget* table = f.page.table();
         QCOMPARE(table->rowCount(), 2);
@@ -94,9 +111,8 @@ private Q_SLOTS:
         QCOMPARE(table->item(0, 0)->text(), QStringLiteral("ABC"));
         QCOMPARE(table->item(0, 6)->text(), QStringLiteral("41.5"));
         QVERIFY(table->horizontalHeaderItem(0)->text().startsWith(QStringLiteral("Code")));
-        QCOMPARE(f.statuses,
-                 (QStringList{QStringLiteral("Loaded 2 locations"),
-                              QStringLiteral("Opened locations DB: ") + f.files.locationsPath()}));
+        QCOMPARE(f.statuses, (QStringList{QStringLiteral("Loaded 2 locations"),
+                                          QStringLiteral("Opened locations DB: ") + f.openedName()}));
     }
 
     void states_data()
@@ -209,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(f.prompts.pendingAnswers(), 0);
         const bool saved = answer == QMessageBox::Save;
         const QString code = newLocation ? QStringLiteral("NEW1") : QStringLiteral("ABC");
-        QCOMPARE(Fixture::scalar(f.files.locations(),
+        QCOMPARE(Fixture::scalar(f.storage.locations(),
                                  QStringLiteral("SELECT name FROM locations WHERE code = ?"), {code})
                      .toString(),
                  saved         ? QStringLiteral("Typed Dock")
@@ -231,9 +247,12 @@ private Q_SLOTS:
         QCOMPARE(f.page.currentCode(), way == QLatin1String("row") ? QStringLiteral("XYZ") : QString());
     }
 
+    void newLocationUnderAnExistingCodeOverwritesIt_data() { StorageRows::bothStorages(); }
     void newLocationUnderAnExistingCodeOverwritesIt()
     {
-        PageFixture f;
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
+        PageFixture f(kind);
         f.click("newButton");
         QCOMPARE(f.statuses.last(), QStringLiteral("Location form cleared for new location entry."));
         f.type("codeEdit", QStringLiteral(" ABC "));
@@ -249,9 +268,12 @@ private Q_SLOTS:
         QCOMPARE(f.page.table()->selectedItems().first()->text(), QStringLiteral("ABC"));
     }
 
+    void renameUpdatesInPlace_data() { StorageRows::bothStorages(); }
     void renameUpdatesInPlace()
     {
-        PageFixture f;
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
+        PageFixture f(kind);
         f.clickRow(QStringLiteral("ABC"));
         f.click("editButton");
         QCOMPARE(f.statuses.last(), QStringLiteral("Editing location: ABC"));
@@ -295,11 +317,11 @@ private Q_SLOTS:
         f.click("editButton");
         f.type("nameEdit", QStringLiteral("Lower Dock 2"));
         f.click("saveButton");
-        QCOMPARE(Fixture::scalar(f.files.locations(),
+        QCOMPARE(Fixture::scalar(f.storage.locations(),
                                  QStringLiteral("SELECT name FROM locations WHERE code = 'ABC'"))
                      .toString(),
                  QStringLiteral("Acme Dock"));
-        QCOMPARE(Fixture::scalar(f.files.locations(),
+        QCOMPARE(Fixture::scalar(f.storage.locations(),
                                  QStringLiteral("SELECT name FROM locations WHERE code = 'abc'"))
                      .toString(),
                  QStringLiteral("Lower Dock 2"));
@@ -350,10 +372,13 @@ private Q_SLOTS:
     }
 
     // codes that differ only in letter case are two locations
+    void deletingLowerCaseKeepsUpperCase_data() { StorageRows::bothStorages(); }
     void deletingLowerCaseKeepsUpperCase()
     {
-        PageFixture f;
-        insertLocation(f.files.locations(), QStringLiteral("abc"), QStringLiteral("Lower Dock"));
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
+        PageFixture f(kind);
+        insertLocation(f.storage.locations(), QStringLiteral("abc"), QStringLiteral("Lower Dock"));
         f.page.refreshTable();
         f.clickRow(QStringLiteral("abc"));
         f.prompts.answer(QMessageBox::Yes);
@@ -389,7 +414,7 @@ private Q_SLOTS:
         f.click("editButton");
         f.type("nameEdit", QStringLiteral("Acme North"));
         QVERIFY(
-            Fixture::exec(f.files.locations(),
+            Fixture::exec(f.storage.locations(),
                           QStringLiteral("UPDATE locations SET name = 'Acme Freight' WHERE code = 'ABC'")));
         f.prompts.answer(QMessageBox::StandardButton(answer));
         f.click("saveButton");
@@ -416,14 +441,17 @@ private Q_SLOTS:
         QCOMPARE(f.prompts.promptsOfKind(UserPrompts::Kind::Question).size(), asksAgain ? 1 : 0);
     }
 
+    void aLocationDeletedElsewhereIsSaidSo_data() { StorageRows::bothStorages(); }
     void aLocationDeletedElsewhereIsSaidSo()
     {
-        PageFixture f;
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
+        PageFixture f(kind);
         f.clickRow(QStringLiteral("ABC"));
         f.click("editButton");
         f.type("nameEdit", QStringLiteral("Acme North"));
         QVERIFY(
-            Fixture::exec(f.files.locations(), QStringLiteral("DELETE FROM locations WHERE code = 'ABC'")));
+            Fixture::exec(f.storage.locations(), QStringLiteral("DELETE FROM locations WHERE code = 'ABC'")));
         f.click("saveButton");
         QCOMPARE(f.prompts.last().kind, UserPrompts::Kind::Critical);
         QCOMPARE(f.prompts.last().text, QStringLiteral("Location 'ABC' no longer exists in locations.db."));
@@ -484,7 +512,7 @@ private Q_SLOTS:
         f.type("lonEdit", QStringLiteral("   "));
         f.click("saveButton");
         const QList<QVariantList> rows = Fixture::rows(
-            f.files.locations(),
+            f.storage.locations(),
             QStringLiteral("SELECT typeof(lat), lat, typeof(lon) FROM locations WHERE code = 'LAT'"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first(), (QVariantList{"real", 0.0, "null"}));

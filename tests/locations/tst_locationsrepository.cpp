@@ -1,5 +1,6 @@
 #include "locations/LocationsRepository.h"
 #include "support/TestDatabases.h"
+#include "support/TestStorage.h"
 
 #include <QTest>
 
@@ -48,10 +49,13 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("Locations database is not open."));
     }
 
+    void listingsSortIgnoringCaseAndSkipBlankCodes_data() { StorageRows::bothStorages(); }
     void listingsSortIgnoringCaseAndSkipBlankCodes()
     {
-        TestDatabases dbs;
-        QSqlDatabase& db = dbs.locations();
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
+        TestStorage storage(kind);
+        QSqlDatabase& db = storage.locations();
         for (const char* code : {"beta", "Alpha", "  ", "Gamma "})
             insertRow(db, QStringLiteral("locations"), {{QStringLiteral("code"), QString::fromLatin1(code)}});
         insertRow(db, QStringLiteral("locations"),
@@ -79,28 +83,35 @@ private Q_SLOTS:
 
     void coordinatesAndTrimming_data()
     {
+        StorageRows::addKindColumn();
         QTest::addColumn<QString>("lat");
         QTest::addColumn<QString>("lon");
         QTest::addColumn<QVariant>("storedLat");
         QTest::addColumn<QVariant>("storedLon");
         const QVariant null(QMetaType(QMetaType::Double));
-        QTest::newRow("blanks are NULL") << "   "
-                                         << "" << null << null;
-        QTest::newRow("abc is stored as 0.0") << "abc"
-                                              << " -87.6 " << QVariant(0.0) << QVariant(-87.6);
-        QTest::newRow("41.25 then a blank") << "41.25"
-                                            << " " << QVariant(41.25) << null;
-        QTest::newRow("nan and inf are stored as 0.0") << "nan"
-                                                       << "inf" << QVariant(0.0) << QVariant(0.0);
+        const auto row = [](const char* name, const char* lat, const char* lon, const QVariant& storedLat,
+                            const QVariant& storedLon) {
+            StorageRows::add(name, [&](QTestData& data) {
+                data << QString::fromLatin1(lat) << QString::fromLatin1(lon) << storedLat << storedLon;
+            });
+        };
+        row("blanks are NULL", "   ", "", null, null);
+        row("abc is stored as 0.0", "abc", " -87.6 ", QVariant(0.0), QVariant(-87.6));
+        row("41.25 then a blank", "41.25", " ", QVariant(41.25), null);
+        row("nan and inf are stored as 0.0", "nan", "inf", QVariant(0.0), QVariant(0.0));
+        row("every digit of a double", "41.878113999999997", "-87.629798000000008",
+            QVariant(41.878113999999997), QVariant(-87.629798000000008));
     }
     void coordinatesAndTrimming()
     {
+        QFETCH(TestStorage::Kind, kind);
         QFETCH(QString, lat);
         QFETCH(QString, lon);
         QFETCH(QVariant, storedLat);
         QFETCH(QVariant, storedLon);
-        TestDatabases dbs;
-        QSqlDatabase& db = dbs.locations();
+        QM_REQUIRE_STORAGE(kind);
+        TestStorage storage(kind);
+        QSqlDatabase& db = storage.locations();
         QString error;
         QVERIFY2(upsertLocation(db, " CHI ", " Depot ", " 1 Main St ", " Chicago", "IL ", " 60601 ", lat, lon,
                                 " dock 4 ", error),
@@ -116,9 +127,9 @@ private Q_SLOTS:
         QCOMPARE(stored[0][6].isNull(), storedLat.isNull());
         QCOMPARE(stored[0][7].isNull(), storedLon.isNull());
         if (!storedLat.isNull())
-            QCOMPARE(stored[0][6].toDouble(), storedLat.toDouble());
+            QVERIFY(stored[0][6].toDouble() == storedLat.toDouble());
         if (!storedLon.isNull())
-            QCOMPARE(stored[0][7].toDouble(), storedLon.toDouble());
+            QVERIFY(stored[0][7].toDouble() == storedLon.toDouble());
     }
 
     void unwritableTableGivesTheDriversReason_data()
@@ -144,10 +155,13 @@ private Q_SLOTS:
         QVERIFY2(error.contains(reason), qPrintable(error));
     }
 
+    void upsertReplacesTheExistingCode_data() { StorageRows::bothStorages(); }
     void upsertReplacesTheExistingCode()
     {
-        TestDatabases dbs;
-        QSqlDatabase& db = dbs.locations();
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
+        TestStorage storage(kind);
+        QSqlDatabase& db = storage.locations();
         QString error;
         QVERIFY(upsertLocation(db, "CHI", "Old", "", "", "", "", "1", "2", "", error));
         QVERIFY(upsertLocation(db, "CHI", "New", "", "", "", "", "", "", "n", error));
@@ -157,34 +171,40 @@ private Q_SLOTS:
 
     void updates_data()
     {
+        StorageRows::addKindColumn();
         QTest::addColumn<QString>("oldCode");
         QTest::addColumn<QString>("newCode");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("codesAfter");
-        QTest::newRow("rename") << " ABC "
-                                << " XYZ " << true << "" << QStringList{"OTHER", "XYZ"};
-        QTest::newRow("old code deleted meanwhile inserts the new one")
-            << "GONE"
-            << "NEW" << true << "" << QStringList{"ABC", "NEW", "OTHER"};
-        QTest::newRow("blank old code is an upsert") << "   "
-                                                     << "ABC" << true << "" << QStringList{"ABC", "OTHER"};
-        QTest::newRow("blank new code is refused")
-            << "ABC"
-            << "  " << false << "Location code is required." << QStringList{"ABC", "OTHER"};
-        QTest::newRow("code of another location fails and changes nothing")
-            << "ABC"
-            << "OTHER" << false << "UNIQUE" << QStringList{"ABC", "OTHER"};
+        const auto row = [](const char* name, const char* oldCode, const char* newCode, bool ok,
+                            const char* error, const QStringList& codesAfter) {
+            StorageRows::add(name, [&](QTestData& data) {
+                data << QString::fromLatin1(oldCode) << QString::fromLatin1(newCode) << ok
+                     << QString::fromLatin1(error) << codesAfter;
+            });
+        };
+        row("rename", " ABC ", " XYZ ", true, "", {"OTHER", "XYZ"});
+        row("old code deleted meanwhile inserts the new one", "GONE", "NEW", true, "",
+            {"ABC", "NEW", "OTHER"});
+        row("blank old code is an upsert", "   ", "ABC", true, "", {"ABC", "OTHER"});
+        row("blank new code is refused", "ABC", "  ", false, "Location code is required.", {"ABC", "OTHER"});
+        // the driver's words for a taken key: SQLite's "UNIQUE constraint failed", the server's "unique
+        // constraint"
+        row("code of another location fails and changes nothing", "ABC", "OTHER", false, "UNIQUE",
+            {"ABC", "OTHER"});
     }
     void updates()
     {
+        QFETCH(TestStorage::Kind, kind);
         QFETCH(QString, oldCode);
         QFETCH(QString, newCode);
         QFETCH(bool, ok);
         QFETCH(QString, error);
         QFETCH(QStringList, codesAfter);
-        TestDatabases dbs;
-        QSqlDatabase& db = dbs.locations();
+        QM_REQUIRE_STORAGE(kind);
+        TestStorage storage(kind);
+        QSqlDatabase& db = storage.locations();
         QString text;
         QVERIFY(upsertLocation(db, "ABC", "First", "", "", "", "", "", "", "", text));
         QVERIFY(upsertLocation(db, "OTHER", "Second", "", "", "", "", "", "", "", text));
@@ -200,6 +220,43 @@ private Q_SLOTS:
             QCOMPARE(locationRow(db, newCode.trimmed()).value(1), QStringLiteral("Renamed"));
         else
             QCOMPARE(locationRow(db, "ABC").value(1), QStringLiteral("First"));
+    }
+
+    // A location saved from the form over a row someone changed since it was loaded is not written; one
+    // deleted meanwhile is said to be gone; the delete takes exactly the code, letter case counting.
+    void guardedUpdateAndExactDelete_data() { StorageRows::bothStorages(); }
+    void guardedUpdateAndExactDelete()
+    {
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
+        TestStorage storage(kind);
+        QSqlDatabase& db = storage.locations();
+        QString error;
+        QVERIFY2(upsertLocation(db, "abc", "lower", "", "", "", "", "", "", "", error), qPrintable(error));
+        QVERIFY2(upsertLocation(db, "ABC", "First", "", "", "", "", "41.5", "-87.25", "", error),
+                 qPrintable(error));
+        LocationRow row;
+        bool found = false;
+        QByteArray loaded;
+        QVERIFY2(readLocation(db, "ABC", row, found, loaded, error), qPrintable(error));
+        QVERIFY(found && !loaded.isEmpty());
+        QCOMPARE(row.lat.number, 41.5);
+        LocationEdit typed{"ABC", "Typed", "", "", "", "", "41.5", "-87.25", ""};
+        QByteArray revision;
+        QCOMPARE(updateLoadedLocation(db, loaded, "ABC", typed, revision, error), RowRevision::State::Same);
+        QVERIFY(!revision.isEmpty() && revision != loaded);
+        // someone else's change in between: the stale revision writes nothing
+        QVERIFY(upsertLocation(db, "ABC", "Theirs", "", "", "", "", "", "", "", error));
+        typed.name = QStringLiteral("Mine");
+        QByteArray after;
+        QCOMPARE(updateLoadedLocation(db, revision, "ABC", typed, after, error), RowRevision::State::Changed);
+        QCOMPARE(locationRow(db, "ABC").value(1), QStringLiteral("Theirs"));
+        QVERIFY2(deleteLocation(db, "ABC", error), qPrintable(error));
+        QCOMPARE(locationRow(db, "abc").value(1), QStringLiteral("lower"));
+        QCOMPARE(updateLoadedLocation(db, loaded, "ABC", typed, after, error), RowRevision::State::Gone);
+        QVERIFY2(error.contains(QStringLiteral("no longer exists")), qPrintable(error));
+        QVERIFY(readLocation(db, "ABC", row, found, loaded, error));
+        QVERIFY(!found && loaded.isEmpty());
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "SettlementFixtures.h"
 #include "support/TestDatabases.h"
+#include "support/TestStorage.h"
 
 #include <QTest>
 
@@ -176,10 +177,13 @@ private Q_SLOTS:
         QCOMPARE(payweeks, expected);
     }
 
+    void updateAndDelete_data() { StorageRows::bothStorages(); }
     void updateAndDelete()
     {
-        TestDatabases dbs;
-        QSqlDatabase& db = dbs.trips();
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
+        TestStorage storage(kind);
+        QSqlDatabase& db = storage.trips();
         const qint64 id =
             addItem(db, QStringLiteral("01/05/2024"), QStringLiteral("revenue"), QStringLiteral("A"), 1.0);
         QString error;
@@ -206,10 +210,13 @@ private Q_SLOTS:
         QCOMPARE(error, QStringLiteral("No settlement item was deleted. It may have already been deleted."));
     }
 
+    void itemNamesPerYear_data() { StorageRows::bothStorages(); }
     void itemNamesPerYear()
     {
-        TestDatabases dbs;
-        QSqlDatabase& db = dbs.trips();
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
+        TestStorage storage(kind);
+        QSqlDatabase& db = storage.trips();
         addItem(db, QStringLiteral("01/05/2025"), QStringLiteral("expense"), QStringLiteral("Tolls"), 1.0);
         addItem(db, QStringLiteral("02/07/2025"), QStringLiteral("expense"), QStringLiteral("TOLLS"), 1.0);
         addItem(db, QStringLiteral(" 1/9/2025 "), QStringLiteral("expense"), QStringLiteral("  escrow  "),
@@ -233,10 +240,13 @@ private Q_SLOTS:
         QVERIFY(names.isEmpty());
     }
 
+    void aprInsertThenUpdate_data() { StorageRows::bothStorages(); }
     void aprInsertThenUpdate()
     {
-        TestDatabases dbs;
-        QSqlDatabase& db = dbs.trips();
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
+        TestStorage storage(kind);
+        QSqlDatabase& db = storage.trips();
         QString error;
         double apr = -1;
         QVERIFY(loadSettlementApr(db, QStringLiteral("01/05/2024"), apr, error));

@@ -2,9 +2,11 @@
 
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
+#include "data/SqlDialect.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -47,6 +49,15 @@ SchemaTemplate& schemaTemplate()
 
 bool prepareAndBind(QSqlQuery& query, const QString& sql, const QVariantList& binds)
 {
+    // the server prepares no CREATE or DROP: a statement without values runs as it is there
+    if (binds.isEmpty() && query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL) {
+        if (query.exec(sql))
+            return true;
+        QTest::qFail(qPrintable(QStringLiteral("exec failed: ") + sql + QStringLiteral(" : ") +
+                                query.lastError().text()),
+                     __FILE__, __LINE__);
+        return false;
+    }
     if (!query.prepare(sql)) {
         QTest::qFail(qPrintable(QStringLiteral("prepare failed: ") + sql + QStringLiteral(" : ") +
                                 query.lastError().text()),
@@ -158,13 +169,14 @@ qint64 insertRow(QSqlDatabase& db, const QString& table, const QVariantMap& valu
         marks << QStringLiteral("?");
         binds << it.value();
     }
+    const SqlDialect dialect = SqlDialect::of(db);
     QSqlQuery query(db);
     const QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
                         columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                        marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+                        marks.join(QStringLiteral(", ")) + QStringLiteral(")") + dialect.returningId();
     if (!prepareAndBind(query, sql, binds))
         return -1;
-    return query.lastInsertId().toLongLong();
+    return dialect.newId(query).toLongLong();
 }
 
 qint64 insertTrip(QSqlDatabase& db, const QString& tripNo, const QString& payweek, const QVariantMap& extra)

@@ -3,6 +3,7 @@
 #include "data/DatabaseSession.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/TestStorage.h"
 #include "trips/ItemsEditor.h"
 #include "trips/TripListModel.h"
 #include "trips/TripsPage.h"
@@ -74,7 +75,18 @@ struct TripsPageFixture
         page.autoOpenDatabases();
         return page.tripsDatabase().isOpen();
     }
-    QSqlDatabase& db() { return dbs.trips(); }
+    // The page on this storage instead: the fixture's files, or the office database on the test cluster.
+    bool openOn(TestStorage::Kind kind) { return useStorage(kind) && open(); }
+    // the storage db() writes into before the page opens
+    bool useStorage(TestStorage::Kind kind)
+    {
+        if (kind == TestStorage::Kind::Sqlite)
+            return true;
+        server = std::make_unique<TestStorage>(kind);
+        return server->isValid() && server->attach(pageSession);
+    }
+    QSqlDatabase& db() { return server ? server->trips() : dbs.trips(); }
+    std::unique_ptr<TestStorage> server;
 
     template <typename T> T* child(const char* name) const
     {

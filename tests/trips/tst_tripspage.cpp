@@ -175,10 +175,13 @@ private Q_SLOTS:
         QCOMPARE(scalar(f.db(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
     }
 
+    void savingNewTripTwiceInsertsOnceThenUpdates_data() { StorageRows::bothStorages(); }
     void savingNewTripTwiceInsertsOnceThenUpdates()
     {
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
         TripsPageFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.openOn(kind));
         f.click("newTripButton");
         QCOMPARE(f.statuses.last(), QStringLiteral("New Trip mode."));
         f.edit("tripNumberEdit")->setText(QStringLiteral(" 5150 "));
@@ -416,10 +419,13 @@ private Q_SLOTS:
         QVERIFY(f.child<QComboBox>("payweekFilterCombo")->findText(stored) > 0);
     }
 
+    void storedFiguresFollowTheFormAndEditors_data() { StorageRows::bothStorages(); }
     void storedFiguresFollowTheFormAndEditors()
     {
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
         TripsPageFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.openOn(kind));
         f.edit("tripNumberEdit")->setText(QStringLiteral("900"));
         f.edit("payweekEdit")->setText(QStringLiteral("04/24/2026"));
         f.edit("emptyMilesEdit")->setText(QStringLiteral("100"));
@@ -467,17 +473,24 @@ private Q_SLOTS:
     // the hours count the stops in the order the file gives them back, whatever the table's rows show.
     void savedFiguresEqualARefreshFromTheFile_data()
     {
+        StorageRows::addKindColumn();
         QTest::addColumn<QStringList>("orders"); // Order cells of: shipper 10:00, shipper 08:00, receiver
         QTest::addColumn<QString>("hours");
-        QTest::newRow("stops numbered as the table shows them") << QStringList{"0", "1", "2"} << "11.00";
-        QTest::newRow("stops numbered against the table's rows") << QStringList{"3", "1", "2"} << "13.00";
+        StorageRows::add("stops numbered as the table shows them", [](QTestData& row) {
+            row << QStringList{"0", "1", "2"} << QStringLiteral("11.00");
+        });
+        StorageRows::add("stops numbered against the table's rows", [](QTestData& row) {
+            row << QStringList{"3", "1", "2"} << QStringLiteral("13.00");
+        });
     }
     void savedFiguresEqualARefreshFromTheFile()
     {
+        QFETCH(TestStorage::Kind, kind);
         QFETCH(QStringList, orders);
         QFETCH(QString, hours);
+        QM_REQUIRE_STORAGE(kind);
         TripsPageFixture f;
-        QVERIFY(f.open());
+        QVERIFY(f.openOn(kind));
         f.edit("tripNumberEdit")->setText(QStringLiteral("910"));
         f.edit("payweekEdit")->setText(QStringLiteral("04/24/2026"));
         f.edit("loadedMilesEdit")->setText(QStringLiteral("400"));
@@ -1461,17 +1474,24 @@ private Q_SLOTS:
 
     void deleteAsksTwiceAndRemovesEveryChildRow_data()
     {
+        StorageRows::addKindColumn();
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<bool>("deleted");
-        QTest::newRow("Yes, Yes deletes") << QList<int>{QMessageBox::Yes, QMessageBox::Yes} << true;
-        QTest::newRow("No at the first question") << QList<int>{QMessageBox::No} << false;
-        QTest::newRow("No at the final check") << QList<int>{QMessageBox::Yes, QMessageBox::No} << false;
+        const auto row = [](const char* name, const QList<int>& answers, bool deleted) {
+            StorageRows::add(name, [&](QTestData& data) { data << answers << deleted; });
+        };
+        row("Yes, Yes deletes", {QMessageBox::Yes, QMessageBox::Yes}, true);
+        row("No at the first question", {QMessageBox::No}, false);
+        row("No at the final check", {QMessageBox::Yes, QMessageBox::No}, false);
     }
     void deleteAsksTwiceAndRemovesEveryChildRow()
     {
+        QFETCH(TestStorage::Kind, kind);
         QFETCH(QList<int>, answers);
         QFETCH(bool, deleted);
+        QM_REQUIRE_STORAGE(kind);
         TripsPageFixture f;
+        QVERIFY(f.useStorage(kind));
         const qint64 id = tripWithChildren(f.db(), QStringLiteral("8080"));
         const qint64 other = tripWithChildren(f.db(), QStringLiteral("9090"));
         insertRow(f.db(), QStringLiteral("trip_detail_items"),

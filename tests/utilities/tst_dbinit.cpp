@@ -3,6 +3,10 @@
 
 #include "common/AppIdentity.h"
 
+#include "data/DatabaseLocator.h"
+#include "data/PostgresSchema.h"
+#include "support/TestStorage.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -48,6 +52,15 @@ private Q_SLOTS:
         QTest::newRow("two folders") << QStringList{"a", "b"} << 2 << QString()
                                      << QStringLiteral("Give exactly one folder.\n\n") + usage
                                      << QStringList();
+        QTest::newRow("--postgres without a connection text")
+            << QStringList{"--postgres"} << 2 << QString()
+            << QStringLiteral("Missing value after '--postgres'.\n\n") + usage << QStringList();
+        QTest::newRow("a password on the command line is refused")
+            << QStringList{"--postgres", "dbname=fleet password=secret"} << 2 << QString()
+            << QStringLiteral("A password is not kept in the connection text") << QStringList();
+        QTest::newRow("--postgres and a folder")
+            << QStringList{"--postgres", "dbname=fleet", "data"} << 2 << QString()
+            << QStringLiteral("Give a folder or --postgres, not both.\n\n") + usage << QStringList();
         QTest::newRow("a folder") << QStringList{"data"} << 0 << QStringLiteral("created ") << QString()
                                   << QStringList{"data/locations.db", "data/trips.db"};
         QTest::newRow("a folder named -h after --")
@@ -84,6 +97,55 @@ private Q_SLOTS:
                 files << (folder == QLatin1String(".") ? name : folder + QLatin1Char('/') + name);
         files.sort();
         QCOMPARE(files, created);
+    }
+
+    // The office database set up by one command: both schemas with the demo data and the two roles; run
+    // again, it keeps what is there.
+    void setsUpAnOfficeDatabase()
+    {
+        QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
+        QString error;
+        const QString connection = TestStorage::newServerDatabase(error);
+        QVERIFY2(!connection.isEmpty(), qPrintable(error));
+        const auto run = [&connection](const QStringList& extra, QString& out) {
+            QProcess dbinit;
+            dbinit.start(QStringLiteral(QUILLMERE_DBINIT), QStringList{"--postgres", connection} + extra);
+            if (!dbinit.waitForFinished(120000))
+                return -1;
+            out = QString::fromUtf8(dbinit.readAllStandardOutput() + dbinit.readAllStandardError());
+            return dbinit.exitCode();
+        };
+        QString out;
+        QCOMPARE(run({QStringLiteral("--demo-years"), QStringLiteral("1")}, out), 0);
+        QVERIFY2(out.startsWith(QStringLiteral("created schemas trips and locations\n  demo data: ")),
+                 qPrintable(out));
+        const auto counts = [&connection](int& trips, int& locations, int& roles) {
+            QSqlDatabase db;
+            QString openError;
+            const QString name = QStringLiteral("dbinit_check");
+            if (!DatabaseLocator::openServerConnection(db, name, connection, QString(),
+                                                       QStringLiteral("public"), openError))
+                return false;
+            trips = Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM trips.trips")).toInt();
+            locations =
+                Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM locations.locations")).toInt();
+            roles =
+                Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM pg_roles WHERE rolname IN (?, ?)"),
+                                {PostgresSchema::kOfficeRole, PostgresSchema::kViewerRole})
+                    .toInt();
+            DatabaseLocator::closeNamedConnection(db, name);
+            return true;
+        };
+        int trips = 0, locations = 0, roles = 0;
+        QVERIFY(counts(trips, locations, roles));
+        QVERIFY(trips > 100);
+        QVERIFY(locations > 0);
+        QCOMPARE(roles, 2);
+        QCOMPARE(run({QStringLiteral("--demo-years"), QStringLiteral("1")}, out), 0);
+        QCOMPARE(out, QStringLiteral("kept existing schemas trips and locations\n"));
+        int again = 0;
+        QVERIFY(counts(again, locations, roles));
+        QCOMPARE(again, trips);
     }
 };
 
