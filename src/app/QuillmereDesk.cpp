@@ -10,6 +10,7 @@
 #include "common/WindowPlacement.h"
 #include "csvimport/CsvImportPage.h"
 #include "data/DatabaseBackups.h"
+#include "data/DatabaseChecks.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
@@ -40,6 +41,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -71,6 +73,11 @@ QuillmereDesk::QuillmereDesk(QWidget* parent) : QMainWindow(parent), m_session(n
     // the row was set to 0 inside buildUi, so the handler does not run for the first page
     connect(m_navigation, &QListWidget::currentRowChanged, this, &QuillmereDesk::onNavigationRowChanged);
     showStatus(QStringLiteral("Ready"));
+    // a save that waits for the damage check of its file says so where the driver looks
+    DatabaseChecks::setWaitNote([window = QPointer<QuillmereDesk>(this)](const QString& text) {
+        if (window)
+            window->showStatus(text);
+    });
     runStartBackup();
     openDatabasesAtStart();
     // a good backup shows on the start screen; only a failed one takes the status bar

@@ -105,4 +105,5 @@ private:
     bool m_deferChecks = false;
     bool m_checksStarted = false;
     QThread* m_checkThread = nullptr;
+    QStringList m_checkedPaths; // the files the running check reads
 };

@@ -1,5 +1,6 @@
 #include "data/DatabaseLocator.h"
 
+#include "data/DatabaseChecks.h"
 #include "data/SchemaAudit.h"
 
 #include <QCoreApplication>
@@ -140,6 +141,13 @@ QHash<QString, QString>& cleanCheckMarks()
 QString damageSinceLastCheck(QSqlDatabase& db, const QString& path)
 {
     const QString key = fileKey(path);
+    // the worker's check stands for this connection's: its damage is taken, and while it runs the writes
+    // wait for it instead of this open
+    const QString found = DatabaseChecks::damageFound(path);
+    if (!found.isEmpty())
+        return found;
+    if (DatabaseChecks::checkRunning(path))
+        return QString();
     const QString before = fileMark(path);
     if (!before.isEmpty() && cleanCheckMarks().value(key) == before && !damagedFiles().contains(key))
         return QString();

@@ -7,6 +7,7 @@ list(APPEND QM_CORE_SOURCES
     data/TransactionScope.h data/TransactionScope.cpp
     data/DatabaseSession.h data/DatabaseSession.cpp
     data/DatabaseBackups.h data/DatabaseBackups.cpp
+    data/DatabaseChecks.h data/DatabaseChecks.cpp
     data/SchemaAudit.h data/SchemaAudit.cpp
     data/DatabaseFileLock.h data/DatabaseFileLock.cpp
     data/RowRevision.h data/RowRevision.cpp

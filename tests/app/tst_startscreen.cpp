@@ -1,8 +1,10 @@
 #include "app/QuillmereDesk.h"
 #include "app/StartScreen.h"
 #include "data/DatabaseBackups.h"
+#include "data/DatabaseChecks.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
+#include "data/TransactionScope.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QStatusBar>
@@ -169,6 +172,92 @@ private Q_SLOTS:
         screen.refreshStartScreen();
         QVERIFY(!screen.checkingFiles());
         QVERIFY(!screen.recoveryHint()->isHidden());
+    }
+
+    // a save that comes while the worker still checks its file waits for the check: it writes into a clean
+    // file, and into a damaged one it writes nothing and says why
+    void saveDuringTheCheckWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("clean file: the save waits, then writes") << false;
+        QTest::newRow("damaged file: the save waits, then is refused") << true;
+    }
+    void saveDuringTheCheckWaitsForIt()
+    {
+        QFETCH(bool, damaged);
+        TestDatabases files;
+        for (int i = 0; i < 400; ++i)
+            Fixture::insertTrip(files.trips(), QStringLiteral("T%1").arg(i), QStringLiteral("01/05/2024"),
+                                {{QStringLiteral("created_at"), QString(300, QLatin1Char('c'))}});
+        files.closeConnections();
+        QVERIFY(QFile::copy(files.tripsPath(),
+                            files.tripsPath() + QStringLiteral(".pre_import_backup_20270101_000000")));
+        WorkingDirectory cwd(files.dir());
+        DatabaseSession session;
+        session.locateFiles();
+        StartScreen screen{&session};
+        screen.deferHealthChecks();
+        {
+            // changed since the screen first read it: the worker reads it again
+            QFile file(files.tripsPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (damaged) {
+                // the trips' pages, far from the small table the save writes
+                file.seek(file.size() / 2);
+                file.write(QByteArray(4096, '\xff'));
+            }
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+        }
+
+        // the check of trips.db is held until the save has said that it waits
+        QSemaphore entered;
+        QSemaphore held;
+        const QString trips = session.tripsPath();
+        DatabaseChecks::setBeforeCheckHook([&](const QString& path) {
+            if (QFileInfo(path) == QFileInfo(trips)) {
+                entered.release();
+                held.acquire();
+            }
+        });
+        QStringList notes;
+        DatabaseChecks::setWaitNote([&](const QString& text) {
+            notes << text;
+            held.release();
+        });
+        const auto cleanUp = qScopeGuard([] {
+            DatabaseChecks::setBeforeCheckHook({});
+            DatabaseChecks::setWaitNote({});
+        });
+        screen.checkFilesInBackground();
+        QVERIFY(entered.tryAcquire(1, 20000));
+
+        QSqlDatabase db;
+        QString error;
+        QVERIFY2(DatabaseLocator::openNamedConnection(db, QStringLiteral("save_during_check"), trips, error),
+                 qPrintable(error));
+        bool written = false;
+        {
+            TransactionScope transaction(db);
+            QVERIFY(transaction.isActive());
+            QVERIFY(Fixture::exec(db, QStringLiteral("INSERT INTO settlement_meta (settlement_date, apr) "
+                                                     "VALUES ('01/05/2024', 1.5)")));
+            written = transaction.commit(error);
+        }
+        QCOMPARE(notes, QStringList{QStringLiteral("Checking trips.db\u2026")});
+        QVERIFY(!screen.checkingFiles()); // the save went on only once the check was done
+        QCOMPARE(written, !damaged);
+        QCOMPARE(Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM settlement_meta")).toInt(),
+                 damaged ? 0 : 1);
+        if (damaged) {
+            QVERIFY2(error.startsWith(QStringLiteral("trips.db is damaged (")), qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral("nothing was saved")), qPrintable(error));
+            QVERIFY(!screen.restoreButton()->isHidden());
+        } else {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY(screen.recoveryHint()->isHidden());
+        }
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("save_during_check"));
     }
 
     void tripsDatabaseWithoutTripsTable()
