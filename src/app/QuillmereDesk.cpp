@@ -1,6 +1,7 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
+#include "app/DailyBackup.h"
 #include "app/OpenElsewhere.h"
 #include "app/PagePrinting.h"
 #include "app/RestoreBackupDialog.h"
@@ -80,9 +81,6 @@ QuillmereDesk::QuillmereDesk(QWidget* parent) : QMainWindow(parent), m_session(n
     });
     runStartBackup();
     openDatabasesAtStart();
-    // a good backup shows on the start screen; only a failed one takes the status bar
-    if (!m_startBackupText.isEmpty())
-        showStatus(m_startBackupText);
     restoreWindowState();
 }
 
@@ -248,6 +246,11 @@ void QuillmereDesk::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     QTimer::singleShot(0, m_startScreen, &StartScreen::checkFilesInBackground);
+    // the day's set is copied once the window is up, not before it
+    if (!m_dailyBackupAsked) {
+        m_dailyBackupAsked = true;
+        QTimer::singleShot(0, this, &QuillmereDesk::startDailyBackup);
+    }
     // a message set before the window was visible does not yet cover the label; set it again so
     // the status bar shows the text once, not twice on top of each other
     const QString message = statusBar()->currentMessage();
@@ -661,20 +664,26 @@ bool QuillmereDesk::savePageAsPdf(QWidget* page)
 
 void QuillmereDesk::runStartBackup()
 {
+    // what a killed import, export, restore or backup left behind goes before the day's set is made
+    DatabaseBackups::removeLeftovers(DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName),
+                                     DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName));
+    m_dailyBackup = new DailyBackup(this);
+    connect(m_dailyBackup, &DailyBackup::finished, this, [this](bool made, const QString& text) {
+        m_startBackupText = text;
+        // the result takes the line the backup had; the start screen's Last Backup shows a new set
+        if (!text.isEmpty() || statusBar()->currentMessage() == DailyBackup::runningText())
+            showStatus(text.isEmpty() ? QStringLiteral("Ready") : text);
+        if (made)
+            m_startScreen->refreshStartScreen();
+    });
+}
+
+void QuillmereDesk::startDailyBackup()
+{
     const QString trips = DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
     const QString locations = DatabaseLocator::findDatabaseFile(DatabaseLocator::kLocationsFileName);
-    // what a killed import, export, restore or backup left behind goes before the day's set is made
-    DatabaseBackups::removeLeftovers(trips, locations);
-    bool made = false; // a new set needs no word: the start screen's Last Backup shows it
-    QString error;
-    QStringList skipped;
-    if (!DatabaseBackups::backupAtStart(trips, locations, QDateTime::currentDateTime(), made, error,
-                                        &skipped))
-        m_startBackupText =
-            QStringLiteral("Automatic backup failed: ") + error.section(QLatin1Char('\n'), 0, 1).simplified();
-    else if (!skipped.isEmpty())
-        m_startBackupText =
-            QStringLiteral("Left alone in the backups folder: ") + skipped.join(QLatin1Char(' '));
+    if (m_dailyBackup->start(trips, locations, QDateTime::currentDateTime()))
+        showStatus(DailyBackup::runningText());
 }
 
 void QuillmereDesk::reopenDatabases()
@@ -855,6 +864,8 @@ void QuillmereDesk::closeEvent(QCloseEvent* event)
         return;
     }
     saveWindowState();
+    // a set half made at quit is removed; the quit's own set follows
+    m_dailyBackup->stopAndWait();
     backupAtQuit();
     QMainWindow::closeEvent(event);
 }

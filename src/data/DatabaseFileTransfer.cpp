@@ -117,8 +117,10 @@ QString quickCheck(const QString& path, const QString& connectionName, QString& 
                    int busyTimeoutMs = kBusyTimeoutMs)
 {
     QString result;
-    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path,
-                                                                readOnlyOptions(busyTimeoutMs), openError);
+    // the workers (the start screen's check, the day's backup) check too: a name per thread keeps them apart
+    const QString name = connectionName + QStringLiteral("_%1").arg(quintptr(QThread::currentThreadId()));
+    QSqlDatabase db =
+        DatabaseLocator::openShortLivedConnection(name, path, readOnlyOptions(busyTimeoutMs), openError);
     if (db.isOpen()) {
         QSqlQuery query(db);
         if (query.exec(QStringLiteral("PRAGMA quick_check")) && query.next())
@@ -126,7 +128,7 @@ QString quickCheck(const QString& path, const QString& connectionName, QString& 
         else
             openError = causeOf(query.lastError());
     }
-    DatabaseLocator::removeShortLivedConnection(db, connectionName);
+    DatabaseLocator::removeShortLivedConnection(db, name);
     return result;
 }
 
@@ -206,7 +208,8 @@ bool copyDatabaseSafely(const QString& source, const QString& target, QString& e
     };
 
     {
-        const QString name = QStringLiteral("database_transfer_copy_connection");
+        const QString name =
+            QStringLiteral("database_transfer_copy_connection_%1").arg(quintptr(QThread::currentThreadId()));
         QString openError;
         QString cause = QStringLiteral("The database could not be read.");
         bool copied = false;

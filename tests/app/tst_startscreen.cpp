@@ -1,13 +1,16 @@
+#include "app/DailyBackup.h"
 #include "app/QuillmereDesk.h"
 #include "app/StartScreen.h"
 #include "data/DatabaseBackups.h"
 #include "data/DatabaseChecks.h"
+#include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "data/TransactionScope.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +23,9 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 class TestStartScreen : public QObject
 {
@@ -385,9 +391,15 @@ private Q_SLOTS:
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
         QuillmereDesk window;
-        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         QVERIFY(!QFileInfo::exists(copy));
         QVERIFY(!QFileInfo::exists(unfinished));
+        // the day's set is made once the window is up, the status bar saying so meanwhile
+        QSignalSpy backedUp(window.dailyBackup(), &DailyBackup::finished);
+        window.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(window.statusBar()->currentMessage(), DailyBackup::runningText());
+        QVERIFY(backedUp.wait(20000));
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         QCOMPARE(DatabaseBackups::listBackups(root).size(), 1);
         QCOMPARE(
             window.startScreen()->backupValue()->text(),
@@ -397,6 +409,61 @@ private Q_SLOTS:
         QCOMPARE(window.statusBar()->currentMessage(),
                  QStringLiteral("Left alone in the backups folder: 2023-06-01_120000 is a link."));
         QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+    }
+
+    // quitting while the day's backup copies: the set it was making is removed, and the set left is whole
+    // and checked
+    void quitDuringTheDaysBackupLeavesAWholeSetOrNone_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::newRow("quit while trips.db is copied") << QStringLiteral("trips.db");
+        QTest::newRow("quit while locations.db is copied") << QStringLiteral("locations.db");
+    }
+    void quitDuringTheDaysBackupLeavesAWholeSetOrNone()
+    {
+        QFETCH(QString, during);
+        TestDatabases files;
+        for (int i = 0; i < 50; ++i)
+            Fixture::insertTrip(files.trips(), QStringLiteral("T%1").arg(i), QStringLiteral("01/05/2024"));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        auto window = std::make_unique<QuillmereDesk>();
+        const DailyBackup* backup = window->dailyBackup();
+        QSemaphore copying;
+        DatabaseBackups::setCopyFunction(
+            [&, backup](const QString& source, const QString& target, QString& error) {
+                if (QFileInfo(target).fileName() == during) {
+                    copying.release();
+                    // the copy goes on once quit asked it to stop, as a long copy would still be running
+                    QDeadlineTimer deadline(20000);
+                    while (!backup->stopRequested() && !deadline.hasExpired())
+                        QThread::yieldCurrentThread();
+                }
+                return DatabaseBackups::sqliteCopy(source, target, error);
+            });
+        const auto cleanUp = qScopeGuard([] { DatabaseBackups::setCopyFunction({}); });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(copying.tryAcquire(1, 20000));
+        QVERIFY(window->dailyBackup()->running());
+        QVERIFY(window->close());
+        QVERIFY(!window->dailyBackup()->running());
+        window.reset();
+        DatabaseBackups::setCopyFunction({});
+
+        const QString root = files.filePath(DatabaseBackups::kFolderName);
+        QCOMPARE(QDir(root).entryList({QStringLiteral(".*")},
+                                      QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        // the stopped set is gone; the quit's own set holds both files, each sound
+        const QList<DatabaseBackups::BackupSet> sets = DatabaseBackups::listBackups(root, true);
+        QCOMPARE(sets.size(), 1);
+        QCOMPARE(sets.first().reason, DatabaseBackups::kAtQuitReason);
+        QCOMPARE(sets.first().tripCount, 50);
+        for (const QString& copy : {sets.first().tripsPath, sets.first().locationsPath})
+            QCOMPARE(DatabaseFileTransfer::checkDatabaseFile(copy, copy == sets.first().tripsPath),
+                     DatabaseFileTransfer::FileHealth::Good);
     }
 
     void sanitizeTableName_data()
