@@ -753,8 +753,9 @@ void QuillmereDesk::restoreChosenBackup(const QString& backupSetFolder)
 {
     const QString title = QStringLiteral("Restore from Backup");
     DatabaseBackups::BackupSet set;
+    // the chosen set only is read (for what it would take away), not every set's trips counted again
     for (const DatabaseBackups::BackupSet& candidate :
-         DatabaseBackups::listBackups(QFileInfo(backupSetFolder).absolutePath(), true))
+         DatabaseBackups::listBackups(QFileInfo(backupSetFolder).absolutePath()))
         if (QFileInfo(candidate.folder) == QFileInfo(backupSetFolder))
             set = candidate;
     if (set.folder.isEmpty()) {
