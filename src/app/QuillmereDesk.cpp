@@ -2,6 +2,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/DailyBackup.h"
+#include "app/FirstPaintProbe.h"
 #include "app/OpenElsewhere.h"
 #include "app/PagePrinting.h"
 #include "app/RestoreBackupDialog.h"
@@ -104,9 +105,8 @@ void QuillmereDesk::buildUi()
     m_stack = new QStackedWidget(central);
     m_stack->setObjectName(QStringLiteral("pageStack"));
 
-    m_startScreen = new StartScreen(m_session, central);
-    // the files' damage check grows with them: it runs in a worker once the window is shown
-    m_startScreen->deferHealthChecks();
+    // the files' damage check grows with them: it runs in a worker once the window is shown, never before
+    m_startScreen = new StartScreen(m_session, central, StartScreen::HealthChecks::InWorker);
     m_tripsPage = new TripsPage(m_session, central);
     m_tripsPage->applyUiScale(AppSettings::loadUiScalePercent());
     m_locationsPage = new LocationsPage(m_session, central);
@@ -249,6 +249,7 @@ void QuillmereDesk::showEvent(QShowEvent* event)
     // the day's set is copied once the window is up, not before it
     if (!m_dailyBackupAsked) {
         m_dailyBackupAsked = true;
+        FirstPaintProbe::watchIfAsked(this);
         QTimer::singleShot(0, this, &QuillmereDesk::startDailyBackup);
     }
     // a message set before the window was visible does not yet cover the label; set it again so

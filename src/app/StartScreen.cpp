@@ -113,7 +113,8 @@ template <typename Work> void StartScreen::withTripsConnection(const QString& co
     DatabaseLocator::removeShortLivedConnection(db, connectionName);
 }
 
-StartScreen::StartScreen(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
+StartScreen::StartScreen(DatabaseSession* session, QWidget* parent, HealthChecks checks)
+    : QWidget(parent), m_session(session), m_deferChecks(checks == HealthChecks::InWorker)
 {
     // a small window scrolls the page instead of squeezing its rows on top of each other
     QVBoxLayout* layout = PageLayout::scrollPage(this, 18, 14, PageLayout::Frame::Flush).layout;

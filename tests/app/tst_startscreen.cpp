@@ -266,6 +266,37 @@ private Q_SLOTS:
         DatabaseLocator::closeNamedConnection(db, QStringLiteral("save_during_check"));
     }
 
+    // the window's start reads no file's health before it is shown: its worker finds a damaged trips.db
+    // afterwards, and the start screen offers the restore
+    void windowStartLeavesTheDamageCheckToTheWorker()
+    {
+        TestDatabases files;
+        for (int i = 0; i < 400; ++i)
+            Fixture::insertTrip(files.trips(), QStringLiteral("T%1").arg(i), QStringLiteral("01/05/2024"),
+                                {{QStringLiteral("created_at"), QString(300, QLatin1Char('c'))}});
+        files.closeConnections();
+        QVERIFY(QFile::copy(files.tripsPath(),
+                            files.tripsPath() + QStringLiteral(".pre_import_backup_20270101_000000")));
+        {
+            QFile file(files.tripsPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(file.size() / 2);
+            file.write(QByteArray(4096, '\xff'));
+        }
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        StartScreen* screen = window.startScreen();
+        QVERIFY(!screen->checkingFiles());
+        QVERIFY(screen->recoveryHint()->isHidden()); // not read yet: the window did not wait for it
+        QSignalSpy checked(screen, &StartScreen::filesChecked);
+        window.show();
+        QVERIFY(checked.wait(20000));
+        QVERIFY2(screen->recoveryHint()->text().startsWith(QStringLiteral("trips.db is damaged")),
+                 qPrintable(screen->recoveryHint()->text()));
+        QVERIFY(!screen->restoreButton()->isHidden());
+    }
+
     void tripsDatabaseWithoutTripsTable()
     {
         TestDatabases files(false);
