@@ -61,7 +61,7 @@ bool mustStayReadOnly(const QString& path)
 {
     const QString key = fileKey(path);
     return damagedFiles().contains(key) || foreignSchemaFiles().contains(key) ||
-           readOnlyFiles().contains(key);
+           readOnlyFiles().contains(key) || !DatabaseChecks::damageFound(path).isEmpty();
 }
 
 // A trigger or view of a file from elsewhere may not call functions that SQLite does not know to be

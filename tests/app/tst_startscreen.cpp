@@ -16,10 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,7 +226,7 @@ private Q_SLOTS:
         DatabaseChecks::setBeforeCheckHook([&](const QString& path) {
             if (QFileInfo(path) == QFileInfo(trips)) {
                 entered.release();
-                held.acquire();
+                held.tryAcquire(1, 20000); // bounded: a save that does not wait fails the test, not hangs it
             }
         });
         QStringList notes;
@@ -295,6 +298,53 @@ private Q_SLOTS:
         QVERIFY2(screen->recoveryHint()->text().startsWith(QStringLiteral("trips.db is damaged")),
                  qPrintable(screen->recoveryHint()->text()));
         QVERIFY(!screen->restoreButton()->isHidden());
+    }
+
+    // in the window: a new location saved while locations.db is still checked says so in the status bar,
+    // waits for the check and is then stored
+    void windowSaveDuringTheCheckSaysItWaits()
+    {
+        TestDatabases files;
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        QSemaphore entered;
+        QSemaphore held;
+        const QString locations = files.locationsPath();
+        DatabaseChecks::setBeforeCheckHook([&](const QString& path) {
+            if (QFileInfo(path) == QFileInfo(locations)) {
+                entered.release();
+                held.tryAcquire(1, 20000); // bounded: a save that does not wait fails the test, not hangs it
+            }
+        });
+        const auto cleanUp = qScopeGuard([] { DatabaseChecks::setBeforeCheckHook({}); });
+        QStringList messages;
+        connect(window.statusBar(), &QStatusBar::messageChanged, this, [&](const QString& message) {
+            messages << message;
+            if (message == QStringLiteral("Checking locations.db\u2026"))
+                held.release();
+        });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(entered.tryAcquire(1, 20000));
+        QVERIFY(window.startScreen()->checkingFiles());
+
+        window.navigationList()->setCurrentRow(2);
+        QWidget* page = window.pageStack()->currentWidget();
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("newButton")), Qt::LeftButton);
+        QTest::keyClicks(page->findChild<QLineEdit*>(QStringLiteral("codeEdit")), QStringLiteral("ABC"));
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QVERIFY(!window.startScreen()->checkingFiles());
+        QVERIFY2(messages.contains(QStringLiteral("Checking locations.db\u2026")),
+                 qPrintable(messages.join('|')));
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Saved location: ABC"));
+        QCOMPARE(Fixture::scalar(files.locations(),
+                                 QStringLiteral("SELECT COUNT(*) FROM locations WHERE code = 'ABC'"))
+                     .toInt(),
+                 1);
     }
 
     void tripsDatabaseWithoutTripsTable()
