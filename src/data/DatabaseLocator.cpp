@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <filesystem>
 #include <system_error>
@@ -70,6 +72,14 @@ void distrustSchema(QSqlDatabase& db)
 {
     QSqlQuery query(db);
     query.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+}
+
+// the start screen's check and the day's backup open files from worker threads: one look at a journal at a
+// time, and the journals set aside are read under the same lock
+QMutex& journalLock()
+{
+    static QMutex lock;
+    return lock;
 }
 
 QHash<QString, QString>& setAsideJournals()
@@ -168,6 +178,7 @@ void setAsideForeignJournal(const QString& path)
     const QFileInfo info(journal);
     if (!info.exists() || info.size() == 0)
         return;
+    const QMutexLocker locker(&journalLock());
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return;
@@ -177,7 +188,8 @@ void setAsideForeignJournal(const QString& path)
         return;
     QString problem;
     {
-        const QString name = QStringLiteral("journal_check_connection");
+        const QString name =
+            QStringLiteral("journal_check_connection_%1").arg(quintptr(QThread::currentThreadId()));
         QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
         db.setDatabaseName(copy);
         if (db.open())
@@ -383,6 +395,7 @@ QString damageOf(const QString& path)
 
 QString setAsideJournalOf(const QString& path)
 {
+    const QMutexLocker locker(&journalLock());
     return setAsideJournals().value(fileKey(path));
 }
 
