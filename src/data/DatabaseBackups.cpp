@@ -247,6 +247,48 @@ QString backupFolderFor(const QString& tripsPath, const QString& locationsPath)
 
 namespace {
 
+struct CopyFailure
+{
+    QString text;
+    QString cause;
+    bool stopped = false; // quit asked the backup to stop
+};
+
+// Copies each of the two files that exists into the unfinished set (folder is where the set goes), checking
+// a copy SQLite did not make itself. False with what failed; the caller empties the unfinished set.
+bool copyFilesInto(const QString& tripsPath, const QString& locationsPath, const QString& incomplete,
+                   const QString& folder, const std::atomic_bool* stop, BackupSet& set, CopyFailure& failure)
+{
+    for (const bool trips : {true, false}) {
+        const QString source = trips ? tripsPath : locationsPath;
+        if (!existingFile(source))
+            continue;
+        const QString fileName =
+            trips ? DatabaseLocator::kTripsFileName : DatabaseLocator::kLocationsFileName;
+        const QString target = QDir(incomplete).filePath(fileName);
+        if (stop && stop->load()) {
+            failure.stopped = true;
+            return false;
+        }
+        QString cause;
+        if (!copyOne(source, target, cause)) {
+            failure = {QStringLiteral("Could not back up ") + source + QStringLiteral(":\n") + cause, cause};
+            return false;
+        }
+        // SQLite's own copy checked itself before it was renamed into the set; another copy is checked here
+        if (copyFunction() && !passesQuickCheck(target, cause)) {
+            // a copy that fails its check is no backup, and a set without it is not whole
+            failure = {QStringLiteral("The backup copy of ") + source +
+                           QStringLiteral(" failed its integrity check; no backup was kept:\n") + cause,
+                       QStringLiteral("the copy of ") + fileName +
+                           QStringLiteral(" failed its integrity check (") + cause + QLatin1Char(')')};
+            return false;
+        }
+        (trips ? set.tripsPath : set.locationsPath) = QDir(folder).filePath(fileName);
+    }
+    return true;
+}
+
 bool makeSet(const QString& tripsPath, const QString& locationsPath, const QDateTime& now, QString& errorText,
              BackupSet* made, QStringList* skipped, const QString& reason, const std::atomic_bool* stop)
 {
@@ -286,33 +328,14 @@ bool makeSet(const QString& tripsPath, const QString& locationsPath, const QDate
     BackupSet set;
     set.stamp = now;
     set.folder = folder;
-    for (const bool trips : {true, false}) {
-        const QString source = trips ? tripsPath : locationsPath;
-        if (!existingFile(source))
-            continue;
-        const QString fileName =
-            trips ? DatabaseLocator::kTripsFileName : DatabaseLocator::kLocationsFileName;
-        const QString target = QDir(incomplete).filePath(fileName);
-        if (stop && stop->load()) {
-            emptySetFolder(incomplete);
+    CopyFailure failure;
+    if (!copyFilesInto(tripsPath, locationsPath, incomplete, folder, stop, set, failure)) {
+        emptySetFolder(incomplete);
+        if (failure.stopped) {
             errorText = kStoppedText;
             return false; // no failure: the driver quit
         }
-        QString cause;
-        if (!copyOne(source, target, cause)) {
-            emptySetFolder(incomplete);
-            return fail(QStringLiteral("Could not back up ") + source + QStringLiteral(":\n") + cause, cause);
-        }
-        // SQLite's own copy checked itself before it was renamed into the set; another copy is checked here
-        if (copyFunction() && !passesQuickCheck(target, cause)) {
-            // a copy that fails its check is no backup, and a set without it is not whole
-            emptySetFolder(incomplete);
-            return fail(QStringLiteral("The backup copy of ") + source +
-                            QStringLiteral(" failed its integrity check; no backup was kept:\n") + cause,
-                        QStringLiteral("the copy of ") + fileName +
-                            QStringLiteral(" failed its integrity check (") + cause + QLatin1Char(')'));
-        }
-        (trips ? set.tripsPath : set.locationsPath) = QDir(folder).filePath(fileName);
+        return fail(failure.text, failure.cause);
     }
     if (!reason.isEmpty()) {
         // part of the set, so whole or absent with it; a set without it only says less
