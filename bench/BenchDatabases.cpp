@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,7 +30,7 @@ QTemporaryDir& root()
 QString sizeName(int size)
 {
     static const QStringList names{QStringLiteral("demo 20 years"), QStringLiteral("40 years x5"),
-                                   QStringLiteral("40 years x24")};
+                                   QStringLiteral("40 years x24"), QStringLiteral("40 years x96")};
     return names.value(size);
 }
 
@@ -40,6 +41,15 @@ QString folderForSize(int size)
         return made.value(size);
     if (size == 0) {
         made.insert(size, folderFor(20));
+        return made.value(size);
+    }
+    if (size == 3) {
+        // a fleet office's file takes minutes to build: made once by quillmere-dbinit --demo-years 40
+        // --copies 96 into the folder this names, or left out
+        const QString folder = qEnvironmentVariable("QUILLMERE_BENCH_FLEET_600K");
+        const bool found =
+            !folder.isEmpty() && QFileInfo(QDir(folder).filePath(QStringLiteral("trips.db"))).isFile();
+        made.insert(size, found ? folder : QString());
         return made.value(size);
     }
     // the fleet files as quillmere-dbinit --copies makes them: one driver's 40 years copied

@@ -11,8 +11,9 @@ QString folderFor(int years);
 // the same demo data copied into a fleet's file (copies x the trips), as quillmere-dbinit --copies makes it
 QString folderFor(int years, int copies);
 
-// The three sizes of the scale benchmark: 0 the 20-year demo (~3,100 trips), 1 and 2 the 40-year demo
-// copied 5 and 24 times (~31,000 and ~150,000 trips).
+// The sizes of the scale benchmark: 0 the 20-year demo (~3,100 trips), 1 and 2 the 40-year demo
+// copied 5 and 24 times (~31,000 and ~150,000 trips); 3 copied 96 times (~600,000 trips), only from the
+// folder QUILLMERE_BENCH_FLEET_600K names (made by quillmere-dbinit), else empty.
 QString folderForSize(int size);
 QString sizeName(int size);
 

@@ -268,6 +268,10 @@ void BM_ScaleTripsListRefresh(benchmark::State& state)
 void BM_ScaleViewPayweekNewest(benchmark::State& state)
 {
     const int size = int(state.range(0));
+    if (BenchDatabases::folderForSize(size).isEmpty()) {
+        state.SkipWithError("no fleet files: set QUILLMERE_BENCH_FLEET_600K");
+        return;
+    }
     DatabaseSession session;
     ViewPayweekPage page(&session);
     page.openTripsDatabase(tripsFile(size));
@@ -437,7 +441,7 @@ BENCHMARK(BM_ScaleOpenTripFromViewPayweek)->DenseRange(0, 2)->Unit(benchmark::kM
 BENCHMARK(BM_ScaleOpenSameTripAgain)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleOpenTripBeforePainting)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleTripsListRefresh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScaleViewPayweekNewest)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleViewPayweekNewest)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScalePayTotalsYear)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleEditSettlementRefresh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleReportsRefresh)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

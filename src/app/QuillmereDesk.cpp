@@ -1,7 +1,9 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
+#include "app/DailyBackup.h"
 #include "app/DataFolderBar.h"
+#include "app/FirstPaintProbe.h"
 #include "app/OpenElsewhere.h"
 #include "app/PagePrinting.h"
 #include "app/RecentFilesMenu.h"
@@ -13,6 +15,7 @@
 #include "csvimport/CsvImportPage.h"
 #include "data/DataFolder.h"
 #include "data/DatabaseBackups.h"
+#include "data/DatabaseChecks.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
@@ -45,6 +48,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -90,11 +94,13 @@ void QuillmereDesk::startUp()
     showStatus(QStringLiteral("Ready"));
     // the files are placed first: the start backup is made of the files this run works on
     m_session->locateFiles();
+    // a save that waits for the damage check of its file says so where the driver looks
+    DatabaseChecks::setWaitNote([window = QPointer<QuillmereDesk>(this)](const QString& text) {
+        if (window)
+            window->showStatus(text);
+    });
     runStartBackup();
     openDatabasesAtStart();
-    // a good backup shows on the start screen; only a failed one takes the status bar
-    if (!m_startBackupText.isEmpty())
-        showStatus(m_startBackupText);
     restoreWindowState();
 }
 
@@ -118,9 +124,8 @@ void QuillmereDesk::buildUi()
     m_stack = new QStackedWidget(central);
     m_stack->setObjectName(QStringLiteral("pageStack"));
 
-    m_startScreen = new StartScreen(m_session, central);
-    // the files' damage check grows with them: it runs in a worker once the window is shown
-    m_startScreen->deferHealthChecks();
+    // the files' damage check grows with them: it runs in a worker once the window is shown, never before
+    m_startScreen = new StartScreen(m_session, central, StartScreen::HealthChecks::InWorker);
     m_dataFolderBar = new DataFolderBar(m_startScreen);
     if (auto* guide = m_startScreen->findChild<QLabel*>(QStringLiteral("startGuideLabel"))) {
         auto* column = qobject_cast<QBoxLayout*>(guide->parentWidget()->layout());
@@ -274,6 +279,12 @@ void QuillmereDesk::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     QTimer::singleShot(0, m_startScreen, &StartScreen::checkFilesInBackground);
+    // the day's set is copied once the window is up, not before it
+    if (!m_dailyBackupAsked) {
+        m_dailyBackupAsked = true;
+        FirstPaintProbe::watchIfAsked(this);
+        QTimer::singleShot(0, this, &QuillmereDesk::startDailyBackup);
+    }
     // a message set before the window was visible does not yet cover the label; set it again so
     // the status bar shows the text once, not twice on top of each other
     const QString message = statusBar()->currentMessage();
@@ -694,20 +705,24 @@ bool QuillmereDesk::savePageAsPdf(QWidget* page)
 
 void QuillmereDesk::runStartBackup()
 {
-    const QString trips = m_session->tripsPath();
-    const QString locations = m_session->locationsPath();
     // what a killed import, export, restore or backup left behind goes before the day's set is made
-    DatabaseBackups::removeLeftovers(trips, locations);
-    bool made = false; // a new set needs no word: the start screen's Last Backup shows it
-    QString error;
-    QStringList skipped;
-    if (!DatabaseBackups::backupAtStart(trips, locations, QDateTime::currentDateTime(), made, error,
-                                        &skipped))
-        m_startBackupText =
-            QStringLiteral("Automatic backup failed: ") + error.section(QLatin1Char('\n'), 0, 1).simplified();
-    else if (!skipped.isEmpty())
-        m_startBackupText =
-            QStringLiteral("Left alone in the backups folder: ") + skipped.join(QLatin1Char(' '));
+    DatabaseBackups::removeLeftovers(m_session->tripsPath(), m_session->locationsPath());
+    m_dailyBackup = new DailyBackup(this);
+    connect(m_dailyBackup, &DailyBackup::finished, this, [this](bool made, const QString& text) {
+        m_startBackupText = text;
+        // the result takes the line the backup had; the start screen's Last Backup shows a new set
+        if (!text.isEmpty() || statusBar()->currentMessage() == DailyBackup::runningText())
+            showStatus(text.isEmpty() ? QStringLiteral("Ready") : text);
+        if (made)
+            m_startScreen->refreshStartScreen();
+    });
+}
+
+void QuillmereDesk::startDailyBackup()
+{
+    if (m_dailyBackup->start(m_session->tripsPath(), m_session->locationsPath(),
+                             QDateTime::currentDateTime()))
+        showStatus(DailyBackup::runningText());
 }
 
 void QuillmereDesk::reopenDatabases()
@@ -777,8 +792,9 @@ void QuillmereDesk::restoreChosenBackup(const QString& backupSetFolder)
 {
     const QString title = QStringLiteral("Restore from Backup");
     DatabaseBackups::BackupSet set;
+    // the chosen set only is read (for what it would take away), not every set's trips counted again
     for (const DatabaseBackups::BackupSet& candidate :
-         DatabaseBackups::listBackups(QFileInfo(backupSetFolder).absolutePath(), true))
+         DatabaseBackups::listBackups(QFileInfo(backupSetFolder).absolutePath()))
         if (QFileInfo(candidate.folder) == QFileInfo(backupSetFolder))
             set = candidate;
     if (set.folder.isEmpty()) {
@@ -888,6 +904,8 @@ void QuillmereDesk::closeEvent(QCloseEvent* event)
         return;
     }
     saveWindowState();
+    // a set half made at quit is removed; the quit's own set follows
+    m_dailyBackup->stopAndWait();
     backupAtQuit();
     QMainWindow::closeEvent(event);
 }

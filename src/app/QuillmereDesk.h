@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+class DailyBackup;
 class DatabaseSession;
 class DataFolderBar;
 namespace DataFolder {
@@ -62,6 +63,8 @@ public:
     void restoreWindowState();
     void saveWindowState() const;
     QString startBackupText() const { return m_startBackupText; }
+    // the day's first set, made in a worker once the window is shown
+    DailyBackup* dailyBackup() const { return m_dailyBackup; }
 
     QListWidget* navigationList() const { return m_navigation; }
     QStackedWidget* pageStack() const { return m_stack; }
@@ -93,6 +96,7 @@ private:
     void fitNavigationWidth();
     void buildMenus();
     void runStartBackup();
+    void startDailyBackup();
     void reopenDatabases();
     void goToPage(QWidget* page);
     // the page's own action for id; nullptr where it has none
@@ -132,6 +136,8 @@ private:
     QLabel* m_statusLabel = nullptr;
     QSplitter* m_splitter = nullptr;
     QString m_startBackupText;
+    DailyBackup* m_dailyBackup = nullptr;
+    bool m_dailyBackupAsked = false;
     QString m_pageTitle;
     StartScreen* m_startScreen = nullptr;
     DataFolderBar* m_dataFolderBar = nullptr;

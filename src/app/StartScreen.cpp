@@ -1,6 +1,7 @@
 #include "app/StartScreen.h"
 
 #include "data/DatabaseBackups.h"
+#include "data/DatabaseChecks.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
@@ -112,7 +113,8 @@ template <typename Work> void StartScreen::withTripsConnection(const QString& co
     DatabaseLocator::removeShortLivedConnection(db, connectionName);
 }
 
-StartScreen::StartScreen(DatabaseSession* session, QWidget* parent) : QWidget(parent), m_session(session)
+StartScreen::StartScreen(DatabaseSession* session, QWidget* parent, HealthChecks checks)
+    : QWidget(parent), m_session(session), m_deferChecks(checks == HealthChecks::InWorker)
 {
     // a small window scrolls the page instead of squeezing its rows on top of each other
     QVBoxLayout* layout = PageLayout::scrollPage(this, 18, 14, PageLayout::Frame::Flush).layout;
@@ -497,6 +499,9 @@ StartScreen::~StartScreen()
     // the worker reads files on its own connections: it ends before the screen that takes its result
     if (m_checkThread)
         m_checkThread->wait();
+    // its result is not taken: a page's connection checks the file itself again
+    for (const QString& path : std::as_const(m_checkedPaths))
+        DatabaseChecks::checkFinished(path, QString(), QString());
 }
 
 void StartScreen::checkFilesInBackground()
@@ -521,19 +526,30 @@ void StartScreen::checkFilesInBackground()
     }
     if (jobs->isEmpty())
         return;
+    // a save into a file being checked waits for its check
+    for (const Job& job : std::as_const(*jobs)) {
+        DatabaseChecks::checkStarted(job.path);
+        m_checkedPaths << job.path;
+    }
     m_checkThread = QThread::create([jobs] {
-        for (Job& job : *jobs)
+        for (Job& job : *jobs) {
+            DatabaseChecks::beforeCheck(job.path);
             job.seen.health = DatabaseFileTransfer::checkDatabaseFile(job.path, job.trips, &job.seen.detail);
+        }
     });
     m_checkThread->setParent(this);
     connect(m_checkThread, &QThread::finished, this, [this, jobs] {
         // kept under the size and time the file had before the check: a change during it is read again
         for (const Job& job : *jobs) {
             rememberHealth(job.path, job.seen);
+            const bool damaged = job.seen.health == DatabaseFileTransfer::FileHealth::Damaged &&
+                                 job.seen.detail.startsWith(QLatin1String("is damaged"));
+            DatabaseChecks::checkFinished(job.path, damaged ? job.seen.detail : QString(), job.mark);
             // a clean file needs no second check when a page opens it
             if (job.seen.health == DatabaseFileTransfer::FileHealth::Good && job.seen.detail.isEmpty())
                 DatabaseLocator::rememberCleanCheck(job.path, job.mark);
         }
+        m_checkedPaths.clear();
         m_checkThread->deleteLater();
         m_checkThread = nullptr;
         refreshStartScreen();

@@ -17,7 +17,11 @@ class StartScreen : public QWidget, public PageWithActions
     Q_OBJECT
 public:
     QAction* action(PageAction id) const override { return m_actions.action(id); }
-    explicit StartScreen(DatabaseSession* session, QWidget* parent = nullptr);
+    // Where the files' health (quick_check, tables) is read: by each refresh, or only by the worker of
+    // checkFilesInBackground (the window's start screen: its first refresh must not read a large file)
+    enum class HealthChecks { OnRefresh, InWorker };
+    explicit StartScreen(DatabaseSession* session, QWidget* parent = nullptr,
+                         HealthChecks checks = HealthChecks::OnRefresh);
     ~StartScreen() override;
 
     void refreshStartScreen();
@@ -105,4 +109,5 @@ private:
     bool m_deferChecks = false;
     bool m_checksStarted = false;
     QThread* m_checkThread = nullptr;
+    QStringList m_checkedPaths; // the files the running check reads
 };

@@ -5,6 +5,7 @@
 #include "common/PayweekDate.h"
 #include "common/TextLimits.h"
 #include "data/DatabaseBackups.h"
+#include "data/DatabaseChecks.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/SqlDialect.h"
@@ -1357,6 +1358,10 @@ bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const Appl
     errorText.clear();
     result = ApplyResult();
     if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    // the import waits for a running damage check of the file, and writes nothing into a damaged one
+    errorText = DatabaseChecks::refusalBeforeWrite(db.databaseName());
+    if (!errorText.isEmpty())
         return false;
     if (!ensureTables(db, errorText))
         return false;

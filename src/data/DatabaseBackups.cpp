@@ -8,11 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 #include <cerrno>
@@ -39,9 +41,12 @@ bool copyOne(const QString& source, const QString& target, QString& errorText)
 
 bool passesQuickCheck(const QString& path, QString& reason)
 {
-    const QString name = QStringLiteral("database_backup_check_connection");
+    // the day's backup checks in its worker thread: a name per thread keeps the connections apart
+    const QString name =
+        QStringLiteral("database_backup_check_connection_%1").arg(quintptr(QThread::currentThreadId()));
     QString result;
-    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(name, path, reason);
+    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(
+        name, path, QStringLiteral("QSQLITE_OPEN_READONLY"), reason);
     if (db.isOpen()) {
         QSqlQuery query(db);
         if (query.exec(QStringLiteral("PRAGMA quick_check")) && query.next())
@@ -195,6 +200,13 @@ QHash<QString, QString>& failures()
     return texts;
 }
 
+// the day's backup writes failures() from its worker thread while the start screen reads them
+QMutex& failuresLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
 QString failureKey(const QString& root)
 {
     return QDir::cleanPath(QFileInfo(root).absoluteFilePath());
@@ -233,8 +245,52 @@ QString backupFolderFor(const QString& tripsPath, const QString& locationsPath)
     return QDir(QFileInfo(data).absolutePath()).filePath(kFolderName);
 }
 
-bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDateTime& now,
-               QString& errorText, BackupSet* made, QStringList* skipped, const QString& reason)
+namespace {
+
+struct CopyFailure
+{
+    QString text;
+    QString cause;
+    bool stopped = false; // quit asked the backup to stop
+};
+
+// Copies each of the two files that exists into the unfinished set (folder is where the set goes), checking
+// a copy SQLite did not make itself. False with what failed; the caller empties the unfinished set.
+bool copyFilesInto(const QString& tripsPath, const QString& locationsPath, const QString& incomplete,
+                   const QString& folder, const std::atomic_bool* stop, BackupSet& set, CopyFailure& failure)
+{
+    for (const bool trips : {true, false}) {
+        const QString source = trips ? tripsPath : locationsPath;
+        if (!existingFile(source))
+            continue;
+        const QString fileName =
+            trips ? DatabaseLocator::kTripsFileName : DatabaseLocator::kLocationsFileName;
+        const QString target = QDir(incomplete).filePath(fileName);
+        if (stop && stop->load()) {
+            failure.stopped = true;
+            return false;
+        }
+        QString cause;
+        if (!copyOne(source, target, cause)) {
+            failure = {QStringLiteral("Could not back up ") + source + QStringLiteral(":\n") + cause, cause};
+            return false;
+        }
+        // SQLite's own copy checked itself before it was renamed into the set; another copy is checked here
+        if (copyFunction() && !passesQuickCheck(target, cause)) {
+            // a copy that fails its check is no backup, and a set without it is not whole
+            failure = {QStringLiteral("The backup copy of ") + source +
+                           QStringLiteral(" failed its integrity check; no backup was kept:\n") + cause,
+                       QStringLiteral("the copy of ") + fileName +
+                           QStringLiteral(" failed its integrity check (") + cause + QLatin1Char(')')};
+            return false;
+        }
+        (trips ? set.tripsPath : set.locationsPath) = QDir(folder).filePath(fileName);
+    }
+    return true;
+}
+
+bool makeSet(const QString& tripsPath, const QString& locationsPath, const QDateTime& now, QString& errorText,
+             BackupSet* made, QStringList* skipped, const QString& reason, const std::atomic_bool* stop)
 {
     errorText.clear();
     const QString root = backupFolderFor(tripsPath, locationsPath);
@@ -244,6 +300,7 @@ bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDa
     }
     auto fail = [&](const QString& text, const QString& cause) {
         errorText = text;
+        const QMutexLocker locker(&failuresLock());
         failures().insert(failureKey(root), QStringLiteral("The backup of ") +
                                                 now.toString(QStringLiteral("MM/dd/yyyy HH:mm")) +
                                                 QStringLiteral(" failed: ") + sentence(cause));
@@ -271,27 +328,14 @@ bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDa
     BackupSet set;
     set.stamp = now;
     set.folder = folder;
-    for (const bool trips : {true, false}) {
-        const QString source = trips ? tripsPath : locationsPath;
-        if (!existingFile(source))
-            continue;
-        const QString fileName =
-            trips ? DatabaseLocator::kTripsFileName : DatabaseLocator::kLocationsFileName;
-        const QString target = QDir(incomplete).filePath(fileName);
-        QString cause;
-        if (!copyOne(source, target, cause)) {
-            emptySetFolder(incomplete);
-            return fail(QStringLiteral("Could not back up ") + source + QStringLiteral(":\n") + cause, cause);
+    CopyFailure failure;
+    if (!copyFilesInto(tripsPath, locationsPath, incomplete, folder, stop, set, failure)) {
+        emptySetFolder(incomplete);
+        if (failure.stopped) {
+            errorText = kStoppedText;
+            return false; // no failure: the driver quit
         }
-        if (!passesQuickCheck(target, cause)) {
-            // a copy that fails its check is no backup, and a set without it is not whole
-            emptySetFolder(incomplete);
-            return fail(QStringLiteral("The backup copy of ") + source +
-                            QStringLiteral(" failed its integrity check; no backup was kept:\n") + cause,
-                        QStringLiteral("the copy of ") + fileName +
-                            QStringLiteral(" failed its integrity check (") + cause + QLatin1Char(')'));
-        }
-        (trips ? set.tripsPath : set.locationsPath) = QDir(folder).filePath(fileName);
+        return fail(failure.text, failure.cause);
     }
     if (!reason.isEmpty()) {
         // part of the set, so whole or absent with it; a set without it only says less
@@ -301,6 +345,11 @@ bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDa
         set.reason = reason;
     }
     syncFolder(incomplete);
+    if (stop && stop->load()) {
+        emptySetFolder(incomplete);
+        errorText = kStoppedText;
+        return false;
+    }
     if (std::rename(QFile::encodeName(incomplete).constData(), QFile::encodeName(folder).constData()) != 0) {
         const QString cause = QString::fromLocal8Bit(std::strerror(errno));
         emptySetFolder(incomplete);
@@ -309,47 +358,63 @@ bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDa
                     cause);
     }
     syncFolder(root);
-    failures().remove(failureKey(root));
+    {
+        const QMutexLocker locker(&failuresLock());
+        failures().remove(failureKey(root));
+    }
     if (made)
         *made = set;
     pruneBackups(root, now, skipped);
     return true;
 }
 
+} // namespace
+
+bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDateTime& now,
+               QString& errorText, BackupSet* made, QStringList* skipped, const QString& reason)
+{
+    return makeSet(tripsPath, locationsPath, now, errorText, made, skipped, reason, nullptr);
+}
+
+bool backupDueAtStart(const QString& tripsPath, const QString& locationsPath, const QDateTime& now,
+                      QStringList* skipped)
+{
+    const QString root = backupFolderFor(tripsPath, locationsPath);
+    if (root.isEmpty())
+        return false;
+    QStringList skippedHere;
+    const QList<BackupSet> sets = listBackups(root, false, &skippedHere);
+    if (skipped)
+        for (const QString& line : std::as_const(skippedHere))
+            if (!skipped->contains(line))
+                *skipped << line;
+    if (sets.isEmpty())
+        return true;
+    const BackupSet& newest = sets.first();
+    QDateTime changed;
+    for (const QString& path : {tripsPath, locationsPath})
+        if (existingFile(path) && (!changed.isValid() || lastChange(path) > changed))
+            changed = lastChange(path);
+    // a file missing from the newest set is a change too
+    const bool sameFiles = existingFile(tripsPath) == !newest.tripsPath.isEmpty() &&
+                           existingFile(locationsPath) == !newest.locationsPath.isEmpty();
+    return newest.stamp.date() != now.date() && !(sameFiles && changed.isValid() && changed <= newest.stamp);
+}
+
 bool backupAtStart(const QString& tripsPath, const QString& locationsPath, const QDateTime& now, bool& made,
-                   QString& errorText, QStringList* skipped)
+                   QString& errorText, QStringList* skipped, const std::atomic_bool* stop)
 {
     errorText.clear();
     made = false;
-    const QString root = backupFolderFor(tripsPath, locationsPath);
-    if (root.isEmpty())
+    if (!backupDueAtStart(tripsPath, locationsPath, now, skipped))
         return true;
     QStringList skippedHere;
-    const QList<BackupSet> sets = listBackups(root, false, &skippedHere);
-    auto tell = [&] {
-        if (skipped)
-            for (const QString& line : std::as_const(skippedHere))
-                if (!skipped->contains(line))
-                    *skipped << line;
-    };
-    if (!sets.isEmpty()) {
-        const BackupSet& newest = sets.first();
-        QDateTime changed;
-        for (const QString& path : {tripsPath, locationsPath})
-            if (existingFile(path) && (!changed.isValid() || lastChange(path) > changed))
-                changed = lastChange(path);
-        // a file missing from the newest set is a change too
-        const bool sameFiles = existingFile(tripsPath) == !newest.tripsPath.isEmpty() &&
-                               existingFile(locationsPath) == !newest.locationsPath.isEmpty();
-        if (newest.stamp.date() == now.date() ||
-            (sameFiles && changed.isValid() && changed <= newest.stamp)) {
-            tell();
-            return true;
-        }
-    }
-    made = backupNow(tripsPath, locationsPath, now, errorText, nullptr, &skippedHere, kStartOfDayReason);
-    tell();
-    return made;
+    made = makeSet(tripsPath, locationsPath, now, errorText, nullptr, &skippedHere, kStartOfDayReason, stop);
+    if (skipped)
+        for (const QString& line : std::as_const(skippedHere))
+            if (!skipped->contains(line))
+                *skipped << line;
+    return made || errorText == kStoppedText;
 }
 
 bool backupAtQuit(const QString& tripsPath, const QString& locationsPath, const QDateTime& now, bool& made,
@@ -539,6 +604,7 @@ QStringList removeLeftovers(const QString& tripsPath, const QString& locationsPa
 QString lastFailureText(const QString& tripsPath, const QString& locationsPath)
 {
     const QString root = backupFolderFor(tripsPath, locationsPath);
+    const QMutexLocker locker(&failuresLock());
     return root.isEmpty() ? QString() : failures().value(failureKey(root));
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 // Versioned backups of trips.db and locations.db in a "backups" folder beside the data: one
@@ -52,8 +53,15 @@ bool backupNow(const QString& tripsPath, const QString& locationsPath, const QDa
                const QString& reason = QString());
 // At start: a copy at most once a day, and none when neither file changed since the newest set.
 // made says whether a set was made; skipped (when given) receives what listing and pruning left alone.
+// It may run in a thread of its own (the window is up meanwhile): once stop turns true it stops at its
+// next step, removes what it had copied and returns true with kStoppedText, without a failure.
 bool backupAtStart(const QString& tripsPath, const QString& locationsPath, const QDateTime& now, bool& made,
-                   QString& errorText, QStringList* skipped = nullptr);
+                   QString& errorText, QStringList* skipped = nullptr,
+                   const std::atomic_bool* stop = nullptr);
+// Whether backupAtStart would make a set now: only a listing of the backups folder, no copy.
+bool backupDueAtStart(const QString& tripsPath, const QString& locationsPath, const QDateTime& now,
+                      QStringList* skipped = nullptr);
+inline const QString kStoppedText = QStringLiteral("The backup was stopped at quit.");
 
 // At quit: a set when either file changed since the newest set, at most one such set a day, so that
 // the day's typing is in a set before the next start.

@@ -117,8 +117,10 @@ QString quickCheck(const QString& path, const QString& connectionName, QString& 
                    int busyTimeoutMs = kBusyTimeoutMs)
 {
     QString result;
-    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path,
-                                                                readOnlyOptions(busyTimeoutMs), openError);
+    // the workers (the start screen's check, the day's backup) check too: a name per thread keeps them apart
+    const QString name = connectionName + QStringLiteral("_%1").arg(quintptr(QThread::currentThreadId()));
+    QSqlDatabase db =
+        DatabaseLocator::openShortLivedConnection(name, path, readOnlyOptions(busyTimeoutMs), openError);
     if (db.isOpen()) {
         QSqlQuery query(db);
         if (query.exec(QStringLiteral("PRAGMA quick_check")) && query.next())
@@ -126,7 +128,7 @@ QString quickCheck(const QString& path, const QString& connectionName, QString& 
         else
             openError = causeOf(query.lastError());
     }
-    DatabaseLocator::removeShortLivedConnection(db, connectionName);
+    DatabaseLocator::removeShortLivedConnection(db, name);
     return result;
 }
 
@@ -154,9 +156,9 @@ QString removeSideFiles(const QString& path)
     return QString();
 }
 
-// Keeps the bytes of a file SQLite cannot copy (damaged, or no database) under the backup name,
-// together with its side files, without copying a byte: a second name for the same file.
-bool keepUnreadableFile(const QString& target, const QString& backup)
+// Keeps the bytes of a file under the backup name, together with its side files, without copying a byte:
+// a second name for the same file (the only way for a file SQLite cannot copy, damaged or no database).
+bool keepUnderBackupName(const QString& target, const QString& backup)
 {
     auto keep = [](const QString& from, const QString& to) {
         return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
@@ -206,7 +208,8 @@ bool copyDatabaseSafely(const QString& source, const QString& target, QString& e
     };
 
     {
-        const QString name = QStringLiteral("database_transfer_copy_connection");
+        const QString name =
+            QStringLiteral("database_transfer_copy_connection_%1").arg(quintptr(QThread::currentThreadId()));
         QString openError;
         QString cause = QStringLiteral("The database could not be read.");
         bool copied = false;
@@ -319,14 +322,11 @@ bool readMissingTables(const QString& path, bool trips, int busyTimeoutMs, QStri
 
 } // namespace
 
-bool isProgramDatabase(const QString& path, bool trips, QString& errorText)
+namespace {
+
+// isProgramDatabase after the file passed its integrity check
+bool holdsProgramTables(const QString& path, bool trips, QString& errorText)
 {
-    errorText.clear();
-    QString reason;
-    if (!isSqliteDatabase(path, &reason)) {
-        errorText = QStringLiteral("The file is not a valid SQLite database (%1).").arg(reason);
-        return false;
-    }
     QStringList missing;
     QStringList foreign;
     if (!readMissingTables(path, trips, kBusyTimeoutMs, missing, errorText, &foreign))
@@ -343,6 +343,36 @@ bool isProgramDatabase(const QString& path, bool trips, QString& errorText)
         return false;
     }
     return true;
+}
+
+// The lock another program's write holds keeps even readers out: a look at the schema waits for it, as
+// long as a copy would, without reading the whole file. Empty when the file may be read now.
+QString writerLockOn(const QString& path)
+{
+    const QString name =
+        QStringLiteral("database_transfer_lock_look_%1").arg(quintptr(QThread::currentThreadId()));
+    QString cause;
+    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(name, path, readOnlyOptions(), cause);
+    if (db.isOpen()) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
+            cause = causeOf(query.lastError());
+    }
+    DatabaseLocator::removeShortLivedConnection(db, name);
+    return isLockCause(cause) ? cause : QString();
+}
+
+} // namespace
+
+bool isProgramDatabase(const QString& path, bool trips, QString& errorText)
+{
+    errorText.clear();
+    QString reason;
+    if (!isSqliteDatabase(path, &reason)) {
+        errorText = QStringLiteral("The file is not a valid SQLite database (%1).").arg(reason);
+        return false;
+    }
+    return holdsProgramTables(path, trips, errorText);
 }
 
 FileHealth checkDatabaseFile(const QString& path, bool trips, QString* detail)
@@ -478,8 +508,9 @@ bool replaceDatabaseFileAt(const QString& source, const QString& target, const Q
     }
     const bool trips =
         QFileInfo(target).fileName().compare(DatabaseLocator::kLocationsFileName, Qt::CaseInsensitive) != 0;
+    // the source's one integrity check was the one above
     QString notOurs;
-    if (!isProgramDatabase(source, trips, notOurs)) {
+    if (!holdsProgramTables(source, trips, notOurs)) {
         error = notOurs + QStringLiteral("\n\n") + source;
         return false;
     }
@@ -492,24 +523,30 @@ bool replaceDatabaseFileAt(const QString& source, const QString& target, const Q
             error = QStringLiteral("Could not create safety backup before replacing database:\n") + backup;
             return false;
         }
-        QString cause;
-        QString targetUnreadable;
-        if (isSqliteDatabase(target, &targetUnreadable)) {
-            if (!copyDatabaseSafely(target, backup, cause)) {
-                error = QStringLiteral("Could not create safety backup before replacing database:\n") +
-                        backup + QStringLiteral("\n\n") + cause;
+        const QString cantKeep =
+            QStringLiteral("Could not create safety backup before replacing database:\n") + backup +
+            QStringLiteral("\n\n");
+        const QString locked = writerLockOn(target);
+        if (!locked.isEmpty()) {
+            // another program is writing the file in use: nothing may replace it now
+            error = cantKeep + locked;
+            return false;
+        }
+        // The current file is kept under the backup name as it is, a second name for its bytes: the new copy
+        // is renamed over the old name and never writes into them. Only where the disk has no such names is
+        // it copied (a damaged file cannot be).
+        if (!keepUnderBackupName(target, backup)) {
+            const QString noLink = systemCause();
+            QString cause;
+            QString targetUnreadable;
+            if (!isSqliteDatabase(target, &targetUnreadable)) {
+                error = cantKeep + noLink;
                 return false;
             }
-        } else if (isLockCause(targetUnreadable)) {
-            // another program is writing the file in use: nothing may replace it now
-            error = QStringLiteral("Could not create safety backup before replacing database:\n") + backup +
-                    QStringLiteral("\n\n") + targetUnreadable;
-            return false;
-        } else if (!keepUnreadableFile(target, backup)) {
-            // a damaged file cannot be copied through SQLite; its bytes stay under the backup name
-            error = QStringLiteral("Could not create safety backup before replacing database:\n") + backup +
-                    QStringLiteral("\n\n") + systemCause();
-            return false;
+            if (!copyDatabaseSafely(target, backup, cause)) {
+                error = cantKeep + cause;
+                return false;
+            }
         }
     }
     QString cause;

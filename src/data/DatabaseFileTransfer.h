@@ -28,6 +28,9 @@ bool copyDatabaseSafely(const QString& source, const QString& target, QString& e
 void setBeforeCheckHook(std::function<void(const QString& temporaryCopy)> hook);
 
 bool copyDatabaseFile(const QString& source, const QString& target, QString& error);
+// Puts source (checked once, and its tables) in place of target through copyDatabaseSafely. The current
+// target stays under backupPathFor as a second name for its bytes (copied only where the disk cannot give
+// a file two names); a target another program is writing is refused.
 bool replaceDatabaseFile(const QString& source, const QString& target, QString& error);
 // The same replacement with the backup stamp taken from now (tests pin the clock with it).
 bool replaceDatabaseFileAt(const QString& source, const QString& target, const QDateTime& now,

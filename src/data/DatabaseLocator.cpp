@@ -1,5 +1,6 @@
 #include "data/DatabaseLocator.h"
 
+#include "data/DatabaseChecks.h"
 #include "data/SchemaAudit.h"
 #include "data/ServerConnection.h"
 
@@ -9,9 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <filesystem>
 #include <system_error>
@@ -61,7 +64,7 @@ bool mustStayReadOnly(const QString& path)
 {
     const QString key = fileKey(path);
     return damagedFiles().contains(key) || foreignSchemaFiles().contains(key) ||
-           readOnlyFiles().contains(key);
+           readOnlyFiles().contains(key) || !DatabaseChecks::damageFound(path).isEmpty();
 }
 
 // A trigger or view of a file from elsewhere may not call functions that SQLite does not know to be
@@ -70,6 +73,14 @@ void distrustSchema(QSqlDatabase& db)
 {
     QSqlQuery query(db);
     query.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+}
+
+// the start screen's check and the day's backup open files from worker threads: one look at a journal at a
+// time, and the journals set aside are read under the same lock
+QMutex& journalLock()
+{
+    static QMutex lock;
+    return lock;
 }
 
 QHash<QString, QString>& setAsideJournals()
@@ -141,6 +152,13 @@ QHash<QString, QString>& cleanCheckMarks()
 QString damageSinceLastCheck(QSqlDatabase& db, const QString& path)
 {
     const QString key = fileKey(path);
+    // the worker's check stands for this connection's: its damage is taken, and while it runs the writes
+    // wait for it instead of this open
+    const QString found = DatabaseChecks::damageFound(path);
+    if (!found.isEmpty())
+        return found;
+    if (DatabaseChecks::checkRunning(path))
+        return QString();
     const QString before = fileMark(path);
     if (!before.isEmpty() && cleanCheckMarks().value(key) == before && !damagedFiles().contains(key))
         return QString();
@@ -161,6 +179,7 @@ void setAsideForeignJournal(const QString& path)
     const QFileInfo info(journal);
     if (!info.exists() || info.size() == 0)
         return;
+    const QMutexLocker locker(&journalLock());
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return;
@@ -170,7 +189,8 @@ void setAsideForeignJournal(const QString& path)
         return;
     QString problem;
     {
-        const QString name = QStringLiteral("journal_check_connection");
+        const QString name =
+            QStringLiteral("journal_check_connection_%1").arg(quintptr(QThread::currentThreadId()));
         QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, name);
         db.setDatabaseName(copy);
         if (db.open())
@@ -371,6 +391,7 @@ QString damageOf(const QString& path)
 
 QString setAsideJournalOf(const QString& path)
 {
+    const QMutexLocker locker(&journalLock());
     return setAsideJournals().value(fileKey(path));
 }
 

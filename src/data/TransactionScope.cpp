@@ -1,8 +1,22 @@
 #include "data/TransactionScope.h"
 
+#include "data/DatabaseChecks.h"
 #include "data/DatabaseLocator.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// rows written through this connection since it opened: tells a transaction that wrote from one that read
+qint64 totalChanges(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SELECT total_changes()")) && query.next() ? query.value(0).toLongLong()
+                                                                                : -1;
+}
+
+} // namespace
 
 TransactionScope::TransactionScope(QSqlDatabase& db) : m_db(db)
 {
@@ -20,6 +34,8 @@ TransactionScope::TransactionScope(QSqlDatabase& db) : m_db(db)
     m_active = m_db.transaction();
     if (!m_active)
         m_beginError = m_db.lastError().text();
+    else
+        m_changesAtBegin = totalChanges(m_db);
 }
 
 TransactionScope::~TransactionScope()
@@ -32,6 +48,15 @@ bool TransactionScope::commit(QString& errorText)
     if (!m_active) {
         errorText = m_beginError.isEmpty() ? QStringLiteral("No transaction is active.") : m_beginError;
         return false;
+    }
+    // a write waits for the running damage check of its file, and never goes into a file it found damaged
+    if (totalChanges(m_db) != m_changesAtBegin) {
+        const QString refusal = DatabaseChecks::refusalBeforeWrite(m_db.databaseName());
+        if (!refusal.isEmpty()) {
+            errorText = refusal;
+            rollback();
+            return false;
+        }
     }
     if (m_db.commit()) {
         m_active = false;

@@ -24,5 +24,6 @@ public:
 private:
     QSqlDatabase& m_db;
     bool m_active = false;
+    qint64 m_changesAtBegin = -1;
     QString m_beginError;
 };

@@ -8,6 +8,7 @@ list(APPEND QM_CORE_SOURCES
     data/DatabaseSession.h data/DatabaseSession.cpp
     data/DataFolder.h data/DataFolder.cpp
     data/DatabaseBackups.h data/DatabaseBackups.cpp
+    data/DatabaseChecks.h data/DatabaseChecks.cpp
     data/SchemaAudit.h data/SchemaAudit.cpp
     data/DatabaseFileLock.h data/DatabaseFileLock.cpp
     data/RowRevision.h data/RowRevision.cpp

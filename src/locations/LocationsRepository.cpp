@@ -1,6 +1,7 @@
 #include "locations/LocationsRepository.h"
 
 #include "common/Money.h"
+#include "data/DatabaseChecks.h"
 #include "data/DatabaseLocator.h"
 #include "data/SqlDialect.h"
 #include "data/TransactionScope.h"
@@ -132,6 +133,10 @@ bool upsertLocation(QSqlDatabase& db, const QString& code, const QString& name, 
 {
     errorText.clear();
     if (!isOpen(db, errorText))
+        return false;
+    // a save waits for a running damage check of the file, and writes nothing into a damaged one
+    errorText = DatabaseChecks::refusalBeforeWrite(db.databaseName());
+    if (!errorText.isEmpty())
         return false;
     QSqlQuery query(db);
     const bool prepared = query.prepare(QStringLiteral(

@@ -1,5 +1,6 @@
 #include "widgets/PageConnection.h"
 
+#include "data/DatabaseChecks.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/DatabaseSession.h"
@@ -89,7 +90,8 @@ bool PageConnection::openOn(const QString& path)
     }
     m_stale = false;
     // an older file gains the indexes its readers use; one that cannot take them is only read slower
-    if (m_file == File::Trips) {
+    // a file whose damage check still runs gets no index now: nothing is written before the check passed
+    if (m_file == File::Trips && !DatabaseChecks::checkRunning(path)) {
         QString indexError;
         DatabaseSchema::ensureReadIndexes(m_db, indexError);
     }

@@ -1,3 +1,4 @@
+#include "app/DailyBackup.h"
 #include "app/QuillmereDesk.h"
 
 #include "app/PagePrinting.h"
@@ -584,6 +585,9 @@ private Q_SLOTS:
         const QString backups = QDir(files.dir()).filePath(QStringLiteral("backups"));
         {
             QuillmereDesk window;
+            QSignalSpy backedUp(window.dailyBackup(), &DailyBackup::finished);
+            window.show();
+            QVERIFY(backedUp.wait(20000));
             QCOMPARE(DatabaseBackups::listBackups(backups).size(), 1);
             auto* value = window.startScreen()->findChild<QLabel*>(QStringLiteral("backupValue"));
             QVERIFY(value);
@@ -592,6 +596,10 @@ private Q_SLOTS:
         }
         {
             QuillmereDesk second; // the same day: no second set
+            second.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&second));
+            QCoreApplication::processEvents();
+            QVERIFY(!second.dailyBackup()->running());
             QCOMPARE(DatabaseBackups::listBackups(backups).size(), 1);
         }
         // a trip added after the backup

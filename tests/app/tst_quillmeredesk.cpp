@@ -1,3 +1,4 @@
+#include "app/DailyBackup.h"
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
@@ -314,7 +315,10 @@ private Q_SLOTS:
         files.closeConnections();
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
-        QuillmereDesk window; // makes the day's first backup set
+        QuillmereDesk window; // makes the day's first backup set once it is shown
+        QSignalSpy backedUp(window.dailyBackup(), &DailyBackup::finished);
+        window.show();
+        QVERIFY(backedUp.wait(20000));
         const QList<DatabaseBackups::BackupSet> sets =
             DatabaseBackups::listBackups(QDir(files.dir()).filePath(QStringLiteral("backups")));
         QCOMPARE(sets.size(), 1);
@@ -535,8 +539,10 @@ private Q_SLOTS:
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
         QuillmereDesk window; // the day's first start makes the set the restore brings back
+        QSignalSpy backedUp(window.dailyBackup(), &DailyBackup::finished);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(backedUp.wait(20000));
         const QList<DatabaseBackups::BackupSet> sets =
             DatabaseBackups::listBackups(QDir(files.dir()).filePath(QStringLiteral("backups")));
         QCOMPARE(sets.size(), 1);

@@ -1,22 +1,34 @@
+#include "app/DailyBackup.h"
 #include "app/QuillmereDesk.h"
 #include "app/StartScreen.h"
 #include "data/DatabaseBackups.h"
+#include "data/DatabaseChecks.h"
+#include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
+#include "data/TransactionScope.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 class TestStartScreen : public QObject
 {
@@ -171,6 +183,170 @@ private Q_SLOTS:
         QVERIFY(!screen.recoveryHint()->isHidden());
     }
 
+    // a save that comes while the worker still checks its file waits for the check: it writes into a clean
+    // file, and into a damaged one it writes nothing and says why
+    void saveDuringTheCheckWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("clean file: the save waits, then writes") << false;
+        QTest::newRow("damaged file: the save waits, then is refused") << true;
+    }
+    void saveDuringTheCheckWaitsForIt()
+    {
+        QFETCH(bool, damaged);
+        TestDatabases files;
+        for (int i = 0; i < 400; ++i)
+            Fixture::insertTrip(files.trips(), QStringLiteral("T%1").arg(i), QStringLiteral("01/05/2024"),
+                                {{QStringLiteral("created_at"), QString(300, QLatin1Char('c'))}});
+        files.closeConnections();
+        QVERIFY(QFile::copy(files.tripsPath(),
+                            files.tripsPath() + QStringLiteral(".pre_import_backup_20270101_000000")));
+        WorkingDirectory cwd(files.dir());
+        DatabaseSession session;
+        session.locateFiles();
+        StartScreen screen{&session};
+        screen.deferHealthChecks();
+        {
+            // changed since the screen first read it: the worker reads it again
+            QFile file(files.tripsPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (damaged) {
+                // the trips' pages, far from the small table the save writes
+                file.seek(file.size() / 2);
+                file.write(QByteArray(4096, '\xff'));
+            }
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+        }
+
+        // the check of trips.db is held until the save has said that it waits
+        QSemaphore entered;
+        QSemaphore held;
+        const QString trips = session.tripsPath();
+        DatabaseChecks::setBeforeCheckHook([&](const QString& path) {
+            if (QFileInfo(path) == QFileInfo(trips)) {
+                entered.release();
+                held.tryAcquire(1, 20000); // bounded: a save that does not wait fails the test, not hangs it
+            }
+        });
+        QStringList notes;
+        DatabaseChecks::setWaitNote([&](const QString& text) {
+            notes << text;
+            held.release();
+        });
+        const auto cleanUp = qScopeGuard([] {
+            DatabaseChecks::setBeforeCheckHook({});
+            DatabaseChecks::setWaitNote({});
+        });
+        screen.checkFilesInBackground();
+        QVERIFY(entered.tryAcquire(1, 20000));
+
+        QSqlDatabase db;
+        QString error;
+        QVERIFY2(DatabaseLocator::openNamedConnection(db, QStringLiteral("save_during_check"), trips, error),
+                 qPrintable(error));
+        bool written = false;
+        {
+            TransactionScope transaction(db);
+            QVERIFY(transaction.isActive());
+            QVERIFY(Fixture::exec(db, QStringLiteral("INSERT INTO settlement_meta (settlement_date, apr) "
+                                                     "VALUES ('01/05/2024', 1.5)")));
+            written = transaction.commit(error);
+        }
+        QCOMPARE(notes, QStringList{QStringLiteral("Checking trips.db\u2026")});
+        QVERIFY(!screen.checkingFiles()); // the save went on only once the check was done
+        QCOMPARE(written, !damaged);
+        QCOMPARE(Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM settlement_meta")).toInt(),
+                 damaged ? 0 : 1);
+        if (damaged) {
+            QVERIFY2(error.startsWith(QStringLiteral("trips.db is damaged (")), qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral("nothing was saved")), qPrintable(error));
+            QVERIFY(!screen.restoreButton()->isHidden());
+        } else {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QVERIFY(screen.recoveryHint()->isHidden());
+        }
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("save_during_check"));
+    }
+
+    // the window's start reads no file's health before it is shown: its worker finds a damaged trips.db
+    // afterwards, and the start screen offers the restore
+    void windowStartLeavesTheDamageCheckToTheWorker()
+    {
+        TestDatabases files;
+        for (int i = 0; i < 400; ++i)
+            Fixture::insertTrip(files.trips(), QStringLiteral("T%1").arg(i), QStringLiteral("01/05/2024"),
+                                {{QStringLiteral("created_at"), QString(300, QLatin1Char('c'))}});
+        files.closeConnections();
+        QVERIFY(QFile::copy(files.tripsPath(),
+                            files.tripsPath() + QStringLiteral(".pre_import_backup_20270101_000000")));
+        {
+            QFile file(files.tripsPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(file.size() / 2);
+            file.write(QByteArray(4096, '\xff'));
+        }
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        StartScreen* screen = window.startScreen();
+        QVERIFY(!screen->checkingFiles());
+        QVERIFY(screen->recoveryHint()->isHidden()); // not read yet: the window did not wait for it
+        QSignalSpy checked(screen, &StartScreen::filesChecked);
+        window.show();
+        QVERIFY(checked.wait(20000));
+        QVERIFY2(screen->recoveryHint()->text().startsWith(QStringLiteral("trips.db is damaged")),
+                 qPrintable(screen->recoveryHint()->text()));
+        QVERIFY(!screen->restoreButton()->isHidden());
+    }
+
+    // in the window: a new location saved while locations.db is still checked says so in the status bar,
+    // waits for the check and is then stored
+    void windowSaveDuringTheCheckSaysItWaits()
+    {
+        TestDatabases files;
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        QSemaphore entered;
+        QSemaphore held;
+        const QString locations = files.locationsPath();
+        DatabaseChecks::setBeforeCheckHook([&](const QString& path) {
+            if (QFileInfo(path) == QFileInfo(locations)) {
+                entered.release();
+                held.tryAcquire(1, 20000); // bounded: a save that does not wait fails the test, not hangs it
+            }
+        });
+        const auto cleanUp = qScopeGuard([] { DatabaseChecks::setBeforeCheckHook({}); });
+        QStringList messages;
+        connect(window.statusBar(), &QStatusBar::messageChanged, this, [&](const QString& message) {
+            messages << message;
+            if (message == QStringLiteral("Checking locations.db\u2026"))
+                held.release();
+        });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(entered.tryAcquire(1, 20000));
+        QVERIFY(window.startScreen()->checkingFiles());
+
+        window.navigationList()->setCurrentRow(2);
+        QWidget* page = window.pageStack()->currentWidget();
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("newButton")), Qt::LeftButton);
+        QTest::keyClicks(page->findChild<QLineEdit*>(QStringLiteral("codeEdit")), QStringLiteral("ABC"));
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QVERIFY(!window.startScreen()->checkingFiles());
+        QVERIFY2(messages.contains(QStringLiteral("Checking locations.db\u2026")),
+                 qPrintable(messages.join('|')));
+        QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Saved location: ABC"));
+        QCOMPARE(Fixture::scalar(files.locations(),
+                                 QStringLiteral("SELECT COUNT(*) FROM locations WHERE code = 'ABC'"))
+                     .toInt(),
+                 1);
+    }
+
     void tripsDatabaseWithoutTripsTable()
     {
         TestDatabases files(false);
@@ -296,9 +472,15 @@ private Q_SLOTS:
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
         QuillmereDesk window;
-        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         QVERIFY(!QFileInfo::exists(copy));
         QVERIFY(!QFileInfo::exists(unfinished));
+        // the day's set is made once the window is up, the status bar saying so meanwhile
+        QSignalSpy backedUp(window.dailyBackup(), &DailyBackup::finished);
+        window.show();
+        QCoreApplication::processEvents();
+        QCOMPARE(window.statusBar()->currentMessage(), DailyBackup::runningText());
+        QVERIFY(backedUp.wait(20000));
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
         QCOMPARE(DatabaseBackups::listBackups(root).size(), 1);
         QCOMPARE(
             window.startScreen()->backupValue()->text(),
@@ -308,6 +490,61 @@ private Q_SLOTS:
         QCOMPARE(window.statusBar()->currentMessage(),
                  QStringLiteral("Left alone in the backups folder: 2023-06-01_120000 is a link."));
         QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+    }
+
+    // quitting while the day's backup copies: the set it was making is removed, and the set left is whole
+    // and checked
+    void quitDuringTheDaysBackupLeavesAWholeSetOrNone_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::newRow("quit while trips.db is copied") << QStringLiteral("trips.db");
+        QTest::newRow("quit while locations.db is copied") << QStringLiteral("locations.db");
+    }
+    void quitDuringTheDaysBackupLeavesAWholeSetOrNone()
+    {
+        QFETCH(QString, during);
+        TestDatabases files;
+        for (int i = 0; i < 50; ++i)
+            Fixture::insertTrip(files.trips(), QStringLiteral("T%1").arg(i), QStringLiteral("01/05/2024"));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        auto window = std::make_unique<QuillmereDesk>();
+        const DailyBackup* backup = window->dailyBackup();
+        QSemaphore copying;
+        DatabaseBackups::setCopyFunction(
+            [&, backup](const QString& source, const QString& target, QString& error) {
+                if (QFileInfo(target).fileName() == during) {
+                    copying.release();
+                    // the copy goes on once quit asked it to stop, as a long copy would still be running
+                    QDeadlineTimer deadline(20000);
+                    while (!backup->stopRequested() && !deadline.hasExpired())
+                        QThread::yieldCurrentThread();
+                }
+                return DatabaseBackups::sqliteCopy(source, target, error);
+            });
+        const auto cleanUp = qScopeGuard([] { DatabaseBackups::setCopyFunction({}); });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(copying.tryAcquire(1, 20000));
+        QVERIFY(window->dailyBackup()->running());
+        QVERIFY(window->close());
+        QVERIFY(!window->dailyBackup()->running());
+        window.reset();
+        DatabaseBackups::setCopyFunction({});
+
+        const QString root = files.filePath(DatabaseBackups::kFolderName);
+        QCOMPARE(QDir(root).entryList({QStringLiteral(".*")},
+                                      QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        // the stopped set is gone; the quit's own set holds both files, each sound
+        const QList<DatabaseBackups::BackupSet> sets = DatabaseBackups::listBackups(root, true);
+        QCOMPARE(sets.size(), 1);
+        QCOMPARE(sets.first().reason, DatabaseBackups::kAtQuitReason);
+        QCOMPARE(sets.first().tripCount, 50);
+        for (const QString& copy : {sets.first().tripsPath, sets.first().locationsPath})
+            QCOMPARE(DatabaseFileTransfer::checkDatabaseFile(copy, copy == sets.first().tripsPath),
+                     DatabaseFileTransfer::FileHealth::Good);
     }
 
     void sanitizeTableName_data()

@@ -1,0 +1,75 @@
+#include "app/DailyBackup.h"
+
+#include "data/DatabaseBackups.h"
+
+#include <QStringList>
+#include <QThread>
+
+DailyBackup::DailyBackup(QObject* parent) : QObject(parent) {}
+
+DailyBackup::~DailyBackup()
+{
+    stopAndWait();
+}
+
+namespace {
+
+struct Outcome
+{
+    bool ok = true;
+    bool made = false;
+    QString error;
+    QStringList skipped;
+};
+
+QString statusTextOf(const Outcome& outcome)
+{
+    if (!outcome.ok)
+        return QStringLiteral("Automatic backup failed: ") +
+               outcome.error.section(QLatin1Char('\n'), 0, 1).simplified();
+    if (!outcome.skipped.isEmpty())
+        return QStringLiteral("Left alone in the backups folder: ") + outcome.skipped.join(QLatin1Char(' '));
+    return outcome.made ? QStringLiteral("Backed up trips.db and locations.db.") : QString();
+}
+
+} // namespace
+
+bool DailyBackup::start(const QString& tripsPath, const QString& locationsPath, const QDateTime& now)
+{
+    if (m_thread)
+        return true;
+    auto outcome = std::make_shared<Outcome>();
+    if (!DatabaseBackups::backupDueAtStart(tripsPath, locationsPath, now, &outcome->skipped)) {
+        // nothing to copy; a link in the folder is still said
+        if (!outcome->skipped.isEmpty())
+            Q_EMIT finished(false, statusTextOf(*outcome));
+        return false;
+    }
+    m_stop = std::make_shared<std::atomic_bool>(false);
+    m_thread = QThread::create([outcome, stop = m_stop, tripsPath, locationsPath, now] {
+        outcome->ok = DatabaseBackups::backupAtStart(tripsPath, locationsPath, now, outcome->made,
+                                                     outcome->error, &outcome->skipped, stop.get());
+    });
+    connect(m_thread, &QThread::finished, this, [this, outcome, thread = m_thread] {
+        if (thread != m_thread)
+            return; // stopped at quit, and already gone
+        m_thread->deleteLater();
+        m_thread = nullptr;
+        if (outcome->error != DatabaseBackups::kStoppedText)
+            Q_EMIT finished(outcome->made, statusTextOf(*outcome));
+    });
+    m_thread->start();
+    return true;
+}
+
+void DailyBackup::stopAndWait()
+{
+    if (!m_thread)
+        return;
+    m_stop->store(true);
+    m_thread->wait();
+    // the result is not said any more: the window is closing
+    disconnect(m_thread, nullptr, this, nullptr);
+    delete m_thread;
+    m_thread = nullptr;
+}
