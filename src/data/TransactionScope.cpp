@@ -2,15 +2,19 @@
 
 #include "data/DatabaseChecks.h"
 #include "data/DatabaseLocator.h"
+#include "data/SqlDialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
 
-// rows written through this connection since it opened: tells a transaction that wrote from one that read
+// rows written through this connection since it opened: tells a transaction that wrote from one that read.
+// The damage check is of a file: a server connection has none to wait for.
 qint64 totalChanges(QSqlDatabase& db)
 {
+    if (SqlDialect::of(db).kind() != SqlDialect::Kind::Sqlite)
+        return 0;
     QSqlQuery query(db);
     return query.exec(QStringLiteral("SELECT total_changes()")) && query.next() ? query.value(0).toLongLong()
                                                                                 : -1;

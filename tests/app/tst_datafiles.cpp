@@ -1,5 +1,6 @@
 #include "app/QuillmereDesk.h"
 
+#include "app/DailyBackup.h"
 #include "app/DataFolderBar.h"
 #include "app/RecentFilesMenu.h"
 #include "app/StartScreen.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -146,7 +148,10 @@ private Q_SLOTS:
         DataFolder::Inputs inputs = startFrom(working.dir(), location.dir());
         inputs.fileArgument = named.tripsPath();
         ScriptedPrompts prompts;
-        QuillmereDesk window(inputs);
+        QuillmereDesk window(inputs); // makes the day's first backup set once it is shown
+        QSignalSpy backedUp(window.dailyBackup(), &DailyBackup::finished);
+        window.show();
+        QVERIFY(backedUp.wait(20000));
         QCOMPARE(window.session()->tripsPath(), named.tripsPath());
         // no locations.db beside it: the one of the working folder
         QCOMPARE(window.session()->locationsPath(), working.locationsPath());
@@ -172,7 +177,10 @@ private Q_SLOTS:
         DataFolder::Inputs inputs = startFrom(working.dir(), location.dir());
         inputs.fileArgument = named.tripsPath();
         ScriptedPrompts prompts;
-        QuillmereDesk window(inputs); // makes the day's first backup set, of the named file
+        QuillmereDesk window(inputs); // makes the day's first backup set, of the named file, once shown
+        QSignalSpy backedUp(window.dailyBackup(), &DailyBackup::finished);
+        window.show();
+        QVERIFY(backedUp.wait(20000));
         const QList<DatabaseBackups::BackupSet> sets =
             DatabaseBackups::listBackups(QDir(named.dir()).filePath(QStringLiteral("backups")));
         QCOMPARE(sets.size(), 1);
