@@ -53,6 +53,8 @@ public:
     bool useServer(const QString& connectionString, const QString& password, QString& errorText);
     bool usesServer() const { return !m_serverConnection.isEmpty(); }
     QString serverConnectionString() const { return m_serverConnection; }
+    // for the tools that open their own connection to the same database (a copy, a backup)
+    QString serverPassword() const { return m_serverPassword; }
     // What the window title and the start screen name: the office database, or the trips file's path.
     QString storageName() const;
 

@@ -16,6 +16,8 @@ list(APPEND QM_CORE_SOURCES
     data/PostgresSchema.h data/PostgresSchema.cpp
     data/ServerConnection.h data/ServerConnection.cpp
     data/StartSummaryRepository.h data/StartSummaryRepository.cpp
+    data/OfficeTransfer.h data/OfficeTransfer.cpp
+    data/ServerBackups.h data/ServerBackups.cpp
 )
 list(APPEND QM_UI_SOURCES
 )
