@@ -58,11 +58,13 @@ QString connectionName(const char* what)
     return QLatin1String(what) + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-// The columns the program reads trimmed (DatabaseSchema's key expressions): SQL's TRIM, blanks only.
+// The columns the program reads trimmed (DatabaseSchema's key expressions): SQL's TRIM, blanks only. A
+// trip number stays as stored: the fuel figures add their rows in the order of the stored number, so a
+// trimmed one would move the last bits of a sum.
 bool isTrimmedKey(const QString& table, const QString& column)
 {
     if (table == QLatin1String("trips"))
-        return column == QLatin1String("payweek") || column == QLatin1String("trip_no");
+        return column == QLatin1String("payweek");
     return (table == QLatin1String("settlement_non_trip_items") ||
             table == QLatin1String("settlement_meta")) &&
            column == QLatin1String("settlement_date");
@@ -312,7 +314,7 @@ bool copyTable(QSqlDatabase& source, QSqlDatabase& target, const TablePlan& plan
     QSqlQuery read(source);
     read.setForwardOnly(true);
     if (!read.exec(QStringLiteral("SELECT ") + selected.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
-                   quoted(plan.table) + QStringLiteral(" ORDER BY ") + order))
+                   quoted(plan.table) + QStringLiteral(" ORDER BY 1")))
         return SqlHelpers::fail(read, state.result.errorText);
     const int perInsert = std::max(1, kMaxBoundValues / int(plan.columns.size()));
     QVariantList values;
