@@ -30,9 +30,9 @@ namespace {
 
 const QString kStampFormat = QStringLiteral("yyyy-MM-dd_HHmmss");
 
-std::function<void(qint64, const QStringList&)>& startedHook()
+std::function<void(qint64, const QStringList&, const QProcessEnvironment&)>& startedHook()
 {
-    static std::function<void(qint64, const QStringList&)> hook;
+    static std::function<void(qint64, const QStringList&, const QProcessEnvironment&)> hook;
     return hook;
 }
 
@@ -187,7 +187,7 @@ QString findTool(const QString& name)
     return QString();
 }
 
-void setStartedHook(std::function<void(qint64, const QStringList&)> hook)
+void setStartedHook(std::function<void(qint64, const QStringList&, const QProcessEnvironment&)> hook)
 {
     startedHook() = std::move(hook);
 }
@@ -221,7 +221,7 @@ bool runTool(const ToolCall& call, int timeoutMs, QString& errorText)
         return false;
     }
     if (startedHook())
-        startedHook()(process.processId(), process.arguments());
+        startedHook()(process.processId(), process.arguments(), process.processEnvironment());
     QDeadlineTimer deadline(timeoutMs);
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning)

@@ -57,7 +57,10 @@ bool restoreIntoNewDatabase(const QString& dumpPath, const QString& connectionSt
                             const QString& newDatabase, QString& errorText,
                             int timeoutMs = kDefaultTimeoutMs);
 
-// Tests only: told each started child's process id and arguments while it runs; empty removes the hook.
-void setStartedHook(std::function<void(qint64 pid, const QStringList& arguments)> hook);
+// Tests only: told each started child's process id, arguments and environment while it runs; empty removes
+// the hook.
+void setStartedHook(
+    std::function<void(qint64 pid, const QStringList& arguments, const QProcessEnvironment& environment)>
+        hook);
 
 } // namespace ServerBackups
