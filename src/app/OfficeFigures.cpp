@@ -124,7 +124,8 @@ void addNonTrip(FigureReading& r, const QString& scope, const PayTotalsRepositor
 
 void addFuel(FigureReading& r, const QString& scope, const PayTotalsRepository::FuelAnalytics& f)
 {
-    for (const PayTotalsRepository::FuelTypeTotals* block : {&f.allFuel, &f.truckFuel, &f.reeferFuel, &f.def}) {
+    for (const PayTotalsRepository::FuelTypeTotals* block :
+         {&f.allFuel, &f.truckFuel, &f.reeferFuel, &f.def}) {
         const QString b = scope + block->label + QLatin1Char(' ');
         r.add(b + QStringLiteral("rows"), block->rowCount);
         r.add(b + QStringLiteral("cost"), block->cost);
