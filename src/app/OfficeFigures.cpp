@@ -163,6 +163,12 @@ bool readTotals(QSqlDatabase& db, FigureReading& r, QString& error)
     return true;
 }
 
+// the trip list's figure columns, EmptyMiles to NetPerHour
+const char* const kTripListFigures[] = {"empty miles", "loaded miles", "total miles", "linehaul",
+                                        "fusu",        "carrier %",    "revenue",     "cost",
+                                        "net",         "cpm",          "hours",       "net per hour"};
+static_assert(std::size(kTripListFigures) == TripListRow::ColumnCount - TripListRow::EmptyMiles);
+
 bool readTripList(QSqlDatabase& db, FigureReading& r, QString& error)
 {
     QList<TripListRow> rows;
@@ -173,7 +179,8 @@ bool readTripList(QSqlDatabase& db, FigureReading& r, QString& error)
         r.addText(t + QStringLiteral("number"), row.tripNo.trimmed());
         r.addText(t + QStringLiteral("payweek"), row.payweek.trimmed());
         for (int column = TripListRow::EmptyMiles; column < TripListRow::ColumnCount; ++column)
-            addStored(r, t + QStringLiteral("column %1").arg(column), row.figure(column));
+            addStored(r, t + QLatin1String(kTripListFigures[column - TripListRow::EmptyMiles]),
+                      row.figure(column));
     }
     return true;
 }

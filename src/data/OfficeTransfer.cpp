@@ -374,6 +374,12 @@ bool enter(QSqlDatabase& db, const QString& schema, QString& errorText)
     return ServerConnection::useSchema(db, schema, errorText);
 }
 
+// NaN is how a reading marks a figure its page shows as no number
+QString figureText(double figure)
+{
+    return std::isnan(figure) ? QStringLiteral("no number") : QString::number(figure, 'g', 17);
+}
+
 void compareReadings(const QString& side, const FigureReading& source, const FigureReading& target,
                      const QString& sourceName, const QString& targetName, QStringList& differences)
 {
@@ -393,8 +399,8 @@ void compareReadings(const QString& side, const FigureReading& source, const Fig
         const double b = target.figures.at(i);
         if (std::memcmp(&a, &b, sizeof a) != 0)
             differences << QStringLiteral("%1: %2 in %3, %4 in %5")
-                               .arg(source.figureNames.at(i), QString::number(a, 'g', 17), sourceName,
-                                    QString::number(b, 'g', 17), targetName);
+                               .arg(source.figureNames.at(i), figureText(a), sourceName, figureText(b),
+                                    targetName);
     }
     for (qsizetype i = 0; i < source.texts.size(); ++i)
         if (source.texts.at(i) != target.texts.at(i))

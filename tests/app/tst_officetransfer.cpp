@@ -159,6 +159,24 @@ private Q_SLOTS:
                        move.server.locations());
     }
 
+    // A figure text the pages read differently (the trip list shows it as a text, View Payweek as its
+    // number) has no one form for the server: the copy is refused with the page figure named.
+    void figureTextThePagesReadDifferentlyIsRefused()
+    {
+        QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
+        Move move;
+        QVERIFY(move.files.isValid() && move.server.isValid() && move.fill());
+        QVERIFY(Fixture::exec(move.files.trips(),
+                              QStringLiteral("UPDATE trips SET linehaul = '$1,234.50' WHERE id = 1")));
+        const Result result = move.copyIn(move.options());
+        QVERIFY(!result.ok);
+        QCOMPARE(result.differences,
+                 QStringList{QStringLiteral(
+                     "trip list, trip 1 linehaul: no number in the files, 1234.5 in the office "
+                     "database")});
+        QCOMPARE(serverRows(move.server), 0);
+    }
+
     // Only an empty office database takes the files; one with rows is left as it was.
     void copyInRefusesAnOfficeDatabaseWithRows()
     {
