@@ -182,7 +182,7 @@ QString findTool(const QString& name)
     for (const char* folder : {"/usr/lib/postgresql/15/bin", "/usr/bin"}) {
         const QFileInfo tool(QDir(QLatin1String(folder)).filePath(name));
         if (tool.isFile() && tool.isExecutable())
-            return tool.canonicalFilePath().isEmpty() ? tool.filePath() : tool.filePath();
+            return tool.filePath();
     }
     return QString();
 }
