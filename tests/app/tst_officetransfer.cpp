@@ -4,6 +4,7 @@
 #include "data/PostgresSchema.h"
 #include "data/ServerConnection.h"
 #include "demo/DemoData.h"
+#include "support/FaultChild.h"
 #include "support/TestStorage.h"
 
 #include <QDir>
@@ -246,6 +247,45 @@ private Q_SLOTS:
         DatabaseLocator::closeNamedConnection(admin, adminName);
         const Result result = move.copyIn(move.options());
         QVERIFY2(result.ok, qPrintable(result.errorText));
+    }
+
+    // The program killed in the middle of the copy: the office database holds all of it or none, and a
+    // copy afterwards finds it free.
+    void killedProgramLeavesNothingHalfWritten_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::newRow("at the first rows") << 1;
+        QTest::newRow("among the stops") << 12;
+        QTest::newRow("late in the copy") << 40;
+    }
+    void killedProgramLeavesNothingHalfWritten()
+    {
+        QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
+        QFETCH(int, steps);
+        Move move;
+        QVERIFY(move.files.isValid() && move.server.isValid() && move.fill());
+        qint64 fileRows = 0;
+        for (const char* table : {"trips", "trip_stops", "trip_pay_items", "trip_cost_items",
+                                  "settlement_non_trip_items", "settlement_meta", "trip_detail_items"})
+            fileRows += Fixture::scalar(move.files.trips(),
+                                        QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table))
+                            .toLongLong();
+        fileRows += Fixture::scalar(move.files.locations(), QStringLiteral("SELECT COUNT(*) FROM locations"))
+                        .toLongLong();
+        move.files.trips().close();
+        move.files.locations().close();
+        FaultChild child({QStringLiteral("copyin"), move.files.tripsPath(), move.files.locationsPath(),
+                          move.server.connectionString()});
+        for (int step = 0; step < steps; ++step)
+            QVERIFY2(child.waitForLine(QStringLiteral("rows")), qPrintable(child.output()));
+        child.kill();
+        const qint64 held = serverRows(move.server);
+        QVERIFY2(held == 0 || held == fileRows, qPrintable(QString::number(held)));
+        if (held == 0) {
+            const Result result = move.copyIn(move.options());
+            QVERIFY2(result.ok, qPrintable(result.errorText));
+            QCOMPARE(serverRows(move.server), fileRows);
+        }
     }
 
     // A stop asked for by the driver keeps nothing either.
