@@ -180,12 +180,18 @@ void copyFilesToOffice(QWidget* parent, DatabaseSession& session)
     if (!pickFiles(parent, session, trips, locations) ||
         !officeDatabase(parent, session, connectionString, password))
         return;
-    QList<OfficeTransfer::ChangedForm> changes;
-    QString errorText;
-    if (!OfficeTransfer::previewCopyIn(trips, locations, changes, errorText)) {
-        UserPrompts::critical(parent, kCopyInTitle, errorText);
+    // a fleet's files take a while to read: the preview runs behind the progress dialog too
+    const OfficeTransfer::Result preview =
+        runWithProgress(parent, QStringLiteral("Reading the files..."), [&](const OfficeTransfer::Options&) {
+            OfficeTransfer::Result read;
+            read.ok = OfficeTransfer::previewCopyIn(trips, locations, read.changes, read.errorText);
+            return read;
+        });
+    if (!preview.ok) {
+        UserPrompts::critical(parent, kCopyInTitle, preview.errorText);
         return;
     }
+    const QList<OfficeTransfer::ChangedForm>& changes = preview.changes;
     if (!changes.isEmpty()) {
         QStringList lines;
         for (const OfficeTransfer::ChangedForm& change : std::as_const(changes))
