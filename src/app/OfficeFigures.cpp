@@ -27,20 +27,25 @@ void addFund(FigureReading& reading, const QString& name, const FundActivity& fu
     reading.add(name + QStringLiteral(" balance"), fund.balanceThrough);
 }
 
-bool readPayweek(QSqlDatabase& db, const QString& payweek, FigureReading& r, QString& error)
+// the year's fund lines, read once for all its payweeks (the page reads them once per payweek shown)
+using YearLines = QHash<int, YearFundLines>;
+
+bool readPayweek(QSqlDatabase& db, const QString& payweek, YearLines& years, FigureReading& r, QString& error)
 {
     using namespace PayweekRepository;
     QList<PayweekTripRow> tripRows;
     QList<PayweekItemRow> itemRows;
     PayweekTripTotals trips;
     PayweekItemTotals items;
-    YearFundLines lines;
     FundActivity emergency, tire, bond;
     PayweekFuelSummary fuel;
     CarryoverInterest carry;
+    const int year = settlementYearOf(payweek);
+    if (!years.contains(year) && !loadYearFundLines(db, year, years[year], error))
+        return false;
+    const YearFundLines& lines = years[year];
     if (!loadPayweekTrips(db, payweek, tripRows, trips, error) ||
         !loadPayweekItems(db, payweek, itemRows, items, error) ||
-        !loadYearFundLines(db, settlementYearOf(payweek), lines, error) ||
         !loadPayweekFunds(db, payweek, lines, emergency, tire, bond, error) ||
         !loadPayweekFuel(db, payweek, fuel, error))
         return false;
@@ -209,8 +214,9 @@ bool read(QSqlDatabase& db, bool trips, OfficeTransfer::FigureReading& reading, 
     if (!PayweekRepository::listAllPayweeks(db, payweeks, errorText))
         return false;
     reading.addText(QStringLiteral("payweeks"), payweeks.join(QLatin1Char(',')));
+    YearLines years;
     for (const QString& payweek : std::as_const(payweeks))
-        if (!readPayweek(db, payweek, reading, errorText))
+        if (!readPayweek(db, payweek, years, reading, errorText))
             return false;
     return readTotals(db, reading, errorText) && readTripList(db, reading, errorText);
 }
