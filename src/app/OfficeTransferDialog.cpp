@@ -108,6 +108,8 @@ runWithProgress(QWidget* parent, const QString& label,
         if (progress.wasCanceled())
             stop = true;
         const qint64 all = total.load();
+        if (all > 0 && done.load() >= all)
+            progress.setLabelText(QStringLiteral("Comparing every page's figures..."));
         if (all > 0) {
             // in thousandths: a fleet's rows need not fit an int
             progress.setMaximum(1000);
