@@ -101,16 +101,15 @@ DatabaseFileTransfer::FileHealth cachedHealth(const QString& path, bool trips, Q
 // Runs work on a short-lived connection to the session's trips database; the name is always removed.
 template <typename Work> void StartScreen::withTripsConnection(const QString& connectionName, Work work) const
 {
-    const QString path = m_session ? m_session->tripsPath() : QString();
-    if (path.isEmpty())
+    if (!m_session || !m_session->hasTrips())
         return;
     QString error;
-    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path, error);
-    if (db.isOpen()) {
+    QSqlDatabase db;
+    if (m_session->tripsStore().open(db, connectionName, DatabaseLocator::kTripsFileName, error)) {
         StartSummaryRepository::waitBrieflyForLocks(db);
         work(db);
     }
-    DatabaseLocator::removeShortLivedConnection(db, connectionName);
+    StoreLocation::closeConnection(db, connectionName);
 }
 
 StartScreen::StartScreen(DatabaseSession* session, QWidget* parent, HealthChecks checks)
@@ -257,8 +256,14 @@ QString recoveryLine(const StartScreen::Recovery& recovery)
 
 void StartScreen::refreshStartScreen()
 {
-    const QString path = m_session ? m_session->tripsPath() : QString();
-    m_database->setText(path.isEmpty() ? QStringLiteral("No database open") : QFileInfo(path).fileName());
+    // on the office database the texts name it in place of the files, and nothing is said about files
+    const bool onServer = m_session && m_session->usesServer();
+    const QString path = !m_session ? QString()
+                         : onServer ? m_session->storageName()
+                                    : m_session->tripsPath();
+    m_database->setText(path.isEmpty() ? QStringLiteral("No database open")
+                        : onServer     ? path
+                                       : QFileInfo(path).fileName());
 
     // a file another program holds is not read at all: each query would wait for the lock in turn
     m_tripsInUse = m_session && m_session->tripsHeldByOtherProgram();
@@ -270,9 +275,11 @@ void StartScreen::refreshStartScreen()
 
     const QString payweek = m_tripsInUse ? QString() : latestPayweek().trimmed();
     m_payweek->setText(payweek.isEmpty() ? QStringLiteral("None") : shownValue(payweek));
-    const QString locationsPath = m_session ? m_session->locationsPath() : QString();
-    m_backup->setText(DatabaseBackups::lastBackupText(path, locationsPath));
-    const QString backupFailure = DatabaseBackups::lastFailureText(path, locationsPath);
+    const QString locationsPath = !m_session ? QString() : onServer ? path : m_session->locationsPath();
+    const QString tripsFile = onServer ? QString() : path;
+    const QString locationsFile = onServer ? QString() : locationsPath;
+    m_backup->setText(DatabaseBackups::lastBackupText(tripsFile, locationsFile));
+    const QString backupFailure = DatabaseBackups::lastFailureText(tripsFile, locationsFile);
     m_backupFailure->setText(backupFailure);
     m_backupFailure->setVisible(!backupFailure.isEmpty());
 
@@ -288,8 +295,8 @@ void StartScreen::refreshStartScreen()
     m_missingHint->setVisible(!hint.isEmpty());
 
     // the way back after a failure: said once here, not as a box per page
-    m_recoveries = recoveriesNeeded();
-    if (m_checksStarted)
+    m_recoveries = onServer ? QList<Recovery>() : recoveriesNeeded();
+    if (m_checksStarted && !onServer)
         checkFilesInBackground();
     QStringList recoveryLines;
     bool anyCopy = false;
@@ -455,18 +462,17 @@ int StartScreen::countTableRows(const QString& table) const
 int StartScreen::countLocations() const
 {
     const QString connectionName = QStringLiteral("dashboard_locations_count");
-    const QString path = m_session ? m_session->locationsPath() : QString();
-    if (path.isEmpty())
+    if (!m_session || !m_session->hasLocations())
         return -1;
     int count = -1;
     QString error;
-    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path, error);
-    if (db.isOpen()) {
+    QSqlDatabase db;
+    if (m_session->locationsStore().open(db, connectionName, DatabaseLocator::kLocationsFileName, error)) {
         // the summary only informs: a locked file shows "Not available" after a short wait
         StartSummaryRepository::waitBrieflyForLocks(db);
         count = StartSummaryRepository::countRows(db, QStringLiteral("locations"));
     }
-    DatabaseLocator::removeShortLivedConnection(db, connectionName);
+    StoreLocation::closeConnection(db, connectionName);
     return count;
 }
 

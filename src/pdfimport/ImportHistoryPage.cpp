@@ -168,7 +168,7 @@ void ImportHistoryPage::refreshHistory()
 void ImportHistoryPage::loadHistory()
 {
     QString error;
-    m_entries = ImportHistoryRepository::loadHistory(error, tripsPath());
+    m_entries = ImportHistoryRepository::loadHistory(error, tripsStore());
     if (!error.isEmpty()) {
         UserPrompts::warning(this, QStringLiteral("Import History"), error);
         setStatus(QStringLiteral("Could not load import history: ") + error);
@@ -233,7 +233,7 @@ void ImportHistoryPage::deleteSelectedHistoryRow()
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     QString error;
-    if (ImportHistoryRepository::deleteHistoryRow(entry.id, error, tripsPath())) {
+    if (ImportHistoryRepository::deleteHistoryRow(entry.id, error, tripsStore())) {
         setStatus(QStringLiteral("Deleted activity history row ID %1.").arg(entry.id));
         refreshHistory();
     } else {
@@ -245,4 +245,9 @@ void ImportHistoryPage::deleteSelectedHistoryRow()
 QString ImportHistoryPage::tripsPath() const
 {
     return m_session ? m_session->tripsPath() : QString();
+}
+
+StoreLocation ImportHistoryPage::tripsStore() const
+{
+    return m_session ? m_session->tripsStore() : StoreLocation();
 }

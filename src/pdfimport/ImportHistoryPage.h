@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/StoreLocation.h"
+
 #include "pdfimport/ImportHistoryRepository.h"
 #include "widgets/PageActions.h"
 
@@ -40,6 +42,8 @@ public Q_SLOTS:
 private:
     PageActions m_actions{this};
     QString tripsPath() const;
+    // the file, or the office database, that the session works on
+    StoreLocation tripsStore() const;
     DatabaseSession* m_session = nullptr;
     int selectedRow() const;
     // Reads the rows again; only the page's own line says how many.

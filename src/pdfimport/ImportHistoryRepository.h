@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/StoreLocation.h"
+
 #include <QList>
 #include <QString>
 
@@ -27,11 +29,12 @@ namespace ImportHistoryRepository {
 
 inline const QString kActivityHash = QStringLiteral("database_activity");
 
-// tripsPath: the file to work on; empty means the trips.db found near the application.
-bool ensureHistoryTable(QString& error, const QString& tripsPath = QString());
-QList<ImportHistoryEntry> loadHistory(QString& error, const QString& tripsPath = QString());
+// trips: the file (or the office database) to work on; an empty path means the trips.db found near the
+// application.
+bool ensureHistoryTable(QString& error, const StoreLocation& trips = {});
+QList<ImportHistoryEntry> loadHistory(QString& error, const StoreLocation& trips = {});
 bool logActivity(const QString& action, const QString& databaseName, const QString& filePath, QString& error,
-                 const QString& tripsPath = QString());
-bool deleteHistoryRow(int id, QString& error, const QString& tripsPath = QString());
+                 const StoreLocation& trips = {});
+bool deleteHistoryRow(int id, QString& error, const StoreLocation& trips = {});
 
 } // namespace ImportHistoryRepository
