@@ -1,0 +1,240 @@
+// Every page's refresh on an office database, timed beside its plainest query on the same server in the
+// same run, with the statements the refresh sends (read from the server's pg_stat_statements). The two
+// sizes are the databases named by QUILLMERE_BENCH_PG_SMALL and QUILLMERE_BENCH_PG_LARGE, connection
+// texts of databases filled by quillmere-dbinit --postgres "..." --demo-years 20 (3.1k trips) and
+// --demo-years 40 --copies 24 (150k trips), on a server started with
+// shared_preload_libraries=pg_stat_statements and reached as a role that may create the extension.
+// Run: build/release/bench/quillmere-bench --benchmark_filter=OfficePage
+
+#include "BenchTable.h"
+
+#include "app/StartScreen.h"
+#include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
+#include "locations/LocationsPage.h"
+#include "pdfimport/ImportHistoryPage.h"
+#include "reports/ReportsPage.h"
+#include "settlements/EditSettlementPage.h"
+#include "settlements/ViewPayweekPage.h"
+#include "totals/PayTotalsPage.h"
+#include "trips/TripsPage.h"
+#include "widgets/PageConnection.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const char* const kPageNames[] = {"Start Screen", "Trips",      "Locations", "Edit Settlement",
+                                  "View Payweek", "Pay Totals", "Reports",   "Database Activity History"};
+
+QString serverOf(int size)
+{
+    return qEnvironmentVariable(size == 0 ? "QUILLMERE_BENCH_PG_SMALL" : "QUILLMERE_BENCH_PG_LARGE");
+}
+
+// The benchmark's own connection for the plain queries and the statement counts.
+class PlainConnection
+{
+public:
+    explicit PlainConnection(const QString& server)
+    {
+        DatabaseLocator::openServerConnection(m_db, kName, server, QString(), QStringLiteral("trips"),
+                                              m_error);
+    }
+    ~PlainConnection() { DatabaseLocator::closeNamedConnection(m_db, kName); }
+    QSqlDatabase& db() { return m_db; }
+    const QString& error() const { return m_error; }
+
+private:
+    inline static const QString kName = QStringLiteral("bench_office_plain");
+    QSqlDatabase m_db;
+    QString m_error;
+};
+
+bool exec(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery query(db);
+    return query.exec(sql);
+}
+
+const QString kThisDatabase =
+    QStringLiteral("(SELECT oid FROM pg_database WHERE datname = current_database())");
+
+bool resetStatements(QSqlDatabase& db)
+{
+    return exec(db, QStringLiteral("SELECT public.pg_stat_statements_reset(0, %1, 0)").arg(kThisDatabase));
+}
+
+int countStatements(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT SUM(calls) FROM public.pg_stat_statements WHERE dbid = %1 AND "
+                                   "query NOT LIKE '%pg_stat_statements%'")
+                        .arg(kThisDatabase)) ||
+        !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+// Runs a statement with its binds and reads every column of every row.
+void readAll(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {})
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    for (const QVariant& value : binds)
+        query.addBindValue(value);
+    query.exec();
+    const int columns = query.record().count();
+    while (query.next())
+        for (int column = 0; column < columns; ++column)
+            benchmark::DoNotOptimize(query.value(column));
+}
+
+// The plainest query that reads what the page shows: its rows as stored, no figures worked out.
+std::function<void()> plainestQuery(int page, QSqlDatabase& db)
+{
+    QSqlQuery newest(db);
+    newest.exec(QStringLiteral("SELECT payweek FROM trips ORDER BY SUBSTR(payweek,7,4) DESC, "
+                               "SUBSTR(payweek,1,2) DESC, SUBSTR(payweek,4,2) DESC LIMIT 1"));
+    const QString payweek = newest.next() ? newest.value(0).toString() : QString();
+    const QString yearPattern = QStringLiteral("%/") + payweek.right(4);
+    switch (page) {
+    case 0:
+        return [&db] { readAll(db, QStringLiteral("SELECT COUNT(*) FROM trips")); };
+    case 1:
+        return [&db] { readAll(db, QStringLiteral("SELECT * FROM trips")); };
+    case 2:
+        return [&db] { readAll(db, QStringLiteral("SELECT * FROM locations.locations")); };
+    case 3:
+        return [&db, payweek] {
+            readAll(db, QStringLiteral("SELECT * FROM settlement_non_trip_items WHERE settlement_date = ?"),
+                    {payweek});
+        };
+    case 4:
+        return [&db, payweek] {
+            readAll(db, QStringLiteral("SELECT * FROM trips WHERE payweek = ?"), {payweek});
+        };
+    case 5:
+    case 6:
+        return [&db, yearPattern] {
+            readAll(db, QStringLiteral("SELECT * FROM trips WHERE payweek LIKE ?"), {yearPattern});
+        };
+    default:
+        return [&db] { readAll(db, QStringLiteral("SELECT * FROM settlement_import_log")); };
+    }
+}
+
+struct OpenPage
+{
+    std::unique_ptr<QWidget> widget;
+    std::function<void()> refresh;
+};
+
+template <typename Page> OpenPage onConnection(DatabaseSession& session)
+{
+    auto* page = new Page(&session);
+    page->connection()->ensureOpen();
+    return {std::unique_ptr<QWidget>(page), [page] {
+                page->connection()->markStale();
+                page->connection()->refreshIfStale();
+            }};
+}
+
+OpenPage openPage(int page, DatabaseSession& session)
+{
+    switch (page) {
+    case 0: {
+        auto* screen = new StartScreen(&session);
+        return {std::unique_ptr<QWidget>(screen), [screen] { screen->refreshStartScreen(); }};
+    }
+    case 1:
+        return onConnection<TripsPage>(session);
+    case 2:
+        return onConnection<LocationsPage>(session);
+    case 3:
+        return onConnection<EditSettlementPage>(session);
+    case 4:
+        return onConnection<ViewPayweekPage>(session);
+    case 5:
+        return onConnection<PayTotalsPage>(session);
+    case 6:
+        return onConnection<ReportsPage>(session);
+    default: {
+        auto* history = new ImportHistoryPage(&session);
+        return {std::unique_ptr<QWidget>(history), [history] { history->refreshHistory(); }};
+    }
+    }
+}
+
+// Mean milliseconds of run over a few runs (at least three, about a quarter second).
+double meanMs(const std::function<void()>& run)
+{
+    run();
+    QElapsedTimer total;
+    total.start();
+    int runs = 0;
+    while (runs < 3 || (total.elapsed() < 250 && runs < 1000)) {
+        run();
+        ++runs;
+    }
+    return double(total.nsecsElapsed()) / 1e6 / runs;
+}
+
+void BM_OfficePageRefresh(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    const int pageIndex = int(state.range(1));
+    const QString server = serverOf(size);
+    if (server.isEmpty()) {
+        state.SkipWithError("QUILLMERE_BENCH_PG_SMALL / QUILLMERE_BENCH_PG_LARGE name no office database");
+        return;
+    }
+    PlainConnection plain(server);
+    if (!plain.db().isOpen()) {
+        state.SkipWithError(qPrintable(plain.error()));
+        return;
+    }
+    exec(plain.db(), QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_stat_statements SCHEMA public"));
+    DatabaseSession session;
+    QString error;
+    if (!session.useServer(server, QString(), error)) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    OpenPage page = openPage(pageIndex, session);
+    page.refresh(); // the first refresh opens what later ones reuse
+    const int statements = resetStatements(plain.db()) ? (page.refresh(), countStatements(plain.db())) : -1;
+
+    double programNs = 0.0;
+    qint64 runs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        page.refresh();
+        programNs += double(timer.nsecsElapsed());
+        ++runs;
+    }
+    const double programMs = programNs / 1e6 / double(std::max<qint64>(runs, 1));
+    const double queryMs = meanMs(plainestQuery(pageIndex, plain.db()));
+    state.counters["program_ms"] = programMs;
+    state.counters["query_ms"] = queryMs;
+    state.counters["statements"] = statements;
+    const QString operation = QStringLiteral("office database: ") + QLatin1String(kPageNames[pageIndex]);
+    const QString sizeName = size == 0 ? QStringLiteral("3.1k trips") : QStringLiteral("150k trips");
+    BenchTable::record(operation, sizeName, programMs, queryMs);
+    BenchTable::recordStatements(operation, sizeName, statements);
+}
+BENCHMARK(BM_OfficePageRefresh)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6, 7}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+} // namespace
