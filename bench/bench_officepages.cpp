@@ -98,34 +98,64 @@ void readAll(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {
             benchmark::DoNotOptimize(query.value(column));
 }
 
-// The plainest query that reads what the page shows: its rows as stored, no figures worked out.
+// The plainest queries that read what the page shows: its rows as stored, no figure worked out, one plain
+// statement for each list the page shows (the weeks or years to choose from, and the chosen one's rows).
 std::function<void()> plainestQuery(int page, QSqlDatabase& db)
 {
     QSqlQuery newest(db);
     newest.exec(QStringLiteral("SELECT payweek FROM trips ORDER BY SUBSTR(payweek,7,4) DESC, "
                                "SUBSTR(payweek,1,2) DESC, SUBSTR(payweek,4,2) DESC LIMIT 1"));
-    const QString payweek = newest.next() ? newest.value(0).toString() : QString();
-    const QString yearPattern = QStringLiteral("%/") + payweek.right(4);
+    const QString week = newest.next() ? newest.value(0).toString() : QString();
+    const QString year = QStringLiteral("%/") + week.right(4);
+    const QString weeks = QStringLiteral("SELECT DISTINCT payweek FROM trips");
+    const QString years = QStringLiteral("SELECT DISTINCT SUBSTR(payweek,7,4) FROM trips");
     switch (page) {
     case 0:
-        return [&db] { readAll(db, QStringLiteral("SELECT COUNT(*) FROM trips")); };
+        return [&db] {
+            readAll(db, QStringLiteral("SELECT COUNT(*) FROM trips"));
+            readAll(db, QStringLiteral("SELECT COUNT(*) FROM locations.locations"));
+            readAll(db, QStringLiteral("SELECT MAX(payweek) FROM trips"));
+            readAll(db, QStringLiteral("SELECT * FROM settlement_import_log ORDER BY id DESC LIMIT 5"));
+        };
     case 1:
         return [&db] { readAll(db, QStringLiteral("SELECT * FROM trips")); };
     case 2:
         return [&db] { readAll(db, QStringLiteral("SELECT * FROM locations.locations")); };
     case 3:
-        return [&db, payweek] {
+        return [&db, week, weeks] {
+            readAll(db, weeks);
+            readAll(db, QStringLiteral("SELECT DISTINCT settlement_date FROM settlement_non_trip_items"));
             readAll(db, QStringLiteral("SELECT * FROM settlement_non_trip_items WHERE settlement_date = ?"),
-                    {payweek});
+                    {week});
+            readAll(db, QStringLiteral("SELECT * FROM settlement_meta WHERE settlement_date = ?"), {week});
         };
     case 4:
-        return [&db, payweek] {
-            readAll(db, QStringLiteral("SELECT * FROM trips WHERE payweek = ?"), {payweek});
+        return [&db, week, weeks] {
+            readAll(db, weeks);
+            readAll(db, QStringLiteral("SELECT * FROM trips WHERE payweek = ?"), {week});
+            readAll(db, QStringLiteral("SELECT * FROM settlement_non_trip_items WHERE settlement_date = ?"),
+                    {week});
+            readAll(db,
+                    QStringLiteral("SELECT * FROM trip_detail_items WHERE trip_id IN (SELECT id FROM trips "
+                                   "WHERE payweek = ?)"),
+                    {week});
         };
     case 5:
+        return [&db, year, years] {
+            readAll(db, years);
+            readAll(db, QStringLiteral("SELECT * FROM trips WHERE payweek LIKE ?"), {year});
+            readAll(db,
+                    QStringLiteral("SELECT * FROM settlement_non_trip_items WHERE settlement_date LIKE ?"),
+                    {year});
+            readAll(db,
+                    QStringLiteral("SELECT * FROM trip_detail_items WHERE trip_id IN (SELECT id FROM trips "
+                                   "WHERE payweek LIKE ?)"),
+                    {year});
+        };
     case 6:
-        return [&db, yearPattern] {
-            readAll(db, QStringLiteral("SELECT * FROM trips WHERE payweek LIKE ?"), {yearPattern});
+        return [&db, year, years] {
+            readAll(db, years);
+            readAll(db, QStringLiteral("SELECT * FROM trips WHERE payweek LIKE ?"), {year});
         };
     default:
         return [&db] { readAll(db, QStringLiteral("SELECT * FROM settlement_import_log")); };
