@@ -17,11 +17,16 @@ bool tableExists(QSqlDatabase& db, const QString& table)
 {
     if (!db.isValid() || !db.isOpen())
         return false;
+    if (seenBefore(db, table))
+        return true;
     QSqlQuery query(db);
     if (!query.prepare(SqlDialect::of(db).countTablesNamedSql(false)))
         return false;
     query.addBindValue(table);
-    return query.exec() && query.next() && query.value(0).toInt() > 0;
+    const bool exists = query.exec() && query.next() && query.value(0).toInt() > 0;
+    if (exists)
+        rememberSeen(db, table);
+    return exists;
 }
 
 namespace {
