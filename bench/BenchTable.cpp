@@ -14,7 +14,7 @@ struct Figure
     QString size;
     double programMs = 0.0;
     double queryMs = 0.0;
-    int statements = -1; // not counted
+    QString note;
 };
 
 QList<Figure>& figures()
@@ -38,15 +38,15 @@ void record(const QString& operation, const QString& size, double programMs, dou
     figures().append({operation, size, programMs, queryMs});
 }
 
-void recordStatements(const QString& operation, const QString& size, int statements)
+void recordNote(const QString& operation, const QString& size, const QString& note)
 {
     for (Figure& figure : figures()) {
         if (figure.operation == operation && figure.size == size) {
-            figure.statements = statements;
+            figure.note = note;
             return;
         }
     }
-    figures().append({operation, size, 0.0, 0.0, statements});
+    figures().append({operation, size, 0.0, 0.0, note});
 }
 
 void print()
@@ -76,8 +76,8 @@ void print()
                 if (figure.operation == operation && figure.size == size) {
                     std::printf(" %.2f | %.2f | %.2fx |", figure.programMs, figure.queryMs,
                                 figure.queryMs > 0 ? figure.programMs / figure.queryMs : 0.0);
-                    if (figure.statements >= 0)
-                        std::printf(" %d statements |", figure.statements);
+                    if (!figure.note.isEmpty())
+                        std::printf(" %s |", qPrintable(figure.note));
                     found = true;
                     break;
                 }

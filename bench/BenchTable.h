@@ -6,8 +6,8 @@
 namespace BenchTable {
 
 void record(const QString& operation, const QString& size, double programMs, double queryMs);
-// The statements the operation sent to the office database, printed beside its figures.
-void recordStatements(const QString& operation, const QString& size, int statements);
+// A note printed beside the operation's figures at that size (the statements it sent to a server).
+void recordNote(const QString& operation, const QString& size, const QString& note);
 // Operations as rows, sizes as column pairs: program ms, plain query ms and their ratio.
 void print();
 

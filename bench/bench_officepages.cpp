@@ -72,15 +72,26 @@ bool resetStatements(QSqlDatabase& db)
     return exec(db, QStringLiteral("SELECT public.pg_stat_statements_reset(0, %1, 0)").arg(kThisDatabase));
 }
 
-int countStatements(QSqlDatabase& db)
+// The statements the server ran since the reset, and the round trips they took: Qt's driver sends a
+// statement with bound values as PREPARE, EXECUTE and DEALLOCATE, of which pg_stat_statements records
+// only the execution (under the PREPARE's text).
+struct Sent
+{
+    int statements = -1;
+    int roundTrips = -1;
+};
+
+Sent countStatements(QSqlDatabase& db)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT SUM(calls) FROM public.pg_stat_statements WHERE dbid = %1 AND "
-                                   "query NOT LIKE '%pg_stat_statements%'")
-                        .arg(kThisDatabase)) ||
+    if (!query.exec(
+            QStringLiteral("SELECT SUM(calls), SUM(CASE WHEN query LIKE 'PREPARE%' THEN 3 * calls ELSE "
+                           "calls END) FROM public.pg_stat_statements WHERE dbid = %1 AND query NOT "
+                           "LIKE '%pg_stat_statements%'")
+                .arg(kThisDatabase)) ||
         !query.next())
-        return -1;
-    return query.value(0).toInt();
+        return {};
+    return {query.value(0).toInt(), query.value(1).toInt()};
 }
 
 // Runs a statement with its binds and reads every column of every row.
@@ -241,7 +252,7 @@ void BM_OfficePageRefresh(benchmark::State& state)
     }
     OpenPage page = openPage(pageIndex, session);
     page.refresh(); // the first refresh opens what later ones reuse
-    const int statements = resetStatements(plain.db()) ? (page.refresh(), countStatements(plain.db())) : -1;
+    const Sent sent = resetStatements(plain.db()) ? (page.refresh(), countStatements(plain.db())) : Sent();
 
     double programNs = 0.0;
     qint64 runs = 0;
@@ -256,11 +267,14 @@ void BM_OfficePageRefresh(benchmark::State& state)
     const double queryMs = meanMs(plainestQuery(pageIndex, plain.db()));
     state.counters["program_ms"] = programMs;
     state.counters["query_ms"] = queryMs;
-    state.counters["statements"] = statements;
+    state.counters["statements"] = sent.statements;
+    state.counters["round_trips"] = sent.roundTrips;
     const QString operation = QStringLiteral("office database: ") + QLatin1String(kPageNames[pageIndex]);
     const QString sizeName = size == 0 ? QStringLiteral("3.1k trips") : QStringLiteral("150k trips");
     BenchTable::record(operation, sizeName, programMs, queryMs);
-    BenchTable::recordStatements(operation, sizeName, statements);
+    BenchTable::recordNote(
+        operation, sizeName,
+        QStringLiteral("%1 statements, %2 round trips").arg(sent.statements).arg(sent.roundTrips));
 }
 BENCHMARK(BM_OfficePageRefresh)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6, 7}})
