@@ -4,10 +4,11 @@
 // texts of databases filled by quillmere-dbinit --postgres "..." --demo-years 20 (3.1k trips) and
 // --demo-years 40 --copies 24 (150k trips), on a server started with
 // shared_preload_libraries=pg_stat_statements and reached as a role that may create the extension.
-// Run: build/release/bench/quillmere-bench --benchmark_filter=OfficePage
+// Run: build/release/bench/quillmere-bench --benchmark_filter=Office
 
 #include "BenchTable.h"
 
+#include "app/QuillmereDesk.h"
 #include "app/StartScreen.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
@@ -20,9 +21,13 @@
 #include "trips/TripsPage.h"
 #include "widgets/PageConnection.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -280,5 +285,57 @@ BENCHMARK(BM_OfficePageRefresh)
     ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6, 7}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The start on an office database: the window made, the session moved to the server, the window shown
+// (the start screen reads its summary there); beside an empty window shown and one server connection.
+void BM_OfficeStart(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    const QString server = serverOf(size);
+    if (server.isEmpty()) {
+        state.SkipWithError("QUILLMERE_BENCH_PG_SMALL / QUILLMERE_BENCH_PG_LARGE name no office database");
+        return;
+    }
+    QTemporaryDir empty; // no files near the program: nothing but the server to open
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(empty.path());
+    const auto start = [&server] {
+        auto window = std::make_unique<QuillmereDesk>();
+        QString error;
+        window->session()->useServer(server, QString(), error);
+        window->show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window->isVisible());
+    };
+    start(); // the first start warms the server's caches
+    double programNs = 0.0;
+    qint64 runs = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        start();
+        programNs += double(timer.nsecsElapsed());
+        ++runs;
+    }
+    const double queryMs = meanMs([&server] {
+        auto window = std::make_unique<QMainWindow>();
+        window->show();
+        QApplication::processEvents();
+        QSqlDatabase db;
+        QString error;
+        DatabaseLocator::openServerConnection(db, QStringLiteral("bench_office_start"), server, QString(),
+                                              QStringLiteral("trips"), error);
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("bench_office_start"));
+        benchmark::DoNotOptimize(window->isVisible());
+    });
+    QDir::setCurrent(previous);
+    const double programMs = programNs / 1e6 / double(std::max<qint64>(runs, 1));
+    state.counters["program_ms"] = programMs;
+    state.counters["query_ms"] = queryMs;
+    BenchTable::record(QStringLiteral("office database: start until the window is shown"),
+                       size == 0 ? QStringLiteral("3.1k trips") : QStringLiteral("150k trips"), programMs,
+                       queryMs);
+}
+BENCHMARK(BM_OfficeStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
