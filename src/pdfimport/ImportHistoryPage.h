@@ -6,6 +6,7 @@
 #include "widgets/PageActions.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QWidget>
 
 class DatabaseSession;
@@ -22,6 +23,7 @@ public:
     QAction* action(PageAction id) const override { return m_actions.action(id); }
     // session: the files the page works on; without one, the files near the application
     explicit ImportHistoryPage(DatabaseSession* session, QWidget* parent = nullptr);
+    ~ImportHistoryPage() override;
 
     static QString detailsText(const ImportHistoryEntry& entry);
 
@@ -49,6 +51,12 @@ private:
     // Reads the rows again; only the page's own line says how many.
     void loadHistory();
     void setStatus(const QString& text);
+
+    // On the office database the page keeps its connection between refreshes (a new one costs several
+    // round trips); on the files every read opens its own, since a restore may replace the file.
+    QList<ImportHistoryEntry> readHistory(QString& error);
+    QString serverConnectionName() const;
+    QSqlDatabase m_serverDb;
 
     QList<ImportHistoryEntry> m_entries;
     QTableWidget* m_table = nullptr;

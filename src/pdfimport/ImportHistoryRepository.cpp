@@ -81,18 +81,27 @@ QList<ImportHistoryEntry> loadHistory(QString& error, const StoreLocation& trips
     QList<ImportHistoryEntry> entries;
     const QString name = QStringLiteral("import_history_load_connection");
     QSqlDatabase db;
-    if (openTrips(db, name, error, trips) && ensureHistoryTableOn(db, error)) {
-        QSqlQuery query(db);
-        if (query.exec(QStringLiteral("SELECT id, created_at, payweek, truck_number, pdf_name, import_mode, "
-                                      "counts_json, payload_json, source_hash FROM settlement_import_log "
-                                      "ORDER BY id DESC"))) {
-            while (query.next())
-                entries << entryFrom(query);
-        } else {
-            error = query.lastError().text();
-        }
-    }
+    if (openTrips(db, name, error, trips))
+        entries = loadHistory(db, error);
     StoreLocation::closeConnection(db, name);
+    return entries;
+}
+
+QList<ImportHistoryEntry> loadHistory(QSqlDatabase& db, QString& error)
+{
+    error.clear();
+    QList<ImportHistoryEntry> entries;
+    if (!ensureHistoryTableOn(db, error))
+        return entries;
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("SELECT id, created_at, payweek, truck_number, pdf_name, import_mode, "
+                                  "counts_json, payload_json, source_hash FROM settlement_import_log "
+                                  "ORDER BY id DESC"))) {
+        while (query.next())
+            entries << entryFrom(query);
+    } else {
+        error = query.lastError().text();
+    }
     return entries;
 }
 

@@ -3,6 +3,7 @@
 #include "data/StoreLocation.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 // One row of settlement_import_log, as the Database Activity History page shows it.
@@ -33,6 +34,8 @@ inline const QString kActivityHash = QStringLiteral("database_activity");
 // application.
 bool ensureHistoryTable(QString& error, const StoreLocation& trips = {});
 QList<ImportHistoryEntry> loadHistory(QString& error, const StoreLocation& trips = {});
+// The same on a connection the caller keeps open (the page's own on the office database).
+QList<ImportHistoryEntry> loadHistory(QSqlDatabase& db, QString& error);
 bool logActivity(const QString& action, const QString& databaseName, const QString& filePath, QString& error,
                  const StoreLocation& trips = {});
 bool deleteHistoryRow(int id, QString& error, const StoreLocation& trips = {});
