@@ -134,7 +134,12 @@ std::function<void()> plainestQuery(int page, QSqlDatabase& db)
             readAll(db, QStringLiteral("SELECT * FROM settlement_import_log ORDER BY id DESC LIMIT 5"));
         };
     case 1:
-        return [&db] { readAll(db, QStringLiteral("SELECT * FROM trips")); };
+        // the list shows each trip's stops, and the filter offers the weeks
+        return [&db, weeks] {
+            readAll(db, QStringLiteral("SELECT * FROM trips"));
+            readAll(db, QStringLiteral("SELECT * FROM trip_stops"));
+            readAll(db, weeks);
+        };
     case 2:
         return [&db] { readAll(db, QStringLiteral("SELECT * FROM locations.locations")); };
     case 3:
