@@ -18,6 +18,7 @@ list(APPEND QM_CORE_SOURCES
     data/StartSummaryRepository.h data/StartSummaryRepository.cpp
     data/OfficeTransfer.h data/OfficeTransfer.cpp
     data/ServerBackups.h data/ServerBackups.cpp
+    data/StoreLocation.h data/StoreLocation.cpp
 )
 list(APPEND QM_UI_SOURCES
 )
