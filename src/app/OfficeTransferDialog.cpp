@@ -1,12 +1,15 @@
 #include "app/OfficeTransferDialog.h"
 
 #include "app/OfficeFigures.h"
+#include "data/DatabaseBackups.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "data/OfficeTransfer.h"
+#include "data/ServerBackups.h"
 #include "data/ServerConnection.h"
 #include "widgets/UserPrompts.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -25,6 +28,7 @@ namespace {
 
 const QString kCopyInTitle = QStringLiteral("Copy My Files to the Office Database");
 const QString kCopyOutTitle = QStringLiteral("Make Files from the Office Database");
+const QString kBackupTitle = QStringLiteral("Back Up the Office Database");
 constexpr int kListedLines = 25;
 
 ConnectionAsker& asker()
@@ -238,6 +242,33 @@ void makeFilesFromOffice(QWidget* parent, DatabaseSession& session)
                  QStringLiteral("trips.db and locations.db were made in ") +
                      QDir::toNativeSeparators(folder) +
                      QStringLiteral(": %1 rows, every page's figures equal to the office database's."));
+}
+
+void backUpOffice(QWidget* parent, DatabaseSession& session)
+{
+    QString connectionString;
+    QString password;
+    if (!officeDatabase(parent, session, connectionString, password))
+        return;
+    // the same folder as the files' sets: backups/ beside the data
+    const QString folder = QDir(session.dataFolder()).filePath(DatabaseBackups::kFolderName);
+    QString dump;
+    const OfficeTransfer::Result result = runWithProgress(
+        parent, QStringLiteral("Backing up %1...").arg(ServerConnection::displayName(connectionString)),
+        [&](const OfficeTransfer::Options&) {
+            OfficeTransfer::Result made;
+            made.ok =
+                ServerBackups::backupNow(connectionString, password, folder, QDateTime::currentDateTime(),
+                                         made.errorText, &dump, QStringLiteral("Made from the File menu"));
+            return made;
+        });
+    if (!result.ok) {
+        UserPrompts::critical(parent, kBackupTitle, result.errorText);
+        return;
+    }
+    UserPrompts::information(parent, kBackupTitle,
+                             QStringLiteral("The office database was backed up to\n") +
+                                 QDir::toNativeSeparators(dump));
 }
 
 } // namespace OfficeTransferDialog

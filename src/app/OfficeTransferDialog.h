@@ -15,6 +15,8 @@ namespace OfficeTransferDialog {
 
 void copyFilesToOffice(QWidget* parent, DatabaseSession& session);
 void makeFilesFromOffice(QWidget* parent, DatabaseSession& session);
+// A pg_dump set of the office database in the backups folder of the session's data folder.
+void backUpOffice(QWidget* parent, DatabaseSession& session);
 
 // Asks for the office database when the session has none open: a connection text as quillmere-dbinit
 // takes it and a password (may be empty: libpq's PGPASSFILE then). False when cancelled. Tests replace it.

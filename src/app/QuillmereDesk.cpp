@@ -557,6 +557,8 @@ void QuillmereDesk::buildMenus()
     addAction(file, QStringLiteral("Make Files from the Office Database..."),
               QStringLiteral("makeFilesFromOfficeAction"), QKeySequence(),
               [this] { OfficeTransferDialog::makeFilesFromOffice(this, *m_session); });
+    addAction(file, QStringLiteral("Back Up the Office Database"), QStringLiteral("backUpOfficeAction"),
+              QKeySequence(), [this] { OfficeTransferDialog::backUpOffice(this, *m_session); });
     QAction* create =
         addAction(file, QStringLiteral("&Create Missing Databases"), QStringLiteral("createDatabasesAction"),
                   QKeySequence(), [this] { createMissingDatabases(m_session->dataFolder()); });

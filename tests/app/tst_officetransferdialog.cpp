@@ -1,5 +1,7 @@
 #include "app/OfficeTransferDialog.h"
+#include "data/DatabaseBackups.h"
 #include "data/DatabaseSession.h"
+#include "data/ServerBackups.h"
 #include "demo/DemoData.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestStorage.h"
@@ -108,6 +110,42 @@ private Q_SLOTS:
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
         QVERIFY2(prompts.last().text.contains(QStringLiteral("exists already")),
                  qPrintable(prompts.describe()));
+    }
+
+    // The File menu's backup: a dump set in backups/ of the data folder; a database that is not there is
+    // said, and leaves no set.
+    void backUpOfficeMakesASet()
+    {
+        QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
+        TestStorage server(TestStorage::Kind::Postgres);
+        QVERIFY(server.isValid() && fillDemo(server));
+        TestDatabases folder(false);
+        WorkingDirectory here(folder.dir());
+        const QString backups = QDir(folder.dir()).filePath(DatabaseBackups::kFolderName);
+        QWidget window;
+        {
+            DatabaseSession session;
+            QVERIFY(server.attach(session));
+            ScriptedPrompts prompts;
+            OfficeTransferDialog::backUpOffice(&window, session);
+            QCOMPARE(prompts.last().kind, UserPrompts::Kind::Information);
+            QVERIFY2(prompts.last().text.contains(ServerBackups::kDumpFileName),
+                     qPrintable(prompts.describe()));
+            QCOMPARE(ServerBackups::listBackups(backups).size(), 1);
+        }
+        DatabaseSession files;
+        OfficeTransferDialog::setConnectionAsker([&](QWidget*, QString& connection, QString& password) {
+            connection = server.connectionString() + QStringLiteral(" dbname=no_such_office");
+            password.clear();
+            return true;
+        });
+        ScriptedPrompts prompts;
+        OfficeTransferDialog::backUpOffice(&window, files);
+        QCOMPARE(prompts.last().kind, UserPrompts::Kind::Critical);
+        QVERIFY2(prompts.last().text.contains(QStringLiteral("no_such_office")),
+                 qPrintable(prompts.describe()));
+        QCOMPARE(ServerBackups::listBackups(backups).size(), 1);
+        QCOMPARE(QDir(backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
     }
 };
 
