@@ -102,9 +102,16 @@ DatabaseFileTransfer::FileHealth cachedHealth(const QString& path, bool trips, Q
 template <typename Work> void StartScreen::withTripsConnection(const QString& connectionName, Work work) const
 {
     const QString path = m_session ? m_session->tripsPath() : QString();
+    QString error;
+    if (m_session && m_session->usesServer()) {
+        QSqlDatabase db;
+        if (m_session->openTrips(db, connectionName, error))
+            work(db);
+        DatabaseSession::closeConnection(db, connectionName);
+        return;
+    }
     if (path.isEmpty())
         return;
-    QString error;
     QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path, error);
     if (db.isOpen()) {
         StartSummaryRepository::waitBrieflyForLocks(db);
@@ -258,7 +265,13 @@ QString recoveryLine(const StartScreen::Recovery& recovery)
 void StartScreen::refreshStartScreen()
 {
     const QString path = m_session ? m_session->tripsPath() : QString();
-    m_database->setText(path.isEmpty() ? QStringLiteral("No database open") : QFileInfo(path).fileName());
+    const bool onServer = m_session && m_session->usesServer();
+    // the office database is named as the window title names it; a file by its name
+    const QString office =
+        onServer ? QStringLiteral("Office database ") + m_session->storageName() : QString();
+    m_database->setText(onServer         ? office
+                        : path.isEmpty() ? QStringLiteral("No database open")
+                                         : QFileInfo(path).fileName());
 
     // a file another program holds is not read at all: each query would wait for the lock in turn
     m_tripsInUse = m_session && m_session->tripsHeldByOtherProgram();
@@ -279,16 +292,18 @@ void StartScreen::refreshStartScreen()
     m_activity->setText(activityText(m_tripsInUse ? QStringList() : recentActivityLines()));
 
     // a file held by another program is not counted: its trips are not known to be none
-    const FirstStartTexts texts = firstStartTexts(path, m_tripsInUse ? 1 : trips);
+    FirstStartTexts texts = firstStartTexts(onServer ? office : path, m_tripsInUse ? 1 : trips);
+    if (onServer)
+        texts.guide.replace(QStringLiteral(" and back up both files from Settings now and then"), QString());
     m_welcome->setText(texts.welcome);
     m_guide->setText(texts.guide);
 
-    const QString hint = missingFilesText(path, locationsPath, m_tripsInUse);
+    const QString hint = onServer ? QString() : missingFilesText(path, locationsPath, m_tripsInUse);
     m_missingHint->setText(hint);
     m_missingHint->setVisible(!hint.isEmpty());
 
     // the way back after a failure: said once here, not as a box per page
-    m_recoveries = recoveriesNeeded();
+    m_recoveries = onServer ? QList<Recovery>() : recoveriesNeeded();
     if (m_checksStarted)
         checkFilesInBackground();
     QStringList recoveryLines;
@@ -456,10 +471,17 @@ int StartScreen::countLocations() const
 {
     const QString connectionName = QStringLiteral("dashboard_locations_count");
     const QString path = m_session ? m_session->locationsPath() : QString();
-    if (path.isEmpty())
-        return -1;
     int count = -1;
     QString error;
+    if (m_session && m_session->usesServer()) {
+        QSqlDatabase db;
+        if (m_session->openLocations(db, connectionName, error))
+            count = StartSummaryRepository::countRows(db, QStringLiteral("locations"));
+        DatabaseSession::closeConnection(db, connectionName);
+        return count;
+    }
+    if (path.isEmpty())
+        return -1;
     QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path, error);
     if (db.isOpen()) {
         // the summary only informs: a locked file shows "Not available" after a short wait
