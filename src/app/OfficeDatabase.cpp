@@ -232,8 +232,23 @@ void OfficeDatabase::reopenAtStart()
     const QString connectionString = AppSettings::officeConnection();
     QString password;
     QString keyringError;
-    // without a password from the keyring libpq may still find one (PGPASSFILE), or the server needs none
-    PasswordStore::current().read(PasswordStore::keyFor(connectionString), password, keyringError);
+    const PasswordStore::Result kept =
+        PasswordStore::current().read(PasswordStore::keyFor(connectionString), password, keyringError);
+    if (kept == PasswordStore::Result::Unavailable) {
+        // nothing kept it since the last run: asked again, the files open meanwhile
+        showStartNote(QStringLiteral("No keyring is available on this desktop, so the password of the office "
+                                     "database %1 is asked each time it is opened.")
+                          .arg(ServerConnection::displayName(connectionString)));
+        QTimer::singleShot(0, this, [this] {
+            if (OfficeConnectDialog* dialog = openConnectDialog())
+                dialog->setNote(QStringLiteral("No keyring is available (%1). Type the password; it is kept "
+                                               "only until the program ends.")
+                                    .arg(m_keyringError));
+        });
+        m_keyringError = keyringError;
+        return;
+    }
+    // no password kept: libpq may still find one (PGPASSFILE), or the server needs none
     QString errorText;
     if (connectTo(connectionString, password, errorText))
         return;

@@ -101,4 +101,5 @@ private:
     QSqlDatabase m_watch;
     QTimer m_watchTimer;
     bool m_lost = false;
+    QString m_keyringError;
 };
