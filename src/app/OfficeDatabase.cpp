@@ -90,6 +90,11 @@ OfficeDatabase::OfficeDatabase(QuillmereDesk* window)
 {
     m_watchTimer.setInterval(kWatchIntervalMs);
     connect(&m_watchTimer, &QTimer::timeout, this, &OfficeDatabase::checkConnection);
+    // a file opened any way (Open trips.db, Open Recent, a folder) ends the office database too
+    connect(m_session, &DatabaseSession::tripsFileOpened, this, [this] {
+        if (!m_session->usesServer() && m_useFilesAction && m_useFilesAction->isEnabled())
+            leftForFiles();
+    });
 }
 
 OfficeDatabase::~OfficeDatabase()
@@ -207,9 +212,6 @@ bool OfficeDatabase::useFiles()
         return true;
     if (!mayLeaveTypedWork(QStringLiteral("before going back to the files")))
         return false;
-    closeWatch();
-    m_lock->setLocked(false);
-    AppSettings::rememberFilesInUse();
     if (!m_filesTrips.isEmpty()) {
         m_session->setTripsPath(m_filesTrips);
         m_session->setLocationsPath(m_filesLocations);
@@ -217,12 +219,20 @@ bool OfficeDatabase::useFiles()
         m_session->leaveServer();
         m_session->locateFiles();
     }
-    showStorage();
+    leftForFiles();
     m_window->showStatus(
         m_session->hasTrips()
             ? QStringLiteral("Working on the files on this computer: ") + m_session->tripsPath()
             : QStringLiteral("Working on the files on this computer; no trips.db was found."));
     return true;
+}
+
+void OfficeDatabase::leftForFiles()
+{
+    closeWatch();
+    m_lock->setLocked(false);
+    AppSettings::rememberFilesInUse();
+    showStorage();
 }
 
 void OfficeDatabase::reopenAtStart()

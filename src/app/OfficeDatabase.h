@@ -83,6 +83,8 @@ private:
     void guardWritingButtons();
     bool mayLeaveTypedWork(const QString& before);
     void showStorage();
+    // the session is on the files again: no watch, no lock, the files opened at the next start
+    void leftForFiles();
     void showStartNote(const QString& text);
     void openWatch();
     void closeWatch();

@@ -168,6 +168,7 @@ private slots:
     void aRefusedConnectionKeepsTheDialogAndTheFiles_data();
     void aRefusedConnectionKeepsTheDialogAndTheFiles();
     void aViewerSeesWritingActionsDisabledAndTheServerRefusesASave();
+    void useFilesGoesBackToTheFiles_data();
     void useFilesGoesBackToTheFiles();
     void theRememberedConnectionOpensAtTheNextStart_data();
     void theRememberedConnectionOpensAtTheNextStart();
@@ -368,8 +369,16 @@ void TestOfficeDatabase::aViewerSeesWritingActionsDisabledAndTheServerRefusesASa
     QVERIFY(!save->isEnabled());
 }
 
+void TestOfficeDatabase::useFilesGoesBackToTheFiles_data()
+{
+    QTest::addColumn<bool>("throughMenu");
+    QTest::newRow("File > Use Files on This Computer") << true;
+    QTest::newRow("File > Open Recent with the file") << false;
+}
+
 void TestOfficeDatabase::useFilesGoesBackToTheFiles()
 {
+    QFETCH(bool, throughMenu);
     QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
     OfficeFixture f;
     QVERIFY(f.setUp());
@@ -378,7 +387,10 @@ void TestOfficeDatabase::useFilesGoesBackToTheFiles()
     f.showTrips();
     QVERIFY(listShows(f.tripList(), QStringLiteral("S-1")));
 
-    f.window->findChild<QAction*>(QStringLiteral("useFilesAction"))->trigger();
+    if (throughMenu)
+        f.window->findChild<QAction*>(QStringLiteral("useFilesAction"))->trigger();
+    else
+        f.window->openRecentTrips(filesBefore);
     QCoreApplication::processEvents();
     QVERIFY(!f.session()->usesServer());
     QCOMPARE(f.session()->tripsPath(), filesBefore);
@@ -446,7 +458,6 @@ void TestOfficeDatabase::theRememberedConnectionOpensAtTheNextStart()
     QTest::mouseClick(dialog->connectButton(), Qt::LeftButton);
     QVERIFY2(f.session()->usesServer(), qPrintable(dialog ? dialog->errorLabel()->text() : QString()));
     QVERIFY(f.status().contains(QStringLiteral("No keyring is available")));
-    // only the first run's, none new
     QCOMPARE(fileHolding(f.settings.path(), kPassword), QString());
 }
 
