@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int kConnectTimeoutSeconds = 10;
+
 // A value as libpq reads it: quoted when it holds a blank, a quote or a backslash.
 QString quoted(const QString& value)
 {
@@ -48,6 +50,8 @@ QString OfficeLogin::connectionString() const
     add(QStringLiteral("port"), QString::number(port));
     add(QStringLiteral("dbname"), database);
     add(QStringLiteral("user"), user);
+    // a server that does not answer is said after a while, not waited for without end
+    add(QStringLiteral("connect_timeout"), QString::number(kConnectTimeoutSeconds));
     if (!host.trimmed().startsWith(QLatin1Char('/'))) {
         // the password crosses the network: never without TLS, and the server's name checked when the
         // office gave its certificate authority

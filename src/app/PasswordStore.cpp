@@ -5,10 +5,14 @@
 
 #include <QEventLoop>
 #include <QMap>
+#include <QTimer>
 
 #include <qt6keychain/keychain.h>
 
 namespace {
+
+// long enough for the driver to unlock the keyring when the desktop asks
+constexpr int kKeyringWaitMs = 60000;
 
 PasswordStore*& installed()
 {
@@ -35,14 +39,28 @@ PasswordStore::Result resultOf(const QKeychain::Job& job, QString& errorText)
     }
 }
 
-// QtKeychain answers through the event loop; the caller waits here for that one answer.
-void runToEnd(QKeychain::Job& job)
+// QtKeychain answers through the event loop; the caller waits here for that one answer. False when the
+// keyring gave none in time (a desktop service that hangs must not hold the window for ever).
+bool runToEnd(QKeychain::Job& job)
 {
     job.setAutoDelete(false);
     QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    bool finished = false;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(kKeyringWaitMs, &loop, &QEventLoop::quit);
     job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return finished;
+}
+
+PasswordStore::Result notAnswered(QString& errorText)
+{
+    errorText = QStringLiteral("The keyring did not answer.");
+    return PasswordStore::Result::Unavailable;
 }
 
 } // namespace
@@ -82,7 +100,8 @@ PasswordStore::Result KeyringPasswordStore::read(const QString& key, QString& pa
     job.setKey(key);
     // never the plain file QtKeychain could fall back to: a password belongs in the keyring or in memory
     job.setInsecureFallback(false);
-    runToEnd(job);
+    if (!runToEnd(job))
+        return notAnswered(errorText);
     const Result result = resultOf(job, errorText);
     if (result == Result::Found)
         password = job.textData();
@@ -97,7 +116,8 @@ PasswordStore::Result KeyringPasswordStore::write(const QString& key, const QStr
     job.setKey(key);
     job.setInsecureFallback(false);
     job.setTextData(password);
-    runToEnd(job);
+    if (!runToEnd(job))
+        return notAnswered(errorText);
     return resultOf(job, errorText);
 }
 

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -164,6 +165,7 @@ class TestOfficeDatabase : public QObject
 private slots:
     void connectionTextOfALogin_data();
     void connectionTextOfALogin();
+    void withoutAKeyringThePasswordIsWrittenNowhere();
     void connectingShowsTheServersDataAndKeepsThePasswordInTheKeyring();
     void aRefusedConnectionKeepsTheDialogAndTheFiles_data();
     void aRefusedConnectionKeepsTheDialogAndTheFiles();
@@ -218,10 +220,32 @@ void TestOfficeDatabase::connectionTextOfALogin()
     QCOMPARE(parts.value(QStringLiteral("user")), QStringLiteral("o'neil"));
     QCOMPARE(parts.value(QStringLiteral("sslmode")), sslmode);
     QCOMPARE(parts.value(QStringLiteral("sslrootcert")), sslrootcert);
+    QVERIFY(parts.value(QStringLiteral("connect_timeout")).toInt() > 0);
     const OfficeLogin back = OfficeLogin::fromConnectionString(login.connectionString());
     QCOMPARE(back.host, host);
     QCOMPARE(back.port, 6543);
     QCOMPARE(back.caFile, caFile);
+}
+
+void TestOfficeDatabase::withoutAKeyringThePasswordIsWrittenNowhere()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("A desktop session is there: its keyring is the user's, not one for a test to write into");
+    ScratchSettings settings;
+    KeyringPasswordStore keyring;
+    const QString key = PasswordStore::keyFor(QStringLiteral("host=office.example dbname=fleet user=anna"));
+    QString errorText;
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(keyring.write(key, kPassword, errorText), PasswordStore::Result::Unavailable);
+    QVERIFY(!errorText.isEmpty());
+    QString password;
+    QCOMPARE(keyring.read(key, password, errorText), PasswordStore::Result::Unavailable);
+    QVERIFY(password.isEmpty());
+    QVERIFY(waited.elapsed() < 10000);
+    // no plain file in the keyring's place
+    QCOMPARE(fileHolding(settings.path(), kPassword), QString());
+    QCOMPARE(fileHolding(QDir::homePath(), kPassword), QString());
 }
 
 void TestOfficeDatabase::connectingShowsTheServersDataAndKeepsThePasswordInTheKeyring()
