@@ -1,5 +1,6 @@
 #include "app/OfficeDatabase.h"
 
+#include "app/ConnectionWatch.h"
 #include "app/OfficeConnectDialog.h"
 #include "app/PasswordStore.h"
 #include "app/QuillmereDesk.h"
@@ -24,10 +25,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 
-const QString kWatchConnection = QStringLiteral("office_watch_connection");
 constexpr int kWatchIntervalMs = 5000;
 
 QString viewerReason()
@@ -86,10 +87,10 @@ bool WriteLock::eventFilter(QObject* watched, QEvent* event)
 }
 
 OfficeDatabase::OfficeDatabase(QuillmereDesk* window)
-    : QObject(window), m_window(window), m_session(window->session()), m_lock(new WriteLock(this))
+    : QObject(window), m_window(window), m_session(window->session()), m_lock(new WriteLock(this)),
+      m_watch(new ConnectionWatch(this))
 {
-    m_watchTimer.setInterval(kWatchIntervalMs);
-    connect(&m_watchTimer, &QTimer::timeout, this, &OfficeDatabase::checkConnection);
+    connect(m_watch, &ConnectionWatch::checked, this, &OfficeDatabase::reportCheck);
     // a file opened any way (Open trips.db, Open Recent, a folder) ends the office database too
     connect(m_session, &DatabaseSession::tripsFileOpened, this, [this] {
         if (!m_session->usesServer() && m_useFilesAction && m_useFilesAction->isEnabled())
@@ -193,7 +194,7 @@ bool OfficeDatabase::connectTo(const QString& connectionString, const QString& p
         password.isEmpty()
             ? PasswordStore::Result::Found
             : PasswordStore::current().write(PasswordStore::keyFor(connectionString), password, keyringError);
-    openWatch();
+    openWatch(connectionString, password);
     showStartNote(QString());
     showStorage();
     QString status = QStringLiteral("Connected to the office database ") + m_session->storageName() +
@@ -271,42 +272,43 @@ void OfficeDatabase::reopenAtStart()
     m_window->showStatus(QStringLiteral("The office database could not be opened; working on the files."));
 }
 
-void OfficeDatabase::openWatch()
+void OfficeDatabase::openWatch(const QString& connectionString, const QString& password)
 {
-    QString ignored;
-    m_session->openTrips(m_watch, kWatchConnection, ignored);
     m_lost = false;
-    m_watchTimer.start();
+    m_watch->start(connectionString, password, kWatchIntervalMs);
 }
 
 void OfficeDatabase::closeWatch()
 {
-    m_watchTimer.stop();
-    DatabaseSession::closeConnection(m_watch, kWatchConnection);
+    m_watch->stop();
     m_lost = false;
 }
 
 bool OfficeDatabase::checkConnection()
 {
-    if (!m_session->usesServer())
+    if (!m_session->usesServer() || !m_watch->isRunning())
         return true;
-    QString errorText;
-    if (ServerAccess::stillConnected(m_watch, errorText)) {
+    const QString errorText = m_watch->checkNow();
+    reportCheck(errorText);
+    return errorText.isEmpty();
+}
+
+void OfficeDatabase::reportCheck(const QString& errorText)
+{
+    if (!m_session->usesServer())
+        return;
+    if (errorText.isEmpty()) {
         if (m_lost)
             m_window->showStatus(QStringLiteral("The connection to the office database is back."));
         m_lost = false;
-        return true;
+        return;
     }
     if (!m_lost)
         m_window->showStatus(
             QStringLiteral("Lost the connection to the office database %1: %2 Nothing is saved "
                            "until it is back.")
-                .arg(m_session->storageName(), errorText));
+                .arg(m_session->storageName(), errorText.trimmed()));
     m_lost = true;
-    // tried again at the next look; a new connection that answers means the server is back
-    QString ignored;
-    m_session->openTrips(m_watch, kWatchConnection, ignored);
-    return false;
 }
 
 QString OfficeDatabase::titleSuffix() const

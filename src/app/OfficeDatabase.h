@@ -5,10 +5,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSqlDatabase>
 #include <QString>
-#include <QTimer>
 
+class ConnectionWatch;
 class DatabaseSession;
 
 class QAbstractButton;
@@ -86,8 +85,9 @@ private:
     // the session is on the files again: no watch, no lock, the files opened at the next start
     void leftForFiles();
     void showStartNote(const QString& text);
-    void openWatch();
+    void openWatch(const QString& connectionString, const QString& password);
     void closeWatch();
+    void reportCheck(const QString& errorText);
 
     QuillmereDesk* m_window = nullptr;
     DatabaseSession* m_session = nullptr;
@@ -100,8 +100,7 @@ private:
     // the files open before the office database: where Use Files on This Computer goes back to
     QString m_filesTrips;
     QString m_filesLocations;
-    QSqlDatabase m_watch;
-    QTimer m_watchTimer;
+    ConnectionWatch* m_watch = nullptr;
     bool m_lost = false;
     QString m_keyringError;
 };
