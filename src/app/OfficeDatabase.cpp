@@ -1,6 +1,7 @@
 #include "app/OfficeDatabase.h"
 
 #include "app/ConnectionWatch.h"
+#include "app/DataFolderBar.h"
 #include "app/OfficeConnectDialog.h"
 #include "app/PasswordStore.h"
 #include "app/QuillmereDesk.h"
@@ -329,6 +330,12 @@ void OfficeDatabase::showStorage()
     if (m_readOnlyMark)
         m_readOnlyMark->setVisible(readOnly);
     m_useFilesAction->setEnabled(m_session->usesServer());
+    // the files' own commands and folder say nothing of the office database: its backups are the server's
+    for (const char* name : {"restoreBackupAction", "createDatabasesAction"})
+        if (auto* action = m_window->findChild<QAction*>(QLatin1String(name)))
+            action->setEnabled(!m_session->usesServer());
+    if (m_window->dataFolderBar())
+        m_window->dataFolderBar()->setVisible(!m_session->usesServer());
     m_window->refreshTitle();
     m_window->startScreen()->refreshStartScreen();
 }

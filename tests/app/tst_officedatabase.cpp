@@ -2,6 +2,7 @@
 // password kept in the keyring only, a login that only reads, going back to the files, the connection
 // opened again at the next start, and a connection lost mid-session.
 #include "app/DailyBackup.h"
+#include "app/DataFolderBar.h"
 #include "app/OfficeConnectDialog.h"
 #include "app/OfficeDatabase.h"
 #include "app/PasswordStore.h"
@@ -266,6 +267,10 @@ void TestOfficeDatabase::connectingShowsTheServersDataAndKeepsThePasswordInTheKe
              QStringLiteral("Office database ") + f.officeName());
     QCOMPARE(f.window->startScreen()->tripsValue()->text(), QStringLiteral("1"));
     QVERIFY(f.window->findChild<QAction*>(QStringLiteral("useFilesAction"))->isEnabled());
+    // the files' commands do not pretend to act on the server
+    QVERIFY(!f.window->findChild<QAction*>(QStringLiteral("restoreBackupAction"))->isEnabled());
+    QVERIFY(!f.window->findChild<QAction*>(QStringLiteral("createDatabasesAction"))->isEnabled());
+    QVERIFY(!f.window->dataFolderBar()->isVisibleTo(f.window->startScreen()));
 
     // every page on the server now: the Trips page lists its trip, not the file's
     f.showTrips();
@@ -425,6 +430,8 @@ void TestOfficeDatabase::useFilesGoesBackToTheFiles()
     QVERIFY(listShows(f.tripList(), QStringLiteral("F-1")));
     QVERIFY(!listShows(f.tripList(), QStringLiteral("S-1")));
     QVERIFY(!f.window->findChild<QAction*>(QStringLiteral("useFilesAction"))->isEnabled());
+    QVERIFY(f.window->findChild<QAction*>(QStringLiteral("restoreBackupAction"))->isEnabled());
+    QVERIFY(f.window->dataFolderBar()->isVisibleTo(f.window->startScreen()));
 }
 
 void TestOfficeDatabase::theRememberedConnectionOpensAtTheNextStart_data()
