@@ -84,6 +84,8 @@ OfficeConnectDialog::OfficeConnectDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("officeConnectDialog"));
     setWindowTitle(QStringLiteral("Connect to Office Database"));
+    // wide enough for a server's name, a socket folder or a certificate's path
+    setMinimumWidth(fontMetrics().averageCharWidth() * 64);
     auto* layout = new QVBoxLayout(this);
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("officeNoteLabel"));

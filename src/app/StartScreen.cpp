@@ -292,9 +292,11 @@ void StartScreen::refreshStartScreen()
     m_activity->setText(activityText(m_tripsInUse ? QStringList() : recentActivityLines()));
 
     // a file held by another program is not counted: its trips are not known to be none
-    FirstStartTexts texts = firstStartTexts(onServer ? office : path, m_tripsInUse ? 1 : trips);
-    if (onServer)
-        texts.guide.replace(QStringLiteral(" and back up both files from Settings now and then"), QString());
+    FirstStartTexts texts =
+        firstStartTexts(onServer ? QStringLiteral("the office database ") + m_session->storageName() : path,
+                        m_tripsInUse ? 1 : trips);
+    if (onServer) // the server's backups are its own, not the two files'
+        texts.guide.replace(QStringLiteral(", and back up both files from Settings now and then"), QString());
     m_welcome->setText(texts.welcome);
     m_guide->setText(texts.guide);
 

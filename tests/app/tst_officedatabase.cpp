@@ -266,6 +266,10 @@ void TestOfficeDatabase::connectingShowsTheServersDataAndKeepsThePasswordInTheKe
     QCOMPARE(f.window->startScreen()->databaseValue()->text(),
              QStringLiteral("Office database ") + f.officeName());
     QCOMPARE(f.window->startScreen()->tripsValue()->text(), QStringLiteral("1"));
+    const QString guide = f.window->startScreen()->guideLabel()->text();
+    QVERIFY2(guide.contains(QStringLiteral("kept in the office database")) &&
+                 !guide.contains(QStringLiteral("files")),
+             qPrintable(guide));
     QVERIFY(f.window->findChild<QAction*>(QStringLiteral("useFilesAction"))->isEnabled());
     // the files' commands do not pretend to act on the server
     QVERIFY(!f.window->findChild<QAction*>(QStringLiteral("restoreBackupAction"))->isEnabled());
