@@ -1,6 +1,7 @@
 // The window on an office database: connecting through File > Connect to Office Database..., the
 // password kept in the keyring only, a login that only reads, going back to the files, the connection
 // opened again at the next start, and a connection lost mid-session.
+#include "app/ConnectionWatch.h"
 #include "app/DailyBackup.h"
 #include "app/DataFolderBar.h"
 #include "app/OfficeConnectDialog.h"
@@ -27,12 +28,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -176,6 +179,7 @@ private slots:
     void theRememberedConnectionOpensAtTheNextStart_data();
     void theRememberedConnectionOpensAtTheNextStart();
     void aLostConnectionIsSaidAndASaveFailsWhole();
+    void theWatchLooksByItselfInItsOwnThread();
 };
 
 void TestOfficeDatabase::connectionTextOfALogin_data()
@@ -535,6 +539,30 @@ void TestOfficeDatabase::aLostConnectionIsSaidAndASaveFailsWhole()
     // the server is there still: the next look finds it again
     QVERIFY(f.office()->checkConnection());
     QCOMPARE(f.status(), QStringLiteral("The connection to the office database is back."));
+}
+
+void TestOfficeDatabase::theWatchLooksByItselfInItsOwnThread()
+{
+    QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
+    TestStorage server(TestStorage::Kind::Postgres);
+    QVERIFY(server.isValid());
+    ConnectionWatch watch;
+    QSignalSpy looks(&watch, &ConnectionWatch::checked);
+    watch.start(server.connectionString(), QString(), 20);
+    QTRY_VERIFY(!looks.isEmpty());
+    QCOMPARE(looks.last().at(0).toString(), QString());
+
+    QVERIFY(Fixture::exec(server.trips(),
+                          QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                         "WHERE datname = current_database() AND pid <> pg_backend_pid()")));
+    // a timed look finds the connection gone, and the one after it finds the server again
+    QTRY_VERIFY(std::any_of(looks.cbegin(), looks.cend(),
+                            [](const QList<QVariant>& look) { return !look.at(0).toString().isEmpty(); }));
+    looks.clear();
+    QTRY_VERIFY(!looks.isEmpty() && looks.last().at(0).toString().isEmpty());
+    watch.stop();
+    QVERIFY(!watch.isRunning());
+    QCOMPARE(watch.checkNow(), QString());
 }
 
 QTEST_MAIN(TestOfficeDatabase)
