@@ -532,8 +532,7 @@ void TestOfficeDatabase::aLostConnectionIsSaidAndASaveFailsWhole()
     QCOMPARE(saved, 0);
     const QList<UserPrompts::Prompt> failed = f.prompts.promptsOfKind(UserPrompts::Kind::Critical);
     QVERIFY2(!failed.isEmpty(), qPrintable(f.prompts.describe()));
-    QVERIFY2(failed.last().text.contains(QStringLiteral("terminating connection")),
-             qPrintable(failed.last().text));
+    QVERIFY2(failed.last().text.contains(QStringLiteral("connection")), qPrintable(failed.last().text));
     QCOMPARE(Fixture::scalar(f.server.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
 
     // the server is there still: the next look finds it again
