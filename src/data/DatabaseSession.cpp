@@ -211,6 +211,20 @@ bool DatabaseSession::useServer(const QString& connectionString, const QString& 
     return true;
 }
 
+void DatabaseSession::leaveServer()
+{
+    m_serverConnection.clear();
+    m_serverPassword.clear();
+    if (m_tripsPath.isEmpty())
+        m_readOnlyReason.clear();
+}
+
+void DatabaseSession::keepServerReadOnly(const QString& reason)
+{
+    if (usesServer())
+        m_readOnlyReason = reason;
+}
+
 QString DatabaseSession::storageName() const
 {
     return usesServer() ? ServerConnection::displayName(m_serverConnection) : m_tripsPath;
