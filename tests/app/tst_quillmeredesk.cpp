@@ -84,7 +84,7 @@ private Q_SLOTS:
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(window.navigationList()->item(i)->text(), expected.at(i));
         QCOMPARE(window.pageStack()->count(), 11);
-        QCOMPARE(window.pageStack()->widget(9), window.importPdfPage());
+        QCOMPARE(window.page(9), window.importPdfPage());
         QCOMPARE(window.menuBar()->actions().last()->text(), QStringLiteral("&Help"));
     }
 
@@ -755,7 +755,7 @@ private Q_SLOTS:
             const QString name = window.navigationList()->item(row)->text();
             window.navigationList()->setCurrentRow(row);
             prompts.clear();
-            QWidget* page = window.pageStack()->widget(row);
+            QWidget* page = window.page(row);
             QAction* own = dynamic_cast<PageWithActions*>(page)->action(id);
             if (own) {
                 // only the arrival counts here, not what the page then does
@@ -803,7 +803,7 @@ private Q_SLOTS:
         QuillmereDesk window;
         const auto check = [&window](const char* when) {
             for (int row = 0; row < window.pageStack()->count(); ++row) {
-                QWidget* page = window.pageStack()->widget(row);
+                QWidget* page = window.page(row);
                 for (QTableView* table : page->findChildren<QTableView*>())
                     QVERIFY2(!table->horizontalHeader()->isSortIndicatorShown(),
                              qPrintable(QStringLiteral("%1: %2 %3")
