@@ -269,8 +269,7 @@ private Q_SLOTS:
         }
         QAction* expected = nullptr;
         if (command >= 0)
-            expected = dynamic_cast<PageWithActions*>(window.page(endRow))
-                           ->action(PageAction(command));
+            expected = dynamic_cast<PageWithActions*>(window.page(endRow))->action(PageAction(command));
         QVERIFY(command < 0 || expected);
         std::vector<std::unique_ptr<QSignalSpy>> spies;
         for (const auto& entry : all)
