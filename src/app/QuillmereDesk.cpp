@@ -1,6 +1,7 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
+#include "app/AfterFirstFrame.h"
 #include "app/DailyBackup.h"
 #include "app/DataFolderBar.h"
 #include "app/FirstPaintProbe.h"
@@ -101,7 +102,7 @@ void QuillmereDesk::startUp()
             window->showStatus(text);
     });
     runStartBackup();
-    openDatabasesAtStart();
+    showOpenedFiles();
     restoreWindowState();
 }
 
@@ -359,12 +360,18 @@ void QuillmereDesk::showStatus(const QString& text)
 void QuillmereDesk::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    QTimer::singleShot(0, m_startScreen, &StartScreen::checkFilesInBackground);
-    // the day's set is copied once the window is up, not before it
+    // the files' check and the day's set start once the window's first frame is up, not before it
     if (!m_dailyBackupAsked) {
         m_dailyBackupAsked = true;
         FirstPaintProbe::watchIfAsked(this);
-        QTimer::singleShot(0, this, &QuillmereDesk::startDailyBackup);
+        AfterFirstFrame::run(this, [this] {
+            // the files' schema is read here alone, before any worker reads them
+            offerDataOnlyOnce();
+            m_startScreen->checkFilesInBackground();
+            startDailyBackup();
+        });
+    } else {
+        QTimer::singleShot(0, m_startScreen, &StartScreen::checkFilesInBackground);
     }
     // a message set before the window was visible does not yet cover the label; set it again so
     // the status bar shows the text once, not twice on top of each other
@@ -394,15 +401,29 @@ void QuillmereDesk::openDatabasesAtStart()
 {
     // only the files are found here: each page opens and loads them the first time it is shown
     m_session->locateFiles();
+    showOpenedFiles();
+}
+
+void QuillmereDesk::showOpenedFiles()
+{
     if (!m_session->readOnlyReason().isEmpty())
         showStatus(QStringLiteral("Read-only: ") + m_session->readOnlyReason());
     m_startScreen->refreshStartScreen();
-    QTimer::singleShot(0, this, &QuillmereDesk::offerDataOnlyAtStart);
+    if (m_dataOnlyOffered)
+        QTimer::singleShot(0, this, &QuillmereDesk::offerDataOnlyAtStart);
+    else
+        AfterFirstFrame::run(this, [this] { offerDataOnlyOnce(); });
     if (m_startScreen->tripsInUse()) {
         showStatus(QStringLiteral("trips.db is in use by another program."));
         // said once, after the window is up; the pages try again whenever they are shown
         QTimer::singleShot(0, this, &QuillmereDesk::sayTripsInUse);
     }
+}
+
+void QuillmereDesk::offerDataOnlyOnce()
+{
+    if (!std::exchange(m_dataOnlyOffered, true))
+        offerDataOnlyAtStart();
 }
 
 void QuillmereDesk::offerDataOnlyAtStart()

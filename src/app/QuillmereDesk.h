@@ -43,6 +43,8 @@ public:
     void showStatus(const QString& text);
     void applyUiScale(int percent);
     void openDatabasesAtStart();
+    // what the start screen and the status bar say of the files just placed
+    void showOpenedFiles();
     void onNavigationRowChanged(int row);
     void updateViewPayweekTitle(const QString& payweek);
     // Creates trips.db / locations.db in folder when the program finds none, then opens the pages
@@ -132,6 +134,8 @@ private:
     void sayTripsInUse();
     // A file that holds triggers or views of its own is read-only until only its data is kept.
     void offerDataOnlyAtStart();
+    // the start's offer, made once: after the first frame, before the workers read the files
+    void offerDataOnlyOnce();
     // the pages that hold typed work: asked before a quit or a restore
     QList<PageWithUnsavedChanges*> pagesWithUnsavedChanges() const;
     // the page's title, marked while anything typed is unsaved
@@ -147,6 +151,7 @@ private:
     QString m_startBackupText;
     DailyBackup* m_dailyBackup = nullptr;
     bool m_dailyBackupAsked = false;
+    bool m_dataOnlyOffered = false;
     QString m_pageTitle;
     StartScreen* m_startScreen = nullptr;
     DataFolderBar* m_dataFolderBar = nullptr;

@@ -7,6 +7,7 @@ list(APPEND QM_UI_SOURCES
     app/DailyBackup.h app/DailyBackup.cpp
     app/LazyPages.h app/LazyPages.cpp
     app/FirstPaintProbe.h
+    app/AfterFirstFrame.h
     app/SettingsPage.h app/SettingsPage.cpp
     app/AboutDialog.h app/AboutDialog.cpp
     app/RestoreBackupDialog.h app/RestoreBackupDialog.cpp
