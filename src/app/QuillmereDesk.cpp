@@ -360,13 +360,11 @@ void QuillmereDesk::showStatus(const QString& text)
 void QuillmereDesk::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    // the files' check and the day's set start once the window's first frame is up, not before it
+    // the files' check and the day's set start once the window is up, not before it
     if (!m_dailyBackupAsked) {
         m_dailyBackupAsked = true;
         FirstPaintProbe::watchIfAsked(this);
-        AfterFirstFrame::run(this, [this] {
-            // the files' schema is read here alone, before any worker reads them
-            offerDataOnlyOnce();
+        QTimer::singleShot(0, this, [this] {
             m_startScreen->checkFilesInBackground();
             startDailyBackup();
         });

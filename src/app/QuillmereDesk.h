@@ -134,7 +134,7 @@ private:
     void sayTripsInUse();
     // A file that holds triggers or views of its own is read-only until only its data is kept.
     void offerDataOnlyAtStart();
-    // the start's offer, made once: after the first frame, before the workers read the files
+    // the start's offer, made once the first frame is painted
     void offerDataOnlyOnce();
     // the pages that hold typed work: asked before a quit or a restore
     QList<PageWithUnsavedChanges*> pagesWithUnsavedChanges() const;
