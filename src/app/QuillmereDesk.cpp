@@ -1025,9 +1025,11 @@ void QuillmereDesk::backupAtQuit()
     if (trips.isEmpty() && locations.isEmpty())
         return;
     DatabaseLocator::closeAllSqliteConnections();
+    // a copy of a large file takes seconds: the window says so and stays painted meanwhile
+    showStatus(DailyBackup::quitText());
     bool made = false;
     QString error;
-    if (!DatabaseBackups::backupAtQuit(trips, locations, QDateTime::currentDateTime(), made, error))
+    if (!DailyBackup::backUpAtQuit(trips, locations, QDateTime::currentDateTime(), made, error))
         qWarning("Backup at quit failed: %s", qPrintable(error));
 }
 
