@@ -258,7 +258,9 @@ StartScreen::StartScreen(DatabaseSession* session, QWidget* parent, HealthChecks
             &StartScreen::refreshStartScreen);
     layout->addStretch();
 
-    refreshStartScreen();
+    // the window fills it once its files are placed, not twice at start; a screen on its own shows them now
+    if (!m_deferChecks)
+        refreshStartScreen();
 }
 
 namespace {
