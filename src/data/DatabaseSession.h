@@ -59,6 +59,8 @@ public:
     void leaveServer();
     bool usesServer() const { return !m_serverConnection.isEmpty(); }
     QString serverConnectionString() const { return m_serverConnection; }
+    // for the tools that open their own connection to the same database (a copy, a backup)
+    QString serverPassword() const { return m_serverPassword; }
     // What the window title and the start screen name: the office database, or the trips file's path.
     QString storageName() const;
 

@@ -17,6 +17,8 @@ list(APPEND QM_CORE_SOURCES
     data/ServerConnection.h data/ServerConnection.cpp
     data/ServerAccess.h data/ServerAccess.cpp
     data/StartSummaryRepository.h data/StartSummaryRepository.cpp
+    data/OfficeTransfer.h data/OfficeTransfer.cpp
+    data/ServerBackups.h data/ServerBackups.cpp
     data/StoreLocation.h data/StoreLocation.cpp
 )
 list(APPEND QM_UI_SOURCES
