@@ -62,6 +62,11 @@ bool TransactionScope::commit(QString& errorText)
             return false;
         }
     }
+    // the other windows on the office database learn of the change when, and only if, it commits
+    if (!SqlDialect::of(m_db).sendChangeNotice(m_db, errorText)) {
+        rollback();
+        return false;
+    }
     if (m_db.commit()) {
         m_active = false;
         return true;

@@ -15,6 +15,7 @@ list(APPEND QM_CORE_SOURCES
     data/SqlDialect.h data/SqlDialect.cpp
     data/PostgresSchema.h data/PostgresSchema.cpp
     data/ServerConnection.h data/ServerConnection.cpp
+    data/ChangeNotices.h data/ChangeNotices.cpp
     data/StartSummaryRepository.h data/StartSummaryRepository.cpp
 )
 list(APPEND QM_UI_SOURCES

@@ -1,0 +1,119 @@
+#include "data/ChangeNotices.h"
+
+#include "data/DatabaseLocator.h"
+#include "data/PostgresSchema.h"
+#include "data/SqlDialect.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+
+ChangeNotices::ChangeNotices(QObject* parent)
+    : QObject(parent), m_name(QStringLiteral("quillmere_change_notices_%1").arg(quintptr(this), 0, 16)),
+      m_probe(new QTimer(this))
+{
+    m_probe->setInterval(5000);
+    connect(m_probe, &QTimer::timeout, this, &ChangeNotices::probe);
+}
+
+ChangeNotices::~ChangeNotices()
+{
+    stop();
+}
+
+bool ChangeNotices::listen(const QString& connectionString, const QString& password, const QString& ownWindow,
+                           QString& errorText)
+{
+    stop();
+    m_connectionString = connectionString;
+    m_password = password;
+    m_ownWindow = ownWindow;
+    if (!DatabaseLocator::openServerConnection(m_db, m_name, connectionString, password,
+                                               PostgresSchema::kTripsSchema, errorText))
+        return false;
+    QSqlDriver* driver = m_db.driver();
+    if (!driver->subscribeToNotification(SqlDialect::changeChannel())) {
+        errorText = driver->lastError().text();
+        stop();
+        return false;
+    }
+    connect(driver, &QSqlDriver::notification, this,
+            [this](const QString& name, QSqlDriver::NotificationSource, const QVariant& payload) {
+                received(name, payload);
+            });
+    m_lost = false;
+    if (m_probe->interval() > 0)
+        m_probe->start();
+    return true;
+}
+
+void ChangeNotices::stop()
+{
+    m_probe->stop();
+    if (m_db.isValid() && m_db.driver())
+        disconnect(m_db.driver(), nullptr, this, nullptr);
+    DatabaseLocator::closeNamedConnection(m_db, m_name);
+}
+
+bool ChangeNotices::isListening() const
+{
+    return m_db.isValid() && m_db.isOpen() && !m_lost;
+}
+
+void ChangeNotices::setProbeInterval(int milliseconds)
+{
+    m_probe->setInterval(milliseconds);
+    if (milliseconds <= 0)
+        m_probe->stop();
+    else if (isListening())
+        m_probe->start();
+}
+
+void ChangeNotices::received(const QString& name, const QVariant& payload)
+{
+    if (name != SqlDialect::changeChannel())
+        return;
+    // "schema window": the schema the commit changed, and the window that made it
+    const QString text = payload.toString();
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    const QString schema = space < 0 ? text : text.left(space);
+    const QString window = space < 0 ? QString() : text.mid(space + 1);
+    if (!m_ownWindow.isEmpty() && window == m_ownWindow)
+        return;
+    emit changed(schema);
+}
+
+void ChangeNotices::probe()
+{
+    if (!m_db.isValid() || !m_db.isOpen())
+        return;
+    QSqlQuery query(m_db);
+    if (query.exec(QStringLiteral("SELECT 1"))) {
+        if (m_lost) {
+            m_lost = false;
+            // what others wrote meanwhile went unheard: every page reads again
+            emit changed(PostgresSchema::kTripsSchema);
+            emit changed(PostgresSchema::kLocationsSchema);
+        }
+        return;
+    }
+    const QString reason = query.lastError().text();
+    if (!m_lost) {
+        m_lost = true;
+        emit connectionLost(reason);
+    }
+    // the server may be back: listen again on a new connection, quietly until it is
+    QString errorText;
+    const QString connectionString = m_connectionString;
+    const QString password = m_password;
+    const QString ownWindow = m_ownWindow;
+    if (listen(connectionString, password, ownWindow, errorText)) {
+        emit changed(PostgresSchema::kTripsSchema);
+        emit changed(PostgresSchema::kLocationsSchema);
+    } else {
+        m_lost = true;
+        if (m_probe->interval() > 0)
+            m_probe->start();
+    }
+}
