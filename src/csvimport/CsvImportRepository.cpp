@@ -9,6 +9,7 @@
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/SqlDialect.h"
+#include "data/TransactionScope.h"
 #include "trips/StoredTripFigures.h"
 #include "trips/TripFigures.h"
 
@@ -1371,10 +1372,8 @@ bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const Appl
             errorText;
         return false;
     }
-    if (!db.transaction()) {
-        errorText = db.lastError().text();
+    if (!TransactionScope::begin(db, errorText))
         return false;
-    }
     const auto rollBack = [&db, &result] {
         db.rollback();
         const QString backup = result.backupPath;

@@ -13,7 +13,7 @@ ChangeNotices::ChangeNotices(QObject* parent)
     : QObject(parent), m_name(QStringLiteral("quillmere_change_notices_%1").arg(quintptr(this), 0, 16)),
       m_probe(new QTimer(this))
 {
-    m_probe->setInterval(5000);
+    m_probe->setInterval(1000);
     connect(m_probe, &QTimer::timeout, this, &ChangeNotices::probe);
 }
 
@@ -86,21 +86,22 @@ void ChangeNotices::received(const QString& name, const QVariant& payload)
 
 void ChangeNotices::probe()
 {
-    if (!m_db.isValid() || !m_db.isOpen())
+    if (!m_db.isValid())
         return;
     QSqlQuery query(m_db);
     if (query.exec(QStringLiteral("SELECT 1"))) {
         if (m_lost) {
             m_lost = false;
-            // what others wrote meanwhile went unheard: every page reads again
-            emit changed(PostgresSchema::kTripsSchema);
-            emit changed(PostgresSchema::kLocationsSchema);
+            emit restored();
         }
         return;
     }
-    const QString reason = query.lastError().text();
+    // the driver closes a connection it found broken
+    const QString reason = m_db.isOpen() ? query.lastError().text()
+                                         : QStringLiteral("The connection to the office database was lost.");
     if (!m_lost) {
         m_lost = true;
+        DatabaseLocator::markServerConnectionsLost();
         emit connectionLost(reason);
     }
     // the server may be back: listen again on a new connection, quietly until it is
@@ -109,8 +110,7 @@ void ChangeNotices::probe()
     const QString password = m_password;
     const QString ownWindow = m_ownWindow;
     if (listen(connectionString, password, ownWindow, errorText)) {
-        emit changed(PostgresSchema::kTripsSchema);
-        emit changed(PostgresSchema::kLocationsSchema);
+        emit restored();
     } else {
         m_lost = true;
         if (m_probe->interval() > 0)

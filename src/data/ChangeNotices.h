@@ -24,7 +24,7 @@ public:
     void stop();
     bool isListening() const;
 
-    // How often a quiet listener makes sure the server is still there (0: never).
+    // How often the listener makes sure the server is still there (0: never; a second unless set).
     void setProbeInterval(int milliseconds);
 
 signals:
@@ -32,6 +32,8 @@ signals:
     void changed(const QString& schema);
     // The listening connection went away (the server stopped, the network broke).
     void connectionLost(const QString& reason);
+    // Listening again after a loss: what others wrote meanwhile went unheard.
+    void restored();
 
 private:
     void received(const QString& name, const QVariant& payload);

@@ -31,6 +31,11 @@ DatabaseSession::DatabaseSession(QObject* parent)
     connect(m_tripsLock, &DatabaseFileLock::summoned, this, &DatabaseSession::raiseRequested);
     connect(m_notices, &ChangeNotices::changed, this, &DatabaseSession::changedElsewhere);
     connect(m_notices, &ChangeNotices::connectionLost, this, &DatabaseSession::connectionLost);
+    connect(m_notices, &ChangeNotices::restored, this, [this] {
+        emit connectionRestored();
+        notifyTripsDataChanged(nullptr);
+        notifyLocationsDataChanged(nullptr);
+    });
 }
 
 DatabaseSession::~DatabaseSession()
@@ -227,13 +232,8 @@ void DatabaseSession::changedElsewhere(const QString& schema)
 bool DatabaseSession::markConnection(QSqlDatabase& db, QString& errorText) const
 {
     // the notices of this connection's commits name this window, which is up to date already
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT set_config(?, ?, false)"));
-    query.addBindValue(SqlDialect::windowSetting());
-    query.addBindValue(m_window);
-    if (query.exec())
+    if (DatabaseLocator::keepServerSetting(db, SqlDialect::windowSetting(), m_window, errorText))
         return true;
-    errorText = query.lastError().text();
     closeConnection(db, db.connectionName());
     return false;
 }

@@ -82,6 +82,8 @@ signals:
     // the office database cannot be reached any more (reason: the driver's words); the next action
     // connects again
     void connectionLost(const QString& reason);
+    // the office database can be reached again: connections reconnect, every page reads anew
+    void connectionRestored();
 
 private:
     void keepFilesReadOnly(const QString& reason);
