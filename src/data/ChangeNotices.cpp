@@ -29,28 +29,42 @@ bool ChangeNotices::listen(const QString& connectionString, const QString& passw
     m_connectionString = connectionString;
     m_password = password;
     m_ownWindow = ownWindow;
-    if (!DatabaseLocator::openServerConnection(m_db, m_name, connectionString, password,
+    // a listener that cannot connect yet keeps trying, as one that lost its server does
+    if (m_probe->interval() > 0)
+        m_probe->start();
+    return open(errorText);
+}
+
+bool ChangeNotices::open(QString& errorText)
+{
+    closeConnection();
+    if (!DatabaseLocator::openServerConnection(m_db, m_name, m_connectionString, m_password,
                                                PostgresSchema::kTripsSchema, errorText))
         return false;
     QSqlDriver* driver = m_db.driver();
     if (!driver->subscribeToNotification(SqlDialect::changeChannel())) {
         errorText = driver->lastError().text();
-        stop();
+        closeConnection();
         return false;
     }
     connect(driver, &QSqlDriver::notification, this,
             [this](const QString& name, QSqlDriver::NotificationSource, const QVariant& payload) {
                 received(name, payload);
             });
-    m_lost = false;
-    if (m_probe->interval() > 0)
-        m_probe->start();
     return true;
 }
 
 void ChangeNotices::stop()
 {
     m_probe->stop();
+    m_connectionString.clear();
+    m_password.clear();
+    m_lost = false;
+    closeConnection();
+}
+
+void ChangeNotices::closeConnection()
+{
     if (m_db.isValid() && m_db.driver())
         disconnect(m_db.driver(), nullptr, this, nullptr);
     DatabaseLocator::closeNamedConnection(m_db, m_name);
@@ -86,34 +100,31 @@ void ChangeNotices::received(const QString& name, const QVariant& payload)
 
 void ChangeNotices::probe()
 {
-    if (!m_db.isValid())
+    if (m_connectionString.isEmpty())
         return;
-    QSqlQuery query(m_db);
-    if (query.exec(QStringLiteral("SELECT 1"))) {
-        if (m_lost) {
-            m_lost = false;
-            emit restored();
+    if (m_db.isValid()) {
+        QSqlQuery query(m_db);
+        if (query.exec(QStringLiteral("SELECT 1"))) {
+            if (m_lost) {
+                m_lost = false;
+                emit restored();
+            }
+            return;
         }
-        return;
-    }
-    // the driver closes a connection it found broken
-    const QString reason = m_db.isOpen() ? query.lastError().text()
-                                         : QStringLiteral("The connection to the office database was lost.");
-    if (!m_lost) {
-        m_lost = true;
-        DatabaseLocator::markServerConnectionsLost();
-        emit connectionLost(reason);
+        // the driver closes a connection it found broken
+        const QString reason = m_db.isOpen()
+                                   ? query.lastError().text()
+                                   : QStringLiteral("The connection to the office database was lost.");
+        if (!m_lost) {
+            m_lost = true;
+            DatabaseLocator::markServerConnectionsLost();
+            emit connectionLost(reason);
+        }
     }
     // the server may be back: listen again on a new connection, quietly until it is
     QString errorText;
-    const QString connectionString = m_connectionString;
-    const QString password = m_password;
-    const QString ownWindow = m_ownWindow;
-    if (listen(connectionString, password, ownWindow, errorText)) {
+    if (open(errorText) && m_lost) {
+        m_lost = false;
         emit restored();
-    } else {
-        m_lost = true;
-        if (m_probe->interval() > 0)
-            m_probe->start();
     }
 }

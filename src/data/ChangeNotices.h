@@ -18,9 +18,11 @@ public:
     ~ChangeNotices() override;
 
     // Opens the listening connection and subscribes; any earlier one is closed first. ownWindow is what
-    // this window's connections put in their window setting. False with errorText when it cannot listen.
+    // this window's connections put in their window setting. False with errorText when it cannot listen
+    // now; it tries again at every probe.
     bool listen(const QString& connectionString, const QString& password, const QString& ownWindow,
                 QString& errorText);
+    // Stops listening and forgets the database.
     void stop();
     bool isListening() const;
 
@@ -36,6 +38,8 @@ signals:
     void restored();
 
 private:
+    bool open(QString& errorText);
+    void closeConnection();
     void received(const QString& name, const QVariant& payload);
     void probe();
 

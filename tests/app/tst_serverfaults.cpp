@@ -142,6 +142,7 @@ private slots:
         ScriptedPrompts prompts;
         DatabaseSession session;
         QSignalSpy lost(&session, &DatabaseSession::connectionLost);
+        QSignalSpy restored(&session, &DatabaseSession::connectionRestored);
         QVERIFY(storage.attach(session));
         TripsPage page{&session};
         page.show();
@@ -172,6 +173,8 @@ private slots:
         for (const QVariantList& trip : trips)
             QCOMPARE(trip.at(1).toInt(), kItems);
         DatabaseLocator::closeNamedConnection(db, QStringLiteral("fault_check"));
+        // and the window hears the others again
+        QVERIFY(restored.wait(5000) || restored.count() > 0);
     }
 
     void anImportKilledMidwayIsWholeOrAbsent_data() { killDelays(); }
