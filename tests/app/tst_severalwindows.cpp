@@ -2,7 +2,9 @@
 // without a Refresh, two saves of one trip never overwrite each other silently, and two applies of one
 // import write it once.
 #include "common/TableRoles.h"
+#include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
+#include "data/TransactionScope.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 #include "support/TestStorage.h"
@@ -11,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -111,6 +114,42 @@ private slots:
         QCOMPARE(selected.size(), 1);
         QCOMPARE(table->model()->data(selected.first(), TableRoles::KeyRole).toLongLong(), tripId);
         QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+    }
+
+    void aWindowsOwnCommitTellsOnlyTheOthers()
+    {
+        QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
+        TestStorage storage(TestStorage::Kind::Postgres);
+        QVERIFY(storage.isValid());
+        DatabaseSession mine;
+        DatabaseSession other;
+        QVERIFY(storage.attach(mine));
+        QVERIFY(storage.attach(other));
+        QSignalSpy mineChanged(&mine, &DatabaseSession::tripsDataChanged);
+        QSignalSpy otherChanged(&other, &DatabaseSession::tripsDataChanged);
+        QSignalSpy otherLocations(&other, &DatabaseSession::locationsDataChanged);
+        QSqlDatabase db;
+        QString error;
+        QVERIFY2(mine.openTrips(db, QStringLiteral("own_commit"), error), qPrintable(error));
+        {
+            TransactionScope transaction(db);
+            QVERIFY(transaction.isActive());
+            QVERIFY(Fixture::exec(db, QStringLiteral("INSERT INTO trips (trip_no, payweek) VALUES ('X', "
+                                                     "'01/05/2024')")));
+            QVERIFY(transaction.commit(error));
+        }
+        // a transaction that only read tells nobody
+        {
+            TransactionScope transaction(db);
+            QVERIFY(Fixture::exec(db, QStringLiteral("SELECT count(*) FROM trips")));
+            QVERIFY(transaction.commit(error));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(otherChanged.count(), 1, 1000);
+        QTest::qWait(300);
+        QCOMPARE(otherChanged.count(), 1);
+        QCOMPARE(otherLocations.count(), 0);
+        QCOMPARE(mineChanged.count(), 0);
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("own_commit"));
     }
 
     void twoSavesOfOneTripAtOnceAskTheSecond()
