@@ -30,8 +30,7 @@ bool ChangeNotices::listen(const QString& connectionString, const QString& passw
     m_password = password;
     m_ownWindow = ownWindow;
     // a listener that cannot connect yet keeps trying, as one that lost its server does
-    if (m_probe->interval() > 0)
-        m_probe->start();
+    m_probe->start();
     return open(errorText);
 }
 
@@ -73,15 +72,6 @@ void ChangeNotices::closeConnection()
 bool ChangeNotices::isListening() const
 {
     return m_db.isValid() && m_db.isOpen() && !m_lost;
-}
-
-void ChangeNotices::setProbeInterval(int milliseconds)
-{
-    m_probe->setInterval(milliseconds);
-    if (milliseconds <= 0)
-        m_probe->stop();
-    else if (isListening())
-        m_probe->start();
 }
 
 void ChangeNotices::received(const QString& name, const QVariant& payload)

@@ -18,16 +18,14 @@ public:
     ~ChangeNotices() override;
 
     // Opens the listening connection and subscribes; any earlier one is closed first. ownWindow is what
-    // this window's connections put in their window setting. False with errorText when it cannot listen
-    // now; it tries again at every probe.
+    // this window's connections put in their window setting. Once a second it makes sure the server is
+    // still there (connectionLost, then restored when it is back). False with errorText when it cannot
+    // listen now; it tries again every second.
     bool listen(const QString& connectionString, const QString& password, const QString& ownWindow,
                 QString& errorText);
     // Stops listening and forgets the database.
     void stop();
     bool isListening() const;
-
-    // How often the listener makes sure the server is still there (0: never; a second unless set).
-    void setProbeInterval(int milliseconds);
 
 signals:
     // Another window committed a change to the rows of schema ("trips" or "locations").
