@@ -150,6 +150,17 @@ private slots:
         QCOMPARE(otherLocations.count(), 0);
         QCOMPARE(mineChanged.count(), 0);
         DatabaseLocator::closeNamedConnection(db, QStringLiteral("own_commit"));
+
+        // a location saved reloads the pages on locations, not those on trips
+        QVERIFY2(mine.openLocations(db, QStringLiteral("own_commit"), error), qPrintable(error));
+        {
+            TransactionScope transaction(db);
+            QVERIFY(Fixture::exec(db, QStringLiteral("INSERT INTO locations (code) VALUES ('L1')")));
+            QVERIFY(transaction.commit(error));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(otherLocations.count(), 1, 1000);
+        QCOMPARE(otherChanged.count(), 1);
+        DatabaseLocator::closeNamedConnection(db, QStringLiteral("own_commit"));
     }
 
     void twoSavesOfOneTripAtOnceAskTheSecond()
