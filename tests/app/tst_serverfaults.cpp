@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kPgBin = QStringLiteral("/usr/lib/postgresql/15/bin");
+const QString kPgBin = QStringLiteral(QUILLMERE_PG_BIN);
 constexpr int kItems = 200;
 constexpr int kImportRows = 300;
 
