@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QUuid>
 
 namespace {
@@ -209,7 +210,11 @@ bool DatabaseSession::useServer(const QString& connectionString, const QString& 
     // learns that its data is elsewhere now
     setTripsPath(QString());
     setLocationsPath(QString());
-    listenForChanges();
+    // its own connection is not on the way to the first page: it opens once the window is up
+    QTimer::singleShot(0, this, [this] {
+        if (usesServer())
+            listenForChanges();
+    });
     return true;
 }
 

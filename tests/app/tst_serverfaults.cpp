@@ -2,6 +2,7 @@
 // action is whole or absent, the window says the connection was lost, and the next action after the
 // server is back works. The test runs a cluster of its own, so killing it leaves the shared one alone.
 #include "csvimport/CsvImportRepository.h"
+#include "data/ChangeNotices.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "support/ScriptedPrompts.h"
@@ -147,6 +148,7 @@ private slots:
         TripsPage page{&session};
         page.show();
         QTRY_VERIFY(page.tripsDatabase().isOpen());
+        QTRY_VERIFY(session.changeNotices()->isListening());
         page.findChild<QLineEdit*>(QStringLiteral("tripNumberEdit"))->setText(QStringLiteral("KILLED"));
         page.findChild<QLineEdit*>(QStringLiteral("payweekEdit"))->setText(QStringLiteral("01/05/2024"));
         auto* pay = page.findChild<ItemsEditor*>(QStringLiteral("payItemsGroup"));
@@ -189,6 +191,7 @@ private slots:
         QSqlDatabase db;
         QString error;
         QVERIFY2(session.openTrips(db, QStringLiteral("killed_import"), error), qPrintable(error));
+        QTRY_VERIFY(session.changeNotices()->isListening());
         QList<CsvImportRepository::ImportRow> rows;
         for (int i = 0; i < kImportRows; ++i) {
             CsvImportRepository::ImportRow row;

@@ -2,6 +2,7 @@
 // without a Refresh, two saves of one trip never overwrite each other silently, and two applies of one
 // import write it once.
 #include "common/TableRoles.h"
+#include "data/ChangeNotices.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "data/TransactionScope.h"
@@ -100,6 +101,7 @@ private slots:
         page.openTripById(int(tripId));
         auto* table = page.findChild<QTableView*>(QStringLiteral("tripsTable"));
         QTRY_COMPARE(table->model()->rowCount(), 1);
+        QTRY_VERIFY(session.changeNotices()->isListening());
         auto* linehaul = page.findChild<QLineEdit*>(QStringLiteral("linehaulEdit"));
         linehaul->setText(QStringLiteral("555")); // typed, not saved
 
@@ -128,6 +130,7 @@ private slots:
         QSignalSpy mineChanged(&mine, &DatabaseSession::tripsDataChanged);
         QSignalSpy otherChanged(&other, &DatabaseSession::tripsDataChanged);
         QSignalSpy otherLocations(&other, &DatabaseSession::locationsDataChanged);
+        QTRY_VERIFY(other.changeNotices()->isListening());
         QSqlDatabase db;
         QString error;
         QVERIFY2(mine.openTrips(db, QStringLiteral("own_commit"), error), qPrintable(error));
