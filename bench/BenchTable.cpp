@@ -14,6 +14,7 @@ struct Figure
     QString size;
     double programMs = 0.0;
     double queryMs = 0.0;
+    QString note;
 };
 
 QList<Figure>& figures()
@@ -35,6 +36,17 @@ void record(const QString& operation, const QString& size, double programMs, dou
         }
     }
     figures().append({operation, size, programMs, queryMs});
+}
+
+void recordNote(const QString& operation, const QString& size, const QString& note)
+{
+    for (Figure& figure : figures()) {
+        if (figure.operation == operation && figure.size == size) {
+            figure.note = note;
+            return;
+        }
+    }
+    figures().append({operation, size, 0.0, 0.0, note});
 }
 
 void print()
@@ -64,6 +76,8 @@ void print()
                 if (figure.operation == operation && figure.size == size) {
                     std::printf(" %.2f | %.2f | %.2fx |", figure.programMs, figure.queryMs,
                                 figure.queryMs > 0 ? figure.programMs / figure.queryMs : 0.0);
+                    if (!figure.note.isEmpty())
+                        std::printf(" %s |", qPrintable(figure.note));
                     found = true;
                     break;
                 }

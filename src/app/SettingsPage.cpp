@@ -158,7 +158,24 @@ SettingsPage::SettingsPage(DatabaseSession* session, QWidget* parent) : QWidget(
                            QStringLiteral("importLocationsButton"), databases, locationsRow);
     locationsRow->addStretch();
     databaseLayout->addLayout(locationsRow);
+    auto* filesOnly = new QLabel(QStringLiteral("These work on the database files on this computer only; the "
+                                                "office database is open now."),
+                                 databases);
+    filesOnly->setObjectName(QStringLiteral("filesOnlyLabel"));
+    filesOnly->setWordWrap(true);
+    databaseLayout->addWidget(filesOnly);
     layout->addWidget(databases);
+    // the export and import copy files: on the office database there are none to copy
+    const auto showStorage = [this, filesOnly] {
+        const bool onServer = m_session && m_session->usesServer();
+        filesOnly->setVisible(onServer);
+        for (QPushButton* button :
+             {m_exportTripsButton, m_importTripsButton, m_exportLocationsButton, m_importLocationsButton})
+            button->setEnabled(!onServer);
+    };
+    showStorage();
+    if (m_session)
+        connect(m_session, &DatabaseSession::tripsFileOpened, this, showStorage);
     layout->addStretch();
 
     connect(applyButton, &QPushButton::clicked, this, &SettingsPage::applyScale);

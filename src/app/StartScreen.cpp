@@ -98,24 +98,79 @@ DatabaseFileTransfer::FileHealth cachedHealth(const QString& path, bool trips, Q
 
 } // namespace
 
-// Runs work on a short-lived connection to the session's trips database; the name is always removed.
+namespace {
+
+// On the office database the summary keeps one connection per schema open: each new one costs the server
+// several round trips, and the files' reason for short-lived ones (a file replaced under them) is none there.
+QString serverConnectionName(const StartScreen* screen, bool trips)
+{
+    return QStringLiteral("dashboard_server_%1_%2")
+        .arg(trips ? QStringLiteral("trips") : QStringLiteral("locations"))
+        .arg(quintptr(screen));
+}
+
+void closeServerConnections(const QStringList& names)
+{
+    for (const QString& name : names) {
+        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
+        StoreLocation::closeConnection(db, name);
+    }
+}
+
+// Opens the summary's connection (a short-lived one on a file) and sets its short lock wait.
+bool openSummaryConnection(const StartScreen* screen, const DatabaseSession& session, bool trips,
+                           const QString& fileConnectionName, QSqlDatabase& db)
+{
+    QString error;
+    const StoreLocation store = trips ? session.tripsStore() : session.locationsStore();
+    const QString fileName = trips ? DatabaseLocator::kTripsFileName : DatabaseLocator::kLocationsFileName;
+    if (!session.usesServer()) {
+        if (!store.open(db, fileConnectionName, fileName, error))
+            return false;
+        StartSummaryRepository::waitBrieflyForLocks(db);
+        return true;
+    }
+    const QString name = serverConnectionName(screen, trips);
+    db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false) : QSqlDatabase();
+    if (db.isOpen())
+        return true;
+    if (!store.open(db, name, fileName, error))
+        return false;
+    StartSummaryRepository::waitBrieflyForLocks(db);
+    return true;
+}
+
+void closeSummaryConnection(const DatabaseSession& session, QSqlDatabase& db,
+                            const QString& fileConnectionName)
+{
+    if (session.usesServer())
+        db = QSqlDatabase(); // kept for the next refresh
+    else
+        StoreLocation::closeConnection(db, fileConnectionName);
+}
+
+} // namespace
+
+// Runs work on a connection to the session's trips database: a short-lived one on a file.
 template <typename Work> void StartScreen::withTripsConnection(const QString& connectionName, Work work) const
 {
-    const QString path = m_session ? m_session->tripsPath() : QString();
-    if (path.isEmpty())
+    if (!m_session || !m_session->hasTrips())
         return;
-    QString error;
-    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path, error);
-    if (db.isOpen()) {
-        StartSummaryRepository::waitBrieflyForLocks(db);
+    QSqlDatabase db;
+    if (openSummaryConnection(this, *m_session, true, connectionName, db))
         work(db);
-    }
-    DatabaseLocator::removeShortLivedConnection(db, connectionName);
+    closeSummaryConnection(*m_session, db, connectionName);
 }
 
 StartScreen::StartScreen(DatabaseSession* session, QWidget* parent, HealthChecks checks)
     : QWidget(parent), m_session(session), m_deferChecks(checks == HealthChecks::InWorker)
 {
+    // the server connections go with the screen, and with the storage they were opened on
+    const QStringList serverNames{serverConnectionName(this, true), serverConnectionName(this, false)};
+    connect(this, &QObject::destroyed, [serverNames] { closeServerConnections(serverNames); });
+    if (m_session)
+        connect(m_session, &DatabaseSession::tripsFileOpened, this,
+                [serverNames] { closeServerConnections(serverNames); });
     // a small window scrolls the page instead of squeezing its rows on top of each other
     QVBoxLayout* layout = PageLayout::scrollPage(this, 18, 14, PageLayout::Frame::Flush).layout;
     layout->addWidget(PageLayout::titleLabel(QStringLiteral("Quillmere Trip Organizer"), 8, this));
@@ -257,8 +312,14 @@ QString recoveryLine(const StartScreen::Recovery& recovery)
 
 void StartScreen::refreshStartScreen()
 {
-    const QString path = m_session ? m_session->tripsPath() : QString();
-    m_database->setText(path.isEmpty() ? QStringLiteral("No database open") : QFileInfo(path).fileName());
+    // on the office database the texts name it in place of the files, and nothing is said about files
+    const bool onServer = m_session && m_session->usesServer();
+    const QString path = !m_session ? QString()
+                         : onServer ? m_session->storageName()
+                                    : m_session->tripsPath();
+    m_database->setText(path.isEmpty() ? QStringLiteral("No database open")
+                        : onServer     ? path
+                                       : QFileInfo(path).fileName());
 
     // a file another program holds is not read at all: each query would wait for the lock in turn
     m_tripsInUse = m_session && m_session->tripsHeldByOtherProgram();
@@ -270,9 +331,11 @@ void StartScreen::refreshStartScreen()
 
     const QString payweek = m_tripsInUse ? QString() : latestPayweek().trimmed();
     m_payweek->setText(payweek.isEmpty() ? QStringLiteral("None") : shownValue(payweek));
-    const QString locationsPath = m_session ? m_session->locationsPath() : QString();
-    m_backup->setText(DatabaseBackups::lastBackupText(path, locationsPath));
-    const QString backupFailure = DatabaseBackups::lastFailureText(path, locationsPath);
+    const QString locationsPath = !m_session ? QString() : onServer ? path : m_session->locationsPath();
+    const QString tripsFile = onServer ? QString() : path;
+    const QString locationsFile = onServer ? QString() : locationsPath;
+    m_backup->setText(DatabaseBackups::lastBackupText(tripsFile, locationsFile));
+    const QString backupFailure = DatabaseBackups::lastFailureText(tripsFile, locationsFile);
     m_backupFailure->setText(backupFailure);
     m_backupFailure->setVisible(!backupFailure.isEmpty());
 
@@ -288,8 +351,8 @@ void StartScreen::refreshStartScreen()
     m_missingHint->setVisible(!hint.isEmpty());
 
     // the way back after a failure: said once here, not as a box per page
-    m_recoveries = recoveriesNeeded();
-    if (m_checksStarted)
+    m_recoveries = onServer ? QList<Recovery>() : recoveriesNeeded();
+    if (m_checksStarted && !onServer)
         checkFilesInBackground();
     QStringList recoveryLines;
     bool anyCopy = false;
@@ -455,18 +518,14 @@ int StartScreen::countTableRows(const QString& table) const
 int StartScreen::countLocations() const
 {
     const QString connectionName = QStringLiteral("dashboard_locations_count");
-    const QString path = m_session ? m_session->locationsPath() : QString();
-    if (path.isEmpty())
+    if (!m_session || !m_session->hasLocations())
         return -1;
     int count = -1;
-    QString error;
-    QSqlDatabase db = DatabaseLocator::openShortLivedConnection(connectionName, path, error);
-    if (db.isOpen()) {
-        // the summary only informs: a locked file shows "Not available" after a short wait
-        StartSummaryRepository::waitBrieflyForLocks(db);
+    QSqlDatabase db;
+    // the summary only informs: a locked file shows "Not available" after a short wait
+    if (openSummaryConnection(this, *m_session, false, connectionName, db))
         count = StartSummaryRepository::countRows(db, QStringLiteral("locations"));
-    }
-    DatabaseLocator::removeShortLivedConnection(db, connectionName);
+    closeSummaryConnection(*m_session, db, connectionName);
     return count;
 }
 

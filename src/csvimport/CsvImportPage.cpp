@@ -85,11 +85,10 @@ class ActionConnection
 {
 public:
     ActionConnection() : m_name(kConnectionName + QLatin1Char('_') + QString::number(++s_opened)) {}
-    ~ActionConnection() { DatabaseLocator::removeShortLivedConnection(m_db, m_name); }
-    bool open(const QString& path, QString& errorText)
+    ~ActionConnection() { StoreLocation::closeConnection(m_db, m_name); }
+    bool open(const StoreLocation& trips, QString& errorText)
     {
-        m_db = DatabaseLocator::openShortLivedConnection(m_name, path, errorText);
-        return m_db.isOpen();
+        return trips.open(m_db, m_name, DatabaseLocator::kTripsFileName, errorText);
     }
     QSqlDatabase& db() { return m_db; }
 
@@ -284,6 +283,13 @@ QString CsvImportPage::tripsPath() const
     if (!m_tripsPath.isEmpty())
         return m_tripsPath;
     return m_session ? m_session->tripsPath() : QString();
+}
+
+StoreLocation CsvImportPage::tripsStore() const
+{
+    if (!m_tripsPath.isEmpty() || !m_session)
+        return StoreLocation(m_tripsPath);
+    return m_session->tripsStore();
 }
 
 Kind CsvImportPage::kind() const
@@ -588,12 +594,13 @@ QList<ImportRow> CsvImportPage::currentRows()
     if (kind() == Kind::Trips && m_session && m_session->hasLocations()) {
         // a place that names a stored location stores its code; without locations.db the place as given
         QString error;
-        QSqlDatabase locations = DatabaseLocator::openShortLivedConnection(kLocationsConnectionName,
-                                                                           m_session->locationsPath(), error);
+        QSqlDatabase locations;
         QList<LocationRow> stored;
-        if (locations.isOpen() && LocationsRepository::listLocations(locations, stored, error))
+        if (m_session->locationsStore().open(locations, kLocationsConnectionName,
+                                             DatabaseLocator::kLocationsFileName, error) &&
+            LocationsRepository::listLocations(locations, stored, error))
             resolveStopCodes(rows, locationCodesByName(stored));
-        DatabaseLocator::removeShortLivedConnection(locations, kLocationsConnectionName);
+        StoreLocation::closeConnection(locations, kLocationsConnectionName);
     }
     return rows;
 }
@@ -667,7 +674,8 @@ void CsvImportPage::previewImport()
 {
     if (isReading() || source().rows.isEmpty())
         return;
-    const QString path = tripsPath();
+    const StoreLocation store = tripsStore();
+    const QString path = store.displayName();
     if (path.isEmpty()) {
         UserPrompts::warning(this, QStringLiteral("No Database"),
                              QStringLiteral("Open or create trips.db first."));
@@ -676,7 +684,7 @@ void CsvImportPage::previewImport()
     ActionConnection connection;
     QString error;
     QList<ImportRow> rows;
-    if (!connection.open(path, error) || !runDryRun(connection.db(), rows, error)) {
+    if (!connection.open(store, error) || !runDryRun(connection.db(), rows, error)) {
         UserPrompts::critical(this, QStringLiteral("CSV Dry Run Failed"), error);
         setStatus(QStringLiteral("CSV dry run failed."));
         return;
@@ -702,7 +710,8 @@ void CsvImportPage::applyImport()
 {
     if (isReading() || source().rows.isEmpty())
         return;
-    const QString path = tripsPath();
+    const StoreLocation store = tripsStore();
+    const QString path = store.displayName();
     if (path.isEmpty()) {
         UserPrompts::warning(this, QStringLiteral("No Database"),
                              QStringLiteral("Open or create trips.db first."));
@@ -711,7 +720,7 @@ void CsvImportPage::applyImport()
     ActionConnection connection;
     QString error;
     QList<ImportRow> rows;
-    if (!connection.open(path, error) || !runDryRun(connection.db(), rows, error)) {
+    if (!connection.open(store, error) || !runDryRun(connection.db(), rows, error)) {
         UserPrompts::critical(this, QStringLiteral("CSV Import Failed"), error);
         setStatus(QStringLiteral("CSV import failed; nothing was imported."));
         return;
@@ -746,7 +755,7 @@ void CsvImportPage::applyImport()
         return;
 
     // the house backup before any import; a failed one asks whether to go on without it
-    if (!BackupGuard::backupBefore(this, QStringLiteral("the CSV import"), path,
+    if (!BackupGuard::backupBefore(this, QStringLiteral("the CSV import"), store.path(),
                                    m_session ? m_session->locationsPath() : QString())) {
         setStatus(QStringLiteral("CSV import cancelled; nothing was imported."));
         return;
@@ -781,12 +790,13 @@ void CsvImportPage::reloadExportYears()
 {
     const QString kept = m_exportYearCombo->currentText();
     m_exportYearCombo->clear();
-    const QString path = tripsPath();
+    const StoreLocation store = tripsStore();
+    const QString path = store.displayName();
     if (path.isEmpty())
         return;
     ActionConnection connection;
     QString error;
-    if (!connection.open(path, error))
+    if (!connection.open(store, error))
         return;
     QStringList years;
     if (CsvExport::listExportYears(connection.db(), years, error))
@@ -797,23 +807,25 @@ void CsvImportPage::reloadExportYears()
 
 void CsvImportPage::exportYear()
 {
-    const QString path = tripsPath();
+    const StoreLocation store = tripsStore();
+    const QString path = store.displayName();
     const QString year = m_exportYearCombo->currentText();
     if (path.isEmpty() || year.isEmpty()) {
         UserPrompts::information(this, QStringLiteral("Export Year to CSV"),
                                  QStringLiteral("trips.db holds no trips with a year to export."));
         return;
     }
-    const QString target = UserPrompts::saveFileName(
-        this, QStringLiteral("Export Year to CSV"),
-        QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("trips_%1.csv").arg(year)),
-        QStringLiteral("CSV files (*.csv)"));
+    const QString target =
+        UserPrompts::saveFileName(this, QStringLiteral("Export Year to CSV"),
+                                  QDir(store.isServer() ? QDir::homePath() : QFileInfo(path).absolutePath())
+                                      .filePath(QStringLiteral("trips_%1.csv").arg(year)),
+                                  QStringLiteral("CSV files (*.csv)"));
     if (target.isEmpty())
         return;
     ActionConnection connection;
     QString error;
     CsvExport::ExportedFiles files;
-    if (!connection.open(path, error) ||
+    if (!connection.open(store, error) ||
         !CsvExport::exportYear(connection.db(), year, QFileInfo(target).absolutePath(), files, error)) {
         UserPrompts::critical(this, QStringLiteral("Export Year Failed"), error);
         return;

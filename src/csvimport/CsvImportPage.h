@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/StoreLocation.h"
+
 #include "csvimport/CsvImportRepository.h"
 #include "widgets/PageActions.h"
 
@@ -34,6 +36,8 @@ public:
 
     void setTripsPath(const QString& path) { m_tripsPath = path; }
     QString tripsPath() const;
+    // the file, or the office database, that the import works on
+    StoreLocation tripsStore() const;
 
     // Starts reading the file in the background (a large file asks first); false when it is not read.
     // sourceRead follows every read that starts.

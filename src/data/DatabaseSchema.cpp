@@ -116,11 +116,14 @@ QString distinctKeysCte(QSqlDatabase& db, const QString& name, const QString& ta
     for (const ReadIndex& index : readIndexes(dialect)) {
         if (QLatin1String(index.table) != table || index.expression != key)
             continue;
+        indexed = SqlHelpers::seenBefore(db, QLatin1String(index.name));
         QSqlQuery query(db);
-        if (query.prepare(dialect.indexExistsSql())) {
+        if (!indexed && query.prepare(dialect.indexExistsSql())) {
             query.addBindValue(QLatin1String(index.name));
             query.addBindValue(table);
             indexed = query.exec() && query.next();
+            if (indexed)
+                SqlHelpers::rememberSeen(db, QLatin1String(index.name));
         }
     }
     // walking a key without its index would read the whole table once per payweek

@@ -160,6 +160,21 @@ bool DatabaseSession::openLocations(QSqlDatabase& db, const QString& connectionN
     return DatabaseLocator::openNamedConnection(db, connectionName, m_locationsPath, errorText);
 }
 
+StoreLocation DatabaseSession::tripsStore() const
+{
+    if (usesServer())
+        return StoreLocation::onServer(m_serverConnection, m_serverPassword, PostgresSchema::kTripsSchema);
+    return StoreLocation(m_tripsPath);
+}
+
+StoreLocation DatabaseSession::locationsStore() const
+{
+    if (usesServer())
+        return StoreLocation::onServer(m_serverConnection, m_serverPassword,
+                                       PostgresSchema::kLocationsSchema);
+    return StoreLocation(m_locationsPath);
+}
+
 void DatabaseSession::closeConnection(QSqlDatabase& db, const QString& connectionName)
 {
     DatabaseLocator::closeNamedConnection(db, connectionName);

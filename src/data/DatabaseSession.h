@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataFolder.h"
+#include "data/StoreLocation.h"
 
 #include <QObject>
 #include <QSqlDatabase>
@@ -46,6 +47,9 @@ public:
     bool openTrips(QSqlDatabase& db, const QString& connectionName, QString& errorText) const;
     bool openLocations(QSqlDatabase& db, const QString& connectionName, QString& errorText) const;
     static void closeConnection(QSqlDatabase& db, const QString& connectionName);
+    // The same storage for an operation that opens its own connection: the file, or the server's schema.
+    StoreLocation tripsStore() const;
+    StoreLocation locationsStore() const;
 
     // The office database in place of the files: every connection opened through the session goes to its
     // "trips" or "locations" schema (ServerConnection's connection string, the password beside it, never

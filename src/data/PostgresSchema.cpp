@@ -75,7 +75,11 @@ bool createSchemas(QSqlDatabase& db, QString& errorText)
     QStringList statements{QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + kTripsSchema,
                            QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + kLocationsSchema,
                            QStringLiteral("SET LOCAL search_path TO ") + kTripsSchema};
+    // the server guesses a fixed small share for a condition on an expression it keeps no statistics of:
+    // for the fuel group (nearly every detail row) that guess made the year's fuel a loop over every row
     statements << DatabaseSchema::tripsSchemaStatements(db)
+               << QStringLiteral("CREATE STATISTICS IF NOT EXISTS st_trip_detail_items_group ON "
+                                 "(lower(TRIM(COALESCE(group_name,'')))) FROM trip_detail_items")
                << QStringLiteral("SET LOCAL search_path TO ") + kLocationsSchema
                << DatabaseSchema::locationsSchemaStatements(db);
     for (const QString& statement : statements)

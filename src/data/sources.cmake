@@ -17,6 +17,7 @@ list(APPEND QM_CORE_SOURCES
     data/ServerConnection.h data/ServerConnection.cpp
     data/ChangeNotices.h data/ChangeNotices.cpp
     data/StartSummaryRepository.h data/StartSummaryRepository.cpp
+    data/StoreLocation.h data/StoreLocation.cpp
 )
 list(APPEND QM_UI_SOURCES
 )

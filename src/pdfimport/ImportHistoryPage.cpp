@@ -97,9 +97,34 @@ ImportHistoryPage::ImportHistoryPage(DatabaseSession* session, QWidget* parent)
             if (isVisible())
                 loadHistory();
         };
-        connect(m_session, &DatabaseSession::tripsFileOpened, this, reloadWhileShown);
+        connect(m_session, &DatabaseSession::tripsFileOpened, this, [this, reloadWhileShown] {
+            // the kept connection belongs to the storage that was open
+            DatabaseSession::closeConnection(m_serverDb, serverConnectionName());
+            reloadWhileShown();
+        });
         connect(m_session, &DatabaseSession::tripsDataChanged, this, reloadWhileShown);
     }
+}
+
+ImportHistoryPage::~ImportHistoryPage()
+{
+    DatabaseSession::closeConnection(m_serverDb, serverConnectionName());
+}
+
+QString ImportHistoryPage::serverConnectionName() const
+{
+    return QStringLiteral("import_history_page_%1").arg(quintptr(this));
+}
+
+QList<ImportHistoryEntry> ImportHistoryPage::readHistory(QString& error)
+{
+    if (!m_session || !m_session->usesServer())
+        return ImportHistoryRepository::loadHistory(error, tripsStore());
+    error.clear();
+    // a connection the server dropped reads as closed, and is opened again
+    if (!m_serverDb.isOpen() && !m_session->openTrips(m_serverDb, serverConnectionName(), error))
+        return {};
+    return ImportHistoryRepository::loadHistory(m_serverDb, error);
 }
 
 void ImportHistoryPage::setStatus(const QString& text)
@@ -168,7 +193,7 @@ void ImportHistoryPage::refreshHistory()
 void ImportHistoryPage::loadHistory()
 {
     QString error;
-    m_entries = ImportHistoryRepository::loadHistory(error, tripsPath());
+    m_entries = readHistory(error);
     if (!error.isEmpty()) {
         UserPrompts::warning(this, QStringLiteral("Import History"), error);
         setStatus(QStringLiteral("Could not load import history: ") + error);
@@ -233,7 +258,7 @@ void ImportHistoryPage::deleteSelectedHistoryRow()
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     QString error;
-    if (ImportHistoryRepository::deleteHistoryRow(entry.id, error, tripsPath())) {
+    if (ImportHistoryRepository::deleteHistoryRow(entry.id, error, tripsStore())) {
         setStatus(QStringLiteral("Deleted activity history row ID %1.").arg(entry.id));
         refreshHistory();
     } else {
@@ -245,4 +270,9 @@ void ImportHistoryPage::deleteSelectedHistoryRow()
 QString ImportHistoryPage::tripsPath() const
 {
     return m_session ? m_session->tripsPath() : QString();
+}
+
+StoreLocation ImportHistoryPage::tripsStore() const
+{
+    return m_session ? m_session->tripsStore() : StoreLocation();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "data/StoreLocation.h"
+
 #include "pdfimport/ImportHistoryRepository.h"
 #include "widgets/PageActions.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QWidget>
 
 class DatabaseSession;
@@ -20,6 +23,7 @@ public:
     QAction* action(PageAction id) const override { return m_actions.action(id); }
     // session: the files the page works on; without one, the files near the application
     explicit ImportHistoryPage(DatabaseSession* session, QWidget* parent = nullptr);
+    ~ImportHistoryPage() override;
 
     static QString detailsText(const ImportHistoryEntry& entry);
 
@@ -40,11 +44,19 @@ public Q_SLOTS:
 private:
     PageActions m_actions{this};
     QString tripsPath() const;
+    // the file, or the office database, that the session works on
+    StoreLocation tripsStore() const;
     DatabaseSession* m_session = nullptr;
     int selectedRow() const;
     // Reads the rows again; only the page's own line says how many.
     void loadHistory();
     void setStatus(const QString& text);
+
+    // On the office database the page keeps its connection between refreshes (a new one costs several
+    // round trips); on the files every read opens its own, since a restore may replace the file.
+    QList<ImportHistoryEntry> readHistory(QString& error);
+    QString serverConnectionName() const;
+    QSqlDatabase m_serverDb;
 
     QList<ImportHistoryEntry> m_entries;
     QTableWidget* m_table = nullptr;

@@ -11,16 +11,9 @@
 namespace ImportHistoryRepository {
 namespace {
 
-bool openTrips(QSqlDatabase& db, const QString& connectionName, QString& error, const QString& tripsPath)
+bool openTrips(QSqlDatabase& db, const QString& connectionName, QString& error, const StoreLocation& trips)
 {
-    const QString path =
-        tripsPath.isEmpty() ? DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName) : tripsPath;
-    if (path.isEmpty()) {
-        error = QStringLiteral("trips.db was not found near the application.");
-        return false;
-    }
-    db = DatabaseLocator::openShortLivedConnection(connectionName, path, error);
-    return db.isOpen();
+    return trips.open(db, connectionName, DatabaseLocator::kTripsFileName, error);
 }
 
 QString text(const QSqlQuery& query, int column)
@@ -51,61 +44,76 @@ ImportHistoryEntry entryFrom(const QSqlQuery& query)
     return entry;
 }
 
+bool ensureHistoryTableOn(QSqlDatabase& db, QString& error)
+{
+    QStringList statements{DatabaseSchema::importLogTableStatement()};
+    statements << DatabaseSchema::importLogIndexStatements(false);
+    // on the server only what is missing is made: its logins may not create tables
+    QStringList toRun;
+    if (!DatabaseSchema::statementsToRun(db, statements, toRun, error))
+        return false;
+    for (const QString& statement : std::as_const(toRun)) {
+        QSqlQuery query(db);
+        // the indexes only speed up lookups; the log works without them
+        if (!query.exec(statement) && statement.contains(QLatin1String("CREATE TABLE"))) {
+            error = query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-bool ensureHistoryTable(QString& error, const QString& tripsPath)
+bool ensureHistoryTable(QString& error, const StoreLocation& trips)
 {
     error.clear();
     const QString name = QStringLiteral("import_history_ensure_connection");
     QSqlDatabase db;
-    bool ok = openTrips(db, name, error, tripsPath);
-    if (ok) {
-        QSqlQuery query(db);
-        ok = query.exec(DatabaseSchema::forStorage(db, DatabaseSchema::importLogTableStatement()));
-        if (!ok) {
-            error = query.lastError().text();
-        } else {
-            // the indexes only speed up lookups; the log works without them
-            for (const QString& statement : DatabaseSchema::importLogIndexStatements(false))
-                query.exec(statement);
-        }
-    }
-    DatabaseLocator::removeShortLivedConnection(db, name);
+    const bool ok = openTrips(db, name, error, trips) && ensureHistoryTableOn(db, error);
+    StoreLocation::closeConnection(db, name);
     return ok;
 }
 
-QList<ImportHistoryEntry> loadHistory(QString& error, const QString& tripsPath)
+QList<ImportHistoryEntry> loadHistory(QString& error, const StoreLocation& trips)
 {
     error.clear();
     QList<ImportHistoryEntry> entries;
-    if (!ensureHistoryTable(error, tripsPath))
-        return entries;
     const QString name = QStringLiteral("import_history_load_connection");
     QSqlDatabase db;
-    if (openTrips(db, name, error, tripsPath)) {
-        QSqlQuery query(db);
-        if (query.exec(QStringLiteral("SELECT id, created_at, payweek, truck_number, pdf_name, import_mode, "
-                                      "counts_json, payload_json, source_hash FROM settlement_import_log "
-                                      "ORDER BY id DESC"))) {
-            while (query.next())
-                entries << entryFrom(query);
-        } else {
-            error = query.lastError().text();
-        }
+    if (openTrips(db, name, error, trips))
+        entries = loadHistory(db, error);
+    StoreLocation::closeConnection(db, name);
+    return entries;
+}
+
+QList<ImportHistoryEntry> loadHistory(QSqlDatabase& db, QString& error)
+{
+    error.clear();
+    QList<ImportHistoryEntry> entries;
+    if (!ensureHistoryTableOn(db, error))
+        return entries;
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("SELECT id, created_at, payweek, truck_number, pdf_name, import_mode, "
+                                  "counts_json, payload_json, source_hash FROM settlement_import_log "
+                                  "ORDER BY id DESC"))) {
+        while (query.next())
+            entries << entryFrom(query);
+    } else {
+        error = query.lastError().text();
     }
-    DatabaseLocator::removeShortLivedConnection(db, name);
     return entries;
 }
 
 bool logActivity(const QString& action, const QString& databaseName, const QString& filePath, QString& error,
-                 const QString& tripsPath)
+                 const StoreLocation& trips)
 {
     error.clear();
-    if (!ensureHistoryTable(error, tripsPath))
+    if (!ensureHistoryTable(error, trips))
         return false;
     const QString name = QStringLiteral("database_activity_log_connection");
     QSqlDatabase db;
-    bool ok = openTrips(db, name, error, tripsPath);
+    bool ok = openTrips(db, name, error, trips);
     if (ok) {
         QSqlQuery query(db);
         ok = query.prepare(
@@ -121,22 +129,22 @@ bool logActivity(const QString& action, const QString& databaseName, const QStri
         if (!ok)
             error = query.lastError().text();
     }
-    DatabaseLocator::removeShortLivedConnection(db, name);
+    StoreLocation::closeConnection(db, name);
     return ok;
 }
 
-bool deleteHistoryRow(int id, QString& error, const QString& tripsPath)
+bool deleteHistoryRow(int id, QString& error, const StoreLocation& trips)
 {
     error.clear();
     if (id < 1) {
         error = QStringLiteral("Invalid import history row id.");
         return false;
     }
-    if (!ensureHistoryTable(error, tripsPath))
+    if (!ensureHistoryTable(error, trips))
         return false;
     const QString name = QStringLiteral("import_history_delete_connection");
     QSqlDatabase db;
-    bool ok = openTrips(db, name, error, tripsPath);
+    bool ok = openTrips(db, name, error, trips);
     if (ok) {
         QSqlQuery query(db);
         ok = query.prepare(QStringLiteral("DELETE FROM settlement_import_log WHERE id = ?"));
@@ -145,7 +153,7 @@ bool deleteHistoryRow(int id, QString& error, const QString& tripsPath)
         if (!ok)
             error = query.lastError().text();
     }
-    DatabaseLocator::removeShortLivedConnection(db, name);
+    StoreLocation::closeConnection(db, name);
     return ok;
 }
 

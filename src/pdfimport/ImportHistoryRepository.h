@@ -1,6 +1,9 @@
 #pragma once
 
+#include "data/StoreLocation.h"
+
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
 // One row of settlement_import_log, as the Database Activity History page shows it.
@@ -27,11 +30,14 @@ namespace ImportHistoryRepository {
 
 inline const QString kActivityHash = QStringLiteral("database_activity");
 
-// tripsPath: the file to work on; empty means the trips.db found near the application.
-bool ensureHistoryTable(QString& error, const QString& tripsPath = QString());
-QList<ImportHistoryEntry> loadHistory(QString& error, const QString& tripsPath = QString());
+// trips: the file (or the office database) to work on; an empty path means the trips.db found near the
+// application.
+bool ensureHistoryTable(QString& error, const StoreLocation& trips = {});
+QList<ImportHistoryEntry> loadHistory(QString& error, const StoreLocation& trips = {});
+// The same on a connection the caller keeps open (the page's own on the office database).
+QList<ImportHistoryEntry> loadHistory(QSqlDatabase& db, QString& error);
 bool logActivity(const QString& action, const QString& databaseName, const QString& filePath, QString& error,
-                 const QString& tripsPath = QString());
-bool deleteHistoryRow(int id, QString& error, const QString& tripsPath = QString());
+                 const StoreLocation& trips = {});
+bool deleteHistoryRow(int id, QString& error, const StoreLocation& trips = {});
 
 } // namespace ImportHistoryRepository

@@ -502,7 +502,7 @@ void ImportPdfPage::markStoredRows()
     m_alreadyStored.clear();
     if (m_review.payweek.trimmed().isEmpty() || m_review.rows.isEmpty())
         return;
-    const StoredRows stored = ImportRepository::alreadyStored(m_review, tripsPath());
+    const StoredRows stored = ImportRepository::alreadyStored(m_review, tripsStore());
     // all of them stored: the apply refuses the statement and names the earlier import
     if (stored.rowIds.isEmpty() || stored.rowIds.size() == stored.writableRows)
         return;
@@ -743,7 +743,7 @@ void ImportPdfPage::appendLog(const QStringList& heading, const QStringList& lin
 void ImportPdfPage::previewImport()
 {
     setStatus(QStringLiteral("Running dry-run import preview..."));
-    const ImportResult result = ImportRepository::dryRun(m_review, tripsPath());
+    const ImportResult result = ImportRepository::dryRun(m_review, tripsStore());
     appendLog({QStringLiteral("IMPORT DRY-RUN PREVIEW"), QStringLiteral("----------------------")},
               result.lines);
     if (result.ok) {
@@ -815,7 +815,7 @@ QString ImportPdfPage::confirmationText(const ImportResult& preview) const
 void ImportPdfPage::applyImport()
 {
     setStatus(QStringLiteral("Running final dry-run before import..."));
-    const ImportResult preview = ImportRepository::dryRun(m_review, tripsPath());
+    const ImportResult preview = ImportRepository::dryRun(m_review, tripsStore());
     if (!preview.ok) {
         appendLog(
             {QStringLiteral("FINAL IMPORT PREVIEW BLOCKED"), QStringLiteral("----------------------------")},
@@ -842,7 +842,7 @@ void ImportPdfPage::applyImport()
         return;
     }
     setStatus(QStringLiteral("Applying Fuel/DEF import..."));
-    const ImportResult result = ImportRepository::apply(m_review, tripsPath());
+    const ImportResult result = ImportRepository::apply(m_review, tripsStore());
     if (!result.lines.isEmpty())
         appendLog({QStringLiteral("IMPORT APPLY RESULT"), QStringLiteral("-------------------")},
                   result.lines);
@@ -1095,4 +1095,9 @@ void ImportPdfPage::forgetLayout()
 QString ImportPdfPage::tripsPath() const
 {
     return m_session ? m_session->tripsPath() : QString();
+}
+
+StoreLocation ImportPdfPage::tripsStore() const
+{
+    return m_session ? m_session->tripsStore() : StoreLocation();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/StoreLocation.h"
+
 #include "common/RecordTableModel.h"
 #include "statements/PdfTextExtractor.h"
 #include "statements/SettlementParser.h"
@@ -71,6 +73,8 @@ protected:
 private:
     PageActions m_actions{this};
     QString tripsPath() const;
+    // the file, or the office database, that the session works on
+    StoreLocation tripsStore() const;
     DatabaseSession* m_session = nullptr;
     void setStatus(const QString& text);
     void updateSummary();

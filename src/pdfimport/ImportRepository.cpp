@@ -54,9 +54,11 @@ public:
     OperationConnection(const OperationConnection&) = delete;
     OperationConnection& operator=(const OperationConnection&) = delete;
 
-    bool open(const QString& path, QString& errorText)
+    bool open(const StoreLocation& trips, QString& errorText)
     {
-        return DatabaseLocator::openNamedConnection(m_db, m_name, path, errorText);
+        if (trips.isServer())
+            return trips.open(m_db, m_name, DatabaseLocator::kTripsFileName, errorText);
+        return DatabaseLocator::openNamedConnection(m_db, m_name, trips.path(), errorText);
     }
     QSqlDatabase& db() { return m_db; }
 
@@ -314,16 +316,17 @@ bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const 
     return false;
 }
 
-StoredRows alreadyStored(const SettlementParseResult& result, const QString& tripsPath)
+StoredRows alreadyStored(const SettlementParseResult& result, const StoreLocation& trips)
 {
-    const QString path =
-        tripsPath.isEmpty() ? DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName) : tripsPath;
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    const QString path = trips.isServer() || !trips.path().isEmpty()
+                             ? trips.path()
+                             : DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
+    if (!trips.isServer() && (path.isEmpty() || !QFileInfo::exists(path)))
         return {};
     OperationConnection connection(kPreviewConnection);
     QString errorText;
     // a file that never had an import has no log to find rows in: nothing is created for asking
-    if (!connection.open(path, errorText))
+    if (!connection.open(trips.isServer() ? trips : StoreLocation(path), errorText))
         return {};
     return findStoredRows(connection.db(), result);
 }
@@ -381,7 +384,7 @@ struct Prepared
 
 // The checks that the preview and the import both make before anything is written; prefix names the caller.
 Prepared checkBeforeWrite(const SettlementParseResult& parsed, const QString& prefix,
-                          OperationConnection& connection, const QString& tripsPath)
+                          OperationConnection& connection, const StoreLocation& trips)
 {
     Prepared prepared;
     if (parsed.payweek.trimmed().isEmpty()) {
@@ -398,14 +401,15 @@ Prepared checkBeforeWrite(const SettlementParseResult& parsed, const QString& pr
         prepared.blockedText = prefix + QStringLiteral("no enabled review rows.");
         return prepared;
     }
-    prepared.path =
-        tripsPath.isEmpty() ? DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName) : tripsPath;
+    prepared.path = trips.isServer() || !trips.path().isEmpty()
+                        ? trips.displayName()
+                        : DatabaseLocator::findDatabaseFile(DatabaseLocator::kTripsFileName);
     if (prepared.path.isEmpty()) {
         prepared.blockedText = prefix + QStringLiteral("trips.db was not found near the application.");
         return prepared;
     }
     QString errorText;
-    if (!connection.open(prepared.path, errorText)) {
+    if (!connection.open(trips.isServer() ? trips : StoreLocation(prepared.path), errorText)) {
         prepared.blockedText = prefix + QStringLiteral("could not open trips.db: ") + errorText;
         return prepared;
     }
@@ -424,12 +428,12 @@ Prepared checkBeforeWrite(const SettlementParseResult& parsed, const QString& pr
 
 } // namespace
 
-ImportResult dryRun(const SettlementParseResult& parsed, const QString& tripsPath)
+ImportResult dryRun(const SettlementParseResult& parsed, const StoreLocation& trips)
 {
     ImportResult result;
     OperationConnection connection(kPreviewConnection);
     const Prepared prepared =
-        checkBeforeWrite(parsed, QStringLiteral("Dry-run blocked: "), connection, tripsPath);
+        checkBeforeWrite(parsed, QStringLiteral("Dry-run blocked: "), connection, trips);
     if (!prepared.blockedText.isEmpty())
         return blocked(result, prepared.blockedText);
     QSqlDatabase& db = connection.db();
@@ -597,12 +601,11 @@ bool writeImportLog(QSqlDatabase& db, const SettlementParseResult& parsed, const
 
 } // namespace
 
-ImportResult apply(const SettlementParseResult& parsed, const QString& tripsPath)
+ImportResult apply(const SettlementParseResult& parsed, const StoreLocation& trips)
 {
     ImportResult result;
     OperationConnection connection(kApplyConnection);
-    const Prepared prepared =
-        checkBeforeWrite(parsed, QStringLiteral("Import blocked: "), connection, tripsPath);
+    const Prepared prepared = checkBeforeWrite(parsed, QStringLiteral("Import blocked: "), connection, trips);
     if (!prepared.blockedText.isEmpty())
         return blocked(result, prepared.blockedText);
     QSqlDatabase& db = connection.db();

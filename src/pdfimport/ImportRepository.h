@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/StoreLocation.h"
 #include "statements/SettlementParser.h"
 
 #include <QSqlDatabase>
@@ -44,9 +45,10 @@ QString rowLine(const ReviewRow& row);
 QString reviewSignature(const SettlementParseResult& result);
 QString sourceHash(const SettlementParseResult& result);
 
-// tripsPath: the file to import into; empty means the trips.db found near the application.
-ImportResult dryRun(const SettlementParseResult& result, const QString& tripsPath = QString());
-ImportResult apply(const SettlementParseResult& result, const QString& tripsPath = QString());
+// trips: the file (or the office database) to import into; an empty path means the trips.db found near
+// the application.
+ImportResult dryRun(const SettlementParseResult& result, const StoreLocation& trips = {});
+ImportResult apply(const SettlementParseResult& result, const StoreLocation& trips = {});
 
 bool ensureImportTables(QSqlDatabase& db, QString& errorText);
 int tripIdForTripNumber(QSqlDatabase& db, const QString& tripNo);
@@ -55,7 +57,7 @@ int tripIdForTripNumber(QSqlDatabase& db, const QString& tripNo);
 // write, the statement is refused as a duplicate.
 StoredRows findStoredRows(QSqlDatabase& db, const SettlementParseResult& result);
 // The same through the import's own connection on the trips file; no rows when it cannot be read.
-StoredRows alreadyStored(const SettlementParseResult& result, const QString& tripsPath = QString());
+StoredRows alreadyStored(const SettlementParseResult& result, const StoreLocation& trips = {});
 // true when an earlier import blocks this one; message says which rule and which history row
 bool findDuplicate(QSqlDatabase& db, const SettlementParseResult& result, const QString& sourceHash,
                    const QString& reviewSignature, QString& message);

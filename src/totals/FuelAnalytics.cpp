@@ -71,6 +71,10 @@ bool readTableExists(QSqlDatabase& db, const QString& table, bool& exists, QStri
     errorText.clear();
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
+    if (SqlHelpers::seenBefore(db, table)) {
+        exists = true;
+        return true;
+    }
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!SqlHelpers::execBound(query, SqlDialect::of(db).countTablesNamedSql(true), {table}, errorText))
@@ -78,6 +82,8 @@ bool readTableExists(QSqlDatabase& db, const QString& table, bool& exists, QStri
     if (!query.next())
         return SqlHelpers::fail(query, errorText);
     exists = query.value(0).toInt() > 0;
+    if (exists)
+        SqlHelpers::rememberSeen(db, table);
     return true;
 }
 

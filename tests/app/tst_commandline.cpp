@@ -116,7 +116,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(home.lastOpened() == trips, 20000);
             QVERIFY(QFileInfo::exists(home.dataLocation() + QStringLiteral("/locations.db")));
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lock), 20000);
-            QVERIFY(QDir(home.dataLocation()).exists(QStringLiteral("backups")));
+            // the day's backup is made once the window shows, in a worker
+            QTRY_VERIFY_WITH_TIMEOUT(QDir(home.dataLocation()).exists(QStringLiteral("backups")), 20000);
             stop(program);
         }
         QVERIFY2(filesIn(home.path()).isEmpty(), qPrintable(filesIn(home.path()).join(QLatin1Char(' '))));

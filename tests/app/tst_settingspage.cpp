@@ -1,6 +1,7 @@
 #include "app/SettingsPage.h"
 #include "common/AppSettings.h"
 #include "data/DatabaseLocator.h"
+#include "data/DatabaseSession.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
 
@@ -190,6 +191,34 @@ private Q_SLOTS:
         QCOMPARE(prompts.last().title, QStringLiteral("Export Locations Database Failed"));
         QCOMPARE(prompts.last().text, QStringLiteral("locations.db is not open or could not be found."));
         QVERIFY(!QFileInfo::exists(empty.filePath(QStringLiteral("copy.db"))));
+    }
+
+    // the file copies have no files to copy on the office database: the page says so and offers none, and
+    // gives them back once the files are open again
+    void fileCopiesAreForFilesOnly()
+    {
+        TestDatabases files;
+        DatabaseSession session;
+        session.setTripsPath(files.tripsPath());
+        session.setLocationsPath(files.locationsPath());
+        SettingsPage page(&session);
+        page.show();
+        const char* const buttons[] = {"exportTripsButton", "importTripsButton", "exportLocationsButton",
+                                       "importLocationsButton"};
+        auto* note = page.findChild<QLabel*>(QStringLiteral("filesOnlyLabel"));
+        QVERIFY(note);
+        QVERIFY(!note->isVisible());
+        QString error;
+        QVERIFY2(
+            session.useServer(QStringLiteral("host=office.example dbname=fleet user=anna"), QString(), error),
+            qPrintable(error));
+        QVERIFY(note->isVisible());
+        for (const char* name : buttons)
+            QVERIFY2(!page.findChild<QPushButton*>(QString::fromLatin1(name))->isEnabled(), name);
+        session.setTripsPath(files.tripsPath());
+        QVERIFY(!note->isVisible());
+        for (const char* name : buttons)
+            QVERIFY2(page.findChild<QPushButton*>(QString::fromLatin1(name))->isEnabled(), name);
     }
 
     void importReplacesWithABackupAndLogsIt()

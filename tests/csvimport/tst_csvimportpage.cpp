@@ -7,6 +7,7 @@
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/TestStorage.h"
 #include "support/ViewCells.h"
 
 #include <QAbstractItemModel>
@@ -27,6 +28,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -367,34 +369,48 @@ void TestCsvImportPage::tripsSheetThenCardExportNeedNoHandWork()
 
 void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow_data()
 {
+    // on the files and on the office database: the page's connections go where the session works
+    StorageRows::addKindColumn();
     QTest::addColumn<int>("duplicates");
     QTest::addColumn<QString>("question");
     QTest::addColumn<int>("stored");
-    QTest::newRow("skip")
-        << 0
-        << "Add 1 rows from lines.csv to trips.db?\n\n1 rows already stored are skipped.\n\n1 "
-           "refused rows are left out; the grid says why.\n\nA backup of the databases is made first."
-        << 2;
-    QTest::newRow("add")
-        << 1
-        << "Add 2 rows from lines.csv to trips.db?\n\n1 rows already stored are added again.\n\n1 "
-           "refused rows are left out; the grid says why.\n\nA backup of the databases is made first."
-        << 3;
+    StorageRows::add("skip", [](QTestData& row) {
+        row << 0
+            << QStringLiteral(
+                   "Add 1 rows from lines.csv to trips.db?\n\n1 rows already stored are skipped.\n\n1 "
+                   "refused rows are left out; the grid says why.\n\nA backup of the databases is made "
+                   "first.")
+            << 2;
+    });
+    StorageRows::add("add", [](QTestData& row) {
+        row << 1
+            << QStringLiteral(
+                   "Add 2 rows from lines.csv to trips.db?\n\n1 rows already stored are added again.\n\n1 "
+                   "refused rows are left out; the grid says why.\n\nA backup of the databases is made "
+                   "first.")
+            << 3;
+    });
 }
 
 void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow()
 {
+    QFETCH(TestStorage::Kind, kind);
     QFETCH(int, duplicates);
     QFETCH(QString, question);
     QFETCH(int, stored);
-    TestDatabases db;
+    QM_REQUIRE_STORAGE(kind);
+    TestStorage storage(kind);
+    QVERIFY(storage.isValid());
+    DatabaseSession session;
+    QVERIFY(storage.attach(session));
+    QSqlDatabase& trips = storage.trips();
     Fixture::insertRow(
-        db.trips(), QStringLiteral("settlement_non_trip_items"),
+        trips, QStringLiteral("settlement_non_trip_items"),
         {{"settlement_date", "01/05/2024"}, {"kind", "expense"}, {"name", "ELD Fee"}, {"amount", 14.95}});
-    CsvImportPage page(nullptr);
-    page.setTripsPath(db.tripsPath());
+    QTemporaryDir files;
+    CsvImportPage page(&session);
     QVERIFY(load(page, Fixture::writeFileIn(
-                           db.dir(), QStringLiteral("lines.csv"),
+                           files.path(), QStringLiteral("lines.csv"),
                            "Payweek\tKind\tName\tAmount\n01/05/2024\texpense\tELD Fee\t$14.95\n"
                            "01/05/2024\texpense\tInsurance\t265\n01/05/2024\t\tCash Advance\t100\n")));
     QCOMPARE(page.kind(), Kind::SettlementLines);
@@ -407,16 +423,14 @@ void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow()
     QCOMPARE(prompts.last().title, QStringLiteral("Apply CSV Import"));
     QCOMPARE(prompts.last().text, question);
     QCOMPARE(applied.count(), 0);
-    QCOMPARE(
-        Fixture::scalar(db.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items")).toInt(),
-        1);
+    QCOMPARE(Fixture::scalar(trips, QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items")).toInt(),
+             1);
 
     prompts.answer(QMessageBox::Yes);
     QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("applyButton")), Qt::LeftButton);
     QCOMPARE(applied.count(), 1);
-    QCOMPARE(
-        Fixture::scalar(db.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items")).toInt(),
-        stored);
+    QCOMPARE(Fixture::scalar(trips, QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items")).toInt(),
+             stored);
     QCOMPARE(page.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
              QStringLiteral("CSV import added %1 rows.").arg(stored - 1));
 }

@@ -1,5 +1,6 @@
 #include "data/DatabaseSchema.h"
 #include "data/SqlDialect.h"
+#include "data/SqlHelpers.h"
 
 #include "support/TestStorage.h"
 
@@ -39,6 +40,20 @@ private:
         return texts;
     }
 private Q_SLOTS:
+    // a file's tables may change under a connection (another program, a data-only clean-up): what was
+    // seen on it is asked again, never remembered
+    void aFilesDroppedTableIsNoLongerFound()
+    {
+        TestStorage storage(TestStorage::Kind::Sqlite);
+        QVERIFY(storage.isValid());
+        QSqlDatabase& db = storage.trips();
+        QVERIFY(SqlHelpers::tableExists(db, QStringLiteral("settlement_import_log")));
+        QSqlQuery drop(db);
+        QVERIFY(drop.exec(QStringLiteral("DROP TABLE settlement_import_log")));
+        QVERIFY(!SqlHelpers::seenBefore(db, QStringLiteral("settlement_import_log")));
+        QVERIFY(!SqlHelpers::tableExists(db, QStringLiteral("settlement_import_log")));
+    }
+
     // A figure summed in SQL must equal the figure read in C++: the full double survives, text digits
     // read as their number, and NULL is 0 (or stays NULL where a missing figure must show as missing).
     void numberKeepsTheStoredDouble_data()

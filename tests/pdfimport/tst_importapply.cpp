@@ -1,5 +1,6 @@
 #include "pdfimport/ImportRepository.h"
 #include "statements/SettlementParser.h"
+#include "support/TestStorage.h"
 #include "totals/PayTotalsRepository.h"
 #include "trips/TripsPageFixture.h"
 
@@ -95,30 +96,37 @@ private Q_SLOTS:
         QCOMPARE(rows(f.db(), QString::fromLatin1(kCostItems), {trip}), costs);
     }
 
-    // An import that would write nothing says so, records nothing, and so blocks no later import.
+    // An import that would write nothing says so, records nothing, and so blocks no later import; on the
+    // files and on the office database alike.
+    void emptyImportRecordsNothing_data() { StorageRows::bothStorages(); }
     void emptyImportRecordsNothing()
     {
-        TestDatabases dbs;
-        WorkingDirectory cwd(dbs.dir());
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
+        TestStorage storage(kind);
+        QVERIFY(storage.isValid());
+        DatabaseSession session;
+        QVERIFY(storage.attach(session));
+        const StoreLocation trips = session.tripsStore();
         const SettlementParseResult parsed = statement();
-        const ImportResult preview = ImportRepository::dryRun(parsed);
+        const ImportResult preview = ImportRepository::dryRun(parsed, trips);
         QVERIFY(!preview.ok);
         QCOMPARE(preview.message,
                  QStringLiteral("Dry-run blocked: the import would write nothing, because no enabled "
                                 "row belongs to a stored trip. Save the trips first (Trips page), "
                                 "then scan the PDF again."));
-        const ImportResult empty = ImportRepository::apply(parsed);
+        const ImportResult empty = ImportRepository::apply(parsed, trips);
         QVERIFY(!empty.ok);
         QVERIFY(empty.message.startsWith(QStringLiteral("Import blocked: the import would write nothing")));
-        QCOMPARE(scalar(dbs.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_import_log")).toInt(),
-                 0);
+        QCOMPARE(
+            scalar(storage.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_import_log")).toInt(), 0);
 
-        insertTrip(dbs.trips(), QStringLiteral("1234567"), kPayweek);
-        const ImportResult real = ImportRepository::apply(parsed);
+        insertTrip(storage.trips(), QStringLiteral("1234567"), kPayweek);
+        const ImportResult real = ImportRepository::apply(parsed, trips);
         QVERIFY2(real.ok, qPrintable(real.message));
         QCOMPARE(real.fuelDetailRows, 3);
 
-        const ImportResult again = ImportRepository::apply(parsed);
+        const ImportResult again = ImportRepository::apply(parsed, trips);
         QVERIFY(!again.ok);
         QVERIFY2(again.message.endsWith(
                      QStringLiteral("If the fuel rows of that import are no longer in the trips, "

@@ -2,6 +2,7 @@
 #include "pdfimport/ImportHistoryRepository.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/TestStorage.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -313,6 +314,45 @@ private Q_SLOTS:
         QCOMPARE(prompts.last().kind, UserPrompts::Kind::Information);
         QCOMPARE(prompts.last().title, QStringLiteral("Database Activity History"));
         QCOMPARE(prompts.last().text, QStringLiteral("Select an activity row first."));
+    }
+
+    // the page and the log reach the session's storage: the files, or the office database
+    void pageLogsListsAndDeletesOnTheSessionsStorage_data() { StorageRows::bothStorages(); }
+    void pageLogsListsAndDeletesOnTheSessionsStorage()
+    {
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
+        TestStorage storage(kind);
+        QVERIFY(storage.isValid());
+        DatabaseSession session;
+        QVERIFY(storage.attach(session));
+        const qint64 pdf =
+            insertLogRow(storage.trips(), QStringLiteral("9f86d081"), QStringLiteral("fuel_def_only"),
+                         QStringLiteral("T-100"), QStringLiteral("week1.pdf"));
+        QString error;
+        QVERIFY2(ImportHistoryRepository::logActivity(QStringLiteral(" Export "), QStringLiteral("trips.db"),
+                                                      QStringLiteral("/b/trips_backup.db"), error,
+                                                      session.tripsStore()),
+                 qPrintable(error));
+
+        ScriptedPrompts prompts;
+        ImportHistoryPage page(&session);
+        page.refreshHistory();
+        QTableWidget* table = page.table();
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(cell(table, 0, 2), QStringLiteral("Export")); // the newest first, trimmed
+        QCOMPARE(cell(table, 0, 4), QStringLiteral("/b/trips_backup.db"));
+        QCOMPARE(cell(table, 1, 0), QString::number(pdf));
+
+        prompts.answer(QMessageBox::Yes);
+        QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("deleteButton")), Qt::LeftButton);
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(cell(table, 0, 0), QString::number(pdf));
+        QCOMPARE(
+            Fixture::scalar(storage.trips(), QStringLiteral("SELECT COUNT(*) FROM settlement_import_log"))
+                .toInt(),
+            1);
+        QCOMPARE(prompts.prompts().size(), 1);
     }
 };
 

@@ -1,5 +1,9 @@
+#include "app/StartScreen.h"
 #include "demo/DemoData.h"
+#include "locations/LocationsPage.h"
+#include "pdfimport/ImportHistoryPage.h"
 #include "reports/ReportsPage.h"
+#include "settlements/EditSettlementPage.h"
 #include "settlements/ViewPayweekPage.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestStorage.h"
@@ -9,6 +13,9 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 
@@ -30,8 +37,9 @@ QString tableText(const QAbstractItemView* view)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Everything the four reading pages show for the demo data, through their own connections on the
-// session's storage: every trip of the list, every payweek's summary, every year's totals and reports.
+// Everything the reading pages show for the demo data, through their own connections on the session's
+// storage: every trip of the list, every payweek's summary, every year's totals and reports, every week's
+// settlement lines and APR, the locations, the activity history and the start screen's summary.
 QStringList pageTexts(DatabaseSession& session)
 {
     QStringList texts;
@@ -81,12 +89,47 @@ QStringList pageTexts(DatabaseSession& session)
             }
         }
     }
+    {
+        EditSettlementPage page{&session};
+        if (!page.connection()->ensureOpen())
+            return {QStringLiteral("Edit Settlement did not open")};
+        auto* selector = page.findChild<QComboBox*>(QStringLiteral("payweekSelector"));
+        auto* summary = page.findChild<QLabel*>(QStringLiteral("summaryLabel"));
+        auto* apr = page.findChild<QDoubleSpinBox*>(QStringLiteral("aprBox"));
+        for (int i = 0; selector && summary && i < selector->count(); ++i) {
+            selector->setCurrentIndex(i);
+            page.refreshItems();
+            texts << selector->itemText(i) + QLatin1Char('\n') + summary->text() + QLatin1Char('\n') +
+                         (apr ? apr->text() : QString()) + QLatin1Char('\n') +
+                         tableText(page.findChild<QAbstractItemView*>(QStringLiteral("itemsTable")));
+        }
+    }
+    {
+        LocationsPage page{&session};
+        if (!page.connection()->ensureOpen())
+            return {QStringLiteral("Locations did not open")};
+        texts << tableText(page.findChild<QAbstractItemView*>(QStringLiteral("locationsTable")));
+    }
+    {
+        ImportHistoryPage page{&session};
+        page.refreshHistory();
+        texts << tableText(page.table());
+    }
+    {
+        // the database's own name differs between the two: the figures below it do not
+        StartScreen screen{&session};
+        screen.refreshStartScreen();
+        for (const char* name : {"tripsValue", "locationsValue", "payweekValue", "activityValue"}) {
+            const auto* label = screen.findChild<QLabel*>(QString::fromLatin1(name));
+            texts << QString::fromLatin1(name) + QLatin1Char('=') + (label ? label->text() : QString());
+        }
+    }
     return texts;
 }
 
 } // namespace
 
-// The pages the driver reads his figures on show the same texts for the demo data on the SQLite files
+// Every page the driver reads his figures on shows the same texts for the demo data on the SQLite files
 // and on the office database.
 class TestPageStorages : public QObject
 {

@@ -2,6 +2,7 @@
 #include "totals/PayTotalsRepository.h"
 
 #include "ReportFixtures.h"
+#include "support/TestStorage.h"
 
 #include <QTest>
 
@@ -63,33 +64,39 @@ private Q_SLOTS:
             QVERIFY(Fixture::exec(fx.trips(), QStringLiteral("ROLLBACK")));
     }
 
+    void yearsAreTheLastFourCharacters_data() { StorageRows::bothStorages(); }
     void yearsAreTheLastFourCharacters()
     {
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
         QString reportError;
-        TestDatabases fx;
+        TestStorage fx(kind);
+        QVERIFY(fx.isValid());
         QSqlDatabase& db = fx.trips();
         for (const QString& payweek :
              {QStringLiteral("01/03/2025"), QStringLiteral(" 1/10/2025 "), QStringLiteral("12/27/2024"),
               QStringLiteral(""), QStringLiteral("   "), QStringLiteral("12/28/2024")})
             Fixture::insertTrip(db, QStringLiteral("T"), payweek);
-        BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
         QStringList years;
-        QVERIFY2(ReportsRepository::listReportYears(borrowed.db(), years, reportError),
-                 qPrintable(reportError));
+        QVERIFY2(ReportsRepository::listReportYears(db, years, reportError), qPrintable(reportError));
         QCOMPARE(years, (QStringList{QStringLiteral("2024"), QStringLiteral("2025")}));
         ReportData report;
-        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral(" 2025 "),
-                                                 QStringLiteral("miles"), report, reportError),
+        QVERIFY2(ReportsRepository::weeklyReport(db, QStringLiteral(" 2025 "), QStringLiteral("miles"),
+                                                 report, reportError),
                  qPrintable(reportError));
         QCOMPARE(report.payweeks, (QStringList{QStringLiteral("01/03/2025"), QStringLiteral("1/10/2025")}));
         for (const QList<double>& values : report.series)
             QCOMPARE(values.size(), report.payweeks.size());
     }
 
+    void costPerMileWeeks_data() { StorageRows::bothStorages(); }
     void costPerMileWeeks()
     {
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
         QString reportError;
-        TestDatabases fx;
+        TestStorage fx(kind);
+        QVERIFY(fx.isValid());
         QSqlDatabase& db = fx.trips();
         // week 1: two trips, 800 miles, 1900 trip revenue of which 400 are pay items, net 700; the week's
         // settlement lines add 100 revenue and 40 expense
@@ -114,11 +121,10 @@ private Q_SLOTS:
         // week 3: no miles at all
         addReportTrip(db, QStringLiteral("D"), QStringLiteral("01/17/2025"), 0, 250,
                       {{QStringLiteral("total_cost"), 150.0}, {QStringLiteral("net_revenue"), 100.0}});
-        BorrowedConnection borrowed(kTripsConnection, fx.tripsPath());
 
         ReportData cpm;
-        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"),
-                                                 QStringLiteral("cpms"), cpm, reportError),
+        QVERIFY2(ReportsRepository::weeklyReport(db, QStringLiteral("2025"), QStringLiteral("cpms"), cpm,
+                                                 reportError),
                  qPrintable(reportError));
         QCOMPARE(cpm.payweeks.size(), 3);
         // trip revenue counts the pay items, as Totals' Trip Revenue does; total and net add the
@@ -127,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(cpm.series.value(QStringLiteral("Total Revenue CPM")), (QList<double>{2.5, 2.0, 0.0}));
         QCOMPARE(cpm.series.value(QStringLiteral("Net Revenue CPM")), (QList<double>{0.95, 1.0, 0.0}));
         const PayTotalsRepository::PayTotals week1 =
-            PayTotalsRepository::payweekTotals(borrowed.db(), QStringLiteral("01/03/2025"));
+            PayTotalsRepository::payweekTotals(db, QStringLiteral("01/03/2025"));
         QCOMPARE(cpm.series.value(QStringLiteral("Total Revenue CPM")).first(), week1.cpmTotalRevenue);
         QCOMPARE(cpm.series.value(QStringLiteral("Net Revenue CPM")).first(), week1.cpmNetRevenue);
         // the week without miles adds nothing to the weighted sums
@@ -138,16 +144,16 @@ private Q_SLOTS:
             QCOMPARE(cpm.weightedDenominators.value(name), 1250.0);
 
         ReportData miles;
-        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"),
-                                                 QStringLiteral("miles"), miles, reportError),
+        QVERIFY2(ReportsRepository::weeklyReport(db, QStringLiteral("2025"), QStringLiteral("miles"), miles,
+                                                 reportError),
                  qPrintable(reportError));
         QCOMPARE(miles.series.value(QStringLiteral("Total Miles")), (QList<double>{800.0, 450.0, 0.0}));
         QCOMPARE(miles.series.value(QStringLiteral("Loaded Miles")), (QList<double>{0.0, 400.0, 0.0}));
         QVERIFY(miles.weightedNumerators.isEmpty());
 
         ReportData money;
-        QVERIFY2(ReportsRepository::weeklyReport(borrowed.db(), QStringLiteral("2025"),
-                                                 QStringLiteral("other"), money, reportError),
+        QVERIFY2(ReportsRepository::weeklyReport(db, QStringLiteral("2025"), QStringLiteral("other"), money,
+                                                 reportError),
                  qPrintable(reportError));
         // the stored net is reported as it is, not recomputed from revenue and cost
         QCOMPARE(money.series.value(QStringLiteral("Net Revenue")), (QList<double>{700.0, 450.0, 100.0}));

@@ -8,7 +8,9 @@
 #include "SettlementFixtures.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/TestStorage.h"
 #include "support/ViewCells.h"
+#include "widgets/PageConnection.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -35,6 +37,14 @@ struct PageUnderTest
                          [this](const QString& text) { statuses << text; });
         if (open)
             page.openTripsDatabase(dbs.tripsPath());
+    }
+    // the page on the session's storage: the files, or the office database
+    explicit PageUnderTest(TestStorage& storage)
+    {
+        QObject::connect(&page, &EditSettlementPage::statusMessage, &page,
+                         [this](const QString& text) { statuses << text; });
+        if (storage.attach(pageSession))
+            page.connection()->ensureOpen();
     }
     template <typename T> T* child(const char* name)
     {
@@ -156,18 +166,24 @@ private Q_SLOTS:
 
     void insertReadsAmount_data()
     {
+        StorageRows::addKindColumn();
         QTest::addColumn<QString>("typed");
         QTest::addColumn<double>("stored");
-        QTest::newRow("grouped 1,250.00") << "1,250.00" << 1250.0;
-        QTest::newRow("dollar $-40") << "$-40" << -40.0;
-        QTest::newRow("empty is 0") << "" << 0.0;
-        QTest::newRow("accounting negative") << "(12.30)" << -12.3;
+        StorageRows::add("grouped 1,250.00",
+                         [](QTestData& row) { row << QStringLiteral("1,250.00") << 1250.0; });
+        StorageRows::add("dollar $-40", [](QTestData& row) { row << QStringLiteral("$-40") << -40.0; });
+        StorageRows::add("empty is 0", [](QTestData& row) { row << QString() << 0.0; });
+        StorageRows::add("accounting negative",
+                         [](QTestData& row) { row << QStringLiteral("(12.30)") << -12.3; });
     }
     void insertReadsAmount()
     {
+        QFETCH(TestStorage::Kind, kind);
         QFETCH(QString, typed);
         QFETCH(double, stored);
-        TestDatabases dbs;
+        QM_REQUIRE_STORAGE(kind);
+        TestStorage dbs(kind);
+        QVERIFY(dbs.isValid());
         Fixture::insertTrip(dbs.trips(), QStringLiteral("1"), QStringLiteral("01/12/2024"));
         Fixture::insertTrip(dbs.trips(), QStringLiteral("2"), QStringLiteral("01/05/2024"));
         ScriptedPrompts prompts;
@@ -796,9 +812,13 @@ private Q_SLOTS:
             0);
     }
 
+    void aprLoadsAndSaves_data() { StorageRows::bothStorages(); }
     void aprLoadsAndSaves()
     {
-        TestDatabases dbs;
+        QFETCH(TestStorage::Kind, kind);
+        QM_REQUIRE_STORAGE(kind);
+        TestStorage dbs(kind);
+        QVERIFY(dbs.isValid());
         Fixture::insertTrip(dbs.trips(), QStringLiteral("1"), QStringLiteral("01/05/2024"));
         Fixture::insertTrip(dbs.trips(), QStringLiteral("2"), QStringLiteral("01/12/2024"));
         Fixture::insertRow(dbs.trips(), QStringLiteral("settlement_meta"),

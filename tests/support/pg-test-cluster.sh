@@ -48,6 +48,8 @@ case "$action" in
         fi
         options="-c listen_addresses='' -c unix_socket_directories='$folder' -p $port"
         options+=" -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200"
+        # the statements each page refresh sends are counted by the tests through pg_stat_statements
+        options+=" -c shared_preload_libraries=pg_stat_statements"
         if ! as_cluster_user "$bin/pg_ctl" -D "$folder/data" -o "$options" -l "$folder/server.log" -w \
                 -t 60 start >/dev/null; then
             cat "$folder/server.log" >&2

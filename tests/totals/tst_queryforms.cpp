@@ -8,6 +8,7 @@
 #include "settlements/SettlementCategories.h"
 #include "settlements/SettlementRepository.h"
 #include "support/TestDatabases.h"
+#include "support/TestStorage.h"
 #include "totals/PayTotalsRepository.h"
 #include "totals/TotalsRows.h"
 
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -235,6 +237,45 @@ QStringList itemNamesByScan(QSqlDatabase& db, int year)
     return names;
 }
 
+void fill(QSqlDatabase& db, int demoYears, bool withIndexes)
+{
+    if (demoYears > 0) {
+        DemoData::Options options;
+        options.years = demoYears;
+        DemoData::Counts counts;
+        QString error;
+        QVERIFY2(DemoData::fillTrips(db, options, counts, error), qPrintable(error));
+    } else {
+        fillOddForms(db);
+    }
+    if (!withIndexes)
+        dropReadIndexes(db);
+}
+
+// The program's reads run on the storage of the row; the plain forms they are compared with are SQLite's
+// own words, so on the office database they read a file filled with the same data.
+class Filled
+{
+public:
+    Filled(TestStorage::Kind kind, int demoYears, bool withIndexes) : m_storage(kind)
+    {
+        if (!m_storage.isValid())
+            return;
+        fill(m_storage.trips(), demoYears, withIndexes);
+        if (kind == TestStorage::Kind::Postgres) {
+            m_reference = std::make_unique<TestDatabases>();
+            fill(m_reference->trips(), demoYears, withIndexes);
+        }
+    }
+    bool isValid() const { return m_storage.isValid(); }
+    QSqlDatabase& db() { return m_storage.trips(); }
+    QSqlDatabase& plain() { return m_reference ? m_reference->trips() : m_storage.trips(); }
+
+private:
+    TestStorage m_storage;
+    std::unique_ptr<TestDatabases> m_reference;
+};
+
 } // namespace
 
 class TestQueryForms : public QObject
@@ -245,37 +286,28 @@ private:
     // demo years (0: the odd stored forms), and whether the file keeps its read indexes
     void fixtureRows()
     {
+        StorageRows::addKindColumn();
         QTest::addColumn<int>("demoYears");
         QTest::addColumn<bool>("withIndexes");
-        QTest::newRow("demo data, 2 years") << 2 << true;
-        QTest::newRow("odd stored forms") << 0 << true;
-        QTest::newRow("odd stored forms, older file without the indexes") << 0 << false;
-    }
-
-    void fill(QSqlDatabase& db, int demoYears, bool withIndexes)
-    {
-        if (demoYears > 0) {
-            DemoData::Options options;
-            options.years = demoYears;
-            DemoData::Counts counts;
-            QString error;
-            QVERIFY2(DemoData::fillTrips(db, options, counts, error), qPrintable(error));
-        } else {
-            fillOddForms(db);
-        }
-        if (!withIndexes)
-            dropReadIndexes(db);
+        StorageRows::add("demo data, 2 years", [](QTestData& row) { row << 2 << true; });
+        // the odd forms keep texts in figure columns, which a server column of one type cannot hold
+        QTest::newRow("sqlite: odd stored forms") << TestStorage::Kind::Sqlite << 0 << true;
+        QTest::newRow("sqlite: odd stored forms, older file without the indexes")
+            << TestStorage::Kind::Sqlite << 0 << false;
     }
 
 private Q_SLOTS:
     void fundBalancesMatchTheAllYearsScan_data() { fixtureRows(); }
     void fundBalancesMatchTheAllYearsScan()
     {
+        QFETCH(TestStorage::Kind, kind);
         QFETCH(int, demoYears);
         QFETCH(bool, withIndexes);
-        TestDatabases dbs;
-        QSqlDatabase& db = dbs.trips();
-        fill(db, demoYears, withIndexes);
+        QM_REQUIRE_STORAGE(kind);
+        Filled filled(kind, demoYears, withIndexes);
+        QVERIFY(filled.isValid());
+        QSqlDatabase& db = filled.db();
+        QSqlDatabase& plain = filled.plain();
         QStringList payweeks;
         QString error;
         QVERIFY(PayweekRepository::listAllPayweeks(db, payweeks, error));
@@ -314,7 +346,7 @@ private Q_SLOTS:
             for (const Fund& fund : funds()) {
                 FundActivity activity;
                 QVERIFY2(fund.load(db, payweek, activity, error), qPrintable(error));
-                const double expected = balanceByScan(db, payweek, fund);
+                const double expected = balanceByScan(plain, payweek, fund);
                 QVERIFY2(same(activity.balanceThrough, expected),
                          qPrintable(QStringLiteral("%1, %2: %3 indexed, %4 by scan")
                                         .arg(payweek, QLatin1String(fund.name), text(activity.balanceThrough),
@@ -328,17 +360,20 @@ private Q_SLOTS:
     void yearTotalsMatchTheSingleStatements_data() { fixtureRows(); }
     void yearTotalsMatchTheSingleStatements()
     {
+        QFETCH(TestStorage::Kind, kind);
         QFETCH(int, demoYears);
         QFETCH(bool, withIndexes);
-        TestDatabases dbs;
-        QSqlDatabase& db = dbs.trips();
-        fill(db, demoYears, withIndexes);
+        QM_REQUIRE_STORAGE(kind);
+        Filled filled(kind, demoYears, withIndexes);
+        QVERIFY(filled.isValid());
+        QSqlDatabase& db = filled.db();
+        QSqlDatabase& plain = filled.plain();
         // the years found, and year keys only odd forms have ("/202" of a tab-padded payweek, "24" of 1/5/24)
         QStringList years = TotalsRows::yearsOf(db);
         years << QStringLiteral("/202") << QStringLiteral("1-26") << QStringLiteral("2030");
         for (const QString& year : std::as_const(years)) {
             const PayTotalsRepository::PayTotals totals = PayTotalsRepository::yearTotals(db, year);
-            const QList<double> expected = yearSumsOneByOne(db, year);
+            const QList<double> expected = yearSumsOneByOne(plain, year);
             const QList<double> actual{double(totals.tripCount), totals.tripRevenue,
                                        totals.tripExpenses,      totals.totalMiles,
                                        totals.settlementRevenue, totals.settlementExpenses};
@@ -354,11 +389,14 @@ private Q_SLOTS:
     void itemNamesMatchTheAllYearsScan_data() { fixtureRows(); }
     void itemNamesMatchTheAllYearsScan()
     {
+        QFETCH(TestStorage::Kind, kind);
         QFETCH(int, demoYears);
         QFETCH(bool, withIndexes);
-        TestDatabases dbs;
-        QSqlDatabase& db = dbs.trips();
-        fill(db, demoYears, withIndexes);
+        QM_REQUIRE_STORAGE(kind);
+        Filled filled(kind, demoYears, withIndexes);
+        QVERIFY(filled.isValid());
+        QSqlDatabase& db = filled.db();
+        QSqlDatabase& plain = filled.plain();
         int listed = 0;
         for (int year = 2022; year <= 2027; ++year) {
             QStringList names;
@@ -368,7 +406,7 @@ private Q_SLOTS:
             // names that differ only in letter case may come in either case from the scan
             for (QString& name : names)
                 name = name.toLower();
-            QCOMPARE(names, itemNamesByScan(db, year));
+            QCOMPARE(names, itemNamesByScan(plain, year));
             listed += int(names.size());
         }
         QVERIFY(listed > 0);
@@ -377,12 +415,15 @@ private Q_SLOTS:
     void payweekListsMatchTheDistinctScans_data() { fixtureRows(); }
     void payweekListsMatchTheDistinctScans()
     {
+        QFETCH(TestStorage::Kind, kind);
         QFETCH(int, demoYears);
         QFETCH(bool, withIndexes);
-        TestDatabases dbs;
-        QSqlDatabase& db = dbs.trips();
-        fill(db, demoYears, withIndexes);
-        const auto distinct = [&db](const QStringList& tables) {
+        QM_REQUIRE_STORAGE(kind);
+        Filled filled(kind, demoYears, withIndexes);
+        QVERIFY(filled.isValid());
+        QSqlDatabase& db = filled.db();
+        QSqlDatabase& plain = filled.plain();
+        const auto distinct = [&plain](const QStringList& tables) {
             QStringList parts;
             for (const QString& table : tables) {
                 const QString key = table == QLatin1String("trips")
@@ -392,8 +433,8 @@ private Q_SLOTS:
                              QStringLiteral(" WHERE ") + key + QStringLiteral(" <> ''");
             }
             QStringList values;
-            for (const QVariantList& row : Fixture::rows(db, parts.join(QStringLiteral(" UNION ")) +
-                                                                 QStringLiteral(" ORDER BY pw ASC")))
+            for (const QVariantList& row : Fixture::rows(plain, parts.join(QStringLiteral(" UNION ")) +
+                                                                    QStringLiteral(" ORDER BY pw ASC")))
                 values << row.at(0).toString().trimmed();
             values.removeAll(QString());
             return values;
@@ -425,11 +466,13 @@ private Q_SLOTS:
     void carryoverMatchesOneByOne_data() { fixtureRows(); }
     void carryoverMatchesOneByOne()
     {
+        QFETCH(TestStorage::Kind, kind);
         QFETCH(int, demoYears);
         QFETCH(bool, withIndexes);
-        TestDatabases dbs;
-        QSqlDatabase& db = dbs.trips();
-        fill(db, demoYears, withIndexes);
+        QM_REQUIRE_STORAGE(kind);
+        Filled filled(kind, demoYears, withIndexes);
+        QVERIFY(filled.isValid());
+        QSqlDatabase& db = filled.db();
         QStringList all;
         QString error;
         QVERIFY(PayweekRepository::listAllPayweeks(db, all, error));
