@@ -11,6 +11,8 @@ packages=(
     poppler-utils tesseract-ocr tesseract-ocr-eng
     fonts-dejavu-core fonts-symbola
 )
+# the office database's password in the desktop's keyring
+packages+=(qtkeychain-qt6-dev)
 case "${1:-}" in
     --program) ;;
     "")

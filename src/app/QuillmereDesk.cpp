@@ -4,6 +4,7 @@
 #include "app/DailyBackup.h"
 #include "app/DataFolderBar.h"
 #include "app/FirstPaintProbe.h"
+#include "app/OfficeDatabase.h"
 #include "app/OpenElsewhere.h"
 #include "app/PagePrinting.h"
 #include "app/RecentFilesMenu.h"
@@ -74,6 +75,7 @@ QuillmereDesk::QuillmereDesk(const DataFolder::Inputs& start, QWidget* parent)
     : QMainWindow(parent), m_session(new DatabaseSession(this))
 {
     m_session->setStartInputs(start);
+    m_startNamesFiles = !start.fileArgument.isEmpty() || !start.folderArgument.isEmpty();
     startUp();
 }
 
@@ -101,6 +103,8 @@ void QuillmereDesk::startUp()
     });
     runStartBackup();
     openDatabasesAtStart();
+    if (!m_startNamesFiles)
+        m_office->reopenAtStart();
     restoreWindowState();
 }
 
@@ -408,7 +412,8 @@ void QuillmereDesk::showUnsavedMark()
     // the title holds the mark's place only while there is something to mark; a window that only reads
     // its file says so where the driver looks first
     const QString title =
-        m_pageTitle + (m_session->readOnlyReason().isEmpty() ? QString() : QStringLiteral(" (read-only)"));
+        m_pageTitle + (m_office ? m_office->titleSuffix() : QString()) +
+        (m_session->readOnlyReason().isEmpty() ? QString() : QStringLiteral(" (read-only)"));
     setWindowTitle(unsaved ? title + QStringLiteral("[*]") : title);
     setWindowModified(unsaved);
 }
@@ -540,6 +545,9 @@ void QuillmereDesk::buildMenus()
                   triggerOnCurrentPage(PageAction::OpenFile);
               });
     RecentFilesMenu::add(file, [this](const QString& path) { openRecentTrips(path); });
+    m_office = new OfficeDatabase(this);
+    m_office->addMenuActions(file);
+    file->addSeparator();
     addAction(file, QStringLiteral("&Export CSV..."), QStringLiteral("exportCsvMenuAction"),
               QKeySequence(QStringLiteral("Ctrl+E")), [this] { exportFromCurrentPage(); });
     addAction(file, QStringLiteral("&Print..."), QStringLiteral("printAction"), QKeySequence::Print,

@@ -18,6 +18,7 @@ class QStackedWidget;
 class StartScreen;
 class TripsPage;
 class LocationsPage;
+class OfficeDatabase;
 class EditSettlementPage;
 class ViewPayweekPage;
 class PayTotalsPage;
@@ -48,6 +49,10 @@ public:
     bool createMissingDatabases(const QString& folder);
 
     DatabaseSession* session() const { return m_session; }
+    // File > Connect to Office Database... and what belongs to it
+    OfficeDatabase* office() const { return m_office; }
+    // the title again after the storage changed (its name, the read-only mark)
+    void refreshTitle() { showUnsavedMark(); }
     // File menu targets
     // File > Open Recent: opens path as Ctrl+O does, after asking about the trip being typed.
     void openRecentTrips(const QString& path);
@@ -130,6 +135,8 @@ private:
     void showUnsavedMark();
 
     DatabaseSession* m_session = nullptr;
+    OfficeDatabase* m_office = nullptr;
+    bool m_startNamesFiles = false; // the command line named a file or folder: no office database at start
     QListWidget* m_navigation = nullptr;
     bool m_navigationSized = false;
     QStackedWidget* m_stack = nullptr;

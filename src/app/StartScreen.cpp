@@ -317,8 +317,9 @@ void StartScreen::refreshStartScreen()
     const QString path = !m_session ? QString()
                          : onServer ? m_session->storageName()
                                     : m_session->tripsPath();
+    // the office database is named as the window title names it
     m_database->setText(path.isEmpty() ? QStringLiteral("No database open")
-                        : onServer     ? path
+                        : onServer     ? QStringLiteral("Office database ") + path
                                        : QFileInfo(path).fileName());
 
     // a file another program holds is not read at all: each query would wait for the lock in turn
@@ -342,7 +343,10 @@ void StartScreen::refreshStartScreen()
     m_activity->setText(activityText(m_tripsInUse ? QStringList() : recentActivityLines()));
 
     // a file held by another program is not counted: its trips are not known to be none
-    const FirstStartTexts texts = firstStartTexts(path, m_tripsInUse ? 1 : trips);
+    FirstStartTexts texts = firstStartTexts(onServer ? QStringLiteral("the office database ") + path : path,
+                                            m_tripsInUse ? 1 : trips);
+    if (onServer) // the server's backups are its own, not the two files'
+        texts.guide.replace(QStringLiteral(", and back up both files from Settings now and then"), QString());
     m_welcome->setText(texts.welcome);
     m_guide->setText(texts.guide);
 

@@ -13,6 +13,10 @@ list(APPEND QM_UI_SOURCES
     app/OpenElsewhere.h app/OpenElsewhere.cpp
     app/DataFolderBar.h app/DataFolderBar.cpp
     app/RecentFilesMenu.h app/RecentFilesMenu.cpp
+    app/PasswordStore.h app/PasswordStore.cpp
+    app/OfficeConnectDialog.h app/OfficeConnectDialog.cpp
+    app/OfficeDatabase.h app/OfficeDatabase.cpp
+    app/ConnectionWatch.h app/ConnectionWatch.cpp
 )
 set(QM_UI_RESOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/resources/QuillmereDesk.qrc)
 # the licence the About dialog shows, beside the program

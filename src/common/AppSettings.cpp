@@ -145,4 +145,30 @@ void saveChosenDataFolder(const QString& folder)
     settings.sync();
 }
 
+QString officeConnection()
+{
+    return store().value(QStringLiteral("files/officeConnection")).toString();
+}
+
+bool officeInUse()
+{
+    return store().value(QStringLiteral("files/officeInUse"), false).toBool() &&
+           !officeConnection().isEmpty();
+}
+
+void rememberOfficeConnection(const QString& connectionString)
+{
+    QSettings settings = store();
+    settings.setValue(QStringLiteral("files/officeConnection"), connectionString);
+    settings.setValue(QStringLiteral("files/officeInUse"), true);
+    settings.sync();
+}
+
+void rememberFilesInUse()
+{
+    QSettings settings = store();
+    settings.setValue(QStringLiteral("files/officeInUse"), false);
+    settings.sync();
+}
+
 } // namespace AppSettings

@@ -56,4 +56,12 @@ void clearRecentTripsFiles();
 QString chosenDataFolder();
 void saveChosenDataFolder(const QString& folder);
 
+// The office database connected to last (its connection text, never a password), kept beside the recent
+// files; empty when none. officeInUse: it was the storage open when the program ended, so the next start
+// opens it again. Going back to the files keeps the text for the next File > Connect to Office Database.
+QString officeConnection();
+bool officeInUse();
+void rememberOfficeConnection(const QString& connectionString);
+void rememberFilesInUse();
+
 } // namespace AppSettings

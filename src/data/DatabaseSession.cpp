@@ -258,6 +258,21 @@ bool DatabaseSession::markConnection(QSqlDatabase& db, QString& errorText) const
     return false;
 }
 
+void DatabaseSession::leaveServer()
+{
+    m_notices->stop();
+    m_serverConnection.clear();
+    m_serverPassword.clear();
+    if (m_tripsPath.isEmpty())
+        m_readOnlyReason.clear();
+}
+
+void DatabaseSession::keepServerReadOnly(const QString& reason)
+{
+    if (usesServer())
+        m_readOnlyReason = reason;
+}
+
 QString DatabaseSession::storageName() const
 {
     return usesServer() ? ServerConnection::displayName(m_serverConnection) : m_tripsPath;

@@ -56,10 +56,16 @@ public:
     // in it). The paths are empty meanwhile; setTripsPath with a file goes back to the files. False with
     // errorText, and nothing changed, for a connection string that cannot be used.
     bool useServer(const QString& connectionString, const QString& password, QString& errorText);
+    // Forgets the office database without opening any file: locateFiles opens the files after it.
+    void leaveServer();
     bool usesServer() const { return !m_serverConnection.isEmpty(); }
     QString serverConnectionString() const { return m_serverConnection; }
     // What the window title and the start screen name: the office database, or the trips file's path.
     QString storageName() const;
+
+    // The office database's login may only read (the server said so): the pages write nothing and say
+    // why, as with a file held by another window. Going to other storage ends it.
+    void keepServerReadOnly(const QString& reason);
 
     // Empty while this window may write its files; else why it only reads them.
     QString readOnlyReason() const { return m_readOnlyReason; }
