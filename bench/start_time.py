@@ -55,7 +55,8 @@ def clear_leftovers(folder):
                 path = os.path.join(backups, name)
                 shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
     for name in os.listdir(folder):
-        if ".copy-" in name:
+        # the lock a quit gives back (a killed run leaves it, with its pid gone)
+        if ".copy-" in name or name == ".trips.db.lock":
             os.remove(os.path.join(folder, name))
 
 

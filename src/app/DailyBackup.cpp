@@ -2,6 +2,7 @@
 
 #include "data/DatabaseBackups.h"
 
+#include <QEventLoop>
 #include <QStringList>
 #include <QThread>
 
@@ -72,4 +73,23 @@ void DailyBackup::stopAndWait()
     disconnect(m_thread, nullptr, this, nullptr);
     delete m_thread;
     m_thread = nullptr;
+}
+
+bool DailyBackup::backUpAtQuit(const QString& tripsPath, const QString& locationsPath, const QDateTime& now,
+                               bool& made, QString& errorText)
+{
+    bool ok = false;
+    bool doneMade = false;
+    QString doneError;
+    QEventLoop waiting;
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&] { ok = DatabaseBackups::backupAtQuit(tripsPath, locationsPath, now, doneMade, doneError); }));
+    QObject::connect(worker.get(), &QThread::finished, &waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    worker->start();
+    // a worker that ended before the loop began has queued its quit already
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    made = doneMade;
+    errorText = doneError;
+    return ok;
 }

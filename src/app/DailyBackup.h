@@ -29,6 +29,12 @@ public:
 
     // what the status bar says while it runs
     static QString runningText() { return QStringLiteral("Backing up trips.db and locations.db\u2026"); }
+    // what the window says while the set made at quit is copied
+    static QString quitText() { return QStringLiteral("Backing up\u2026"); }
+    // The set made at quit, copied in a worker while the caller's events go on (the window stays painted;
+    // no click or key is taken meanwhile). Returns when the set is whole and checked, or failed.
+    static bool backUpAtQuit(const QString& tripsPath, const QString& locationsPath, const QDateTime& now,
+                             bool& made, QString& errorText);
 
 Q_SIGNALS:
     // statusText: the result for the status bar ("Backed up ...", "Automatic backup failed: ..."); made says

@@ -1,9 +1,11 @@
 #include "app/QuillmereDesk.h"
 
 #include "app/AboutDialog.h"
+#include "app/AfterFirstFrame.h"
 #include "app/DailyBackup.h"
 #include "app/DataFolderBar.h"
 #include "app/FirstPaintProbe.h"
+#include "app/LazyPages.h"
 #include "app/OfficeDatabase.h"
 #include "app/OpenElsewhere.h"
 #include "app/PagePrinting.h"
@@ -102,7 +104,7 @@ void QuillmereDesk::startUp()
             window->showStatus(text);
     });
     runStartBackup();
-    openDatabasesAtStart();
+    showOpenedFiles();
     if (!m_startNamesFiles)
         m_office->reopenAtStart();
     restoreWindowState();
@@ -137,31 +139,8 @@ void QuillmereDesk::buildUi()
             column->insertWidget(column->indexOf(guide) + 1, m_dataFolderBar);
     }
     connect(m_dataFolderBar, &DataFolderBar::otherFolderRequested, this, &QuillmereDesk::chooseDataFolder);
-    m_tripsPage = new TripsPage(m_session, central);
-    m_tripsPage->applyUiScale(AppSettings::loadUiScalePercent());
-    m_locationsPage = new LocationsPage(m_session, central);
-    m_editSettlementPage = new EditSettlementPage(m_session, central);
-    m_viewPayweekPage = new ViewPayweekPage(m_session, central);
-    m_payTotalsPage = new PayTotalsPage(m_session, central);
-    m_reportsPage = new ReportsPage(m_session, central);
-    m_importPdfPage = new ImportPdfPage(m_session, central);
-    m_importHistoryPage = new ImportHistoryPage(m_session, central);
-    m_csvImportPage = new CsvImportPage(m_session, central);
-    m_settingsPage = new SettingsPage(m_session, central);
-
+    addPages();
     connectPages();
-
-    m_stack->addWidget(m_startScreen);
-    m_stack->addWidget(m_tripsPage);
-    m_stack->addWidget(m_locationsPage);
-    m_stack->addWidget(m_editSettlementPage);
-    m_stack->addWidget(m_viewPayweekPage);
-    m_stack->addWidget(m_payTotalsPage);
-    m_stack->addWidget(m_reportsPage);
-    m_stack->addWidget(m_importHistoryPage);
-    m_stack->addWidget(m_settingsPage);
-    m_stack->addWidget(m_importPdfPage);
-    m_stack->addWidget(m_csvImportPage);
 
     m_splitter = new QSplitter(Qt::Horizontal, central);
     m_splitter->setObjectName(QStringLiteral("mainSplitter"));
@@ -186,34 +165,137 @@ void QuillmereDesk::buildUi()
     applyUiScale(AppSettings::loadUiScalePercent());
 }
 
+void QuillmereDesk::addPages()
+{
+    m_pages = new LazyPages(m_stack, this);
+    m_pages->addBuilt(m_startScreen);
+    const auto later = [this](auto& member, auto make) {
+        member.bind(m_pages,
+                    m_pages->addLater([this, make](QWidget* parent) { return make(m_session, parent); }));
+    };
+    // in the navigation list's order; each built when first shown or asked for
+    later(m_tripsPage, [](DatabaseSession* s, QWidget* p) { return new TripsPage(s, p); });
+    later(m_locationsPage, [](DatabaseSession* s, QWidget* p) { return new LocationsPage(s, p); });
+    later(m_editSettlementPage, [](DatabaseSession* s, QWidget* p) { return new EditSettlementPage(s, p); });
+    later(m_viewPayweekPage, [](DatabaseSession* s, QWidget* p) { return new ViewPayweekPage(s, p); });
+    later(m_payTotalsPage, [](DatabaseSession* s, QWidget* p) { return new PayTotalsPage(s, p); });
+    later(m_reportsPage, [](DatabaseSession* s, QWidget* p) { return new ReportsPage(s, p); });
+    later(m_importHistoryPage, [](DatabaseSession* s, QWidget* p) { return new ImportHistoryPage(s, p); });
+    later(m_settingsPage, [](DatabaseSession* s, QWidget* p) { return new SettingsPage(s, p); });
+    later(m_importPdfPage, [](DatabaseSession* s, QWidget* p) { return new ImportPdfPage(s, p); });
+    later(m_csvImportPage, [](DatabaseSession* s, QWidget* p) { return new CsvImportPage(s, p); });
+    connect(m_pages, &LazyPages::pageBuilt, this, &QuillmereDesk::pageBuilt);
+    connect(m_startScreen, &StartScreen::databaseRestored, this, &QuillmereDesk::reopenDatabases);
+}
+
+TripsPage* QuillmereDesk::tripsPage() const
+{
+    return m_tripsPage;
+}
+LocationsPage* QuillmereDesk::locationsPage() const
+{
+    return m_locationsPage;
+}
+EditSettlementPage* QuillmereDesk::editSettlementPage() const
+{
+    return m_editSettlementPage;
+}
+ViewPayweekPage* QuillmereDesk::viewPayweekPage() const
+{
+    return m_viewPayweekPage;
+}
+PayTotalsPage* QuillmereDesk::payTotalsPage() const
+{
+    return m_payTotalsPage;
+}
+ReportsPage* QuillmereDesk::reportsPage() const
+{
+    return m_reportsPage;
+}
+ImportPdfPage* QuillmereDesk::importPdfPage() const
+{
+    return m_importPdfPage;
+}
+ImportHistoryPage* QuillmereDesk::importHistoryPage() const
+{
+    return m_importHistoryPage;
+}
+CsvImportPage* QuillmereDesk::csvImportPage() const
+{
+    return m_csvImportPage;
+}
+SettingsPage* QuillmereDesk::settingsPage() const
+{
+    return m_settingsPage;
+}
+
+QWidget* QuillmereDesk::page(int row) const
+{
+    return m_pages ? m_pages->page(row) : nullptr;
+}
+
+void QuillmereDesk::pageBuilt(int row, QWidget* page)
+{
+    connectPage(page);
+    // Delete is each page's own: its action acts while the page's list has the focus
+    TableExport::addExportActions(page, m_navigation->item(row)->text(),
+                                  [this](const QString& text) { showStatus(text); });
+    connectPrinting(page);
+    if (page == m_tripsPage.existing())
+        m_tripsPage.existing()->applyUiScale(m_uiScalePercent);
+    else if (page == m_payTotalsPage.existing())
+        m_payTotalsPage.existing()->applyUiScale(m_uiScalePercent);
+    // the page's dividers where the driver left them
+    for (QSplitter* splitter : page->findChildren<QSplitter*>()) {
+        if (splitter->objectName().isEmpty())
+            continue;
+        const QByteArray sizes =
+            AppSettings::loadWindowValue(QStringLiteral("splitters/") + splitter->objectName());
+        if (!sizes.isEmpty())
+            splitter->restoreState(sizes);
+    }
+}
+
+void QuillmereDesk::connectPage(QWidget* page)
+{
+    if (auto* trips = m_tripsPage.existing(); trips == page) {
+        connect(trips, &TripsPage::statusMessage, this, &QuillmereDesk::showStatus);
+        connect(trips, &TripsPage::windowTitleRequested, this, &QuillmereDesk::setPageTitle);
+        // a trip, settlement line or location typed into and not saved marks the window, as desktop programs
+        // do
+        connect(trips->tripEditor(), &TripEditor::changedStateChanged, this, &QuillmereDesk::showUnsavedMark);
+        connect(trips, &TripsPage::openPayweekRequested, this, &QuillmereDesk::openPayweekRequested);
+    } else if (auto* settlement = m_editSettlementPage.existing(); settlement == page) {
+        connect(settlement, &EditSettlementPage::changedStateChanged, this, &QuillmereDesk::showUnsavedMark);
+        connect(settlement, &EditSettlementPage::statusMessage, this, &QuillmereDesk::showStatus);
+    } else if (auto* locations = m_locationsPage.existing(); locations == page) {
+        connect(locations, &LocationsPage::changedStateChanged, this, &QuillmereDesk::showUnsavedMark);
+        connect(locations, &LocationsPage::statusMessage, this, &QuillmereDesk::showStatus);
+    } else if (auto* payweek = m_viewPayweekPage.existing(); payweek == page) {
+        connect(payweek, &ViewPayweekPage::statusMessage, this, &QuillmereDesk::showStatus);
+        connect(payweek, &ViewPayweekPage::openTripRequested, this, &QuillmereDesk::openTripRequested);
+        connect(payweek, &ViewPayweekPage::payweekShown, this, &QuillmereDesk::payweekShown);
+    } else if (auto* totals = m_payTotalsPage.existing(); totals == page) {
+        connect(totals, &PayTotalsPage::statusMessage, this, &QuillmereDesk::showStatus);
+    } else if (auto* reports = m_reportsPage.existing(); reports == page) {
+        connect(reports, &ReportsPage::statusMessage, this, &QuillmereDesk::showStatus);
+    } else if (auto* history = m_importHistoryPage.existing(); history == page) {
+        connect(history, &ImportHistoryPage::statusMessage, this, &QuillmereDesk::showStatus);
+    } else if (auto* csv = m_csvImportPage.existing(); csv == page) {
+        connect(csv, &CsvImportPage::statusMessage, this, &QuillmereDesk::showStatus);
+        connect(csv, &CsvImportPage::importApplied, this, &QuillmereDesk::refreshPagesAfterImport);
+    } else if (auto* pdf = m_importPdfPage.existing(); pdf == page) {
+        connect(pdf, &ImportPdfPage::statusMessage, this, &QuillmereDesk::showStatus);
+        // imported fuel rows change what the trip pages show; the history lists the import when next shown
+        connect(pdf, &ImportPdfPage::importAppliedSuccessfully, this,
+                [this, pdf] { m_session->notifyTripsDataChanged(pdf); });
+    } else if (auto* settings = m_settingsPage.existing(); settings == page) {
+        connect(settings, &SettingsPage::uiScaleChanged, this, &QuillmereDesk::uiScaleChanged);
+    }
+}
+
 void QuillmereDesk::connectPages()
 {
-    connect(m_tripsPage, &TripsPage::statusMessage, this, &QuillmereDesk::showStatus);
-    connect(m_tripsPage, &TripsPage::windowTitleRequested, this, &QuillmereDesk::setPageTitle);
-    // a trip, settlement line or location typed into and not saved marks the window, as desktop programs do
-    connect(m_tripsPage->tripEditor(), &TripEditor::changedStateChanged, this,
-            &QuillmereDesk::showUnsavedMark);
-    connect(m_editSettlementPage, &EditSettlementPage::changedStateChanged, this,
-            &QuillmereDesk::showUnsavedMark);
-    connect(m_locationsPage, &LocationsPage::changedStateChanged, this, &QuillmereDesk::showUnsavedMark);
-    connect(m_locationsPage, &LocationsPage::statusMessage, this, &QuillmereDesk::showStatus);
-    connect(m_editSettlementPage, &EditSettlementPage::statusMessage, this, &QuillmereDesk::showStatus);
-    connect(m_viewPayweekPage, &ViewPayweekPage::statusMessage, this, &QuillmereDesk::showStatus);
-    connect(m_payTotalsPage, &PayTotalsPage::statusMessage, this, &QuillmereDesk::showStatus);
-    connect(m_reportsPage, &ReportsPage::statusMessage, this, &QuillmereDesk::showStatus);
-    connect(m_importHistoryPage, &ImportHistoryPage::statusMessage, this, &QuillmereDesk::showStatus);
-    connect(m_csvImportPage, &CsvImportPage::statusMessage, this, &QuillmereDesk::showStatus);
-    connect(m_importPdfPage, &ImportPdfPage::statusMessage, this, &QuillmereDesk::showStatus);
-    connect(m_tripsPage, &TripsPage::openPayweekRequested, this, &QuillmereDesk::openPayweekRequested);
-    connect(m_viewPayweekPage, &ViewPayweekPage::openTripRequested, this, &QuillmereDesk::openTripRequested);
-    connect(m_viewPayweekPage, &ViewPayweekPage::payweekShown, this, &QuillmereDesk::payweekShown);
-
-    connect(m_settingsPage, &SettingsPage::uiScaleChanged, this, &QuillmereDesk::uiScaleChanged);
-    connect(m_startScreen, &StartScreen::databaseRestored, this, &QuillmereDesk::reopenDatabases);
-    // imported fuel rows change what the trip pages show; the history lists the import when next shown
-    connect(m_importPdfPage, &ImportPdfPage::importAppliedSuccessfully, this,
-            [this] { m_session->notifyTripsDataChanged(m_importPdfPage); });
-    connect(m_csvImportPage, &CsvImportPage::importApplied, this, &QuillmereDesk::refreshPagesAfterImport);
     // another copy of the program asked for the window that has this trips.db open
     connect(m_session, &DatabaseSession::raiseRequested, this, [this] {
         if (isMinimized())
@@ -282,12 +364,16 @@ void QuillmereDesk::showStatus(const QString& text)
 void QuillmereDesk::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    QTimer::singleShot(0, m_startScreen, &StartScreen::checkFilesInBackground);
-    // the day's set is copied once the window is up, not before it
+    // the files' check and the day's set start once the window is up, not before it
     if (!m_dailyBackupAsked) {
         m_dailyBackupAsked = true;
         FirstPaintProbe::watchIfAsked(this);
-        QTimer::singleShot(0, this, &QuillmereDesk::startDailyBackup);
+        QTimer::singleShot(0, this, [this] {
+            m_startScreen->checkFilesInBackground();
+            startDailyBackup();
+        });
+    } else {
+        QTimer::singleShot(0, m_startScreen, &StartScreen::checkFilesInBackground);
     }
     // a message set before the window was visible does not yet cover the label; set it again so
     // the status bar shows the text once, not twice on top of each other
@@ -306,23 +392,40 @@ void QuillmereDesk::applyUiScale(int percent)
     m_navigation->setFont(font);
     fitNavigationWidth();
     m_statusLabel->setFont(font);
-    m_tripsPage->applyUiScale(percent);
-    m_payTotalsPage->applyUiScale(percent);
+    m_uiScalePercent = percent;
+    if (m_tripsPage.existing())
+        m_tripsPage.existing()->applyUiScale(percent);
+    if (m_payTotalsPage.existing())
+        m_payTotalsPage.existing()->applyUiScale(percent);
 }
 
 void QuillmereDesk::openDatabasesAtStart()
 {
     // only the files are found here: each page opens and loads them the first time it is shown
     m_session->locateFiles();
+    showOpenedFiles();
+}
+
+void QuillmereDesk::showOpenedFiles()
+{
     if (!m_session->readOnlyReason().isEmpty())
         showStatus(QStringLiteral("Read-only: ") + m_session->readOnlyReason());
     m_startScreen->refreshStartScreen();
-    QTimer::singleShot(0, this, &QuillmereDesk::offerDataOnlyAtStart);
+    if (m_dataOnlyOffered)
+        QTimer::singleShot(0, this, &QuillmereDesk::offerDataOnlyAtStart);
+    else
+        AfterFirstFrame::run(this, [this] { offerDataOnlyOnce(); });
     if (m_startScreen->tripsInUse()) {
         showStatus(QStringLiteral("trips.db is in use by another program."));
         // said once, after the window is up; the pages try again whenever they are shown
         QTimer::singleShot(0, this, &QuillmereDesk::sayTripsInUse);
     }
+}
+
+void QuillmereDesk::offerDataOnlyOnce()
+{
+    if (!std::exchange(m_dataOnlyOffered, true))
+        offerDataOnlyAtStart();
 }
 
 void QuillmereDesk::offerDataOnlyAtStart()
@@ -359,6 +462,7 @@ void QuillmereDesk::onNavigationRowChanged(int row)
 {
     if (row < 0 || row >= m_stack->count())
         return;
+    m_pages->page(row);
     m_stack->setCurrentIndex(row);
     // a page loads the first time it is shown, and again after the session reported changed data
     auto* connection =
@@ -393,9 +497,15 @@ void QuillmereDesk::updateViewPayweekTitle(const QString& payweek)
 
 QList<PageWithUnsavedChanges*> QuillmereDesk::pagesWithUnsavedChanges() const
 {
-    if (!m_tripsPage) // the window is still being built
-        return {};
-    return {m_tripsPage, m_editSettlementPage, m_locationsPage};
+    // only a page that was built holds anything typed
+    QList<PageWithUnsavedChanges*> pages;
+    if (m_tripsPage.existing())
+        pages << m_tripsPage.existing();
+    if (m_editSettlementPage.existing())
+        pages << m_editSettlementPage.existing();
+    if (m_locationsPage.existing())
+        pages << m_locationsPage.existing();
+    return pages;
 }
 
 void QuillmereDesk::setPageTitle(const QString& title)
@@ -601,12 +711,6 @@ void QuillmereDesk::buildMenus()
     QAction* about = help->addAction(QStringLiteral("&About Quillmere Trip Organizer"));
     about->setObjectName(QStringLiteral("aboutAction"));
     connect(about, &QAction::triggered, this, &QuillmereDesk::showAboutDialog);
-
-    // Delete is each page's own: its action acts while the page's list has the focus
-    const TableExport::DoneText status = [this](const QString& text) { showStatus(text); };
-    for (int i = 0; i < m_stack->count(); ++i)
-        TableExport::addExportActions(m_stack->widget(i), m_navigation->item(i)->text(), status);
-    connectPrinting();
 }
 
 QWidget* QuillmereDesk::currentPage() const
@@ -672,10 +776,10 @@ bool printableContent(QWidget* page, ViewPayweekPage* payweek, PayTotalsPage* to
 }
 } // namespace
 
-void QuillmereDesk::connectPrinting()
+void QuillmereDesk::connectPrinting(QWidget* page)
 {
-    for (QWidget* page : {static_cast<QWidget*>(m_viewPayweekPage), static_cast<QWidget*>(m_payTotalsPage),
-                          static_cast<QWidget*>(m_reportsPage)}) {
+    if (page == m_viewPayweekPage.existing() || page == m_payTotalsPage.existing() ||
+        page == m_reportsPage.existing()) {
         if (QAction* print = pageAction(page, PageAction::Print))
             connect(print, &QAction::triggered, this, [this, page] { printPage(page); });
         if (QAction* pdf = pageAction(page, PageAction::SavePdf))
@@ -736,7 +840,8 @@ void QuillmereDesk::startDailyBackup()
 void QuillmereDesk::reopenDatabases()
 {
     openDatabasesAtStart();
-    m_tripsPage->stopsEditor()->openStopCodeDatabase();
+    if (m_tripsPage.existing())
+        m_tripsPage.existing()->stopsEditor()->openStopCodeDatabase();
 }
 
 void QuillmereDesk::restoreFromBackup()
@@ -928,9 +1033,11 @@ void QuillmereDesk::backupAtQuit()
     if (trips.isEmpty() && locations.isEmpty())
         return;
     DatabaseLocator::closeAllSqliteConnections();
+    // a copy of a large file takes seconds: the window says so and stays painted meanwhile
+    showStatus(DailyBackup::quitText());
     bool made = false;
     QString error;
-    if (!DatabaseBackups::backupAtQuit(trips, locations, QDateTime::currentDateTime(), made, error))
+    if (!DailyBackup::backUpAtQuit(trips, locations, QDateTime::currentDateTime(), made, error))
         qWarning("Backup at quit failed: %s", qPrintable(error));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/LazyPages.h"
+
 #include <QMainWindow>
 
 class DailyBackup;
@@ -42,6 +44,8 @@ public:
     void showStatus(const QString& text);
     void applyUiScale(int percent);
     void openDatabasesAtStart();
+    // what the start screen and the status bar say of the files just placed
+    void showOpenedFiles();
     void onNavigationRowChanged(int row);
     void updateViewPayweekTitle(const QString& payweek);
     // Creates trips.db / locations.db in folder when the program finds none, then opens the pages
@@ -75,16 +79,19 @@ public:
     QStackedWidget* pageStack() const { return m_stack; }
     QLabel* statusLabel() const { return m_statusLabel; }
     StartScreen* startScreen() const { return m_startScreen; }
-    TripsPage* tripsPage() const { return m_tripsPage; }
-    LocationsPage* locationsPage() const { return m_locationsPage; }
-    EditSettlementPage* editSettlementPage() const { return m_editSettlementPage; }
-    ViewPayweekPage* viewPayweekPage() const { return m_viewPayweekPage; }
-    PayTotalsPage* payTotalsPage() const { return m_payTotalsPage; }
-    ReportsPage* reportsPage() const { return m_reportsPage; }
-    ImportPdfPage* importPdfPage() const { return m_importPdfPage; }
-    ImportHistoryPage* importHistoryPage() const { return m_importHistoryPage; }
-    CsvImportPage* csvImportPage() const { return m_csvImportPage; }
-    SettingsPage* settingsPage() const { return m_settingsPage; }
+    // each page is built when first asked for (here, by a click or a command), the start screen at once
+    TripsPage* tripsPage() const;
+    LocationsPage* locationsPage() const;
+    EditSettlementPage* editSettlementPage() const;
+    ViewPayweekPage* viewPayweekPage() const;
+    PayTotalsPage* payTotalsPage() const;
+    ReportsPage* reportsPage() const;
+    ImportPdfPage* importPdfPage() const;
+    ImportHistoryPage* importHistoryPage() const;
+    CsvImportPage* csvImportPage() const;
+    SettingsPage* settingsPage() const;
+    // the page of the navigation row, built when it is not yet
+    QWidget* page(int row) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -97,6 +104,10 @@ private:
     void showDataFolder();
     // the pages' signals to the window and to each other
     void connectPages();
+    void connectPage(QWidget* page);
+    void addPages();
+    // a page just built: its signals, commands, scale and splitters
+    void pageBuilt(int row, QWidget* page);
     void fitIntoScreen();
     void fitNavigationWidth();
     void buildMenus();
@@ -111,7 +122,7 @@ private:
     // the current page's command, or the information prompt title/text when the page has none
     void runOnCurrentPage(PageAction id, const QString& title, const QString& noneText);
     // Print and Save as PDF of the pages that have them
-    void connectPrinting();
+    void connectPrinting(QWidget* page);
     void printPage(QWidget* page);
     bool savePageAsPdf(QWidget* page);
     void exportFromCurrentPage();
@@ -128,6 +139,8 @@ private:
     void sayTripsInUse();
     // A file that holds triggers or views of its own is read-only until only its data is kept.
     void offerDataOnlyAtStart();
+    // the start's offer, made once the first frame is painted
+    void offerDataOnlyOnce();
     // the pages that hold typed work: asked before a quit or a restore
     QList<PageWithUnsavedChanges*> pagesWithUnsavedChanges() const;
     // the page's title, marked while anything typed is unsaved
@@ -145,17 +158,20 @@ private:
     QString m_startBackupText;
     DailyBackup* m_dailyBackup = nullptr;
     bool m_dailyBackupAsked = false;
+    bool m_dataOnlyOffered = false;
     QString m_pageTitle;
     StartScreen* m_startScreen = nullptr;
     DataFolderBar* m_dataFolderBar = nullptr;
-    TripsPage* m_tripsPage = nullptr;
-    LocationsPage* m_locationsPage = nullptr;
-    EditSettlementPage* m_editSettlementPage = nullptr;
-    ViewPayweekPage* m_viewPayweekPage = nullptr;
-    PayTotalsPage* m_payTotalsPage = nullptr;
-    ReportsPage* m_reportsPage = nullptr;
-    ImportPdfPage* m_importPdfPage = nullptr;
-    ImportHistoryPage* m_importHistoryPage = nullptr;
-    CsvImportPage* m_csvImportPage = nullptr;
-    SettingsPage* m_settingsPage = nullptr;
+    LazyPages* m_pages = nullptr;
+    int m_uiScalePercent = 100;
+    LazyPage<TripsPage> m_tripsPage;
+    LazyPage<LocationsPage> m_locationsPage;
+    LazyPage<EditSettlementPage> m_editSettlementPage;
+    LazyPage<ViewPayweekPage> m_viewPayweekPage;
+    LazyPage<PayTotalsPage> m_payTotalsPage;
+    LazyPage<ReportsPage> m_reportsPage;
+    LazyPage<ImportPdfPage> m_importPdfPage;
+    LazyPage<ImportHistoryPage> m_importHistoryPage;
+    LazyPage<CsvImportPage> m_csvImportPage;
+    LazyPage<SettingsPage> m_settingsPage;
 };

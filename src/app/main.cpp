@@ -1,3 +1,4 @@
+#include "app/AfterFirstFrame.h"
 #include "app/OpenElsewhere.h"
 #include "app/QuillmereDesk.h"
 #include "common/AppIdentity.h"
@@ -146,9 +147,6 @@ int main(int argc, char* argv[])
     font.setPointSize(AppSettings::uiFontPointSize(percent));
     QApplication::setFont(font);
 
-    const QIcon icon(QStringLiteral(":/QuillmereDesk/QuillmereTripOrganizer.ico"));
-    QApplication::setWindowIcon(icon);
-
     const DataFolder::Inputs inputs = DataFolder::startInputs(options.file, options.folder);
     DataFolder::Placement placement = DataFolder::place(inputs);
     const bool firstStart = isFirstStart(inputs, placement);
@@ -166,7 +164,12 @@ int main(int argc, char* argv[])
     int exitCode = 0;
     {
         QuillmereDesk window(inputs);
-        window.setWindowIcon(icon);
+        // reading the icon's images takes longer than the first frame: it follows that frame
+        AfterFirstFrame::run(&window, [&window] {
+            const QIcon icon(QStringLiteral(":/QuillmereDesk/QuillmereTripOrganizer.ico"));
+            QApplication::setWindowIcon(icon);
+            window.setWindowIcon(icon);
+        });
         if (firstStart)
             window.showStatus(QStringLiteral("Your data is kept in ") +
                               QDir::toNativeSeparators(placement.folder) +

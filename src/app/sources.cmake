@@ -5,7 +5,9 @@ list(APPEND QM_UI_SOURCES
     app/QuillmereDesk.h app/QuillmereDesk.cpp
     app/StartScreen.h app/StartScreen.cpp
     app/DailyBackup.h app/DailyBackup.cpp
+    app/LazyPages.h app/LazyPages.cpp
     app/FirstPaintProbe.h
+    app/AfterFirstFrame.h
     app/SettingsPage.h app/SettingsPage.cpp
     app/AboutDialog.h app/AboutDialog.cpp
     app/RestoreBackupDialog.h app/RestoreBackupDialog.cpp

@@ -118,10 +118,15 @@ void rememberOpenedTrips(const QString& path)
     if (file.isEmpty())
         return;
     QSettings settings = store();
-    QStringList recent = settings.value(kRecentKey).toStringList();
+    const QStringList before = settings.value(kRecentKey).toStringList();
+    QStringList recent = before;
     recent.removeAll(file);
     recent.prepend(file);
-    settings.setValue(kRecentKey, recent.mid(0, kRecentFilesKept));
+    recent = recent.mid(0, kRecentFilesKept);
+    // the file opened last time, opened again: nothing to write (a start need not wait for the disk)
+    if (recent == before && settings.value(kLastKey).toString() == file)
+        return;
+    settings.setValue(kRecentKey, recent);
     settings.setValue(kLastKey, file);
     settings.sync();
 }

@@ -83,6 +83,23 @@ QMutex& journalLock()
     return lock;
 }
 
+// the connections of this process that may write, by name, and the file each has open (under journalLock)
+QHash<QString, QString>& writers()
+{
+    static QHash<QString, QString> open;
+    return open;
+}
+
+// path empty: the connection is closed or only reads
+void noteWriter(const QString& connectionName, const QString& path)
+{
+    const QMutexLocker locker(&journalLock());
+    if (path.isEmpty())
+        writers().remove(connectionName);
+    else
+        writers().insert(connectionName, fileKey(path));
+}
+
 QHash<QString, QString>& setAsideJournals()
 {
     static QHash<QString, QString> journals;
@@ -175,11 +192,16 @@ QString damageSinceLastCheck(QSqlDatabase& db, const QString& path)
 // copy comes out damaged.
 void setAsideForeignJournal(const QString& path)
 {
+    const QMutexLocker locker(&journalLock());
+    // beside a file a connection of this process may write, the journal may be the live one of a write
+    // under way (a page's save): a copy of it taken mid-write proves nothing, and it must stay in place
+    for (const QString& written : std::as_const(writers()))
+        if (written == fileKey(path))
+            return;
     const QString journal = path + QStringLiteral("-journal");
     const QFileInfo info(journal);
     if (!info.exists() || info.size() == 0)
         return;
-    const QMutexLocker locker(&journalLock());
     QTemporaryDir scratch;
     if (!scratch.isValid())
         return;
@@ -272,6 +294,7 @@ bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const 
     db = QSqlDatabase();
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
+    noteWriter(connectionName, QString());
 
     // the journal beside a file another window has open is that window's own, mid-write
     if (!readOnlyFiles().contains(fileKey(path)))
@@ -298,7 +321,9 @@ bool openNamedConnection(QSqlDatabase& db, const QString& connectionName, const 
             return false;
         }
         distrustSchema(db);
+        return true;
     }
+    noteWriter(connectionName, path);
     return true;
 }
 
@@ -452,6 +477,7 @@ void closeNamedConnection(QSqlDatabase& db, const QString& connectionName)
     db = QSqlDatabase();
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
+    noteWriter(connectionName, QString());
 }
 
 void closeAllSqliteConnections()
@@ -459,8 +485,10 @@ void closeAllSqliteConnections()
     const QStringList names = QSqlDatabase::connectionNames();
     for (const QString& name : names) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (isOpenSqlite(db))
+        if (isOpenSqlite(db)) {
             db.close();
+            noteWriter(name, QString());
+        }
     }
 }
 
@@ -482,12 +510,15 @@ QSqlDatabase openShortLivedConnection(const QString& connectionName, const QStri
     }
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
+    noteWriter(connectionName, QString());
     setAsideForeignJournal(path);
     QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, connectionName);
     db.setDatabaseName(path);
     db.setConnectOptions(connectOptions);
     if (db.open()) {
         distrustSchema(db);
+        if (!connectOptions.contains(QLatin1String("QSQLITE_OPEN_READONLY")))
+            noteWriter(connectionName, path);
         return db;
     }
     errorText = db.lastError().text();

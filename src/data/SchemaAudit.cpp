@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -68,8 +69,12 @@ bool readColumns(QSqlDatabase& db, const QString& schema, const QString& table, 
 }
 
 // The program's own tables as its own schema makes them, read once from an empty database in memory.
-const TableColumns& referenceColumns(bool trips)
+TableColumns referenceColumns(bool trips)
 {
+    // a worker's check and the window's look at a file may both want them first: one builds, on one
+    // connection
+    static QMutex building;
+    const QMutexLocker lock(&building);
     static TableColumns tables[2];
     static bool built[2] = {false, false};
     TableColumns& result = tables[trips ? 1 : 0];

@@ -156,7 +156,7 @@ private Q_SLOTS:
         QWidget* target = nullptr;
         for (int i = 0; i < window.pageStack()->count() && !button.isEmpty(); ++i)
             if (i == endRow)
-                target = window.pageStack()->widget(i)->findChild<QPushButton*>(button);
+                target = window.page(i)->findChild<QPushButton*>(button);
         QVERIFY(button.isEmpty() || target);
         QSignalSpy clicked(target ? target : static_cast<QObject*>(&window),
                            target ? SIGNAL(clicked(bool)) : SIGNAL(destroyed()));
@@ -261,7 +261,7 @@ private Q_SLOTS:
         // every page answers for every command, and a page without one hands out none
         QList<QPair<QAction*, PageAction>> all;
         for (int row = 0; row < window.pageStack()->count(); ++row) {
-            auto* page = dynamic_cast<PageWithActions*>(window.pageStack()->widget(row));
+            auto* page = dynamic_cast<PageWithActions*>(window.page(row));
             QVERIFY2(page, qPrintable(window.navigationList()->item(row)->text()));
             for (int i = 0; i <= int(PageAction::SavePdf); ++i)
                 if (QAction* action = page->action(PageAction(i)))
@@ -269,8 +269,7 @@ private Q_SLOTS:
         }
         QAction* expected = nullptr;
         if (command >= 0)
-            expected = dynamic_cast<PageWithActions*>(window.pageStack()->widget(endRow))
-                           ->action(PageAction(command));
+            expected = dynamic_cast<PageWithActions*>(window.page(endRow))->action(PageAction(command));
         QVERIFY(command < 0 || expected);
         std::vector<std::unique_ptr<QSignalSpy>> spies;
         for (const auto& entry : all)
@@ -315,7 +314,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         window.navigationList()->setCurrentRow(row);
-        QWidget* page = window.pageStack()->widget(row);
+        QWidget* page = window.page(row);
         auto* target = page->findChild<QPushButton*>(button);
         auto* list = window.tripsPage()->findChild<QTableView*>(QStringLiteral("tripsTable"));
         QVERIFY(target && list);
@@ -446,7 +445,7 @@ private Q_SLOTS:
         ScriptedPrompts prompts;
         QuillmereDesk window;
         for (int i = 0; i < window.pageStack()->count(); ++i)
-            for (QTableView* table : window.pageStack()->widget(i)->findChildren<QTableView*>())
+            for (QTableView* table : window.page(i)->findChildren<QTableView*>())
                 QVERIFY2(table->findChild<QAction*>(QStringLiteral("exportCsvAction")),
                          qPrintable(table->objectName()));
 

@@ -35,7 +35,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QSqlDatabase>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -84,7 +86,7 @@ private Q_SLOTS:
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(window.navigationList()->item(i)->text(), expected.at(i));
         QCOMPARE(window.pageStack()->count(), 11);
-        QCOMPARE(window.pageStack()->widget(9), window.importPdfPage());
+        QCOMPARE(window.page(9), window.importPdfPage());
         QCOMPARE(window.menuBar()->actions().last()->text(), QStringLiteral("&Help"));
     }
 
@@ -103,8 +105,10 @@ private Q_SLOTS:
         QCOMPARE(window.statusLabel()->text(), QStringLiteral("Ready"));
         QCOMPARE(window.session()->tripsPath(), files.tripsPath());
         QCOMPARE(window.session()->locationsPath(), files.locationsPath());
-        // the start screen needs none of the pages: they open nothing before they are shown
-        QCOMPARE(window.startScreen()->tripsValue()->text(), QString::number(counts.trips));
+        // the start screen needs none of the pages: they open nothing before they are shown. The trips are
+        // counted once the first frame is up: the count grows with the file
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QString());
+        QTRY_COMPARE(window.startScreen()->tripsValue()->text(), QString::number(counts.trips));
         QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
         QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), 0);
         QVERIFY(!QSqlDatabase::database(QStringLiteral("trips_connection"), false).isOpen());
@@ -132,6 +136,54 @@ private Q_SLOTS:
         // the pages show what they opened
         QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), counts.trips);
         QCOMPARE(window.locationsPage()->table()->rowCount(), counts.locations);
+    }
+
+    // A start builds the start screen alone. A page is built once, in its row, when first asked for, and
+    // then has what a page built at start had: the window's scale and its messages on the status bar. A quit
+    // asks only the pages that exist and builds none.
+    void pagesAreBuiltWhenFirstAskedFor()
+    {
+        TestDatabases files;
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        QuillmereDesk window;
+        const auto unscale = qScopeGuard([&window] { window.applyUiScale(100); });
+        const auto built = [&window] {
+            return QList<bool>{window.findChild<TripsPage*>() != nullptr,
+                               window.findChild<LocationsPage*>() != nullptr,
+                               window.findChild<EditSettlementPage*>() != nullptr,
+                               window.findChild<ViewPayweekPage*>() != nullptr,
+                               window.findChild<PayTotalsPage*>() != nullptr,
+                               window.findChild<ReportsPage*>() != nullptr,
+                               window.findChild<ImportHistoryPage*>() != nullptr,
+                               window.findChild<SettingsPage*>() != nullptr,
+                               window.findChild<ImportPdfPage*>() != nullptr,
+                               window.findChild<CsvImportPage*>() != nullptr};
+        };
+        QCOMPARE(built(), QList<bool>(10, false));
+        QCOMPARE(window.pageStack()->count(), 11);
+
+        window.applyUiScale(150);
+        TripsPage* trips = window.tripsPage();
+        QCOMPARE(window.tripsPage(), trips);
+        QCOMPARE(window.findChildren<TripsPage*>().size(), 1);
+        QCOMPARE(window.pageStack()->indexOf(trips), 1);
+        QCOMPARE(window.pageStack()->count(), 11);
+        QCOMPARE(trips->font().pointSize(), AppSettings::uiFontPointSize(150));
+        emit trips->statusMessage(QStringLiteral("Saved trip 7."));
+        QCOMPARE(window.statusLabel()->text(), QStringLiteral("Saved trip 7."));
+
+        // a page asked for by its row is the same page the window's own accessor hands out
+        window.navigationList()->setCurrentRow(4);
+        QCOMPARE(window.pageStack()->currentWidget(), window.viewPayweekPage());
+        QList<bool> expected(10, false);
+        expected[0] = expected[3] = true;
+        QCOMPARE(built(), expected);
+
+        window.close();
+        QVERIFY2(prompts.prompts().isEmpty(), qPrintable(prompts.describe()));
+        QCOMPARE(built(), expected);
     }
 
     // A trip opened from View Payweek before the Trips page was ever shown appears at once; the whole list
@@ -512,7 +564,7 @@ private Q_SLOTS:
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
         QuillmereDesk window;
-        QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
+        QTRY_COMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
         window.navigationList()->setCurrentRow(7);
         const int historyRows = window.importHistoryPage()->table()->rowCount();
 
@@ -755,7 +807,7 @@ private Q_SLOTS:
             const QString name = window.navigationList()->item(row)->text();
             window.navigationList()->setCurrentRow(row);
             prompts.clear();
-            QWidget* page = window.pageStack()->widget(row);
+            QWidget* page = window.page(row);
             QAction* own = dynamic_cast<PageWithActions*>(page)->action(id);
             if (own) {
                 // only the arrival counts here, not what the page then does
@@ -803,7 +855,7 @@ private Q_SLOTS:
         QuillmereDesk window;
         const auto check = [&window](const char* when) {
             for (int row = 0; row < window.pageStack()->count(); ++row) {
-                QWidget* page = window.pageStack()->widget(row);
+                QWidget* page = window.page(row);
                 for (QTableView* table : page->findChildren<QTableView*>())
                     QVERIFY2(!table->horizontalHeader()->isSortIndicatorShown(),
                              qPrintable(QStringLiteral("%1: %2 %3")

@@ -547,6 +547,51 @@ private Q_SLOTS:
                      DatabaseFileTransfer::FileHealth::Good);
     }
 
+    // the set made at quit is copied while the window goes on answering (and painting), saying so; the
+    // quit returns with the set whole and checked
+    void quitBackupKeepsTheWindowAnsweringAndMakesAWholeSet()
+    {
+        TestDatabases files;
+        for (int i = 0; i < 20; ++i)
+            Fixture::insertTrip(files.trips(), QStringLiteral("T%1").arg(i), QStringLiteral("01/05/2024"));
+        files.closeConnections();
+        WorkingDirectory cwd(files.dir());
+        ScriptedPrompts prompts;
+        auto window = std::make_unique<QuillmereDesk>();
+        QSemaphore answered;
+        QString saidMeanwhile;
+        QuillmereDesk* target = window.get();
+        DatabaseBackups::setCopyFunction(
+            [&, target](const QString& source, const QString& copy, QString& error) {
+                if (QFileInfo(copy).fileName() == QLatin1String("trips.db")) {
+                    // a window blocked by the copy would never run this: the wait is bounded, the test fails
+                    QMetaObject::invokeMethod(
+                        target,
+                        [&, target] {
+                            saidMeanwhile = target->statusBar()->currentMessage();
+                            answered.release();
+                        },
+                        Qt::QueuedConnection);
+                    answered.tryAcquire(1, 10000);
+                    answered.release();
+                }
+                return DatabaseBackups::sqliteCopy(source, copy, error);
+            });
+        const auto cleanUp = qScopeGuard([] { DatabaseBackups::setCopyFunction({}); });
+        QVERIFY(window->close());
+        QCOMPARE(answered.available(), 1);
+        QCOMPARE(saidMeanwhile, DailyBackup::quitText());
+        window.reset();
+
+        const QList<DatabaseBackups::BackupSet> sets =
+            DatabaseBackups::listBackups(files.filePath(DatabaseBackups::kFolderName), true);
+        QCOMPARE(sets.size(), 1);
+        QCOMPARE(sets.first().reason, DatabaseBackups::kAtQuitReason);
+        QCOMPARE(sets.first().tripCount, 20);
+        QCOMPARE(DatabaseFileTransfer::checkDatabaseFile(sets.first().tripsPath, true),
+                 DatabaseFileTransfer::FileHealth::Good);
+    }
+
     void sanitizeTableName_data()
     {
         QTest::addColumn<QString>("input");

@@ -8,8 +8,19 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 #include <unistd.h>
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
 
 namespace {
 void touch(const QString& path)
@@ -192,6 +203,56 @@ private Q_SLOTS:
         TestDatabases files;
         QVERIFY(DatabaseLocator::openNamedConnection(db, QStringLiteral("t_fail"), files.tripsPath(), error));
         DatabaseLocator::closeNamedConnection(db, QStringLiteral("t_fail"));
+    }
+
+    // A journal beside a file this process has open for writing is that write's own, live: a connection
+    // opened meanwhile from a worker (as the day's check opens its own) leaves it in place, even one whose
+    // trial on a copy would come out damaged; the write then completes and the file is sound.
+    void aWriteInProgressKeepsItsJournal()
+    {
+        TestDatabases files;
+        QSqlDatabase& other = files.locations();
+        for (int i = 0; i < 80; ++i)
+            Fixture::insertRow(other, QStringLiteral("locations"),
+                               {{QStringLiteral("code"), QStringLiteral("C%1").arg(i)},
+                                {QStringLiteral("notes"), QString(2000, QLatin1Char('n'))}});
+        QVERIFY(Fixture::exec(other, QStringLiteral("PRAGMA cache_size=2")));
+        QVERIFY(Fixture::exec(other, QStringLiteral("BEGIN")));
+        QVERIFY(Fixture::exec(other, QStringLiteral("UPDATE locations SET notes = upper(notes)")));
+        const QByteArray foreign = readAll(files.locationsPath() + QStringLiteral("-journal"));
+        QVERIFY(Fixture::exec(other, QStringLiteral("ROLLBACK")));
+        QVERIFY(!foreign.isEmpty());
+
+        QSqlDatabase& writer = files.trips();
+        QVERIFY(Fixture::exec(writer, QStringLiteral("BEGIN")));
+        Fixture::insertTrip(writer, QStringLiteral("MID"), QStringLiteral("01/05/2024"));
+        const QString journal = files.tripsPath() + QStringLiteral("-journal");
+        QVERIFY(QFileInfo(journal).size() > 0);
+        // the live journal's bytes are such that a trial on a copy finds damage: only a look that is not
+        // made beside a writer leaves it alone
+        QVERIFY(Fixture::writeTextFile(journal, foreign));
+
+        bool opened = false;
+        std::unique_ptr<QThread> reader(QThread::create([&] {
+            const QString name = QStringLiteral("journal_beside_writer_reader");
+            QString error;
+            QSqlDatabase db = DatabaseLocator::openShortLivedConnection(name, files.tripsPath(), error);
+            opened = db.isOpen();
+            DatabaseLocator::removeShortLivedConnection(db, name);
+        }));
+        reader->start();
+        QVERIFY(reader->wait(20000));
+        QVERIFY(opened);
+        QCOMPARE(readAll(journal), foreign);
+        QCOMPARE(DatabaseLocator::setAsideJournalOf(files.tripsPath()), QString());
+
+        QVERIFY(Fixture::exec(writer, QStringLiteral("COMMIT")));
+        QVERIFY(!QFileInfo::exists(journal));
+        QCOMPARE(Fixture::scalar(writer, QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        QCOMPARE(Fixture::scalar(writer, QStringLiteral("SELECT COUNT(*) FROM trips WHERE trip_no = 'MID'"))
+                     .toInt(),
+                 1);
     }
 
     void closeAllKeepsNamesRegistered()
