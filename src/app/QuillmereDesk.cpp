@@ -871,6 +871,10 @@ void QuillmereDesk::restoreFromBackup()
                                      QStringLiteral(" This window only reads it; restore from that window."));
         return;
     }
+    if (m_session->usesServer()) {
+        OfficeTransferDialog::restoreOffice(this, *m_session);
+        return;
+    }
     const QString trips = m_session->tripsTarget();
     const QString locations = m_session->locationsTarget();
     QString folder = DatabaseBackups::backupFolderFor(trips, locations);

@@ -141,17 +141,6 @@ private Q_SLOTS:
         }
     }
 
-    // Never over a database in use: the live one, one someone is connected to, one holding an office.
-    void restoreRefusesADatabaseInUse_data()
-    {
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("the live database") << QStringLiteral("live") << QStringLiteral("in use");
-        QTest::newRow("someone connected")
-            << QStringLiteral("connected") << QStringLiteral("Others are connected");
-        QTest::newRow("an office already") << QStringLiteral("office") << QStringLiteral("holds an office");
-        QTest::newRow("a name to quote") << QStringLiteral("Bad name") << QStringLiteral("small letters");
-    }
     // The day's first start on the office database makes a dump set in its worker and says so; a second
     // start that day makes none, and the files' sets in the folder are left as they were.
     void daysBackupMakesOneDumpSetADay()
@@ -201,6 +190,17 @@ private Q_SLOTS:
         QVERIFY(ServerBackups::listBackups(backups).isEmpty());
     }
 
+    // Never over a database in use: the live one, one someone is connected to, one holding an office.
+    void restoreRefusesADatabaseInUse_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the live database") << QStringLiteral("live") << QStringLiteral("in use");
+        QTest::newRow("someone connected")
+            << QStringLiteral("connected") << QStringLiteral("Others are connected");
+        QTest::newRow("an office already") << QStringLiteral("office") << QStringLiteral("holds an office");
+        QTest::newRow("a name to quote") << QStringLiteral("Bad name") << QStringLiteral("small letters");
+    }
     void restoreRefusesADatabaseInUse()
     {
         QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
