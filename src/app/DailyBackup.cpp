@@ -1,6 +1,7 @@
 #include "app/DailyBackup.h"
 
 #include "data/DatabaseBackups.h"
+#include "data/ServerBackups.h"
 
 #include <QEventLoop>
 #include <QStringList>
@@ -13,24 +14,28 @@ DailyBackup::~DailyBackup()
     stopAndWait();
 }
 
-namespace {
-
-struct Outcome
+struct DailyBackup::Outcome
 {
     bool ok = true;
     bool made = false;
     QString error;
     QStringList skipped;
+    bool office = false;
 };
 
-QString statusTextOf(const Outcome& outcome)
+namespace {
+
+QString statusTextOf(const DailyBackup::Outcome& outcome)
 {
     if (!outcome.ok)
         return QStringLiteral("Automatic backup failed: ") +
                outcome.error.section(QLatin1Char('\n'), 0, 1).simplified();
     if (!outcome.skipped.isEmpty())
         return QStringLiteral("Left alone in the backups folder: ") + outcome.skipped.join(QLatin1Char(' '));
-    return outcome.made ? QStringLiteral("Backed up trips.db and locations.db.") : QString();
+    if (!outcome.made)
+        return QString();
+    return outcome.office ? QStringLiteral("Backed up the office database.")
+                          : QStringLiteral("Backed up trips.db and locations.db.");
 }
 
 } // namespace
@@ -47,10 +52,35 @@ bool DailyBackup::start(const QString& tripsPath, const QString& locationsPath, 
         return false;
     }
     m_stop = std::make_shared<std::atomic_bool>(false);
-    m_thread = QThread::create([outcome, stop = m_stop, tripsPath, locationsPath, now] {
+    run(outcome, [outcome, stop = m_stop, tripsPath, locationsPath, now] {
         outcome->ok = DatabaseBackups::backupAtStart(tripsPath, locationsPath, now, outcome->made,
                                                      outcome->error, &outcome->skipped, stop.get());
     });
+    return true;
+}
+
+bool DailyBackup::startServer(const QString& connectionString, const QString& password,
+                              const QString& backupFolder, const QDateTime& now)
+{
+    if (m_thread)
+        return true;
+    for (const DatabaseBackups::BackupSet& set : ServerBackups::listBackups(backupFolder))
+        if (set.stamp.date() == now.date())
+            return false;
+    auto outcome = std::make_shared<Outcome>();
+    outcome->office = true;
+    m_stop = std::make_shared<std::atomic_bool>(false);
+    run(outcome, [outcome, connectionString, password, backupFolder, now] {
+        outcome->ok = ServerBackups::backupNow(connectionString, password, backupFolder, now, outcome->error,
+                                               nullptr, DatabaseBackups::kStartOfDayReason);
+        outcome->made = outcome->ok;
+    });
+    return true;
+}
+
+void DailyBackup::run(const std::shared_ptr<Outcome>& outcome, const std::function<void()>& work)
+{
+    m_thread = QThread::create(work);
     connect(m_thread, &QThread::finished, this, [this, outcome, thread = m_thread] {
         if (thread != m_thread)
             return; // stopped at quit, and already gone
@@ -60,7 +90,6 @@ bool DailyBackup::start(const QString& tripsPath, const QString& locationsPath, 
             Q_EMIT finished(outcome->made, statusTextOf(*outcome));
     });
     m_thread->start();
-    return true;
 }
 
 void DailyBackup::stopAndWait()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QThread;
@@ -21,6 +22,9 @@ public:
 
     // Starts the worker when a set is due today; false (with nothing started) when none is.
     bool start(const QString& tripsPath, const QString& locationsPath, const QDateTime& now);
+    // The same on the office database: a pg_dump set in backupFolder when it holds none of today's dumps.
+    bool startServer(const QString& connectionString, const QString& password, const QString& backupFolder,
+                     const QDateTime& now);
     bool running() const { return m_thread != nullptr; }
     // quit has asked the running copy to stop (read from any thread)
     bool stopRequested() const { return m_stop && m_stop->load(); }
@@ -36,12 +40,16 @@ public:
     static bool backUpAtQuit(const QString& tripsPath, const QString& locationsPath, const QDateTime& now,
                              bool& made, QString& errorText);
 
+    struct Outcome; // what the worker found, said by finished
+
 Q_SIGNALS:
     // statusText: the result for the status bar ("Backed up ...", "Automatic backup failed: ..."); made says
     // whether a new set is in place
     void finished(bool made, const QString& statusText);
 
 private:
+    void run(const std::shared_ptr<Outcome>& outcome, const std::function<void()>& work);
+
     QThread* m_thread = nullptr;
     std::shared_ptr<std::atomic_bool> m_stop;
 };

@@ -330,10 +330,9 @@ void OfficeDatabase::showStorage()
     if (m_readOnlyMark)
         m_readOnlyMark->setVisible(readOnly);
     m_useFilesAction->setEnabled(m_session->usesServer());
-    // the files' own commands and folder say nothing of the office database: its backups are the server's
-    for (const char* name : {"restoreBackupAction", "createDatabasesAction"})
-        if (auto* action = m_window->findChild<QAction*>(QLatin1String(name)))
-            action->setEnabled(!m_session->usesServer());
+    // the files' own commands and folder say nothing of the office database (its restores go to a new one)
+    if (auto* action = m_window->findChild<QAction*>(QStringLiteral("createDatabasesAction")))
+        action->setEnabled(!m_session->usesServer());
     if (m_window->dataFolderBar())
         m_window->dataFolderBar()->setVisible(!m_session->usesServer());
     m_window->refreshTitle();

@@ -1,12 +1,14 @@
 #include "app/OfficeTransferDialog.h"
 
 #include "app/OfficeFigures.h"
+#include "app/RestoreBackupDialog.h"
 #include "data/DatabaseBackups.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "data/OfficeTransfer.h"
 #include "data/ServerBackups.h"
 #include "data/ServerConnection.h"
+#include "widgets/BackupGuard.h"
 #include "widgets/UserPrompts.h"
 
 #include <QDateTime>
@@ -269,6 +271,54 @@ void backUpOffice(QWidget* parent, DatabaseSession& session)
     UserPrompts::information(parent, kBackupTitle,
                              QStringLiteral("The office database was backed up to\n") +
                                  QDir::toNativeSeparators(dump));
+}
+
+void restoreOffice(QWidget* parent, DatabaseSession& session)
+{
+    const QString title = QStringLiteral("Restore from Backup");
+    const QString folder = BackupGuard::serverBackupFolder(session);
+    const QList<DatabaseBackups::BackupSet> sets = ServerBackups::listBackups(folder);
+    if (sets.isEmpty()) {
+        UserPrompts::information(parent, title,
+                                 QStringLiteral("No backups of the office database were found in:\n") +
+                                     QDir::toNativeSeparators(folder));
+        return;
+    }
+    // not blocking: the dialog deletes itself when closed
+    auto* dialog = new RestoreBackupDialog(folder, sets, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, parent, [parent, dialog, &session, title] {
+        const DatabaseBackups::BackupSet set = dialog->selectedSet();
+        if (set.folder.isEmpty())
+            return;
+        const QString name = UserPrompts::textLine(
+            parent, title,
+            QStringLiteral("The backup goes into a new database on the same server, never over the open one. "
+                           "Name of the new database:"),
+            QStringLiteral("office_") + set.stamp.toString(QStringLiteral("yyyyMMdd_HHmmss")));
+        if (name.trimmed().isEmpty())
+            return;
+        const OfficeTransfer::Result result = runWithProgress(
+            parent, QStringLiteral("Restoring into %1...").arg(name.trimmed()),
+            [&](const OfficeTransfer::Options&) {
+                OfficeTransfer::Result made;
+                made.ok = ServerBackups::restoreIntoNewDatabase(
+                    QDir(set.folder).filePath(ServerBackups::kDumpFileName), session.serverConnectionString(),
+                    session.serverPassword(), name.trimmed(), made.errorText);
+                return made;
+            });
+        if (!result.ok) {
+            UserPrompts::critical(parent, title, result.errorText);
+            return;
+        }
+        UserPrompts::information(
+            parent, title,
+            QStringLiteral("The backup of %1 was restored into the new database \"%2\"; the open office "
+                           "database is as it was.\n\nTo work on it, choose File > Connect to Office "
+                           "Database... and give the database %2.")
+                .arg(set.stamp.toString(QStringLiteral("MM/dd/yyyy HH:mm")), name.trimmed()));
+    });
+    dialog->open();
 }
 
 } // namespace OfficeTransferDialog

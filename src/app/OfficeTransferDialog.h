@@ -17,6 +17,9 @@ void copyFilesToOffice(QWidget* parent, DatabaseSession& session);
 void makeFilesFromOffice(QWidget* parent, DatabaseSession& session);
 // A pg_dump set of the office database in the backups folder of the session's data folder.
 void backUpOffice(QWidget* parent, DatabaseSession& session);
+// File > Restore from Backup on the office database: the chosen dump set goes into a new database whose
+// name is asked, never over the live one; the driver is told how to connect to it.
+void restoreOffice(QWidget* parent, DatabaseSession& session);
 
 // Asks for the office database when the session has none open: a connection text as quillmere-dbinit
 // takes it and a password (may be empty: libpq's PGPASSFILE then). False when cancelled. Tests replace it.

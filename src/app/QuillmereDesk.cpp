@@ -841,6 +841,15 @@ void QuillmereDesk::runStartBackup()
 
 void QuillmereDesk::startDailyBackup()
 {
+    if (m_session->usesServer()) {
+        // the office's set goes beside the files' sets, as File > Back Up puts it
+        if (m_session->readOnlyReason().isEmpty() &&
+            m_dailyBackup->startServer(m_session->serverConnectionString(), m_session->serverPassword(),
+                                       BackupGuard::serverBackupFolder(*m_session),
+                                       QDateTime::currentDateTime()))
+            showStatus(DailyBackup::runningText());
+        return;
+    }
     if (m_dailyBackup->start(m_session->tripsPath(), m_session->locationsPath(),
                              QDateTime::currentDateTime()))
         showStatus(DailyBackup::runningText());
@@ -860,6 +869,10 @@ void QuillmereDesk::restoreFromBackup()
         UserPrompts::information(this, title,
                                  m_session->readOnlyReason() +
                                      QStringLiteral(" This window only reads it; restore from that window."));
+        return;
+    }
+    if (m_session->usesServer()) {
+        OfficeTransferDialog::restoreOffice(this, *m_session);
         return;
     }
     const QString trips = m_session->tripsTarget();

@@ -312,7 +312,7 @@ void SettingsPage::importDatabase(const TransferTexts& texts)
         UserPrompts::critical(this, texts.importFailed, texts.noTarget);
         return;
     }
-    if (!BackupGuard::backupBefore(this, QStringLiteral("the Settings import"), sessionPath(true),
+    if (!BackupGuard::backupBefore(this, QStringLiteral("the Settings import"), m_session, sessionPath(true),
                                    sessionPath(false)))
         return;
     DatabaseLocator::closeAllSqliteConnections();

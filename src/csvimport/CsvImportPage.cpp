@@ -755,7 +755,7 @@ void CsvImportPage::applyImport()
         return;
 
     // the house backup before any import; a failed one asks whether to go on without it
-    if (!BackupGuard::backupBefore(this, QStringLiteral("the CSV import"), store.path(),
+    if (!BackupGuard::backupBefore(this, QStringLiteral("the CSV import"), m_session, store.path(),
                                    m_session ? m_session->locationsPath() : QString())) {
         setStatus(QStringLiteral("CSV import cancelled; nothing was imported."));
         return;

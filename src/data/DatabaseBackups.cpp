@@ -121,18 +121,6 @@ const QStringList& setFileNames()
     return names;
 }
 
-// The first line of a set's reason.txt, read only from a regular file and only so far.
-QString reasonOf(const QString& folder)
-{
-    const QFileInfo info(QDir(folder).filePath(kReasonFileName));
-    if (info.isSymLink() || !info.isFile())
-        return QString();
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.read(400)).section(QLatin1Char('\n'), 0, 0).trimmed().left(200);
-}
-
 // a broken link does not exist to QFileInfo, yet holds its name
 bool takenName(const QString& path)
 {
@@ -255,6 +243,18 @@ QString sentence(const QString& cause)
 }
 
 } // namespace
+
+// The first line of a set's reason.txt, read only from a regular file and only so far.
+QString reasonOf(const QString& folder)
+{
+    const QFileInfo info(QDir(folder).filePath(kReasonFileName));
+    if (info.isSymLink() || !info.isFile())
+        return QString();
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.read(400)).section(QLatin1Char('\n'), 0, 0).trimmed().left(200);
+}
 
 bool sqliteCopy(const QString& source, const QString& target, QString& errorText)
 {

@@ -27,6 +27,8 @@ struct BackupSet
 
 // Why a set was made, as the restore list shows it; kept in the set's reason.txt.
 inline const QString kReasonFileName = QStringLiteral("reason.txt");
+// The first line of the set folder's reason.txt (a regular file only); empty when there is none.
+QString reasonOf(const QString& folder);
 inline const QString kStartOfDayReason = QStringLiteral("Start of the day");
 inline const QString kAtQuitReason = QStringLiteral("At quit, with the day's changes");
 

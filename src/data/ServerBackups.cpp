@@ -315,6 +315,7 @@ QList<DatabaseBackups::BackupSet> listBackups(const QString& backupFolder)
         DatabaseBackups::BackupSet set;
         set.stamp = QDateTime::fromString(match.captured(1), kStampFormat);
         set.folder = entry.absoluteFilePath();
+        set.reason = DatabaseBackups::reasonOf(set.folder);
         sets << set;
     }
     std::stable_sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) {

@@ -835,7 +835,7 @@ void ImportPdfPage::applyImport()
         setStatus(QStringLiteral("Import cancelled after dry-run preview. No database rows were written."));
         return;
     }
-    if (!BackupGuard::backupBefore(this, QStringLiteral("the PDF import"), tripsPath(),
+    if (!BackupGuard::backupBefore(this, QStringLiteral("the PDF import"), m_session, tripsPath(),
                                    m_session ? m_session->locationsPath() : QString())) {
         setStatus(
             QStringLiteral("Import cancelled: no backup could be made. No database rows were written."));

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 
 namespace UserPrompts {
 namespace {
@@ -142,6 +144,18 @@ QString existingFolder(QWidget* parent, const QString& caption, const QString& d
                        Kind::OpenFolder, caption, dir, QMessageBox::NoButton, QMessageBox::NoButton, {}, {}})
             .fileName;
     return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+QString textLine(QWidget* parent, const QString& title, const QString& label, const QString& proposed)
+{
+    if (currentHandler())
+        return currentHandler()(
+                   Prompt{
+                       Kind::Text, title, label, QMessageBox::NoButton, QMessageBox::NoButton, proposed, {}})
+            .fileName;
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, proposed, &ok);
+    return ok ? text : QString();
 }
 
 } // namespace UserPrompts

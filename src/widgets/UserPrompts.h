@@ -13,7 +13,7 @@ class QWidget;
 // install a handler that records each prompt and answers it from a script.
 namespace UserPrompts {
 
-enum class Kind { Critical, Warning, Information, Question, OpenFile, SaveFile, OpenFolder };
+enum class Kind { Critical, Warning, Information, Question, OpenFile, SaveFile, OpenFolder, Text };
 
 struct Prompt
 {
@@ -58,5 +58,8 @@ QString openFileName(QWidget* parent, const QString& caption, const QString& dir
 QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 // A folder that exists; empty when the dialog was cancelled (tests answer with answerFile).
 QString existingFolder(QWidget* parent, const QString& caption, const QString& dir);
+// A line of text, proposed filled in; empty when cancelled (tests answer with answerFile; the prompt's text
+// is the label, its filter the proposal).
+QString textLine(QWidget* parent, const QString& title, const QString& label, const QString& proposed);
 
 } // namespace UserPrompts

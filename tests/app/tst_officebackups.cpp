@@ -1,3 +1,4 @@
+#include "app/DailyBackup.h"
 #include "app/OfficeFigures.h"
 #include "data/DatabaseLocator.h"
 #include "data/PostgresSchema.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -137,6 +139,55 @@ private Q_SLOTS:
             QVERIFY(sameFigures(original, copy));
             DatabaseLocator::closeNamedConnection(db, name);
         }
+    }
+
+    // The day's first start on the office database makes a dump set in its worker and says so; a second
+    // start that day makes none, and the files' sets in the folder are left as they were.
+    void daysBackupMakesOneDumpSetADay()
+    {
+        QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
+        TestStorage server(TestStorage::Kind::Postgres);
+        QVERIFY(server.isValid());
+        TestDatabases folder(false);
+        const QString backups = QDir(folder.dir()).filePath(QStringLiteral("backups"));
+        makeSet(backups, QStringLiteral("2026-07-02_080000"), QStringLiteral("trips.db"));
+        const QDateTime now(QDate(2026, 7, 2), QTime(9, 15, 0));
+
+        DailyBackup daily;
+        QSignalSpy finished(&daily, &DailyBackup::finished);
+        QVERIFY(daily.startServer(server.connectionString(), QString(), backups, now));
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.first().at(0).toBool(), true);
+        QCOMPARE(finished.first().at(1).toString(), QStringLiteral("Backed up the office database."));
+        const QList<DatabaseBackups::BackupSet> sets = ServerBackups::listBackups(backups);
+        QCOMPARE(sets.size(), 1);
+        QCOMPARE(QFileInfo(sets.first().folder).fileName(), QStringLiteral("2026-07-02_091500"));
+        QCOMPARE(sets.first().reason, DatabaseBackups::kStartOfDayReason);
+        QVERIFY(QFileInfo::exists(QDir(sets.first().folder).filePath(ServerBackups::kDumpFileName)));
+
+        QVERIFY(!daily.startServer(server.connectionString(), QString(), backups, now.addSecs(3600)));
+        QVERIFY(!daily.running());
+        QCOMPARE(ServerBackups::listBackups(backups).size(), 1);
+        QVERIFY(QFileInfo::exists(QDir(backups).filePath(QStringLiteral("2026-07-02_080000/trips.db"))));
+    }
+
+    // A server that cannot be reached: the status line says the backup failed and no set is left.
+    void daysBackupThatFailsSaysSo()
+    {
+        QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
+        TestStorage server(TestStorage::Kind::Postgres);
+        QVERIFY(server.isValid());
+        TestDatabases folder(false);
+        const QString backups = QDir(folder.dir()).filePath(QStringLiteral("backups"));
+        DailyBackup daily;
+        QSignalSpy finished(&daily, &DailyBackup::finished);
+        QVERIFY(daily.startServer(server.connectionString() + QStringLiteral(" dbname=no_such_office_db"),
+                                  QString(), backups, QDateTime(QDate(2026, 7, 2), QTime(9, 0))));
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.first().at(0).toBool(), false);
+        QVERIFY2(finished.first().at(1).toString().startsWith(QStringLiteral("Automatic backup failed: ")),
+                 qPrintable(finished.first().at(1).toString()));
+        QVERIFY(ServerBackups::listBackups(backups).isEmpty());
     }
 
     // Never over a database in use: the live one, one someone is connected to, one holding an office.

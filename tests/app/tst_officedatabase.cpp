@@ -6,12 +6,16 @@
 #include "app/DataFolderBar.h"
 #include "app/OfficeConnectDialog.h"
 #include "app/OfficeDatabase.h"
+#include "app/OfficeFigures.h"
 #include "app/PasswordStore.h"
 #include "app/QuillmereDesk.h"
+#include "app/RestoreBackupDialog.h"
 #include "app/StartScreen.h"
 #include "common/AppSettings.h"
+#include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
 #include "data/PostgresSchema.h"
+#include "data/ServerBackups.h"
 #include "data/ServerConnection.h"
 #include "locations/LocationsPage.h"
 #include "support/ScratchSettings.h"
@@ -19,6 +23,7 @@
 #include "support/TestDatabases.h"
 #include "support/TestStorage.h"
 #include "trips/TripsPage.h"
+#include "widgets/BackupGuard.h"
 #include "widgets/PageActions.h"
 
 #include <QAction>
@@ -33,6 +38,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <algorithm>
@@ -179,6 +185,7 @@ private slots:
     void theRememberedConnectionOpensAtTheNextStart_data();
     void theRememberedConnectionOpensAtTheNextStart();
     void aLostConnectionIsSaidAndASaveFailsWhole();
+    void restoreFromTheMenuMakesANewDatabaseAndLeavesTheLiveOne();
     void theWatchLooksByItselfInItsOwnThread();
 };
 
@@ -275,8 +282,8 @@ void TestOfficeDatabase::connectingShowsTheServersDataAndKeepsThePasswordInTheKe
                  !guide.contains(QStringLiteral("files")),
              qPrintable(guide));
     QVERIFY(f.window->findChild<QAction*>(QStringLiteral("useFilesAction"))->isEnabled());
-    // the files' commands do not pretend to act on the server
-    QVERIFY(!f.window->findChild<QAction*>(QStringLiteral("restoreBackupAction"))->isEnabled());
+    // the files' commands do not pretend to act on the server; a restore goes into a new database there
+    QVERIFY(f.window->findChild<QAction*>(QStringLiteral("restoreBackupAction"))->isEnabled());
     QVERIFY(!f.window->findChild<QAction*>(QStringLiteral("createDatabasesAction"))->isEnabled());
     QVERIFY(!f.window->dataFolderBar()->isVisibleTo(f.window->startScreen()));
 
@@ -498,6 +505,56 @@ void TestOfficeDatabase::theRememberedConnectionOpensAtTheNextStart()
     QVERIFY2(f.session()->usesServer(), qPrintable(dialog ? dialog->errorLabel()->text() : QString()));
     QVERIFY(f.status().contains(QStringLiteral("No keyring is available")));
     QCOMPARE(fileHolding(f.settings.path(), kPassword), QString());
+}
+
+// File > Restore from Backup on the office database: the chosen dump set goes into a new database named by
+// the driver, with the set's figures; the live database keeps the trip typed after the set.
+void TestOfficeDatabase::restoreFromTheMenuMakesANewDatabaseAndLeavesTheLiveOne()
+{
+    QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
+    OfficeFixture f;
+    QVERIFY(f.setUp());
+    QVERIFY(f.connect());
+    OfficeTransfer::FigureReading atBackup;
+    QString error;
+    QVERIFY2(OfficeFigures::read(f.server.trips(), true, atBackup, error), qPrintable(error));
+    QVERIFY2(ServerBackups::backupNow(
+                 f.server.connectionString(), QString(), BackupGuard::serverBackupFolder(*f.session()),
+                 QDateTime::currentDateTime(), error, nullptr, QStringLiteral("Before the test")),
+             qPrintable(error));
+    Fixture::insertTrip(f.server.trips(), QStringLiteral("S-2"), QStringLiteral("01/12/2027"));
+
+    f.window->findChild<QAction*>(QStringLiteral("restoreBackupAction"))->trigger();
+    auto* dialog = f.window->findChild<RestoreBackupDialog*>(QStringLiteral("restoreBackupDialog"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->table()->rowCount(), 1);
+    QCOMPARE(dialog->table()->item(0, 1)->text(), QStringLiteral("Before the test"));
+    dialog->table()->selectRow(0);
+    const QString restored = QStringLiteral("restored_menu_%1").arg(QCoreApplication::applicationPid());
+    f.prompts.answerFile(restored);
+    dialog->findChild<QPushButton*>(QStringLiteral("restoreButton"))->click();
+    QTRY_VERIFY(!f.prompts.promptsOfKind(UserPrompts::Kind::Information).isEmpty());
+    QCOMPARE(f.prompts.promptsOfKind(UserPrompts::Kind::Text).size(), 1);
+    const UserPrompts::Prompt told = f.prompts.last();
+    QVERIFY2(told.kind == UserPrompts::Kind::Information && told.text.contains(restored) &&
+                 told.text.contains(QStringLiteral("Connect to Office Database")),
+             qPrintable(f.prompts.describe()));
+
+    QSqlDatabase db;
+    QVERIFY2(DatabaseLocator::openServerConnection(db, QStringLiteral("restored_menu"),
+                                                   f.server.connectionString() + QStringLiteral(" dbname=") +
+                                                       restored,
+                                                   QString(), PostgresSchema::kTripsSchema, error),
+             qPrintable(error));
+    OfficeTransfer::FigureReading copy;
+    QVERIFY2(OfficeFigures::read(db, true, copy, error), qPrintable(error));
+    QCOMPARE(copy.texts, atBackup.texts);
+    QCOMPARE(copy.figures, atBackup.figures);
+    QCOMPARE(Fixture::scalar(db, QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 1);
+    DatabaseLocator::closeNamedConnection(db, QStringLiteral("restored_menu"));
+    // the live one is the one still open, with both trips
+    QVERIFY(f.session()->usesServer());
+    QCOMPARE(Fixture::scalar(f.server.trips(), QStringLiteral("SELECT COUNT(*) FROM trips")).toInt(), 2);
 }
 
 void TestOfficeDatabase::aLostConnectionIsSaidAndASaveFailsWhole()

@@ -1,6 +1,7 @@
 #include "app/QuillmereDesk.h"
 #include "csvimport/CsvImportPage.h"
 #include "data/DatabaseSession.h"
+#include "data/ServerBackups.h"
 #include "locations/LocationsRepository.h"
 #include "trips/TripsPage.h"
 #include "widgets/PageConnection.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -401,13 +403,26 @@ void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow()
     QM_REQUIRE_STORAGE(kind);
     TestStorage storage(kind);
     QVERIFY(storage.isValid());
+    QTemporaryDir files;
+    // the office database's sets go into backups/ of the data folder, here the test's own
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(files.path()));
+    const auto backHome = qScopeGuard([&] {
+        QDir::setCurrent(workingFolder);
+        ServerBackups::setStartedHook({});
+    });
     DatabaseSession session;
     QVERIFY(storage.attach(session));
     QSqlDatabase& trips = storage.trips();
     Fixture::insertRow(
         trips, QStringLiteral("settlement_non_trip_items"),
         {{"settlement_date", "01/05/2024"}, {"kind", "expense"}, {"name", "ELD Fee"}, {"amount", 14.95}});
-    QTemporaryDir files;
+    QList<int> rowsWhenDumped;
+    ServerBackups::setStartedHook([&](qint64, const QStringList&, const QProcessEnvironment&) {
+        rowsWhenDumped << Fixture::scalar(trips,
+                                          QStringLiteral("SELECT COUNT(*) FROM settlement_non_trip_items"))
+                              .toInt();
+    });
     CsvImportPage page(&session);
     QVERIFY(load(page, Fixture::writeFileIn(
                            files.path(), QStringLiteral("lines.csv"),
@@ -433,6 +448,15 @@ void TestCsvImportPage::applyAsksThenWritesAndTellsTheWindow()
              stored);
     QCOMPARE(page.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
              QStringLiteral("CSV import added %1 rows.").arg(stored - 1));
+    if (kind == TestStorage::Kind::Postgres) {
+        // the dump was taken before the rows went in, and kept as a set of its own
+        QVERIFY(!rowsWhenDumped.isEmpty());
+        QCOMPARE(rowsWhenDumped.first(), 1);
+        const QList<DatabaseBackups::BackupSet> sets =
+            ServerBackups::listBackups(QDir(files.path()).filePath(DatabaseBackups::kFolderName));
+        QCOMPARE(sets.size(), 1);
+        QCOMPARE(sets.first().reason, QStringLiteral("Before the CSV import"));
+    }
 }
 
 void TestCsvImportPage::failedApplySaysNothingWasImported()

@@ -49,16 +49,16 @@ UserPrompts::Answer ScriptedPrompts::handle(const UserPrompts::Prompt& prompt)
     const bool needsScript =
         prompt.kind == UserPrompts::Kind::Question || prompt.buttons != QMessageBox::Ok ||
         prompt.kind == UserPrompts::Kind::OpenFile || prompt.kind == UserPrompts::Kind::SaveFile ||
-        prompt.kind == UserPrompts::Kind::OpenFolder;
+        prompt.kind == UserPrompts::Kind::OpenFolder || prompt.kind == UserPrompts::Kind::Text;
     if (!needsScript)
         return UserPrompts::Answer{QMessageBox::Ok, QString()};
     if (m_answers.isEmpty()) {
         const QByteArray message =
             ("Unscripted " + kindName(prompt.kind) + " \"" + prompt.title + "\": " + prompt.text).toUtf8();
         QTest::qFail(message.constData(), __FILE__, __LINE__);
-        const bool isBox = prompt.kind != UserPrompts::Kind::OpenFile &&
-                           prompt.kind != UserPrompts::Kind::SaveFile &&
-                           prompt.kind != UserPrompts::Kind::OpenFolder;
+        const bool isBox =
+            prompt.kind != UserPrompts::Kind::OpenFile && prompt.kind != UserPrompts::Kind::SaveFile &&
+            prompt.kind != UserPrompts::Kind::OpenFolder && prompt.kind != UserPrompts::Kind::Text;
         return UserPrompts::Answer{isBox ? QMessageBox::Cancel : QMessageBox::NoButton, QString()};
     }
     return m_answers.dequeue();
@@ -81,6 +81,8 @@ QString kindName(UserPrompts::Kind kind)
         return QStringLiteral("save-file dialog");
     case UserPrompts::Kind::OpenFolder:
         return QStringLiteral("folder dialog");
+    case UserPrompts::Kind::Text:
+        return QStringLiteral("text box");
     }
     return QString();
 }

@@ -19,7 +19,7 @@ public:
 
     // next question's answer
     ScriptedPrompts& answer(QMessageBox::StandardButton button);
-    // next file dialog's answer; an empty name cancels it
+    // next file dialog's (or text box's) answer; an empty name cancels it
     ScriptedPrompts& answerFile(const QString& fileName);
 
     const QList<UserPrompts::Prompt>& prompts() const { return m_prompts; }

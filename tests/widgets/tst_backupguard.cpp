@@ -1,9 +1,13 @@
 #include "data/DatabaseBackups.h"
+#include "data/DatabaseSession.h"
+#include "data/ServerBackups.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabases.h"
+#include "support/TestStorage.h"
 #include "widgets/BackupGuard.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 class TestBackupGuard : public QObject
@@ -63,6 +67,52 @@ private Q_SLOTS:
         }
         QCOMPARE(DatabaseBackups::listBackups(QDir(data.dir()).filePath(QStringLiteral("backups"))).size(),
                  sets);
+    }
+
+    // On the office database the set is a dump beside the files' sets; one that cannot be made asks the
+    // same question.
+    void officeDatabaseGetsADumpSetFirst_data()
+    {
+        QTest::addColumn<bool>("folderBlocked");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("goOn");
+        QTest::addColumn<int>("sets");
+        QTest::newRow("dump made: on, no question") << false << 0 << true << 1;
+        QTest::newRow("dump failed, driver goes on") << true << int(QMessageBox::Yes) << true << 0;
+        QTest::newRow("dump failed, driver stops") << true << int(QMessageBox::No) << false << 0;
+    }
+
+    void officeDatabaseGetsADumpSetFirst()
+    {
+        QFETCH(bool, folderBlocked);
+        QFETCH(int, answer);
+        QFETCH(bool, goOn);
+        QFETCH(int, sets);
+        QM_REQUIRE_STORAGE(TestStorage::Kind::Postgres);
+        TestStorage server(TestStorage::Kind::Postgres);
+        QVERIFY(server.isValid());
+        TestDatabases data(false);
+        WorkingDirectory cwd(data.dir());
+        DatabaseSession session;
+        QVERIFY(server.attach(session));
+        const QString backups = BackupGuard::serverBackupFolder(session);
+        QCOMPARE(QFileInfo(backups).absolutePath(), QFileInfo(data.dir()).absoluteFilePath());
+        if (folderBlocked)
+            Fixture::writeFileIn(data.dir(), QStringLiteral("backups"), "not a folder");
+        ScriptedPrompts prompts;
+        if (answer)
+            prompts.answer(QMessageBox::StandardButton(answer));
+        QCOMPARE(
+            BackupGuard::backupBefore(nullptr, QStringLiteral("the import"), &session, QString(), QString()),
+            goOn);
+        const QList<UserPrompts::Prompt> asked = prompts.promptsOfKind(UserPrompts::Kind::Question);
+        QCOMPARE(asked.size(), answer ? 1 : 0);
+        if (answer)
+            QCOMPARE(asked.first().title, QStringLiteral("Backup Failed"));
+        const QList<DatabaseBackups::BackupSet> made = ServerBackups::listBackups(backups);
+        QCOMPARE(made.size(), sets);
+        if (sets)
+            QCOMPARE(made.first().reason, QStringLiteral("Before the import"));
     }
 };
 
