@@ -231,7 +231,10 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
 
     // the payweek's own date is read as the lines' dates are; a payweek that gives none takes no line
     QHash<QString, QString> through;
-    if (!positionalDates(db, {key}, through, errorText))
+    const bool dated = yearLines && yearLines->year == year && yearLines->datedTexts.contains(key);
+    if (dated)
+        through.insert(key, yearLines->datedTexts.value(key));
+    else if (!positionalDates(db, {key}, through, errorText))
         return false;
     const QString last = through.value(key);
     QList<double> sums(rules.size(), 0.0);
@@ -413,11 +416,16 @@ bool loadEarlierFundGroups(QSqlDatabase& db, const QStringList& yearKeyList, con
 
 // The APR (the first row of each payweek, as LIMIT 1 over the key gives it) and the positional date of
 // every given payweek.
-bool loadEarlierAprsAndDates(QSqlDatabase& db, const QStringList& keys, QHash<QString, EarlierWeek>& weeks,
+// With ownKey (the shown payweek, not among keys) its APR comes in the same read, under its key.
+bool loadEarlierAprsAndDates(QSqlDatabase& db, const QStringList& keys, const QString& ownKey,
+                             const YearFundLines& lines, QHash<QString, EarlierWeek>& weeks,
                              QString& errorText)
 {
     const QString itemKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
-    const QString in = QStringLiteral(" IN (") + placeholders(keys.size()) + QStringLiteral(")");
+    QStringList aprKeys = keys;
+    if (!ownKey.isEmpty())
+        aprKeys << ownKey;
+    const QString in = QStringLiteral(" IN (") + placeholders(aprKeys.size()) + QStringLiteral(")");
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!runWithKeys(query,
@@ -426,7 +434,7 @@ bool loadEarlierAprsAndDates(QSqlDatabase& db, const QStringList& keys, QHash<QS
                          QStringLiteral(" FROM settlement_meta WHERE ") + itemKey + in +
                          QStringLiteral(" ORDER BY ") + SqlDialect::of(db).insertionOrder() +
                          QStringLiteral(" ASC"),
-                     keys, errorText))
+                     aprKeys, errorText))
         return false;
     while (query.next()) {
         EarlierWeek& week = weeks[query.value(0).toString()];
@@ -438,8 +446,18 @@ bool loadEarlierAprsAndDates(QSqlDatabase& db, const QStringList& keys, QHash<QS
     if (!finishRead(query, errorText))
         return false;
 
+    // the texts the year's read dated are not read again
+    QStringList undated;
+    for (const QString& key : keys) {
+        if (const auto known = lines.datedTexts.constFind(key); known != lines.datedTexts.constEnd()) {
+            if (!known.value().isEmpty())
+                weeks[key].through = known.value();
+        } else {
+            undated << key;
+        }
+    }
     QHash<QString, QString> dates;
-    if (!positionalDates(db, keys, dates, errorText))
+    if (!positionalDates(db, undated, dates, errorText))
         return false;
     for (auto date = dates.cbegin(); date != dates.cend(); ++date)
         weeks[date.key()].through = date.value();
@@ -448,12 +466,13 @@ bool loadEarlierAprsAndDates(QSqlDatabase& db, const QStringList& keys, QHash<QS
 
 // The trips, items, fund activity, APR and positional date of every given payweek in five statements.
 // Each sums its rows in the order the payweek's own statement does, so every figure is the same double.
-bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundLines& lines,
-                      const YearTrips* yearTrips, QHash<QString, EarlierWeek>& weeks, QString& errorText)
+bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const QString& ownKey,
+                      const YearFundLines& lines, const YearTrips* yearTrips,
+                      QHash<QString, EarlierWeek>& weeks, QString& errorText)
 {
     weeks.clear();
     errorText.clear();
-    if (keys.isEmpty())
+    if (keys.isEmpty() && ownKey.isEmpty())
         return true;
     const QString tripKey = DatabaseSchema::payweekKeySql(QStringLiteral("payweek"));
     const QString itemKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
@@ -519,7 +538,7 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
 
     const QStringList yearKeyList(yearKeys.cbegin(), yearKeys.cend());
     return loadEarlierFundGroups(db, yearKeyList, otherKeys, lines, weeks, errorText) &&
-           loadEarlierAprsAndDates(db, keys, weeks, errorText);
+           loadEarlierAprsAndDates(db, keys, ownKey, lines, weeks, errorText);
 }
 
 // The distinct trimmed payweeks of the trips and the settlement lines (and the APR rows): the same set as
@@ -1013,7 +1032,8 @@ private:
 
 } // namespace
 
-bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString& errorText)
+bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString& errorText,
+                       const QStringList& alsoDate)
 {
     errorText.clear();
     lines = YearFundLines();
@@ -1040,12 +1060,18 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
         return false;
     }
     query.finish();
+    QStringList texts = reader.distinctDates();
+    for (const QString& text : alsoDate)
+        if (!text.trimmed().isEmpty() && !texts.contains(text.trimmed()))
+            texts << text.trimmed();
     QHash<QString, QString> dates;
-    if (!positionalDates(db, reader.distinctDates(), dates, errorText)) {
+    if (!positionalDates(db, texts, dates, errorText)) {
         lines = YearFundLines();
         return false;
     }
     reader.setDateKeys(dates);
+    for (const QString& text : std::as_const(texts))
+        lines.datedTexts.insert(text, dates.value(text));
     lines.year = year;
     return true;
 }
@@ -1178,7 +1204,8 @@ bool previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldest
 
 namespace {
 bool carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, const YearFundLines& lines,
-                       const YearTrips* yearTrips, double& carry, QString& errorText);
+                       const YearTrips* yearTrips, double& carry, QString& errorText,
+                       const QString& ownKey = QString(), double* ownApr = nullptr);
 } // namespace
 
 bool previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst,
@@ -1188,8 +1215,10 @@ bool previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldest
 }
 
 namespace {
+// With ownApr, the APR of ownKey (the shown payweek) is read with the earlier weeks' APRs.
 bool carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, const YearFundLines& lines,
-                       const YearTrips* yearTrips, double& carry, QString& errorText)
+                       const YearTrips* yearTrips, double& carry, QString& errorText, const QString& ownKey,
+                       double* ownApr)
 {
     carry = 0.0;
     errorText.clear();
@@ -1198,11 +1227,16 @@ bool carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, 
         keys << payweek.trimmed();
     // the one-by-one loads take what the year's reads cannot (no year, a blank payweek) and report a
     // closed connection; a grouped read that fails is reported as it is
-    if (lines.year <= 0 || keys.contains(QString()) || !DatabaseLocator::isOpenConnection(db))
+    if (lines.year <= 0 || keys.contains(QString()) || !DatabaseLocator::isOpenConnection(db)) {
+        if (ownApr && !loadPayweekApr(db, ownKey, *ownApr, errorText))
+            return false;
         return previousCarryoverOneByOne(db, earlierOldestFirst, carry, errorText);
+    }
     QHash<QString, EarlierWeek> weeks;
-    if (!loadEarlierWeeks(db, keys, lines, yearTrips, weeks, errorText))
+    if (!loadEarlierWeeks(db, keys, ownApr ? ownKey : QString(), lines, yearTrips, weeks, errorText))
         return false;
+    if (ownApr)
+        *ownApr = weeks.value(ownKey).apr;
     // Lines in date order (a file written week by week holds them so): the lines a week takes in are the
     // first ones, and their sums in the statement's order are made once.
     QStringList datedKeys;
@@ -1264,19 +1298,22 @@ bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundL
     if (!checkPayweek(db, payweek, key, errorText))
         return false;
     result.settlementYear = settlementYearOf(key);
-    if (!loadPayweekApr(db, key, result.apr, errorText)) {
+    // with the year's lines at hand, the year's trips are read once for the candidates and the carry-over,
+    // and the payweek's APR comes with the earlier weeks' APRs
+    const bool shared = result.settlementYear > 0 && lines && lines->year == result.settlementYear;
+    if (!shared && !loadPayweekApr(db, key, result.apr, errorText)) {
         result = CarryoverInterest();
         return false;
     }
 
-    // with the year's lines at hand, the year's trips are read once for the candidates and the carry-over
-    const bool shared = result.settlementYear > 0 && lines && lines->year == result.settlementYear;
     YearTrips yearTrips;
     QStringList candidates;
     if (shared) {
         if (!readYearTrips(db, result.settlementYear, yearTrips, errorText) ||
-            !yearCandidatesFromReads(db, *lines, yearTrips, candidates, errorText))
+            !yearCandidatesFromReads(db, *lines, yearTrips, candidates, errorText)) {
+            result = CarryoverInterest();
             return false;
+        }
     } else if (!(result.settlementYear > 0
                      ? yearCandidatesByIndex(db, result.settlementYear, candidates, errorText)
                      : listAllPayweeks(db, candidates, errorText))) {
@@ -1294,12 +1331,12 @@ bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundL
     const qsizetype position = kept.indexOf(key);
     const QStringList earlier = kept.mid(0, position);
     // a carry-over from earlier weeks that could not be read would be a wrong figure, not a missing one
-    const bool carried =
-        shared ? carryoverFromYear(db, earlier, *lines, &yearTrips, result.previousCarryover, errorText)
-        : result.settlementYear > 0
-            ? previousCarryoverGrouped(db, earlier, result.settlementYear, result.previousCarryover,
-                                       errorText)
-            : previousCarryoverOneByOne(db, earlier, result.previousCarryover, errorText);
+    const bool carried = shared ? carryoverFromYear(db, earlier, *lines, &yearTrips, result.previousCarryover,
+                                                    errorText, key, &result.apr)
+                         : result.settlementYear > 0
+                             ? previousCarryoverGrouped(db, earlier, result.settlementYear,
+                                                        result.previousCarryover, errorText)
+                             : previousCarryoverOneByOne(db, earlier, result.previousCarryover, errorText);
     if (!carried) {
         result = CarryoverInterest();
         return false;

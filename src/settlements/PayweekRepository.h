@@ -107,6 +107,9 @@ struct YearFundLines
     // the stored names (text or blob, as stored) of the year's lines that move the Emergency Fund or the
     // Performance Bond: the only groups the earlier weeks' fund activity takes in
     QList<QVariant> fundNames;
+    // every text dated with the lines (theirs and the ones asked for), with its date as the balance
+    // statement reads it by position; empty when the text gives no date
+    QHash<QString, QString> datedTexts;
 };
 
 // One trip of a payweek, in the table's columns.
@@ -160,7 +163,9 @@ bool loadPerformanceBond(QSqlDatabase& db, const QString& payweek, FundActivity&
 bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, FundActivity& emergencyFund,
                       FundActivity& tireFund, FundActivity& performanceBond, QString& errorText);
 // The year's fund lines, read once so the funds' balances and the carry-over need not read them again.
-bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString& errorText);
+// The texts of alsoDate (a payweek the page shows) are dated in the same read as the lines' own.
+bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString& errorText,
+                       const QStringList& alsoDate = {});
 // The same figures as the loads without lines; lines of another year are not used.
 bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, const YearFundLines& lines,
                       FundActivity& emergencyFund, FundActivity& tireFund, FundActivity& performanceBond,

@@ -312,8 +312,9 @@ void ViewPayweekPage::loadSelectedPayweek()
         failedTitle = QStringLiteral("Settlement Query Error");
     // the funds' balances and the carry-over take in the same lines of the year, so they are read once;
     // the Emergency Fund's statements fail first
-    else if (!PayweekRepository::loadYearFundLines(
-                 m_connection->db(), PayweekRepository::settlementYearOf(payweek), yearLines, error) ||
+    else if (!PayweekRepository::loadYearFundLines(m_connection->db(),
+                                                   PayweekRepository::settlementYearOf(payweek), yearLines,
+                                                   error, {payweek}) ||
              !PayweekRepository::loadPayweekFunds(m_connection->db(), payweek, yearLines,
                                                   figures.emergencyFund, figures.tireFund,
                                                   figures.performanceBond, error))
