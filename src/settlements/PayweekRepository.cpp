@@ -194,10 +194,16 @@ bool balanceOfEveryYear(QSqlDatabase& db, const QString& last, const QList<FundR
     return finishRead(balance, errorText);
 }
 
+bool readFundActivity(QSqlDatabase& db, const QString& key, const QList<FundRule>& rules, QString& errorText);
+bool fundBalances(QSqlDatabase& db, const QString& key, int year, const QList<FundRule>& rules,
+                  const YearFundLines* yearLines, QString& errorText);
+
 // The activity and balance of each given fund, the payweek's and the year's lines read once for all;
 // lines of the payweek's year already read are used instead of reading them again.
+// groups: the payweek's (kind, name) sums when they are already read.
 bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& rules,
-               const YearFundLines* yearLines, QString& errorText)
+               const YearFundLines* yearLines, QString& errorText,
+               const QList<PayweekItemGroup>* groups = nullptr)
 {
     errorText.clear();
     for (const FundRule& rule : rules)
@@ -206,6 +212,22 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
     if (!checkPayweek(db, payweek, key, errorText))
         return false;
     const int year = settlementYearOf(key);
+    if (groups) {
+        for (const PayweekItemGroup& group : *groups)
+            for (const FundRule& rule : rules)
+                addFundGroup(*rule.fund, group.kind, group.name, group.total, rule.isAddition,
+                             rule.isWithdrawal);
+    } else if (!readFundActivity(db, key, rules, errorText)) {
+        return false;
+    }
+    for (const FundRule& rule : rules)
+        rule.fund->netChange = roundCents(rule.fund->added - rule.fund->withdrawn);
+    return fundBalances(db, key, year, rules, yearLines, errorText);
+}
+
+// The payweek's (kind, name) groups added to each fund's activity.
+bool readFundActivity(QSqlDatabase& db, const QString& key, const QList<FundRule>& rules, QString& errorText)
+{
     QSqlQuery activity(db);
     if (!activity.prepare(
             QStringLiteral("SELECT kind, name, SUM(") +
@@ -224,11 +246,13 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
         for (const FundRule& rule : rules)
             addFundGroup(*rule.fund, kind, name, total, rule.isAddition, rule.isWithdrawal);
     }
-    if (!finishRead(activity, errorText))
-        return false;
-    for (const FundRule& rule : rules)
-        rule.fund->netChange = roundCents(rule.fund->added - rule.fund->withdrawn);
+    return finishRead(activity, errorText);
+}
 
+// Each fund's balance through the payweek: the year's lines dated through its date.
+bool fundBalances(QSqlDatabase& db, const QString& key, int year, const QList<FundRule>& rules,
+                  const YearFundLines* yearLines, QString& errorText)
+{
     // the payweek's own date is read as the lines' dates are; a payweek that gives none takes no line
     QHash<QString, QString> through;
     const bool dated = yearLines && yearLines->year == year && yearLines->datedTexts.contains(key);
@@ -803,6 +827,52 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekIte
     return finishRead(query, errorText);
 }
 
+bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekItemRow>& rows,
+                      PayweekItemTotals& totals, QList<PayweekItemGroup>& groups, QString& errorText)
+{
+    errorText.clear();
+    rows.clear();
+    groups.clear();
+    totals = PayweekItemTotals();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // the rows in the order of kind and id, then the groups in the order of kind and name (id NULL)
+    const QString where =
+        QStringLiteral(" FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) = ?");
+    if (!runWithValues(
+            query,
+            QStringLiteral("SELECT 0 AS part, id, settlement_date, kind, name, amount, NULL AS total") +
+                where + QStringLiteral(" UNION ALL SELECT 1, NULL, NULL, kind, name, NULL, SUM(") +
+                SqlDialect::of(db).numberOrNull(QStringLiteral("amount")) + QStringLiteral(")") + where +
+                QStringLiteral(" GROUP BY kind, name ORDER BY 1, 4, 2, 5"),
+            {payweek.trimmed(), payweek.trimmed()}, errorText))
+        return false;
+    while (query.next()) {
+        if (query.value(0).toInt() == 1) {
+            groups.append({query.value(3).toString().trimmed().toLower(),
+                           query.value(4).toString().trimmed().toLower(), storedNumber(query.value(6))});
+            continue;
+        }
+        PayweekItemRow row;
+        row.id = query.value(1).toLongLong();
+        row.payweek = databaseValueText(query.value(2));
+        row.kind = databaseValueText(query.value(3));
+        row.name = databaseValueText(query.value(4));
+        row.amount = StoredNumber::fromShownValue(query.value(5));
+        rows.append(row);
+        addItemAmount(totals, query.value(3).toString(), storedNumber(query.value(5)));
+    }
+    if (!finishRead(query, errorText)) {
+        rows.clear();
+        groups.clear();
+        totals = PayweekItemTotals();
+        return false;
+    }
+    return true;
+}
+
 bool loadEmergencyFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText)
 {
     return loadFund(db, payweek, &SettlementCategories::isEmergencyFundAddition,
@@ -826,7 +896,7 @@ namespace {
 
 bool loadAllFunds(QSqlDatabase& db, const QString& payweek, const YearFundLines* lines,
                   FundActivity& emergencyFund, FundActivity& tireFund, FundActivity& performanceBond,
-                  QString& errorText)
+                  QString& errorText, const QList<PayweekItemGroup>* groups = nullptr)
 {
     return loadFunds(
         db, payweek,
@@ -836,7 +906,7 @@ bool loadAllFunds(QSqlDatabase& db, const QString& payweek, const YearFundLines*
           &YearFundLine::tire},
          {&SettlementCategories::isPerformanceBondAddition,
           &SettlementCategories::isPerformanceBondWithdrawal, &performanceBond, &YearFundLine::bond}},
-        lines, errorText);
+        lines, errorText, groups);
 }
 
 } // namespace
@@ -852,6 +922,13 @@ bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, const YearFundLi
                       QString& errorText)
 {
     return loadAllFunds(db, payweek, &lines, emergencyFund, tireFund, performanceBond, errorText);
+}
+
+bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, const YearFundLines& lines,
+                      const QList<PayweekItemGroup>& groups, FundActivity& emergencyFund,
+                      FundActivity& tireFund, FundActivity& performanceBond, QString& errorText)
+{
+    return loadAllFunds(db, payweek, &lines, emergencyFund, tireFund, performanceBond, errorText, &groups);
 }
 
 namespace {

@@ -137,6 +137,15 @@ struct PayweekItemRow
     StoredNumber amount;
 };
 
+// The sum of a payweek's lines of one stored kind and name (both trimmed and in lower case here), as
+// the funds' activity takes them in.
+struct PayweekItemGroup
+{
+    QString kind;
+    QString name;
+    double total = 0.0;
+};
+
 namespace PayweekRepository {
 
 using ::parsePayweekDate;
@@ -155,6 +164,10 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<PayweekTri
                       PayweekTripTotals& totals, QString& errorText);
 bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekItemRow>& rows,
                       PayweekItemTotals& totals, QString& errorText);
+// The same rows and totals, with the payweek's (kind, name) sums from the same read, in the order of
+// the stored kind and name.
+bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekItemRow>& rows,
+                      PayweekItemTotals& totals, QList<PayweekItemGroup>& groups, QString& errorText);
 bool loadEmergencyFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
 bool loadTireFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
 bool loadPerformanceBond(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
@@ -170,6 +183,10 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
 bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, const YearFundLines& lines,
                       FundActivity& emergencyFund, FundActivity& tireFund, FundActivity& performanceBond,
                       QString& errorText);
+// The same figures, with the payweek's sums already read by loadPayweekItems.
+bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, const YearFundLines& lines,
+                      const QList<PayweekItemGroup>& groups, FundActivity& emergencyFund,
+                      FundActivity& tireFund, FundActivity& performanceBond, QString& errorText);
 bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummary& fuel, QString& errorText);
 // The payweek's APR; 0 (and true) when it has none.
 bool loadPayweekApr(QSqlDatabase& db, const QString& payweek, double& apr, QString& errorText);
