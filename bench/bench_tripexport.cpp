@@ -118,6 +118,6 @@ void BM_TripListExport(benchmark::State& state)
     BenchTable::record(QStringLiteral("Trips list CSV export / QSqlQuery writer"),
                        BenchDatabases::sizeName(size), programSeconds / n * 1e3, plainSeconds / n * 1e3);
 }
-BENCHMARK(BM_TripListExport)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TripListExport)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

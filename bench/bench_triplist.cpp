@@ -25,6 +25,10 @@ namespace {
 
 QString tripsFile(int years, int copies)
 {
+    // the fleet office's 600k trips: the folder QUILLMERE_BENCH_FLEET_600K names, made once by
+    // quillmere-dbinit
+    if (copies == 96)
+        return QDir(BenchDatabases::folderForSize(3)).filePath(QStringLiteral("trips.db"));
     return QDir(BenchDatabases::folderFor(years, copies)).filePath(QStringLiteral("trips.db"));
 }
 
@@ -112,7 +116,7 @@ void BM_TripListRefresh(benchmark::State& state)
     state.counters["plain_ms"] = plainSeconds / n * 1e3;
     state.counters["ratio"] = refreshSeconds / plainSeconds;
     state.counters["ratio_with_stops"] = refreshSeconds / plainWithStopsSeconds;
-    const int size = state.range(0) == 20 ? 0 : state.range(1) == 5 ? 1 : 2;
+    const int size = state.range(0) == 20 ? 0 : state.range(1) == 5 ? 1 : state.range(1) == 24 ? 2 : 3;
     BenchTable::record(QStringLiteral("Trips list refresh / trips-only query"),
                        BenchDatabases::sizeName(size), refreshSeconds / n * 1e3, plainSeconds / n * 1e3);
     BenchTable::record(QStringLiteral("Trips list refresh / trips and stops query"),
@@ -232,7 +236,7 @@ void BM_TripListFind(benchmark::State& state)
     state.counters["ratio"] = findSeconds / likeSeconds;
     state.counters["first_key_ms"] = firstKeyMs;
     state.counters["search_heap_bytes_per_trip"] = double(qint64(heapAfter - heapBefore)) / double(trips);
-    const int size = state.range(0) == 20 ? 0 : state.range(1) == 5 ? 1 : 2;
+    const int size = state.range(0) == 20 ? 0 : state.range(1) == 5 ? 1 : state.range(1) == 24 ? 2 : 3;
     BenchTable::record(everyTrip ? QStringLiteral("Find: last key, every trip matches / SQL LIKE")
                                  : QStringLiteral("Find: last key to the filtered list / SQL LIKE"),
                        BenchDatabases::sizeName(size), findSeconds / n * 1e3, likeSeconds / n * 1e3);
@@ -242,9 +246,11 @@ BENCHMARK(BM_TripListFind)
     ->Args({20, 1, 0})
     ->Args({40, 5, 0})
     ->Args({40, 24, 0})
+    ->Args({40, 96, 0})
     ->Args({20, 1, 1})
     ->Args({40, 5, 1})
     ->Args({40, 24, 1})
+    ->Args({40, 96, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

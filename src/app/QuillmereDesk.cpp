@@ -7,6 +7,7 @@
 #include "app/FirstPaintProbe.h"
 #include "app/LazyPages.h"
 #include "app/OfficeDatabase.h"
+#include "app/OfficeTransferDialog.h"
 #include "app/OpenElsewhere.h"
 #include "app/PagePrinting.h"
 #include "app/RecentFilesMenu.h"
@@ -668,6 +669,14 @@ void QuillmereDesk::buildMenus()
     file->addSeparator();
     addAction(file, QStringLiteral("&Restore from Backup..."), QStringLiteral("restoreBackupAction"),
               QKeySequence(), [this] { restoreFromBackup(); });
+    addAction(file, QStringLiteral("Copy My Files to the Office Database..."),
+              QStringLiteral("copyToOfficeAction"), QKeySequence(),
+              [this] { OfficeTransferDialog::copyFilesToOffice(this, *m_session); });
+    addAction(file, QStringLiteral("Make Files from the Office Database..."),
+              QStringLiteral("makeFilesFromOfficeAction"), QKeySequence(),
+              [this] { OfficeTransferDialog::makeFilesFromOffice(this, *m_session); });
+    addAction(file, QStringLiteral("Back Up the Office Database"), QStringLiteral("backUpOfficeAction"),
+              QKeySequence(), [this] { OfficeTransferDialog::backUpOffice(this, *m_session); });
     QAction* create =
         addAction(file, QStringLiteral("&Create Missing Databases"), QStringLiteral("createDatabasesAction"),
                   QKeySequence(), [this] { createMissingDatabases(m_session->dataFolder()); });

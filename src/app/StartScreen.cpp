@@ -1,5 +1,7 @@
 #include "app/StartScreen.h"
 
+#include "app/AfterFirstFrame.h"
+
 #include "data/DatabaseBackups.h"
 #include "data/DatabaseChecks.h"
 #include "data/DatabaseFileTransfer.h"
@@ -21,11 +23,13 @@
 #include <QHash>
 #include <QLabel>
 #include <QList>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -163,7 +167,8 @@ template <typename Work> void StartScreen::withTripsConnection(const QString& co
 }
 
 StartScreen::StartScreen(DatabaseSession* session, QWidget* parent, HealthChecks checks)
-    : QWidget(parent), m_session(session), m_deferChecks(checks == HealthChecks::InWorker)
+    : QWidget(parent), m_session(session), m_deferChecks(checks == HealthChecks::InWorker),
+      m_countAfterFirstFrame(checks == HealthChecks::InWorker)
 {
     // the server connections go with the screen, and with the storage they were opened on
     const QStringList serverNames{serverConnectionName(this, true), serverConnectionName(this, false)};
@@ -326,8 +331,23 @@ void StartScreen::refreshStartScreen()
 
     // a file another program holds is not read at all: each query would wait for the lock in turn
     m_tripsInUse = m_session && m_session->tripsHeldByOtherProgram();
-    const int trips = m_tripsInUse ? -1 : countTableRows(QStringLiteral("trips"));
-    m_trips->setText(trips < 0 ? QStringLiteral("Not available") : QString::number(trips));
+    int trips = -1;
+    if (m_tripsInUse) {
+        m_trips->setText(QStringLiteral("Not available"));
+    } else if (std::exchange(m_countAfterFirstFrame, false)) {
+        withTripsConnection(QStringLiteral("dashboard_any_trips"), [&](QSqlDatabase& db) {
+            trips = StartSummaryRepository::anyRows(db, QStringLiteral("trips"));
+        });
+        m_trips->setText(trips < 0 ? QStringLiteral("Not available") : QString());
+        if (trips >= 0)
+            AfterFirstFrame::run(window(), [screen = QPointer<StartScreen>(this)] {
+                if (screen)
+                    screen->showTripCount();
+            });
+    } else {
+        trips = countTableRows(QStringLiteral("trips"));
+        m_trips->setText(trips < 0 ? QStringLiteral("Not available") : QString::number(trips));
+    }
 
     const int locations = countLocations();
     m_locations->setText(locations < 0 ? QStringLiteral("0") : QString::number(locations));
@@ -508,6 +528,12 @@ QString StartScreen::sanitizeTableName(const QString& text)
             result += c;
     }
     return result;
+}
+
+void StartScreen::showTripCount()
+{
+    const int trips = countTableRows(QStringLiteral("trips"));
+    m_trips->setText(trips < 0 ? QStringLiteral("Not available") : QString::number(trips));
 }
 
 int StartScreen::countTableRows(const QString& table) const

@@ -27,6 +27,8 @@ public:
     void refreshStartScreen();
 
     int countTableRows(const QString& table) const;
+    // the trips counted and shown (the window's first look leaves this until after its first frame)
+    void showTripCount();
     int countLocations() const;
     QString latestPayweek() const;
     QStringList recentActivityLines() const;
@@ -108,6 +110,8 @@ private:
     QList<Recovery> m_recoveries;
     bool m_deferChecks = false;
     bool m_checksStarted = false;
+    // the window's first look counts no trips: the count grows with the file, and follows the first frame
+    bool m_countAfterFirstFrame = false;
     QThread* m_checkThread = nullptr;
     QStringList m_checkedPaths; // the files the running check reads
 };

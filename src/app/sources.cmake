@@ -1,5 +1,6 @@
 # Files of this subsystem: core (no widgets) and ui.
 list(APPEND QM_CORE_SOURCES
+    app/OfficeFigures.h app/OfficeFigures.cpp
 )
 list(APPEND QM_UI_SOURCES
     app/QuillmereDesk.h app/QuillmereDesk.cpp
@@ -15,6 +16,7 @@ list(APPEND QM_UI_SOURCES
     app/OpenElsewhere.h app/OpenElsewhere.cpp
     app/DataFolderBar.h app/DataFolderBar.cpp
     app/RecentFilesMenu.h app/RecentFilesMenu.cpp
+    app/OfficeTransferDialog.h app/OfficeTransferDialog.cpp
     app/PasswordStore.h app/PasswordStore.cpp
     app/OfficeConnectDialog.h app/OfficeConnectDialog.cpp
     app/OfficeDatabase.h app/OfficeDatabase.cpp

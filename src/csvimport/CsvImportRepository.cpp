@@ -9,6 +9,7 @@
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSchema.h"
 #include "data/SqlDialect.h"
+#include "data/TransactionScope.h"
 #include "trips/StoredTripFigures.h"
 #include "trips/TripFigures.h"
 
@@ -1371,10 +1372,8 @@ bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const Appl
             errorText;
         return false;
     }
-    if (!db.transaction()) {
-        errorText = db.lastError().text();
+    if (!TransactionScope::begin(db, errorText))
         return false;
-    }
     const auto rollBack = [&db, &result] {
         db.rollback();
         const QString backup = result.backupPath;
@@ -1382,6 +1381,10 @@ bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const Appl
         result.backupPath = backup;
         return false;
     };
+    // two people applying the same file at once: the second checks only after the first committed
+    if (!SqlDialect::of(db).lockUntilCommit(
+            db, QStringLiteral("csv import ") + CsvImportFields::kindLabel(kind), errorText))
+        return rollBack();
     // checked again inside the transaction: what is stored now decides, not what the preview saw
     DryRunResult checks;
     if (!dryRun(db, kind, rows, checks, errorText))
@@ -1433,6 +1436,8 @@ bool apply(QSqlDatabase& db, Kind kind, const QList<ImportRow>& rows, const Appl
         return rollBack();
     result.historyId = SqlDialect::of(db).newId(log).toInt();
     log.finish();
+    if (!SqlDialect::of(db).sendChangeNotice(db, errorText))
+        return rollBack();
     if (!db.commit()) {
         errorText = db.lastError().text();
         return rollBack();

@@ -207,6 +207,37 @@ QMutex& failuresLock()
     return lock;
 }
 
+// set folders chosen and not yet in place, under failuresLock
+QSet<QString>& heldNames()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+class NameHold
+{
+public:
+    NameHold() = default;
+    NameHold(const NameHold&) = delete;
+    NameHold& operator=(const NameHold&) = delete;
+    ~NameHold()
+    {
+        if (m_name.isEmpty())
+            return;
+        const QMutexLocker locker(&failuresLock());
+        heldNames().remove(m_name);
+    }
+    // called with failuresLock held
+    void take(const QString& name) const
+    {
+        m_name = name;
+        heldNames().insert(name);
+    }
+
+private:
+    mutable QString m_name;
+};
+
 QString failureKey(const QString& root)
 {
     return QDir::cleanPath(QFileInfo(root).absoluteFilePath());
@@ -311,9 +342,17 @@ bool makeSet(const QString& tripsPath, const QString& locationsPath, const QDate
                     QStringLiteral("the backup folder could not be created"));
     const QString stampName = now.toString(kStampFormat);
     QString setName = stampName;
-    // two sets within one second keep apart
-    for (int n = 2; takenName(QDir(root).filePath(setName)); ++n)
-        setName = stampName + QStringLiteral("_%1").arg(n);
+    // two sets within one second keep apart, also two made at once (the day's set in its worker and an
+    // import's): a name is held from its choice until its set is in place or gone
+    const NameHold hold;
+    {
+        const QMutexLocker locker(&failuresLock());
+        for (int n = 2;
+             takenName(QDir(root).filePath(setName)) || heldNames().contains(QDir(root).filePath(setName));
+             ++n)
+            setName = stampName + QStringLiteral("_%1").arg(n);
+        hold.take(QDir(root).filePath(setName));
+    }
 
     // the set grows in a hidden folder; only a whole set is renamed into place, in one step
     QTemporaryDir work(QDir(root).filePath(kIncompletePrefix + setName + QStringLiteral("-XXXXXX")));

@@ -238,6 +238,9 @@ bool isOpenConnection(const QSqlDatabase& db)
 
 bool requireOpen(const QSqlDatabase& db, QString& errorText, const QString& closedText)
 {
+    // a server connection dropped since it opened connects anew first
+    if (!reconnectIfLost(db, errorText))
+        return false;
     if (isOpenConnection(db))
         return true;
     errorText = closedText;
@@ -420,8 +423,55 @@ QString setAsideJournalOf(const QString& path)
     return setAsideJournals().value(fileKey(path));
 }
 
+namespace {
+
+// what a server connection is set to after it opened, to set again when it reconnects
+struct ServerSettings
+{
+    QString schema;
+    QList<QPair<QString, QString>> settings;
+    int lossesSeen = 0;
+};
+
+// how often the office database was found gone; a connection opened before the last loss reconnects
+int& serverLosses()
+{
+    static int losses = 0;
+    return losses;
+}
+
+QHash<QString, ServerSettings>& serverSettings()
+{
+    static QHash<QString, ServerSettings> settings;
+    return settings;
+}
+
+QMutex& serverSettingsMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+bool setServerSetting(QSqlDatabase& db, const QString& name, const QString& value, QString& errorText)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT set_config(?, ?, false)"));
+    query.addBindValue(name);
+    query.addBindValue(value);
+    if (query.exec())
+        return true;
+    errorText = query.lastError().text();
+    return false;
+}
+
+} // namespace
+
 void closeNamedConnection(QSqlDatabase& db, const QString& connectionName)
 {
+    {
+        QMutexLocker locker(&serverSettingsMutex());
+        serverSettings().remove(connectionName);
+    }
     if (db.isValid() && db.isOpen())
         db.close();
     db = QSqlDatabase();
@@ -494,10 +544,74 @@ bool openServerConnection(QSqlDatabase& db, const QString& connectionName, const
         else
             ServerConnection::useSchema(db, schema, errorText);
     }
-    if (errorText.isEmpty())
+    if (errorText.isEmpty()) {
+        QMutexLocker locker(&serverSettingsMutex());
+        serverSettings().insert(connectionName, ServerSettings{schema, {}, serverLosses()});
         return true;
+    }
     closeNamedConnection(db, connectionName);
     return false;
+}
+
+bool keepServerSetting(QSqlDatabase& db, const QString& name, const QString& value, QString& errorText)
+{
+    if (!setServerSetting(db, name, value, errorText))
+        return false;
+    QMutexLocker locker(&serverSettingsMutex());
+    auto found = serverSettings().find(db.connectionName());
+    if (found != serverSettings().end())
+        found->settings.append({name, value});
+    return true;
+}
+
+bool reconnectServerConnection(QSqlDatabase& db, QString& errorText)
+{
+    ServerSettings settings;
+    {
+        QMutexLocker locker(&serverSettingsMutex());
+        const auto found = serverSettings().constFind(db.connectionName());
+        if (!db.isValid() || found == serverSettings().constEnd())
+            return false;
+        settings = *found;
+    }
+    // the connection keeps its host, user and password: opening it again connects anew
+    db.close();
+    if (!db.open()) {
+        errorText = db.lastError().text();
+        return false;
+    }
+    // never left open on the server's default schema, where the tables are not
+    bool ready = ServerConnection::useSchema(db, settings.schema, errorText);
+    for (const auto& [name, value] : std::as_const(settings.settings))
+        ready = ready && setServerSetting(db, name, value, errorText);
+    if (!ready) {
+        db.close();
+        return false;
+    }
+    QMutexLocker locker(&serverSettingsMutex());
+    const auto found = serverSettings().find(db.connectionName());
+    if (found != serverSettings().end())
+        found->lossesSeen = serverLosses();
+    return true;
+}
+
+void markServerConnectionsLost()
+{
+    QMutexLocker locker(&serverSettingsMutex());
+    ++serverLosses();
+}
+
+bool reconnectIfLost(const QSqlDatabase& db, QString& errorText)
+{
+    {
+        QMutexLocker locker(&serverSettingsMutex());
+        const auto found = serverSettings().constFind(db.connectionName());
+        if (!db.isValid() || found == serverSettings().constEnd() ||
+            (found->lossesSeen == serverLosses() && db.isOpen()))
+            return true;
+    }
+    QSqlDatabase handle = db;
+    return reconnectServerConnection(handle, errorText);
 }
 
 } // namespace DatabaseLocator

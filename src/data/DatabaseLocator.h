@@ -72,5 +72,17 @@ void removeShortLivedConnection(QSqlDatabase& db, const QString& connectionName)
 // tables looked up in schema ("trips" or "locations").
 bool openServerConnection(QSqlDatabase& db, const QString& connectionName, const QString& connectionString,
                           const QString& password, const QString& schema, QString& errorText);
+// Sets a setting of the server connection now and again whenever it is reconnected.
+bool keepServerSetting(QSqlDatabase& db, const QString& name, const QString& value, QString& errorText);
+// After the server went away and came back: the same connection opened anew, its schema and kept settings
+// as before. False with errorText when it cannot connect; false and no
+// errorText (nothing changed) for a connection that is no server connection opened here.
+bool reconnectServerConnection(QSqlDatabase& db, QString& errorText);
+// The office database was found gone: every server connection opened before connects anew on its next
+// action (requireOpen), without a round trip to find out.
+void markServerConnectionsLost();
+// Reconnects a server connection opened before the last loss, or closed by its driver when it broke;
+// true when there is nothing to do. False with errorText when the server is still gone.
+bool reconnectIfLost(const QSqlDatabase& db, QString& errorText);
 
 } // namespace DatabaseLocator

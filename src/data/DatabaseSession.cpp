@@ -1,14 +1,18 @@
 #include "data/DatabaseSession.h"
 
+#include "data/ChangeNotices.h"
 #include "data/DatabaseFileLock.h"
 #include "data/DatabaseLocator.h"
 #include "data/PostgresSchema.h"
 #include "data/ServerConnection.h"
+#include "data/SqlDialect.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
+#include <QUuid>
 
 namespace {
 
@@ -21,9 +25,18 @@ QString cleanAbsolute(const QString& path)
 
 } // namespace
 
-DatabaseSession::DatabaseSession(QObject* parent) : QObject(parent), m_tripsLock(new DatabaseFileLock(this))
+DatabaseSession::DatabaseSession(QObject* parent)
+    : QObject(parent), m_tripsLock(new DatabaseFileLock(this)), m_notices(new ChangeNotices(this)),
+      m_window(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     connect(m_tripsLock, &DatabaseFileLock::summoned, this, &DatabaseSession::raiseRequested);
+    connect(m_notices, &ChangeNotices::changed, this, &DatabaseSession::changedElsewhere);
+    connect(m_notices, &ChangeNotices::connectionLost, this, &DatabaseSession::connectionLost);
+    connect(m_notices, &ChangeNotices::restored, this, [this] {
+        emit connectionRestored();
+        notifyTripsDataChanged(nullptr);
+        notifyLocationsDataChanged(nullptr);
+    });
 }
 
 DatabaseSession::~DatabaseSession()
@@ -80,8 +93,10 @@ QString DatabaseSession::locationsTarget() const
 
 void DatabaseSession::setTripsPath(const QString& path)
 {
-    if (!path.trimmed().isEmpty())
+    if (!path.trimmed().isEmpty()) {
         m_serverConnection.clear();
+        m_notices->stop();
+    }
     const QString previous = m_tripsPath;
     m_tripsPath = cleanAbsolute(path);
     const bool sameFile = !previous.isEmpty() && previous == m_tripsPath &&
@@ -131,7 +146,8 @@ bool DatabaseSession::openTrips(QSqlDatabase& db, const QString& connectionName,
 {
     if (usesServer())
         return DatabaseLocator::openServerConnection(db, connectionName, m_serverConnection, m_serverPassword,
-                                                     PostgresSchema::kTripsSchema, errorText);
+                                                     PostgresSchema::kTripsSchema, errorText) &&
+               markConnection(db, errorText);
     return DatabaseLocator::openNamedConnection(db, connectionName, m_tripsPath, errorText);
 }
 
@@ -139,7 +155,8 @@ bool DatabaseSession::openLocations(QSqlDatabase& db, const QString& connectionN
 {
     if (usesServer())
         return DatabaseLocator::openServerConnection(db, connectionName, m_serverConnection, m_serverPassword,
-                                                     PostgresSchema::kLocationsSchema, errorText);
+                                                     PostgresSchema::kLocationsSchema, errorText) &&
+               markConnection(db, errorText);
     return DatabaseLocator::openNamedConnection(db, connectionName, m_locationsPath, errorText);
 }
 
@@ -208,11 +225,42 @@ bool DatabaseSession::useServer(const QString& connectionString, const QString& 
     // learns that its data is elsewhere now
     setTripsPath(QString());
     setLocationsPath(QString());
+    // its own connection is not on the way to the first page: it opens once the window is up
+    QTimer::singleShot(0, this, [this] {
+        if (usesServer())
+            listenForChanges();
+    });
     return true;
+}
+
+void DatabaseSession::listenForChanges()
+{
+    // without the listener the pages still work: they show others' changes on the next Refresh
+    QString errorText;
+    if (!m_notices->listen(m_serverConnection, m_serverPassword, m_window, errorText))
+        emit connectionLost(errorText);
+}
+
+void DatabaseSession::changedElsewhere(const QString& schema)
+{
+    if (schema == PostgresSchema::kLocationsSchema)
+        notifyLocationsDataChanged(nullptr);
+    else
+        notifyTripsDataChanged(nullptr);
+}
+
+bool DatabaseSession::markConnection(QSqlDatabase& db, QString& errorText) const
+{
+    // the notices of this connection's commits name this window, which is up to date already
+    if (DatabaseLocator::keepServerSetting(db, SqlDialect::windowSetting(), m_window, errorText))
+        return true;
+    closeConnection(db, db.connectionName());
+    return false;
 }
 
 void DatabaseSession::leaveServer()
 {
+    m_notices->stop();
     m_serverConnection.clear();
     m_serverPassword.clear();
     if (m_tripsPath.isEmpty())

@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class ChangeNotices;
 class DatabaseFileLock;
 
 // Which trips.db and locations.db the program works on, for every page at once. Pages open their own named
@@ -59,6 +60,8 @@ public:
     void leaveServer();
     bool usesServer() const { return !m_serverConnection.isEmpty(); }
     QString serverConnectionString() const { return m_serverConnection; }
+    // for the tools that open their own connection to the same database (a copy, a backup)
+    QString serverPassword() const { return m_serverPassword; }
     // What the window title and the start screen name: the office database, or the trips file's path.
     QString storageName() const;
 
@@ -76,6 +79,9 @@ public:
     void notifyTripsDataChanged(const QObject* source = nullptr);
     void notifyLocationsDataChanged(const QObject* source = nullptr);
 
+    // The listener of the office database's change notices (idle on the files).
+    ChangeNotices* changeNotices() const { return m_notices; }
+
 signals:
     void tripsFileOpened(const QString& path);
     void locationsFileOpened(const QString& path);
@@ -85,6 +91,11 @@ signals:
     void tripsOpenedReadOnly(const QString& path, const QString& holder);
     // another window of the program asked for the one that has this trips.db open
     void raiseRequested();
+    // the office database cannot be reached any more (reason: the driver's words); the next action
+    // connects again
+    void connectionLost(const QString& reason);
+    // the office database can be reached again: connections reconnect, every page reads anew
+    void connectionRestored();
 
 private:
     void keepFilesReadOnly(const QString& reason);
@@ -99,4 +110,11 @@ private:
     bool m_placed = false;
     QString m_serverConnection;
     QString m_serverPassword;
+    // what the other windows on the office database commit; this window's own commits carry m_window
+    ChangeNotices* m_notices = nullptr;
+    QString m_window;
+
+    void listenForChanges();
+    void changedElsewhere(const QString& schema);
+    bool markConnection(QSqlDatabase& db, QString& errorText) const;
 };

@@ -1,5 +1,7 @@
 #include "data/RowRevision.h"
 
+#include "data/SqlDialect.h"
+
 #include <QCryptographicHash>
 #include <QSqlError>
 #include <QSqlField>
@@ -34,16 +36,14 @@ void addValue(QCryptographicHash& hash, const QString& column, const QVariant& v
     hash.addData(QByteArrayView("\x1e", 1));
 }
 
-} // namespace
-
-bool read(QSqlDatabase& db, const QString& table, const QString& keyColumn, const QVariant& key,
-          QByteArray& revision, QString& errorText)
+bool readRow(QSqlDatabase& db, const QString& table, const QString& keyColumn, const QVariant& key,
+             const QString& suffix, QByteArray& revision, QString& errorText)
 {
     revision.clear();
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("SELECT * FROM ") + quoted(table) + QStringLiteral(" WHERE ") +
-                       quoted(keyColumn) + QStringLiteral(" = ?"))) {
+                       quoted(keyColumn) + QStringLiteral(" = ?") + suffix)) {
         errorText = query.lastError().text();
         return false;
     }
@@ -62,11 +62,20 @@ bool read(QSqlDatabase& db, const QString& table, const QString& keyColumn, cons
     return true;
 }
 
+} // namespace
+
+bool read(QSqlDatabase& db, const QString& table, const QString& keyColumn, const QVariant& key,
+          QByteArray& revision, QString& errorText)
+{
+    return readRow(db, table, keyColumn, key, QString(), revision, errorText);
+}
+
 State check(QSqlDatabase& db, const QString& table, const QString& keyColumn, const QVariant& key,
             const QByteArray& loaded, QString& errorText)
 {
     QByteArray now;
-    if (!read(db, table, keyColumn, key, now, errorText))
+    // the row stays locked until the save commits: a second save of it waits here, then sees this one
+    if (!readRow(db, table, keyColumn, key, SqlDialect::of(db).lockRowsSuffix(), now, errorText))
         return State::Failed;
     if (now.isEmpty())
         return State::Gone;

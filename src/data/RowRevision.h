@@ -17,7 +17,8 @@ enum class State { Same, Changed, Gone, Failed };
 // False with errorText when it cannot be read.
 bool read(QSqlDatabase& db, const QString& table, const QString& keyColumn, const QVariant& key,
           QByteArray& revision, QString& errorText);
-// Compares the stored row with the fingerprint taken when it was loaded.
+// Compares the stored row with the fingerprint taken when it was loaded. Inside a transaction on the
+// server the row stays locked until it ends, so the save that follows cannot race another one.
 State check(QSqlDatabase& db, const QString& table, const QString& keyColumn, const QVariant& key,
             const QByteArray& loaded, QString& errorText);
 

@@ -121,6 +121,39 @@ bool SqlDialect::setBusyTimeout(QSqlDatabase& db, int milliseconds, QString& err
     return failed(query, errorText);
 }
 
+QString SqlDialect::lockRowsSuffix() const
+{
+    return m_kind == Kind::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+bool SqlDialect::lockUntilCommit(QSqlDatabase& db, const QString& key, QString& errorText) const
+{
+    if (m_kind != Kind::Postgres)
+        return true;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"));
+    query.addBindValue(key);
+    if (query.exec())
+        return true;
+    return failed(query, errorText);
+}
+
+bool SqlDialect::sendChangeNotice(QSqlDatabase& db, QString& errorText) const
+{
+    if (m_kind != Kind::Postgres)
+        return true;
+    // a transaction that only read has no transaction id: it tells nobody
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT pg_notify(?, current_schema() || ' ' || "
+                                 "COALESCE(current_setting(?, true), '')) "
+                                 "WHERE pg_current_xact_id_if_assigned() IS NOT NULL"));
+    query.addBindValue(changeChannel());
+    query.addBindValue(windowSetting());
+    if (query.exec())
+        return true;
+    return failed(query, errorText);
+}
+
 QString SqlDialect::likeNoCase(const QString& expression, const QString& pattern) const
 {
     // the server's LIKE would take a backslash as an escape; SQLite's has none

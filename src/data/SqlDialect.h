@@ -45,6 +45,21 @@ public:
     // How long a statement waits for another program's lock before it fails.
     bool setBusyTimeout(QSqlDatabase& db, int milliseconds, QString& errorText) const;
 
+    // What a select inside a transaction ends with to lock the rows it reads until the commit, so a second
+    // save of the same row waits and then reads what the first one wrote ("" on SQLite: a writer there
+    // holds the whole file).
+    QString lockRowsSuffix() const;
+    // Inside a transaction: waits until no other transaction holds the lock named by key, and holds it
+    // until this one ends, so two imports of the same statement check for duplicates one after the other.
+    // Nothing on SQLite, where the second writer cannot commit over the first one's snapshot.
+    bool lockUntilCommit(QSqlDatabase& db, const QString& key, QString& errorText) const;
+    // Before a commit: tells every other window on the office database that this transaction changed
+    // rows of the connection's schema, delivered only if the commit succeeds. Nothing on SQLite.
+    bool sendChangeNotice(QSqlDatabase& db, QString& errorText) const;
+    // The channel the notices go out on, and the setting that names the window sending them.
+    static QString changeChannel() { return QStringLiteral("quillmere_changes"); }
+    static QString windowSetting() { return QStringLiteral("quillmere.window"); }
+
     // "expression LIKE pattern" ignoring letter case (ASCII), as the fund names are matched.
     QString likeNoCase(const QString& expression, const QString& pattern) const;
     // The current time as the files store a created_at: "yyyy-MM-dd HH:mm:ss" in UTC.

@@ -42,6 +42,16 @@ int countRows(QSqlDatabase& db, const QString& table)
     return -1;
 }
 
+int anyRows(QSqlDatabase& db, const QString& table)
+{
+    if (!isPlainName(table) || !SqlHelpers::tableExists(db, table))
+        return -1;
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(table)) && query.next())
+        return query.value(0).toInt() != 0 ? 1 : 0;
+    return -1;
+}
+
 QString latestPayweek(QSqlDatabase& db)
 {
     if (!SqlHelpers::tableExists(db, QStringLiteral("trips")))

@@ -9,6 +9,8 @@ namespace StartSummaryRepository {
 
 // The rows of a table; -1 when the name is no plain table name, or the table is missing or unreadable.
 int countRows(QSqlDatabase& db, const QString& table);
+// Whether a table holds any row, without counting them: 1, 0, or -1 as countRows.
+int anyRows(QSqlDatabase& db, const QString& table);
 // The latest payweek among the trips (by date for "MM/dd/yyyy" texts, the newest trip among equals),
 // trimmed; empty when no trip has one.
 QString latestPayweek(QSqlDatabase& db);

@@ -24,6 +24,9 @@ qint64 totalChanges(QSqlDatabase& db)
 
 TransactionScope::TransactionScope(QSqlDatabase& db) : m_db(db)
 {
+    // a connection to the office database that broke connects anew: the next action carries on
+    if (!DatabaseLocator::reconnectIfLost(m_db, m_beginError))
+        return;
     if (!m_db.isValid() || !m_db.isOpen()) {
         m_beginError = QStringLiteral("Trips database is not open.");
         return;
@@ -35,11 +38,28 @@ TransactionScope::TransactionScope(QSqlDatabase& db) : m_db(db)
             readOnly + QStringLiteral(" This window only reads it: make the change in that window.");
         return;
     }
-    m_active = m_db.transaction();
-    if (!m_active)
-        m_beginError = m_db.lastError().text();
-    else
+    m_active = begin(m_db, m_beginError);
+    if (m_active)
         m_changesAtBegin = totalChanges(m_db);
+}
+
+bool TransactionScope::begin(QSqlDatabase& db, QString& errorText)
+{
+    if (db.transaction())
+        return true;
+    errorText = db.lastError().text();
+    // the office database went away and may be back: the next action connects again
+    QString reconnectError;
+    if (SqlDialect::of(db).kind() != SqlDialect::Kind::Postgres ||
+        !DatabaseLocator::reconnectServerConnection(db, reconnectError)) {
+        if (!reconnectError.isEmpty())
+            errorText = reconnectError;
+        return false;
+    }
+    if (db.transaction())
+        return true;
+    errorText = db.lastError().text();
+    return false;
 }
 
 TransactionScope::~TransactionScope()
@@ -61,6 +81,11 @@ bool TransactionScope::commit(QString& errorText)
             rollback();
             return false;
         }
+    }
+    // the other windows on the office database learn of the change when, and only if, it commits
+    if (!SqlDialect::of(m_db).sendChangeNotice(m_db, errorText)) {
+        rollback();
+        return false;
     }
     if (m_db.commit()) {
         m_active = false;

@@ -17,6 +17,10 @@ public:
     bool isActive() const { return m_active; }
     const QString& errorText() const { return m_beginError; }
 
+    // Begins a transaction on db; on the office database, a connection the server dropped connects anew
+    // first (the next action after the server is back carries on). False with the driver's reason.
+    static bool begin(QSqlDatabase& db, QString& errorText);
+
     // Commits; on failure rolls back and puts the driver's reason into errorText.
     bool commit(QString& errorText);
     void rollback();

@@ -15,8 +15,11 @@ list(APPEND QM_CORE_SOURCES
     data/SqlDialect.h data/SqlDialect.cpp
     data/PostgresSchema.h data/PostgresSchema.cpp
     data/ServerConnection.h data/ServerConnection.cpp
+    data/ChangeNotices.h data/ChangeNotices.cpp
     data/ServerAccess.h data/ServerAccess.cpp
     data/StartSummaryRepository.h data/StartSummaryRepository.cpp
+    data/OfficeTransfer.h data/OfficeTransfer.cpp
+    data/ServerBackups.h data/ServerBackups.cpp
     data/StoreLocation.h data/StoreLocation.cpp
 )
 list(APPEND QM_UI_SOURCES

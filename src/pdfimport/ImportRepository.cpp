@@ -622,8 +622,17 @@ ImportResult apply(const SettlementParseResult& parsed, const StoreLocation& tri
         return blocked(result, message);
     };
 
-    QList<int> touchedTrips;
+    // checked again with the statement's payweek locked: of two people applying it at the same moment,
+    // the second finds the first one's rows
     QString failure;
+    if (!SqlDialect::of(db).lockUntilCommit(
+            db, QStringLiteral("pdf import ") + canonicalPayweek(parsed.payweek), failure))
+        return fail(QStringLiteral("Import blocked: could not lock the payweek: ") + failure);
+    QString duplicate;
+    if (findDuplicate(db, parsed, prepared.hash, prepared.signature, duplicate))
+        return fail(duplicate);
+
+    QList<int> touchedTrips;
     if (!writeFuelRows(db, parsed, result, touchedTrips, failure))
         return fail(failure);
     if (result.fuelDetailRows == 0) {

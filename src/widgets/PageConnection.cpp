@@ -40,6 +40,12 @@ PageConnection::PageConnection(DatabaseSession* session, File file, const QStrin
         connect(m_session, &DatabaseSession::locationsFileOpened, this, &PageConnection::sessionFileOpened);
         connect(m_session, &DatabaseSession::locationsDataChanged, this, &PageConnection::sessionDataChanged);
     }
+    // the office database is back: this page's connection connects anew before its next read
+    connect(m_session, &DatabaseSession::connectionRestored, this, [this] {
+        QString error;
+        if (onServer() && isOpen())
+            DatabaseLocator::reconnectServerConnection(m_db, error);
+    });
 }
 
 PageConnection::~PageConnection()
@@ -51,6 +57,9 @@ PageConnection::~PageConnection()
 
 bool PageConnection::isOpen() const
 {
+    // the office database dropped this connection and may be back: the page's next action reconnects
+    QString error;
+    DatabaseLocator::reconnectIfLost(m_db, error);
     return DatabaseLocator::isOpenConnection(m_db);
 }
 

@@ -105,8 +105,10 @@ private Q_SLOTS:
         QCOMPARE(window.statusLabel()->text(), QStringLiteral("Ready"));
         QCOMPARE(window.session()->tripsPath(), files.tripsPath());
         QCOMPARE(window.session()->locationsPath(), files.locationsPath());
-        // the start screen needs none of the pages: they open nothing before they are shown
-        QCOMPARE(window.startScreen()->tripsValue()->text(), QString::number(counts.trips));
+        // the start screen needs none of the pages: they open nothing before they are shown. The trips are
+        // counted once the first frame is up: the count grows with the file
+        QCOMPARE(window.startScreen()->tripsValue()->text(), QString());
+        QTRY_COMPARE(window.startScreen()->tripsValue()->text(), QString::number(counts.trips));
         QCOMPARE(window.startScreen()->databaseValue()->text(), QStringLiteral("trips.db"));
         QCOMPARE(window.tripsPage()->tripsTable()->model()->rowCount(), 0);
         QVERIFY(!QSqlDatabase::database(QStringLiteral("trips_connection"), false).isOpen());
@@ -562,7 +564,7 @@ private Q_SLOTS:
         WorkingDirectory cwd(files.dir());
         ScriptedPrompts prompts;
         QuillmereDesk window;
-        QCOMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
+        QTRY_COMPARE(window.startScreen()->tripsValue()->text(), QStringLiteral("0"));
         window.navigationList()->setCurrentRow(7);
         const int historyRows = window.importHistoryPage()->table()->rowCount();
 

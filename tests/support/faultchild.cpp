@@ -1,9 +1,11 @@
 // A child process for the fault tests: it holds a lock on a database, or runs one import, export or
 // trip save, so that the test can kill it at any moment or let it block the file.
+#include "app/OfficeFigures.h"
 #include "data/DatabaseBackups.h"
 #include "data/DatabaseFileTransfer.h"
 #include "data/DatabaseLocator.h"
 #include "data/DatabaseSession.h"
+#include "data/OfficeTransfer.h"
 #include "support/ScriptedPrompts.h"
 #include "trips/ItemsEditor.h"
 #include "trips/TripsPage.h"
@@ -145,6 +147,20 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         return ok ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: quillmere-faultchild hold|window|import|export|save|backup ...\n");
+    if (mode == QLatin1String("copyin")) {
+        // copyin TRIPS LOCATIONS CONNECTION: the copy into an office database, saying each step of rows
+        OfficeTransfer::Options options;
+        options.readFigures = &OfficeFigures::read;
+        options.progress = [](qint64 done, qint64 total) {
+            std::printf("rows %lld of %lld\n", static_cast<long long>(done), static_cast<long long>(total));
+            std::fflush(stdout);
+            return true;
+        };
+        const OfficeTransfer::Result result =
+            OfficeTransfer::copyIn(args.value(2), args.value(3), args.value(4), QString(), options);
+        say(result.ok ? "done" : qPrintable(result.errorText));
+        return result.ok ? 0 : 1;
+    }
+    std::fprintf(stderr, "usage: quillmere-faultchild hold|window|import|export|save|backup|copyin ...\n");
     return 2;
 }
