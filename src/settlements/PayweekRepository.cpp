@@ -827,6 +827,32 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekIte
     return finishRead(query, errorText);
 }
 
+namespace {
+
+// the payweek's (kind, name) groups as readFundActivity reads them
+bool readItemGroups(QSqlDatabase& db, const QString& key, QList<PayweekItemGroup>& groups, QString& errorText)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!runWithValues(query,
+                       QStringLiteral("SELECT kind, name, SUM(") +
+                           SqlDialect::of(db).numberOrNull(QStringLiteral("amount")) +
+                           QStringLiteral(") AS total FROM settlement_non_trip_items WHERE "
+                                          "TRIM(COALESCE(settlement_date,'')) = ? GROUP BY kind, name"),
+                       {key}, errorText))
+        return false;
+    while (query.next())
+        groups.append({query.value(0).toString().trimmed().toLower(),
+                       query.value(1).toString().trimmed().toLower(), storedNumber(query.value(2))});
+    if (!finishRead(query, errorText)) {
+        groups.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekItemRow>& rows,
                       PayweekItemTotals& totals, QList<PayweekItemGroup>& groups, QString& errorText)
 {
@@ -836,6 +862,11 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekIte
     totals = PayweekItemTotals();
     if (!DatabaseLocator::requireOpen(db, errorText))
         return false;
+    // on the files a statement costs no round trip, and SQLite reads the compound one without the key
+    // index: the rows and the sums are read apart there
+    if (SqlDialect::of(db).kind() != SqlDialect::Kind::Postgres)
+        return loadPayweekItems(db, payweek, rows, totals, errorText) &&
+               readItemGroups(db, payweek.trimmed(), groups, errorText);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // the rows in the order of kind and id, then the groups in the order of kind and name (id NULL)
