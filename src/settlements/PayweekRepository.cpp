@@ -194,10 +194,16 @@ bool balanceOfEveryYear(QSqlDatabase& db, const QString& last, const QList<FundR
     return finishRead(balance, errorText);
 }
 
+bool readFundActivity(QSqlDatabase& db, const QString& key, const QList<FundRule>& rules, QString& errorText);
+bool fundBalances(QSqlDatabase& db, const QString& key, int year, const QList<FundRule>& rules,
+                  const YearFundLines* yearLines, QString& errorText);
+
 // The activity and balance of each given fund, the payweek's and the year's lines read once for all;
 // lines of the payweek's year already read are used instead of reading them again.
+// groups: the payweek's (kind, name) sums when they are already read.
 bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& rules,
-               const YearFundLines* yearLines, QString& errorText)
+               const YearFundLines* yearLines, QString& errorText,
+               const QList<PayweekItemGroup>* groups = nullptr)
 {
     errorText.clear();
     for (const FundRule& rule : rules)
@@ -206,6 +212,22 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
     if (!checkPayweek(db, payweek, key, errorText))
         return false;
     const int year = settlementYearOf(key);
+    if (groups) {
+        for (const PayweekItemGroup& group : *groups)
+            for (const FundRule& rule : rules)
+                addFundGroup(*rule.fund, group.kind, group.name, group.total, rule.isAddition,
+                             rule.isWithdrawal);
+    } else if (!readFundActivity(db, key, rules, errorText)) {
+        return false;
+    }
+    for (const FundRule& rule : rules)
+        rule.fund->netChange = roundCents(rule.fund->added - rule.fund->withdrawn);
+    return fundBalances(db, key, year, rules, yearLines, errorText);
+}
+
+// The payweek's (kind, name) groups added to each fund's activity.
+bool readFundActivity(QSqlDatabase& db, const QString& key, const QList<FundRule>& rules, QString& errorText)
+{
     QSqlQuery activity(db);
     if (!activity.prepare(
             QStringLiteral("SELECT kind, name, SUM(") +
@@ -224,14 +246,19 @@ bool loadFunds(QSqlDatabase& db, const QString& payweek, const QList<FundRule>& 
         for (const FundRule& rule : rules)
             addFundGroup(*rule.fund, kind, name, total, rule.isAddition, rule.isWithdrawal);
     }
-    if (!finishRead(activity, errorText))
-        return false;
-    for (const FundRule& rule : rules)
-        rule.fund->netChange = roundCents(rule.fund->added - rule.fund->withdrawn);
+    return finishRead(activity, errorText);
+}
 
+// Each fund's balance through the payweek: the year's lines dated through its date.
+bool fundBalances(QSqlDatabase& db, const QString& key, int year, const QList<FundRule>& rules,
+                  const YearFundLines* yearLines, QString& errorText)
+{
     // the payweek's own date is read as the lines' dates are; a payweek that gives none takes no line
     QHash<QString, QString> through;
-    if (!positionalDates(db, {key}, through, errorText))
+    const bool dated = yearLines && yearLines->year == year && yearLines->datedTexts.contains(key);
+    if (dated)
+        through.insert(key, yearLines->datedTexts.value(key));
+    else if (!positionalDates(db, {key}, through, errorText))
         return false;
     const QString last = through.value(key);
     QList<double> sums(rules.size(), 0.0);
@@ -413,11 +440,16 @@ bool loadEarlierFundGroups(QSqlDatabase& db, const QStringList& yearKeyList, con
 
 // The APR (the first row of each payweek, as LIMIT 1 over the key gives it) and the positional date of
 // every given payweek.
-bool loadEarlierAprsAndDates(QSqlDatabase& db, const QStringList& keys, QHash<QString, EarlierWeek>& weeks,
+// With ownKey (the shown payweek, not among keys) its APR comes in the same read, under its key.
+bool loadEarlierAprsAndDates(QSqlDatabase& db, const QStringList& keys, const QString& ownKey,
+                             const YearFundLines& lines, QHash<QString, EarlierWeek>& weeks,
                              QString& errorText)
 {
     const QString itemKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
-    const QString in = QStringLiteral(" IN (") + placeholders(keys.size()) + QStringLiteral(")");
+    QStringList aprKeys = keys;
+    if (!ownKey.isEmpty())
+        aprKeys << ownKey;
+    const QString in = QStringLiteral(" IN (") + placeholders(aprKeys.size()) + QStringLiteral(")");
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!runWithKeys(query,
@@ -426,7 +458,7 @@ bool loadEarlierAprsAndDates(QSqlDatabase& db, const QStringList& keys, QHash<QS
                          QStringLiteral(" FROM settlement_meta WHERE ") + itemKey + in +
                          QStringLiteral(" ORDER BY ") + SqlDialect::of(db).insertionOrder() +
                          QStringLiteral(" ASC"),
-                     keys, errorText))
+                     aprKeys, errorText))
         return false;
     while (query.next()) {
         EarlierWeek& week = weeks[query.value(0).toString()];
@@ -438,8 +470,18 @@ bool loadEarlierAprsAndDates(QSqlDatabase& db, const QStringList& keys, QHash<QS
     if (!finishRead(query, errorText))
         return false;
 
+    // the texts the year's read dated are not read again
+    QStringList undated;
+    for (const QString& key : keys) {
+        if (const auto known = lines.datedTexts.constFind(key); known != lines.datedTexts.constEnd()) {
+            if (!known.value().isEmpty())
+                weeks[key].through = known.value();
+        } else {
+            undated << key;
+        }
+    }
     QHash<QString, QString> dates;
-    if (!positionalDates(db, keys, dates, errorText))
+    if (!positionalDates(db, undated, dates, errorText))
         return false;
     for (auto date = dates.cbegin(); date != dates.cend(); ++date)
         weeks[date.key()].through = date.value();
@@ -448,12 +490,13 @@ bool loadEarlierAprsAndDates(QSqlDatabase& db, const QStringList& keys, QHash<QS
 
 // The trips, items, fund activity, APR and positional date of every given payweek in five statements.
 // Each sums its rows in the order the payweek's own statement does, so every figure is the same double.
-bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundLines& lines,
-                      const YearTrips* yearTrips, QHash<QString, EarlierWeek>& weeks, QString& errorText)
+bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const QString& ownKey,
+                      const YearFundLines& lines, const YearTrips* yearTrips,
+                      QHash<QString, EarlierWeek>& weeks, QString& errorText)
 {
     weeks.clear();
     errorText.clear();
-    if (keys.isEmpty())
+    if (keys.isEmpty() && ownKey.isEmpty())
         return true;
     const QString tripKey = DatabaseSchema::payweekKeySql(QStringLiteral("payweek"));
     const QString itemKey = DatabaseSchema::payweekKeySql(QStringLiteral("settlement_date"));
@@ -519,7 +562,7 @@ bool loadEarlierWeeks(QSqlDatabase& db, const QStringList& keys, const YearFundL
 
     const QStringList yearKeyList(yearKeys.cbegin(), yearKeys.cend());
     return loadEarlierFundGroups(db, yearKeyList, otherKeys, lines, weeks, errorText) &&
-           loadEarlierAprsAndDates(db, keys, weeks, errorText);
+           loadEarlierAprsAndDates(db, keys, ownKey, lines, weeks, errorText);
 }
 
 // The distinct trimmed payweeks of the trips and the settlement lines (and the APR rows): the same set as
@@ -784,6 +827,83 @@ bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekIte
     return finishRead(query, errorText);
 }
 
+namespace {
+
+// the payweek's (kind, name) groups as readFundActivity reads them
+bool readItemGroups(QSqlDatabase& db, const QString& key, QList<PayweekItemGroup>& groups, QString& errorText)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!runWithValues(query,
+                       QStringLiteral("SELECT kind, name, SUM(") +
+                           SqlDialect::of(db).numberOrNull(QStringLiteral("amount")) +
+                           QStringLiteral(") AS total FROM settlement_non_trip_items WHERE "
+                                          "TRIM(COALESCE(settlement_date,'')) = ? GROUP BY kind, name"),
+                       {key}, errorText))
+        return false;
+    while (query.next())
+        groups.append({query.value(0).toString().trimmed().toLower(),
+                       query.value(1).toString().trimmed().toLower(), storedNumber(query.value(2))});
+    if (!finishRead(query, errorText)) {
+        groups.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekItemRow>& rows,
+                      PayweekItemTotals& totals, QList<PayweekItemGroup>& groups, QString& errorText)
+{
+    errorText.clear();
+    rows.clear();
+    groups.clear();
+    totals = PayweekItemTotals();
+    if (!DatabaseLocator::requireOpen(db, errorText))
+        return false;
+    // on the files a statement costs no round trip, and SQLite reads the compound one without the key
+    // index: the rows and the sums are read apart there
+    if (SqlDialect::of(db).kind() != SqlDialect::Kind::Postgres)
+        return loadPayweekItems(db, payweek, rows, totals, errorText) &&
+               readItemGroups(db, payweek.trimmed(), groups, errorText);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // the rows in the order of kind and id, then the groups in the order of kind and name (id NULL)
+    const QString where =
+        QStringLiteral(" FROM settlement_non_trip_items WHERE TRIM(COALESCE(settlement_date,'')) = ?");
+    if (!runWithValues(
+            query,
+            QStringLiteral("SELECT 0 AS part, id, settlement_date, kind, name, amount, NULL AS total") +
+                where + QStringLiteral(" UNION ALL SELECT 1, NULL, NULL, kind, name, NULL, SUM(") +
+                SqlDialect::of(db).numberOrNull(QStringLiteral("amount")) + QStringLiteral(")") + where +
+                QStringLiteral(" GROUP BY kind, name ORDER BY 1, 4, 2, 5"),
+            {payweek.trimmed(), payweek.trimmed()}, errorText))
+        return false;
+    while (query.next()) {
+        if (query.value(0).toInt() == 1) {
+            groups.append({query.value(3).toString().trimmed().toLower(),
+                           query.value(4).toString().trimmed().toLower(), storedNumber(query.value(6))});
+            continue;
+        }
+        PayweekItemRow row;
+        row.id = query.value(1).toLongLong();
+        row.payweek = databaseValueText(query.value(2));
+        row.kind = databaseValueText(query.value(3));
+        row.name = databaseValueText(query.value(4));
+        row.amount = StoredNumber::fromShownValue(query.value(5));
+        rows.append(row);
+        addItemAmount(totals, query.value(3).toString(), storedNumber(query.value(5)));
+    }
+    if (!finishRead(query, errorText)) {
+        rows.clear();
+        groups.clear();
+        totals = PayweekItemTotals();
+        return false;
+    }
+    return true;
+}
+
 bool loadEmergencyFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText)
 {
     return loadFund(db, payweek, &SettlementCategories::isEmergencyFundAddition,
@@ -807,7 +927,7 @@ namespace {
 
 bool loadAllFunds(QSqlDatabase& db, const QString& payweek, const YearFundLines* lines,
                   FundActivity& emergencyFund, FundActivity& tireFund, FundActivity& performanceBond,
-                  QString& errorText)
+                  QString& errorText, const QList<PayweekItemGroup>* groups = nullptr)
 {
     return loadFunds(
         db, payweek,
@@ -817,7 +937,7 @@ bool loadAllFunds(QSqlDatabase& db, const QString& payweek, const YearFundLines*
           &YearFundLine::tire},
          {&SettlementCategories::isPerformanceBondAddition,
           &SettlementCategories::isPerformanceBondWithdrawal, &performanceBond, &YearFundLine::bond}},
-        lines, errorText);
+        lines, errorText, groups);
 }
 
 } // namespace
@@ -833,6 +953,13 @@ bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, const YearFundLi
                       QString& errorText)
 {
     return loadAllFunds(db, payweek, &lines, emergencyFund, tireFund, performanceBond, errorText);
+}
+
+bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, const YearFundLines& lines,
+                      const QList<PayweekItemGroup>& groups, FundActivity& emergencyFund,
+                      FundActivity& tireFund, FundActivity& performanceBond, QString& errorText)
+{
+    return loadAllFunds(db, payweek, &lines, emergencyFund, tireFund, performanceBond, errorText, &groups);
 }
 
 namespace {
@@ -1013,7 +1140,8 @@ private:
 
 } // namespace
 
-bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString& errorText)
+bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString& errorText,
+                       const QStringList& alsoDate)
 {
     errorText.clear();
     lines = YearFundLines();
@@ -1040,12 +1168,18 @@ bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString
         return false;
     }
     query.finish();
+    QStringList texts = reader.distinctDates();
+    for (const QString& text : alsoDate)
+        if (!text.trimmed().isEmpty() && !texts.contains(text.trimmed()))
+            texts << text.trimmed();
     QHash<QString, QString> dates;
-    if (!positionalDates(db, reader.distinctDates(), dates, errorText)) {
+    if (!positionalDates(db, texts, dates, errorText)) {
         lines = YearFundLines();
         return false;
     }
     reader.setDateKeys(dates);
+    for (const QString& text : std::as_const(texts))
+        lines.datedTexts.insert(text, dates.value(text));
     lines.year = year;
     return true;
 }
@@ -1178,7 +1312,8 @@ bool previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldest
 
 namespace {
 bool carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, const YearFundLines& lines,
-                       const YearTrips* yearTrips, double& carry, QString& errorText);
+                       const YearTrips* yearTrips, double& carry, QString& errorText,
+                       const QString& ownKey = QString(), double* ownApr = nullptr);
 } // namespace
 
 bool previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldestFirst,
@@ -1188,8 +1323,10 @@ bool previousCarryoverGrouped(QSqlDatabase& db, const QStringList& earlierOldest
 }
 
 namespace {
+// With ownApr, the APR of ownKey (the shown payweek) is read with the earlier weeks' APRs.
 bool carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, const YearFundLines& lines,
-                       const YearTrips* yearTrips, double& carry, QString& errorText)
+                       const YearTrips* yearTrips, double& carry, QString& errorText, const QString& ownKey,
+                       double* ownApr)
 {
     carry = 0.0;
     errorText.clear();
@@ -1198,11 +1335,16 @@ bool carryoverFromYear(QSqlDatabase& db, const QStringList& earlierOldestFirst, 
         keys << payweek.trimmed();
     // the one-by-one loads take what the year's reads cannot (no year, a blank payweek) and report a
     // closed connection; a grouped read that fails is reported as it is
-    if (lines.year <= 0 || keys.contains(QString()) || !DatabaseLocator::isOpenConnection(db))
+    if (lines.year <= 0 || keys.contains(QString()) || !DatabaseLocator::isOpenConnection(db)) {
+        if (ownApr && !loadPayweekApr(db, ownKey, *ownApr, errorText))
+            return false;
         return previousCarryoverOneByOne(db, earlierOldestFirst, carry, errorText);
+    }
     QHash<QString, EarlierWeek> weeks;
-    if (!loadEarlierWeeks(db, keys, lines, yearTrips, weeks, errorText))
+    if (!loadEarlierWeeks(db, keys, ownApr ? ownKey : QString(), lines, yearTrips, weeks, errorText))
         return false;
+    if (ownApr)
+        *ownApr = weeks.value(ownKey).apr;
     // Lines in date order (a file written week by week holds them so): the lines a week takes in are the
     // first ones, and their sums in the statement's order are made once.
     QStringList datedKeys;
@@ -1264,19 +1406,22 @@ bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundL
     if (!checkPayweek(db, payweek, key, errorText))
         return false;
     result.settlementYear = settlementYearOf(key);
-    if (!loadPayweekApr(db, key, result.apr, errorText)) {
+    // with the year's lines at hand, the year's trips are read once for the candidates and the carry-over,
+    // and the payweek's APR comes with the earlier weeks' APRs
+    const bool shared = result.settlementYear > 0 && lines && lines->year == result.settlementYear;
+    if (!shared && !loadPayweekApr(db, key, result.apr, errorText)) {
         result = CarryoverInterest();
         return false;
     }
 
-    // with the year's lines at hand, the year's trips are read once for the candidates and the carry-over
-    const bool shared = result.settlementYear > 0 && lines && lines->year == result.settlementYear;
     YearTrips yearTrips;
     QStringList candidates;
     if (shared) {
         if (!readYearTrips(db, result.settlementYear, yearTrips, errorText) ||
-            !yearCandidatesFromReads(db, *lines, yearTrips, candidates, errorText))
+            !yearCandidatesFromReads(db, *lines, yearTrips, candidates, errorText)) {
+            result = CarryoverInterest();
             return false;
+        }
     } else if (!(result.settlementYear > 0
                      ? yearCandidatesByIndex(db, result.settlementYear, candidates, errorText)
                      : listAllPayweeks(db, candidates, errorText))) {
@@ -1294,12 +1439,12 @@ bool carryoverInterest(QSqlDatabase& db, const QString& payweek, const YearFundL
     const qsizetype position = kept.indexOf(key);
     const QStringList earlier = kept.mid(0, position);
     // a carry-over from earlier weeks that could not be read would be a wrong figure, not a missing one
-    const bool carried =
-        shared ? carryoverFromYear(db, earlier, *lines, &yearTrips, result.previousCarryover, errorText)
-        : result.settlementYear > 0
-            ? previousCarryoverGrouped(db, earlier, result.settlementYear, result.previousCarryover,
-                                       errorText)
-            : previousCarryoverOneByOne(db, earlier, result.previousCarryover, errorText);
+    const bool carried = shared ? carryoverFromYear(db, earlier, *lines, &yearTrips, result.previousCarryover,
+                                                    errorText, key, &result.apr)
+                         : result.settlementYear > 0
+                             ? previousCarryoverGrouped(db, earlier, result.settlementYear,
+                                                        result.previousCarryover, errorText)
+                             : previousCarryoverOneByOne(db, earlier, result.previousCarryover, errorText);
     if (!carried) {
         result = CarryoverInterest();
         return false;

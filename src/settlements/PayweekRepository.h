@@ -107,6 +107,9 @@ struct YearFundLines
     // the stored names (text or blob, as stored) of the year's lines that move the Emergency Fund or the
     // Performance Bond: the only groups the earlier weeks' fund activity takes in
     QList<QVariant> fundNames;
+    // every text dated with the lines (theirs and the ones asked for), with its date as the balance
+    // statement reads it by position; empty when the text gives no date
+    QHash<QString, QString> datedTexts;
 };
 
 // One trip of a payweek, in the table's columns.
@@ -134,6 +137,15 @@ struct PayweekItemRow
     StoredNumber amount;
 };
 
+// The sum of a payweek's lines of one stored kind and name (both trimmed and in lower case here), as
+// the funds' activity takes them in.
+struct PayweekItemGroup
+{
+    QString kind;
+    QString name;
+    double total = 0.0;
+};
+
 namespace PayweekRepository {
 
 using ::parsePayweekDate;
@@ -152,6 +164,10 @@ bool loadPayweekTrips(QSqlDatabase& db, const QString& payweek, QList<PayweekTri
                       PayweekTripTotals& totals, QString& errorText);
 bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekItemRow>& rows,
                       PayweekItemTotals& totals, QString& errorText);
+// The same rows and totals, with the payweek's (kind, name) sums from the same read, in the order of
+// the stored kind and name.
+bool loadPayweekItems(QSqlDatabase& db, const QString& payweek, QList<PayweekItemRow>& rows,
+                      PayweekItemTotals& totals, QList<PayweekItemGroup>& groups, QString& errorText);
 bool loadEmergencyFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
 bool loadTireFund(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
 bool loadPerformanceBond(QSqlDatabase& db, const QString& payweek, FundActivity& fund, QString& errorText);
@@ -160,11 +176,17 @@ bool loadPerformanceBond(QSqlDatabase& db, const QString& payweek, FundActivity&
 bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, FundActivity& emergencyFund,
                       FundActivity& tireFund, FundActivity& performanceBond, QString& errorText);
 // The year's fund lines, read once so the funds' balances and the carry-over need not read them again.
-bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString& errorText);
+// The texts of alsoDate (a payweek the page shows) are dated in the same read as the lines' own.
+bool loadYearFundLines(QSqlDatabase& db, int year, YearFundLines& lines, QString& errorText,
+                       const QStringList& alsoDate = {});
 // The same figures as the loads without lines; lines of another year are not used.
 bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, const YearFundLines& lines,
                       FundActivity& emergencyFund, FundActivity& tireFund, FundActivity& performanceBond,
                       QString& errorText);
+// The same figures, with the payweek's sums already read by loadPayweekItems.
+bool loadPayweekFunds(QSqlDatabase& db, const QString& payweek, const YearFundLines& lines,
+                      const QList<PayweekItemGroup>& groups, FundActivity& emergencyFund,
+                      FundActivity& tireFund, FundActivity& performanceBond, QString& errorText);
 bool loadPayweekFuel(QSqlDatabase& db, const QString& payweek, PayweekFuelSummary& fuel, QString& errorText);
 // The payweek's APR; 0 (and true) when it has none.
 bool loadPayweekApr(QSqlDatabase& db, const QString& payweek, double& apr, QString& errorText);

@@ -305,16 +305,18 @@ void ViewPayweekPage::loadSelectedPayweek()
     QString error;
     QString failedTitle;
     YearFundLines yearLines;
+    QList<PayweekItemGroup> itemGroups;
     if (!PayweekRepository::loadPayweekTrips(m_connection->db(), payweek, tripRows, figures.trips, error))
         failedTitle = QStringLiteral("Trip Query Error");
     else if (!PayweekRepository::loadPayweekItems(m_connection->db(), payweek, itemRows, figures.items,
-                                                  error))
+                                                  itemGroups, error))
         failedTitle = QStringLiteral("Settlement Query Error");
     // the funds' balances and the carry-over take in the same lines of the year, so they are read once;
     // the Emergency Fund's statements fail first
-    else if (!PayweekRepository::loadYearFundLines(
-                 m_connection->db(), PayweekRepository::settlementYearOf(payweek), yearLines, error) ||
-             !PayweekRepository::loadPayweekFunds(m_connection->db(), payweek, yearLines,
+    else if (!PayweekRepository::loadYearFundLines(m_connection->db(),
+                                                   PayweekRepository::settlementYearOf(payweek), yearLines,
+                                                   error, {payweek}) ||
+             !PayweekRepository::loadPayweekFunds(m_connection->db(), payweek, yearLines, itemGroups,
                                                   figures.emergencyFund, figures.tireFund,
                                                   figures.performanceBond, error))
         failedTitle = QStringLiteral("E-Fund Query Error");

@@ -159,8 +159,6 @@ private Q_SLOTS:
         QStringList texts;
         const int statements = counter.count(&texts);
         QVERIFY(statements > 0); // the refresh read its data from the server
-        // View Payweek still reads each of its parts with a statement of its own; gathering them is under way
-        QEXPECT_FAIL("View Payweek", "View Payweek's parts are read one statement each", Continue);
         if (statements > kMostStatementsPerRefresh)
             qInfo().noquote() << texts.join(QLatin1Char('\n'));
         QVERIFY2(statements <= kMostStatementsPerRefresh,

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <array>
+
 using namespace PayweekRepository;
 using namespace SettlementFixtures;
 
@@ -58,6 +60,57 @@ CarryoverInterest carryoverOf(QSqlDatabase& db, const QString& payweek)
     if (!ok)
         qWarning("carry-over of %s failed: %s", qPrintable(payweek), qPrintable(error));
     return result;
+}
+
+// Weeks in odd forms (untrimmed, other date forms, APR-only weeks), lines out of date order.
+void fillOddWeeks(QSqlDatabase& db)
+{
+    const QString expense = QStringLiteral("expense");
+    const QString revenue = QStringLiteral("revenue");
+    addItem(db, QStringLiteral("01/05/2025"), expense, QStringLiteral("Emergency Fund"), 100.1);
+    addItem(db, QStringLiteral(" 1/12/2025 "), expense, QStringLiteral("Emergency Fund"), 33.3);
+    addItem(db, QStringLiteral("01/12/2025"), revenue, QStringLiteral("performance bond withdrawal"), 0.7);
+    addItem(db, QStringLiteral("2025-01-19"), expense, QStringLiteral("Performance Bond"), 200.2);
+    addItem(db, QStringLiteral("01/19/2025"), expense, QStringLiteral("  PERFORMANCE BOND "), 10.01);
+    addItem(db, QStringLiteral("01/26/2025"), revenue, QStringLiteral("Emergency Fund"), 500.5);
+    addItem(db, QStringLiteral("12/26/2024"), expense, QStringLiteral("Emergency Fund"), 999.9);
+    // a late line of an early week: the year's lines are out of date order
+    addItem(db, QStringLiteral("01/05/2025"), expense, QStringLiteral("Performance Bond"), 0.3);
+    // several groups of one fund in a week, in kinds and names of different case
+    addItem(db, QStringLiteral("01/26/2025"), expense, QStringLiteral("Emergency Fund"), 0.1);
+    addItem(db, QStringLiteral("01/26/2025"), QStringLiteral("Expense"), QStringLiteral("emergency fund"),
+            0.2);
+    addItem(db, QStringLiteral("01/26/2025"), expense, QStringLiteral("EMERGENCY FUND "), 0.7);
+    addItem(db, QStringLiteral("01/26/2025"), expense, QStringLiteral("Tire Fund"), 12.34);
+    addApr(db, QStringLiteral("01/08/2025"), 11.1);
+    addApr(db, QStringLiteral("01/12/2025"), 7.7);
+    addApr(db, QStringLiteral("1/12/2025"), 3.3);
+    addApr(db, QStringLiteral("01/26/2025"), 4.4);
+    addTrip(db, QStringLiteral("01/12/2025"), 120.37, 400.11);
+    addTrip(db, QStringLiteral("2025-01-19"), 80.5, 1.25);
+    addTrip(db, QStringLiteral("02/02/2025"), 10, 0);
+}
+
+// every figure of a fund, to be compared exactly
+QList<double> fundFigures(const FundActivity& fund)
+{
+    return {fund.added, fund.withdrawn, fund.netChange, fund.balanceThrough};
+}
+
+QList<double> carryoverFigures(const CarryoverInterest& c)
+{
+    return {double(c.settlementYear),
+            c.previousCarryover,
+            c.previousFundBalance,
+            c.fundChange,
+            c.interestBase,
+            c.apr,
+            c.interest,
+            c.totalBeforeInterest,
+            c.totalAfterInterest,
+            c.adjustedNet,
+            c.carryoverForward,
+            c.fundBalance};
 }
 
 bool near(double a, double b)
@@ -506,24 +559,7 @@ private Q_SLOTS:
             QString error;
             QVERIFY2(DemoData::fillTrips(db, options, counts, error), qPrintable(error));
         } else {
-            const QString expense = QStringLiteral("expense");
-            const QString revenue = QStringLiteral("revenue");
-            addItem(db, QStringLiteral("01/05/2025"), expense, QStringLiteral("Emergency Fund"), 100.1);
-            addItem(db, QStringLiteral(" 1/12/2025 "), expense, QStringLiteral("Emergency Fund"), 33.3);
-            addItem(db, QStringLiteral("01/12/2025"), revenue, QStringLiteral("performance bond withdrawal"),
-                    0.7);
-            addItem(db, QStringLiteral("2025-01-19"), expense, QStringLiteral("Performance Bond"), 200.2);
-            addItem(db, QStringLiteral("01/19/2025"), expense, QStringLiteral("  PERFORMANCE BOND "), 10.01);
-            addItem(db, QStringLiteral("01/26/2025"), revenue, QStringLiteral("Emergency Fund"), 500.5);
-            addItem(db, QStringLiteral("12/26/2024"), expense, QStringLiteral("Emergency Fund"), 999.9);
-            // a late line of an early week: the year's lines are out of date order
-            addItem(db, QStringLiteral("01/05/2025"), expense, QStringLiteral("Performance Bond"), 0.3);
-            addApr(db, QStringLiteral("01/08/2025"), 11.1);
-            addApr(db, QStringLiteral("01/12/2025"), 7.7);
-            addApr(db, QStringLiteral("1/12/2025"), 3.3);
-            addTrip(db, QStringLiteral("01/12/2025"), 120.37, 400.11);
-            addTrip(db, QStringLiteral("2025-01-19"), 80.5, 1.25);
-            addTrip(db, QStringLiteral("02/02/2025"), 10, 0);
+            fillOddWeeks(db);
         }
         QStringList all;
         QString error;
@@ -552,6 +588,76 @@ private Q_SLOTS:
             ++compared;
         }
         QVERIFY(compared >= (demoYears > 1 ? demoYears : 5));
+    }
+
+    // The page reads the week's lines with their sums, dates the week with the year's lines and reads its
+    // APR with the earlier weeks': every figure is the one the separate loads give, to the last bit.
+    void sharedReadsMatchSeparateLoads_data()
+    {
+        QTest::addColumn<bool>("demo");
+        QTest::newRow("demo data, 1 year") << true;
+        QTest::newRow("odd dates, several groups of a fund") << false;
+    }
+    void sharedReadsMatchSeparateLoads()
+    {
+        QFETCH(bool, demo);
+        TestDatabases dbs;
+        QSqlDatabase& db = dbs.trips();
+        QString error;
+        if (demo) {
+            DemoData::Options options;
+            options.years = 1;
+            DemoData::Counts counts;
+            QVERIFY2(DemoData::fillTrips(db, options, counts, error), qPrintable(error));
+        } else {
+            fillOddWeeks(db);
+        }
+        QStringList all;
+        QVERIFY(listAllPayweeks(db, all, error));
+        QVERIFY(!all.isEmpty());
+        for (const QString& payweek : std::as_const(all)) {
+            const QByteArray week = payweek.toUtf8();
+            QList<PayweekTripRow> tripRows;
+            PayweekTripTotals trips;
+            QVERIFY2(loadPayweekTrips(db, payweek, tripRows, trips, error), qPrintable(error));
+            QList<PayweekItemRow> rows;
+            QList<PayweekItemRow> separateRows;
+            PayweekItemTotals items;
+            PayweekItemTotals separateItems;
+            QList<PayweekItemGroup> groups;
+            QVERIFY2(loadPayweekItems(db, payweek, rows, items, groups, error), qPrintable(error));
+            QVERIFY2(loadPayweekItems(db, payweek, separateRows, separateItems, error), qPrintable(error));
+            QCOMPARE(rows.size(), separateRows.size());
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                QCOMPARE(rows.at(i).id, separateRows.at(i).id);
+                QCOMPARE(rows.at(i).amount.storedText(), separateRows.at(i).amount.storedText());
+            }
+            QCOMPARE(QList<double>({items.revenueTotal, items.expenseTotal, double(items.itemCount)}),
+                     QList<double>({separateItems.revenueTotal, separateItems.expenseTotal,
+                                    double(separateItems.itemCount)}));
+
+            YearFundLines lines;
+            QVERIFY2(loadYearFundLines(db, settlementYearOf(payweek), lines, error, {payweek}),
+                     qPrintable(error));
+            std::array<FundActivity, 3> shared;
+            std::array<FundActivity, 3> separate;
+            QVERIFY2(loadPayweekFunds(db, payweek, lines, groups, shared[0], shared[1], shared[2], error),
+                     qPrintable(error));
+            QVERIFY2(loadPayweekFunds(db, payweek, separate[0], separate[1], separate[2], error),
+                     qPrintable(error));
+            for (size_t i = 0; i < shared.size(); ++i)
+                QVERIFY2(fundFigures(shared[i]) == fundFigures(separate[i]), week.constData());
+
+            const PayweekBasics basics = computePayweekBasics(trips, items);
+            CarryoverInterest withLines;
+            CarryoverInterest alone;
+            QVERIFY2(
+                computeCarryoverInterest(db, payweek, lines, basics, shared[0], shared[2], withLines, error),
+                qPrintable(error));
+            QVERIFY2(computeCarryoverInterest(db, payweek, basics, separate[0], separate[2], alone, error),
+                     qPrintable(error));
+            QVERIFY2(carryoverFigures(withLines) == carryoverFigures(alone), week.constData());
+        }
     }
 
     void sortingKeepsDatesApart()
