@@ -102,6 +102,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/src)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, poppler-utils, tesseract-ocr, tesseract-ocr-eng")
+    "libqt6sql6-sqlite, libqt6sql6-psql, poppler-utils, tesseract-ocr, tesseract-ocr-eng")
+# the office database's backups and restores run Debian's pg_dump and pg_restore
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "postgresql-client-15")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

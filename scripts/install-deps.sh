@@ -11,8 +11,8 @@ packages=(
     poppler-utils tesseract-ocr tesseract-ocr-eng
     fonts-dejavu-core fonts-symbola
 )
-# the office database's password in the desktop's keyring
-packages+=(qtkeychain-qt6-dev)
+# the office database: its password in the desktop's keyring, Qt's driver, and pg_dump/pg_restore
+packages+=(qtkeychain-qt6-dev libqt6sql6-psql postgresql-client-15)
 case "${1:-}" in
     --program) ;;
     "")
@@ -21,7 +21,7 @@ case "${1:-}" in
         packages+=(clang-format libbenchmark-dev dpkg-dev file lintian appstream desktop-file-utils man-db
                   # the server storage's tests run on a throwaway cluster (Debian's install may start a
                   # "main" cluster of its own; no test uses it)
-                  postgresql-15 libqt6sql6-psql) ;;
+                  postgresql-15) ;;
     *) echo "usage: scripts/install-deps.sh [--program]" >&2; exit 2 ;;
 esac
 
